@@ -1,0 +1,16 @@
+# JUCE 7 from Debian's juce-modules-source: its modules are compiled once into kleo_juce
+# and linked by every target that uses them.
+find_package(JUCE CONFIG QUIET)
+if(JUCE_FOUND AND NOT TARGET kleo_juce)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    add_library(kleo_juce STATIC)
+    target_link_libraries(kleo_juce PUBLIC
+        juce::juce_core juce::juce_data_structures juce::juce_events
+        juce::juce_graphics juce::juce_gui_basics PNG::PNG JPEG::JPEG)
+    target_compile_definitions(kleo_juce PUBLIC
+        JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STANDALONE_APPLICATION=0 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_XRANDR=0)
+    set_target_properties(kleo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
