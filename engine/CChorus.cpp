@@ -1,0 +1,203 @@
+#include "CChorus.h"
+
+#include "KleoTables.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kSmoothingMs = 4.0f;
+constexpr float kStartRate = 0.015f;
+// LFO 2 runs at rate / sqrt 2 and LFO 3 an octave below it, so the taps never line up.
+constexpr float kRatio2 = 0.707106f;
+constexpr float kRatio3 = 0.707106f * 0.5f;
+// The stereo offset swings over 0 .. 2 x 50 x spread ms.
+constexpr float kSpreadMs = 50.0f;
+
+float SmoothingCoefficient(float samplesPerMs)
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingMs * samplesPerMs)));
+}
+} // namespace
+
+long CChorus::Init(ParamChorus* record)
+{
+    if (record == nullptr)
+        return 1;
+    m_fs = record->sampleRate > 0.0f ? record->sampleRate : 44100.0f;
+    m_S = m_fs * 0.001f;
+    m_blockLength = static_cast<long>(record->blockLength);
+    m_k = SmoothingCoefficient(m_S);
+    m_wet = m_wetTarget = 0.5f;
+    m_dry = m_dryTarget = 0.5f;
+    m_depth = m_depthTarget = 0.5f;
+    m_base = m_baseTarget = 5.0f;
+    m_taps = 1;
+    m_mult[0] = m_mult[1] = m_mult[2] = 0.0f;
+    m_spread = 0.1f;
+    m_offsetL = m_offsetR = 0.0f;
+
+    ParamGestionFifo mode;
+    mode.mode = CGestionFifo::kSpline;
+    for (auto& line : m_line)
+    {
+        if (line.Init(m_fs, kLineMs) != 0)
+        {
+            Fin();
+            return 1;
+        }
+        line.Parametrage(&mode, CGestionFifo::kCodeMode);
+    }
+
+    ParamLfoSin lfo;
+    lfo.rate = kStartRate;
+    lfo.sampleRate = m_fs;
+    lfo.samplesPerCall = 1;  // advanced once per sample
+    if (record->sineTable != nullptr)
+    {
+        lfo.sineTable = record->sineTable;
+        lfo.sineTableSize = record->sineTableSize;
+    }
+    else
+    {
+        lfo.sineTable = kleo::SharedTables::get().sine;
+        lfo.sineTableSize = kleo::kSineTableSize;
+    }
+    for (auto& l : m_lfo)
+        if (l.Init(&lfo, 0) != 0)
+        {
+            Fin();
+            return 1;
+        }
+    if (m_stereoLfo.Init(&lfo, 0) != 0)
+    {
+        Fin();
+        return 1;
+    }
+    return 0;
+}
+
+long CChorus::Parametrage(ParamChorus* record, long code)
+{
+    if (record == nullptr || code != kCodeSettings)
+        return 0;
+    m_wetTarget = record->dryWet;
+    m_dryTarget = 1.0f - record->dryWet;
+    m_taps = record->type <= 0 ? 1 : (record->type >= 2 ? 3 : 2);
+    m_baseTarget = record->baseDelayMs;
+    // The multiplier table covers 4^-1 .. 4^1: depth x LFO value must stay within -1..1.
+    float depth = record->depth;
+    if (depth > 1.0f)
+        depth = 1.0f;
+    else if (depth < -1.0f)
+        depth = -1.0f;
+    else if (std::isnan(depth))
+        depth = 0.0f;
+    m_depthTarget = depth;
+
+    ParamLfoSin lfo;
+    lfo.rate = record->rate;
+    m_lfo[0].Parametrage(&lfo, CLfoSin::kCodeRate);
+    lfo.rate = record->rate * kRatio2;
+    m_lfo[1].Parametrage(&lfo, CLfoSin::kCodeRate);
+    lfo.rate = record->rate * kRatio3;
+    m_lfo[2].Parametrage(&lfo, CLfoSin::kCodeRate);
+    m_spread = 0.25f * record->spread;
+    lfo.rate = record->stereoRate;
+    m_stereoLfo.Parametrage(&lfo, CLfoSin::kCodeRate);
+    return 0;
+}
+
+void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* outRight, long count)
+{
+    if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr || count <= 0)
+        return;
+    CGestionFifo& lineL = m_line[0];
+    CGestionFifo& lineR = m_line[1];
+    const float k = m_k;
+    const long taps = m_taps;
+    for (long i = 0; i < count; ++i)
+    {
+        m_wet -= (m_wet - m_wetTarget) * k;
+        m_dry -= (m_dry - m_dryTarget) * k;
+        m_depth -= (m_depth - m_depthTarget) * k;
+        m_base -= (m_base - m_baseTarget) * k;
+
+        const float inL = inLeft[i], inR = inRight[i];
+        const float x = (inL + inR) * 0.5f;
+        lineL.EntreeFifo(x);
+        lineR.EntreeFifo(x);
+
+        // Each multiplier is updated after its taps are read: a tap uses the previous
+        // sample's LFO value.
+        float sumL = lineL.SortieFifo(m_base * m_mult[0] + m_offsetL);
+        float sumR = lineR.SortieFifo(m_base * m_mult[0] + m_offsetR);
+        if (taps >= 2)
+        {
+            sumL += lineL.SortieFifo(m_base * m_mult[1] + m_offsetL);
+            sumR += lineR.SortieFifo(m_base * m_mult[1] + m_offsetR);
+            if (taps >= 3)
+            {
+                sumL += lineL.SortieFifo(m_base * m_mult[2] + m_offsetL);
+                sumR += lineR.SortieFifo(m_base * m_mult[2] + m_offsetR);
+                m_lfo[2].GestionLfo();
+                m_mult[2] = m_lfo[2].SortieLfoPuissance(m_depth);
+            }
+            m_lfo[1].GestionLfo();
+            m_mult[1] = m_lfo[1].SortieLfoPuissance(m_depth);
+        }
+        m_lfo[0].GestionLfo();
+        m_mult[0] = m_lfo[0].SortieLfoPuissance(m_depth);
+
+        outLeft[i] = inL * m_dry + sumL * m_wet;
+        outRight[i] = inR * m_dry + sumR * m_wet;
+
+        m_stereoLfo.GestionLfo();
+        const float v = m_stereoLfo.GetValeur();
+        const float r = kSpreadMs * m_spread;
+        m_offsetL = v * r + r;
+        m_offsetR = r - v * r;
+    }
+}
+
+void CChorus::ReStart()
+{
+    m_line[0].ReInitFifo();
+    m_line[1].ReInitFifo();
+}
+
+void CChorus::ChgtFreq(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return;
+    m_fs = sampleRate;
+    m_S = m_fs * 0.001f;
+    m_k = SmoothingCoefficient(m_S);
+    m_line[0].ChgtFreq(m_fs);
+    m_line[1].ChgtFreq(m_fs);
+    for (auto& l : m_lfo)
+        l.ChgtFreq(m_fs);
+    m_stereoLfo.ChgtFreq(m_fs);
+}
+
+void CChorus::Fin()
+{
+    m_line[0].Fin();
+    m_line[1].Fin();
+    for (auto& l : m_lfo)
+        l.Fin();
+    m_stereoLfo.Fin();
+}
+
+long CChorus::AllocationFifo()
+{
+    const long a = m_line[0].AllocationFifo();
+    const long b = m_line[1].AllocationFifo();
+    return (a | b) != 0 ? 1 : 0;
+}
+
+void CChorus::LiberationFifo()
+{
+    m_line[0].LiberationFifo();
+    m_line[1].LiberationFifo();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+// Settings record of a delay line. The first field is carried for the owner's convenience
+// and is not read by the line.
+struct ParamGestionFifo
+{
+    int64_t unused = 0;
+    int64_t mode = 4;  // read-out mode, see CGestionFifo
+};
+
+// Single-channel audio delay line with fractional taps read at delays in milliseconds.
+//
+// The buffer holds two copies of the last C samples (a write goes to index a and a - C), so
+// a tap reaching back up to C samples from the newest one is a straight index, never a
+// modulo. C is fixed at Init and sized for the highest supported sample rate, so a later
+// ChgtFreq never needs to reallocate; taps are clamped to what the buffer holds.
+class CGestionFifo
+{
+public:
+    // Read-out modes (code 2 of Parametrage). Any other value reads as linear.
+    static constexpr long kLinear = 1;
+    static constexpr long kAllPass = 2;
+    static constexpr long kLinearToo = 3;
+    static constexpr long kSpline = 4;     // negated quadratic B-spline, delayed by D + 0.5
+    static constexpr long kTruncated = 5;
+
+    static constexpr long kCodeMode = 2;
+
+    // Samples per millisecond the capacity is sized for: the highest rate the engine supports.
+    static constexpr float kSizingSamplesPerMs = 192.0f;
+
+    CGestionFifo() = default;
+    ~CGestionFifo();
+    CGestionFifo(const CGestionFifo&) = delete;
+    CGestionFifo& operator=(const CGestionFifo&) = delete;
+
+    // Returns 0, or 1 when the buffer could not be allocated (nothing is held then).
+    long Init(float sampleRate, float maxDelayMs);
+    long Parametrage(ParamGestionFifo* record, long code);
+    void ChgtFreq(float sampleRate);
+    void ReInitFifo();
+    void Fin();
+    void LiberationFifo();
+    long AllocationFifo();
+
+    void EntreeFifo(float sample);
+    float SortieFifo(float delayMs);
+
+    float SortieFifoLineaire(float delayMs);
+    float SortieFifoTronc(float delayMs);
+    float SortieFifoSpline(float delayMs);
+    float SortieFifoFIR(float delayMs);
+    float SortieFifoPasseTout(float delayMs);
+
+    long GetCapacite() const { return m_capacity; }
+    long GetMode() const { return m_mode; }
+    // Longest tap (ms) the line can read at the current sample rate.
+    float GetDelaiMax() const;
+
+private:
+    // Split a delay into the base index j and the fraction f, with the delay clamped to
+    // 0 .. capacity - kReadGuard samples (a NaN delay reads at 0).
+    long BaseIndex(float delayMs, float& frac) const;
+    float ReadLinear(long j, float f) const;
+    float ReadTruncated(long j) const;
+    float ReadSpline(long j, float f) const;
+    float ReadAllPass(long j, float f);
+
+    // The spline and all-pass read-outs look up to two samples behind the base index.
+    static constexpr long kReadGuard = 3;
+
+    float m_fs = 44100.0f;
+    float m_S = 44.1f;
+    long m_capacity = 0;
+    float* m_buffer = nullptr;
+    long m_write = 0;   // a, runs over C .. 2C - 1; its mirror is a - C
+    long m_newest = 0;  // n
+    long m_mode = kSpline;
+    float m_allPassState = 0.0f;
+};
