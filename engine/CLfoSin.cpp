@@ -1,0 +1,132 @@
+#include "CLfoSin.h"
+
+#include "KleoTables.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+// entry i = 4^((2i - R)/R): entry 0 is 1/4, entry R/2 is 1, entry R is 4. One entry past R
+// keeps the interpolation at the top end inside the table.
+const float* ExponentialTable()
+{
+    static const std::array<float, CLfoSin::kExpTableSize> table = [] {
+        std::array<float, CLfoSin::kExpTableSize> t{};
+        const double r = CLfoSin::kExpRange;
+        for (int i = 0; i < CLfoSin::kExpTableSize; ++i)
+            t[i] = static_cast<float>(std::pow(4.0, (2.0 * i - r) / r));
+        return t;
+    }();
+    return table.data();
+}
+
+// A phase that passed T - 1 loses whole table lengths and ends in (-1, T - 1]. One length is
+// the usual case; the remainder covers any step without looping.
+float WrapPhase(float phase, float size)
+{
+    phase -= size;
+    if (phase > size - 1.0f)
+    {
+        phase = std::fmod(phase, size);
+        if (phase > size - 1.0f)
+            phase -= size;
+    }
+    return phase;
+}
+} // namespace
+
+long CLfoSin::Init(const ParamLfoSin* record, long code)
+{
+    Fin();
+    float fs = record ? record->sampleRate : 44100.0f;
+    if (!(fs > 0.0f) || !std::isfinite(fs))
+        fs = 44100.0f;
+    long perCall = record ? static_cast<long>(record->samplesPerCall) : 44;
+    if (perCall < 1)
+        perCall = 1;
+
+    if (record && record->sineTable && record->sineTableSize > 1)
+    {
+        sine_ = record->sineTable;
+        sineSize_ = static_cast<long>(record->sineTableSize);
+    }
+    else
+    {
+        sine_ = kleo::SharedTables::get().sine;
+        sineSize_ = kleo::kSineTableSize;
+    }
+    exp_ = ExponentialTable();
+
+    samplesPerCall_ = perCall;
+    ChgtFreq(fs);
+    rate_ = 0.1f;
+    phase_ = 0.0f;
+    value_ = sine_[0];
+    return 0;
+}
+
+long CLfoSin::Parametrage(const ParamLfoSin* record, long code)
+{
+    if (!record || code != kCodeRate)
+        return 0;
+    const float rate = record->rate;
+    if (std::isnan(rate) || std::isinf(rate))
+        return 0;
+    rate_ = rate < kMinRate ? kMinRate : rate;
+    return 0;
+}
+
+void CLfoSin::GestionLfo()
+{
+    if (!sine_)
+        return;
+    const float size = static_cast<float>(sineSize_);
+    phase_ += size * stepTime_ * rate_;
+    if (phase_ > size - 1.0f)
+        phase_ = WrapPhase(phase_, size);
+    if (!std::isfinite(phase_))
+        phase_ = 0.0f;
+    // Truncation, not floor: a phase just below 0 reads entry 0 and extrapolates towards
+    // entry 1, which is the sine's own slope there.
+    const long i = static_cast<long>(phase_);
+    const float frac = phase_ - static_cast<float>(i);
+    value_ = sine_[i] * (1.0f - frac) + sine_[i + 1] * frac;
+}
+
+float CLfoSin::SortieLfoPuissance(float depth) const
+{
+    if (!exp_)
+        return 1.0f;
+    // The table spans exponents -1..1 only; the chorus keeps depth in 0..1, anything else is
+    // held at the ends rather than read outside the table.
+    float x = depth * value_;
+    if (std::isnan(x))
+        x = 0.0f;
+    else if (x < -1.0f)
+        x = -1.0f;
+    else if (x > 1.0f)
+        x = 1.0f;
+    const float y = x * kExpHalfRange + kExpHalfRange;
+    const long i = static_cast<long>(y);
+    const long j = i < kExpRange ? i : kExpRange;
+    const float frac = y - static_cast<float>(i);
+    return (1.0f - frac) * exp_[j] + frac * exp_[j + 1];
+}
+
+void CLfoSin::ChgtFreq(float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+        return;
+    sampleRate_ = sampleRate;
+    inverseSampleRate_ = 1.0f / sampleRate;
+    stepTime_ = static_cast<float>(samplesPerCall_) / sampleRate;
+}
+
+void CLfoSin::Fin()
+{
+    // Both tables are process-wide and immutable; nothing here owns memory.
+    sine_ = nullptr;
+    sineSize_ = 0;
+    exp_ = nullptr;
+}
