@@ -96,6 +96,10 @@ void CDelai::TraitementStereo(float* inLeft, float* inRight, float* outLeft, flo
 
     if (!moving)
     {
+        // A crossfade started by a gain or feedback move can be left short of its end when
+        // that move settles first. The taps are identical here, so finish it: otherwise the
+        // next time change would resume near x = 1 and jump to the new tap.
+        m_crossfade = 1.0f;
         m_wet = m_wetTarget;
         m_feedback[0] = m_feedbackTarget[0];
         m_feedback[1] = m_feedbackTarget[1];

@@ -29,10 +29,12 @@ long CGestionFifo::Init(float sampleRate, float maxDelayMs)
     m_fs = sampleRate > 0.0f ? sampleRate : 44100.0f;
     m_S = m_fs * 0.001f;
     // Room for the longest delay at the highest supported rate (or at this one, when a host
-    // runs faster still), plus the samples the spline and all-pass read-outs look behind.
+    // runs faster still), plus the samples the spline and all-pass read-outs look behind and
+    // a few more so that the float samples-per-ms of a later rate cannot round it short.
     const double perMs = std::max<double>(kSizingSamplesPerMs, m_S);
     const double ms = (maxDelayMs > 0.0f && std::isfinite(maxDelayMs)) ? maxDelayMs : 0.0;
-    const double capacity = std::floor(ms * perMs) + kReadGuard;
+    constexpr double kSpare = 8.0;
+    const double capacity = std::ceil(ms * perMs) + kReadGuard + kSpare;
     if (capacity > kMaxCapacity)
         return 1;
     m_capacity = static_cast<long>(capacity);

@@ -1,0 +1,255 @@
+#include "CGestionFifo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+void SetMode(CGestionFifo& line, long mode)
+{
+    ParamGestionFifo p;
+    p.mode = mode;
+    line.Parametrage(&p, CGestionFifo::kCodeMode);
+}
+
+// Writes the ramp first, first + 1, ... (exact in float up to 2^24).
+void WriteRamp(CGestionFifo& line, long count, float first = 1.0f)
+{
+    for (long i = 0; i < count; ++i)
+        line.EntreeFifo(first + static_cast<float>(i));
+}
+} // namespace
+
+// A ramp makes every read-out's expected value a closed form: the sample k back is
+// newest - k, a linear blend is newest - D, and the (negated) quadratic B-spline of a
+// straight line is the line itself taken D + 0.5 samples back.
+TEST(CGestionFifo, ReadOutsOfARamp)
+{
+    // 1000 Hz: one sample per millisecond, so delays in ms are delays in samples.
+    struct Case
+    {
+        const char* name;
+        long mode;
+        float delayMs;
+        float expectedBack;  // how far behind the newest sample the result lies
+        float sign;
+    };
+    const Case cases[] = {
+        {"truncated, 0 ms is the sample just written", CGestionFifo::kTruncated, 0.0f, 0.0f, 1.0f},
+        {"truncated drops the fraction", CGestionFifo::kTruncated, 7.9f, 7.0f, 1.0f},
+        {"linear, half a sample is the mean of the newest two", CGestionFifo::kLinear, 0.5f, 0.5f, 1.0f},
+        {"linear blends between neighbours", CGestionFifo::kLinear, 12.25f, 12.25f, 1.0f},
+        {"mode 3 reads linear", CGestionFifo::kLinearToo, 3.75f, 3.75f, 1.0f},
+        {"unknown mode reads linear", 17, 3.75f, 3.75f, 1.0f},
+        {"spline is inverted and half a sample later", CGestionFifo::kSpline, 10.0f, 10.5f, -1.0f},
+        {"spline with a fraction", CGestionFifo::kSpline, 10.3f, 10.8f, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGestionFifo line;
+        ASSERT_EQ(line.Init(1000.0f, 50.0f), 0);
+        SetMode(line, c.mode);
+        WriteRamp(line, 200);
+        const float newest = 200.0f;
+        EXPECT_NEAR(line.SortieFifo(c.delayMs), c.sign * (newest - c.expectedBack), 2e-3f);
+    }
+}
+
+TEST(CGestionFifo, TruncatedMillisecondAt44100IsFortyFourSamples)
+{
+    CGestionFifo line;
+    ASSERT_EQ(line.Init(44100.0f, 1000.0f), 0);
+    SetMode(line, CGestionFifo::kTruncated);
+    WriteRamp(line, 1000);
+    EXPECT_FLOAT_EQ(line.SortieFifo(1.0f), 1000.0f - 44.0f);
+    EXPECT_FLOAT_EQ(line.SortieFifo(0.0f), 1000.0f);
+}
+
+TEST(CGestionFifo, SplineOfAConstantIsMinusTheConstant)
+{
+    CGestionFifo line;
+    ASSERT_EQ(line.Init(44100.0f, 100.0f), 0);
+    for (int i = 0; i < 100 * 44; ++i)
+        line.EntreeFifo(0.75f);
+    for (float ms : {0.0f, 0.013f, 1.0f, 20.37f, 80.0f})
+    {
+        SCOPED_TRACE(ms);
+        EXPECT_NEAR(line.SortieFifo(ms), -0.75f, 1e-6f);
+    }
+}
+
+// The all-pass read-out is a first-order all-pass behind an integer delay: a sine keeps its
+// level at any fraction, and a constant passes unchanged.
+TEST(CGestionFifo, AllPassKeepsLevel)
+{
+    for (float fracMs : {0.0f, 0.25f, 0.5f, 0.9f})
+    {
+        SCOPED_TRACE(fracMs);
+        const float fs = 1000.0f;
+        CGestionFifo line;
+        ASSERT_EQ(line.Init(fs, 100.0f), 0);
+        SetMode(line, CGestionFifo::kAllPass);
+        double inPower = 0.0, outPower = 0.0;
+        const double w = 2.0 * M_PI * 37.0 / fs;
+        for (int i = 0; i < 6000; ++i)
+        {
+            const float x = static_cast<float>(std::sin(w * i));
+            line.EntreeFifo(x);
+            const float y = line.SortieFifo(5.0f + fracMs);
+            if (i >= 1000)
+            {
+                inPower += x * x;
+                outPower += y * y;
+            }
+        }
+        EXPECT_NEAR(std::sqrt(outPower / inPower), 1.0, 0.01);
+
+        CGestionFifo dc;
+        ASSERT_EQ(dc.Init(fs, 100.0f), 0);
+        SetMode(dc, CGestionFifo::kAllPass);
+        float y = 0.0f;
+        for (int i = 0; i < 2000; ++i)
+        {
+            dc.EntreeFifo(0.3f);
+            y = dc.SortieFifo(2.0f + fracMs);
+        }
+        if (fracMs > 0.0f)  // at f = 0 the pole sits on the unit circle and never settles
+        {
+            EXPECT_NEAR(y, 0.3f, 1e-4f);
+        }
+    }
+}
+
+TEST(CGestionFifo, ReInitClearsButKeepsWritePosition)
+{
+    CGestionFifo line;
+    ASSERT_EQ(line.Init(1000.0f, 20.0f), 0);
+    SetMode(line, CGestionFifo::kTruncated);
+    WriteRamp(line, 57);
+    line.ReInitFifo();
+    for (float ms : {0.0f, 1.0f, 10.0f, 19.0f})
+        EXPECT_EQ(line.SortieFifo(ms), 0.0f) << ms;
+    line.EntreeFifo(5.0f);
+    line.EntreeFifo(6.0f);
+    EXPECT_EQ(line.SortieFifo(0.0f), 6.0f);
+    EXPECT_EQ(line.SortieFifo(1.0f), 5.0f);
+    EXPECT_EQ(line.SortieFifo(2.0f), 0.0f);
+}
+
+// The mirrored buffer must give the same answers after the write index has wrapped many
+// times, for every read-out, right up to the longest tap.
+TEST(CGestionFifo, ReadsStayCorrectAcrossWraps)
+{
+    CGestionFifo line;
+    ASSERT_EQ(line.Init(1000.0f, 10.0f), 0);
+    const long c = line.GetCapacite();
+    const long written = 7 * c + 123;
+    WriteRamp(line, written);
+    const float newest = static_cast<float>(written);
+    const float longest = line.GetDelaiMax();
+    ASSERT_GE(longest, 10.0f);
+    for (float ms : {0.0f, 3.0f, longest * 0.5f, longest - 1.0f, longest})
+    {
+        SCOPED_TRACE(ms);
+        SetMode(line, CGestionFifo::kTruncated);
+        EXPECT_FLOAT_EQ(line.SortieFifo(ms), newest - std::floor(ms));
+        SetMode(line, CGestionFifo::kLinear);
+        EXPECT_NEAR(line.SortieFifo(ms), newest - ms, 1e-2f);
+        SetMode(line, CGestionFifo::kSpline);
+        EXPECT_NEAR(line.SortieFifo(ms), -(newest - ms - 0.5f), 1e-2f);
+    }
+}
+
+// Out-of-range taps are clamped instead of indexing outside the buffer.
+TEST(CGestionFifo, TapsOutsideTheLineAreClamped)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (long mode : {CGestionFifo::kLinear, CGestionFifo::kAllPass, CGestionFifo::kSpline, CGestionFifo::kTruncated})
+    {
+        SCOPED_TRACE(mode);
+        CGestionFifo line;
+        ASSERT_EQ(line.Init(1000.0f, 10.0f), 0);
+        SetMode(line, mode);
+        WriteRamp(line, 3 * line.GetCapacite());
+        const float atZero = line.SortieFifo(0.0f);
+        const float atMax = line.SortieFifo(line.GetDelaiMax());
+        if (mode != CGestionFifo::kAllPass)  // stateful: only finiteness is comparable
+        {
+            EXPECT_EQ(line.SortieFifo(-5.0f), atZero);
+            EXPECT_EQ(line.SortieFifo(nan), atZero);
+            EXPECT_EQ(line.SortieFifo(1e9f), atMax);
+            EXPECT_EQ(line.SortieFifo(inf), atMax);
+        }
+        else
+        {
+            EXPECT_TRUE(std::isfinite(line.SortieFifo(-5.0f)));
+            EXPECT_TRUE(std::isfinite(line.SortieFifo(nan)));
+            EXPECT_TRUE(std::isfinite(line.SortieFifo(1e9f)));
+        }
+    }
+}
+
+// Sized for every supported rate: a line made for 5 s keeps 5 s at 192 kHz, whether it was
+// set up at that rate or moved there later (a rate change does not reallocate).
+TEST(CGestionFifo, FiveSecondsFitAtEverySupportedRate)
+{
+    struct Case
+    {
+        const char* name;
+        float initRate;
+        float runRate;
+    };
+    const Case cases[] = {
+        {"set up at 192 kHz", 192000.0f, 192000.0f},
+        {"set up at 44.1 kHz, run at 192 kHz", 44100.0f, 192000.0f},
+        {"set up at 44.1 kHz, run at 96 kHz", 44100.0f, 96000.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CGestionFifo line;
+        ASSERT_EQ(line.Init(c.initRate, 5000.0f), 0);
+        line.ChgtFreq(c.runRate);
+        SetMode(line, CGestionFifo::kTruncated);
+        ASSERT_GE(line.GetDelaiMax(), 5000.0f);
+        const long back = static_cast<long>(5000.0f * c.runRate * 0.001f);
+        line.EntreeFifo(1.0f);
+        for (long i = 0; i < back; ++i)
+            line.EntreeFifo(0.0f);
+        EXPECT_EQ(line.SortieFifo(5000.0f), 1.0f);
+        EXPECT_EQ(line.SortieFifo(4999.9f), 0.0f);
+    }
+}
+
+TEST(CGestionFifo, RefusedAllocationIsReportedAndHarmless)
+{
+    CGestionFifo line;
+    EXPECT_EQ(line.Init(44100.0f, 1e12f), 1);
+    line.EntreeFifo(1.0f);
+    EXPECT_EQ(line.SortieFifo(0.0f), 0.0f);
+    line.ReInitFifo();
+    // Still usable after a proper Init.
+    EXPECT_EQ(line.Init(44100.0f, 10.0f), 0);
+    line.EntreeFifo(1.0f);
+    SetMode(line, CGestionFifo::kTruncated);
+    EXPECT_EQ(line.SortieFifo(0.0f), 1.0f);
+}
+
+TEST(CGestionFifo, NonFiniteAndDenormalInputIsNotStored)
+{
+    CGestionFifo line;
+    ASSERT_EQ(line.Init(1000.0f, 10.0f), 0);
+    SetMode(line, CGestionFifo::kTruncated);
+    line.EntreeFifo(std::numeric_limits<float>::quiet_NaN());
+    line.EntreeFifo(std::numeric_limits<float>::infinity());
+    line.EntreeFifo(1e-39f);
+    line.EntreeFifo(0.5f);
+    EXPECT_EQ(line.SortieFifo(3.0f), 0.0f);
+    EXPECT_EQ(line.SortieFifo(2.0f), 0.0f);
+    EXPECT_EQ(line.SortieFifo(1.0f), 0.0f);
+    EXPECT_EQ(line.SortieFifo(0.0f), 0.5f);
+}
