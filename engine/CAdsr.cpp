@@ -1,0 +1,517 @@
+#include "CAdsr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace
+{
+// Segment being rendered inside one block; kFlat holds the level the segment ended on.
+enum Segment { kSegAttack, kSegDecay, kSegRelease, kSegFlat };
+
+// Smallest attack and decay the envelope allows, in ms. The attack floor is compared in
+// double but applied as its float value.
+constexpr double kMinAttackMs = 0.3;
+constexpr double kMinDecayMs = 3.5;
+constexpr double kMinModulatedDecayMs = 1.0;
+constexpr double kMaxShortReleaseMs = 50.0;
+constexpr float kHistoryFlush = 1e-20f;
+
+// A non-finite setting or modulation sum would leave the level NaN for good (no end test is
+// ever met again), so it falls back to a harmless value on receipt.
+inline double finiteOr(double x, double fallback) { return std::isfinite(x) ? x : fallback; }
+} // namespace
+
+CAdsr::CAdsr()
+{
+    for (int v = 0; v < kMaxVoices; ++v)
+    {
+        state_[v] = kIdle;
+        out_[v] = 0.0;
+        lastGate_[v] = 0;
+        refill_[v] = 0;
+        holding_[v] = 0;
+        attackMs_[v] = 1.0f;
+        decayMs_[v] = 1.0f;
+        sustain_[v] = 0.0f;
+        baseAttack_[v] = baseDecay_[v] = baseShortRelease_[v] = 1.0f;
+        effAttack_[v] = effDecay_[v] = effRelease_[v] = 1.0f;
+        effSustain_[v] = 0.0f;
+        peak_[v] = 1.0f;
+        trigger_[v] = nullptr;
+    }
+}
+
+CAdsr::~CAdsr() { Fin(); }
+
+long CAdsr::clampVoice(long voice) { return std::clamp<long>(voice, 0, kMaxVoices - 1); }
+
+int CAdsr::modIndex(long kind)
+{
+    switch (kind)
+    {
+    case kModSustain: return kSus;
+    case kModAttack: return kAtt;
+    case kModDecay: return kDec;
+    case kModLevel: return kLev;
+    default: return -1;
+    }
+}
+
+float CAdsr::coefficient(double ms) const
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (ms * static_cast<double>(samplesPerMs_))));
+}
+
+long CAdsr::Init(ParamAdsr* p, long code, float sampleRate)
+{
+    Fin();
+    if (code == kCodeVoiceCount && p != nullptr)
+    {
+        voiceCount_ = std::clamp<long>(static_cast<long>(p->voiceCount), 0, kMaxVoices);
+        n_ = static_cast<long>(p->blockLength);
+        kind_ = static_cast<long>(p->kind);
+        g_ = static_cast<long>(p->history);
+    }
+    else
+    {
+        voiceCount_ = 1;
+        n_ = 44;
+        g_ = 12;
+        kind_ = 0;
+    }
+    // The history is refilled from the end of the block, so it cannot be longer than it.
+    if (n_ < 1 || g_ < 0 || g_ > n_ || n_ > 1 << 16)
+        return 1;
+
+    fs_ = sampleRate > 0.0f && std::isfinite(sampleRate) ? sampleRate : 44100.0f;
+    samplesPerMs_ = fs_ / 1000.0f;
+    invFs_ = 1.0f / fs_;
+    attackFactor_ = kind_ == kFilterEnvelope ? 1.5f : 1.05f;
+    threshold_ = static_cast<float>(std::pow(10.0, -3.0));
+    undershoot_ = 0.2f;
+    releaseSwitch_ = 1;
+    holdPedal_ = 0;
+    on_ = pendingClear_ = users_ = 0;
+
+    const long stride = g_ + n_;
+    storage_ = new (std::nothrow) float[static_cast<size_t>(stride) * kMaxVoices];
+    if (storage_ == nullptr)
+    {
+        Fin();
+        return 1;
+    }
+    std::fill(storage_, storage_ + stride * kMaxVoices, 0.0f);
+
+    for (int v = 0; v < kMaxVoices; ++v)
+    {
+        state_[v] = kIdle;
+        out_[v] = 0.0;
+        lastGate_[v] = 0;
+        refill_[v] = 0;
+        holding_[v] = 0;
+        attackMs_[v] = decayMs_[v] = 1.0f;
+        sustain_[v] = 0.0f;
+        baseAttack_[v] = baseDecay_[v] = baseShortRelease_[v] = 1.0f;
+        effAttack_[v] = effDecay_[v] = effRelease_[v] = 1.0f;
+        effSustain_[v] = 0.0f;
+        peak_[v] = 1.0f;
+        trigger_[v] = nullptr;
+        for (auto& kind : mod_)
+            kind[v] = ModSlots{};
+
+        BufferAudio& o = output_[v];
+        o = BufferAudio{};
+        o.samples = storage_ + v * stride + g_;
+        o.history = g_;
+        o.length = n_;
+        o.kind = BufferAudio::kSamples;
+    }
+    return 0;
+}
+
+void CAdsr::Fin()
+{
+    delete[] storage_;
+    storage_ = nullptr;
+    for (auto& o : output_)
+        o.samples = nullptr;
+}
+
+void CAdsr::computeBase(int v)
+{
+    const double a = attackMs_[v] < kMinAttackMs ? static_cast<double>(static_cast<float>(kMinAttackMs))
+                                                 : attackMs_[v];
+    baseAttack_[v] = coefficient(a);
+    const double d = decayMs_[v];
+    if (d < kMinDecayMs)
+    {
+        baseDecay_[v] = coefficient(kMinDecayMs);
+        baseShortRelease_[v] = coefficient(kMinDecayMs);
+    }
+    else
+    {
+        baseDecay_[v] = coefficient(d);
+        baseShortRelease_[v] = coefficient(std::clamp(0.1 * d, kMinDecayMs, kMaxShortReleaseMs));
+    }
+}
+
+long CAdsr::Parametrage(ParamAdsr* p, long code)
+{
+    if (p == nullptr)
+        return 0;
+    switch (code)
+    {
+    case kCodeTimes:
+    {
+        const long v = clampVoice(static_cast<long>(p->voice));
+        attackMs_[v] = static_cast<float>(finiteOr(p->attackMs, 0.0));
+        decayMs_[v] = static_cast<float>(finiteOr(p->decayMs, 0.0));
+        sustain_[v] = static_cast<float>(finiteOr(p->sustain, 0.0));
+        holding_[v] = p->releaseMs < 0.0f ? 1 : 0;
+        computeBase(static_cast<int>(v));
+        break;
+    }
+    case kCodeVoiceIdle:
+        state_[clampVoice(static_cast<long>(p->voice))] = kIdle;
+        break;
+    case kCodeVoiceCount:
+        voiceCount_ = std::clamp<long>(static_cast<long>(p->voiceCount), 0, kMaxVoices);
+        break;
+    case kCodeGateOn:
+        if (on_)
+            gateOn(static_cast<int>(clampVoice(static_cast<long>(p->voice))));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CAdsr::ChgtFreq(float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+        return;
+    fs_ = sampleRate;
+    samplesPerMs_ = fs_ / 1000.0f;
+    invFs_ = 1.0f / fs_;
+    // Every rate-dependent coefficient follows the new rate, the short release included.
+    for (int v = 0; v < kMaxVoices; ++v)
+        computeBase(v);
+}
+
+void CAdsr::ReleaseOn(long flag)
+{
+    if (flag != releaseSwitch_)
+        std::fill(std::begin(holding_), std::end(holding_), 0);
+    releaseSwitch_ = flag;
+}
+
+void CAdsr::HoldPedal(long flag) { holdPedal_ = flag; }
+
+long CAdsr::SortieEtat(long voice) const
+{
+    if (!on_ || voice < 0 || voice >= kMaxVoices)
+        return kIdle;
+    return state_[voice];
+}
+
+float CAdsr::SortieEnveloppeAdsr(long voice) const
+{
+    if (voice < 0 || voice >= kMaxVoices)
+        return 0.0f;
+    return static_cast<float>(out_[voice]);
+}
+
+long CAdsr::OnOff() const { return on_; }
+
+BufferAudio* CAdsr::GetAdrOutput(long voice)
+{
+    if (voice < 0 || voice >= kMaxVoices)
+        return nullptr;
+    on_ = 1;
+    pendingClear_ = 1;
+    ++users_;
+    return &output_[voice];
+}
+
+void CAdsr::LibereAdrOutput(long voice)
+{
+    if (--users_ <= 0)
+        on_ = 0;
+}
+
+long CAdsr::SetAdrBufferTrigg(long kind, BufferAudio* source, long voice, long)
+{
+    if (kind == kInputTrigger && voice >= 0 && voice < kMaxVoices)
+        trigger_[voice] = source;
+    return 0;
+}
+
+void CAdsr::LibereAdrTrigg(long kind, long voice, long)
+{
+    if (kind == kInputTrigger && voice >= 0 && voice < kMaxVoices)
+        trigger_[voice] = nullptr;
+}
+
+long CAdsr::SetAdrModulation(long kind, BufferAudio* source, long voice, long id)
+{
+    const int k = modIndex(kind);
+    if (k < 0 || voice < 0 || voice >= kMaxVoices)
+        return 1;
+    ModSlots& m = mod_[k][voice];
+    for (int s = 0; s < kSlots; ++s)
+    {
+        if (m.source[s] == nullptr)
+        {
+            m.source[s] = source;
+            m.id[s] = id;
+            ++m.count;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CAdsr::LibereAdrModulation(long kind, long voice, long id)
+{
+    const int k = modIndex(kind);
+    if (k < 0 || voice < 0 || voice >= kMaxVoices)
+        return;
+    ModSlots& m = mod_[k][voice];
+    for (int s = 0; s < kSlots; ++s)
+    {
+        if (m.source[s] != nullptr && m.id[s] == id)
+        {
+            m.source[s] = nullptr;
+            m.id[s] = -1;
+            if (m.count > 0)
+                --m.count;
+        }
+    }
+}
+
+void CAdsr::NoteOn(long voice) { gateOn(static_cast<int>(clampVoice(voice))); }
+
+void CAdsr::NoteOff(long voice) { gateOff(static_cast<int>(clampVoice(voice))); }
+
+void CAdsr::gateOn(int v)
+{
+    state_[v] = state_[v] == kIdle ? kGateOn : kAttack;
+    // A retriggered voice attacks towards a peak raised by its current level.
+    peak_[v] = static_cast<float>(1.0 + 0.45 * out_[v]);
+}
+
+void CAdsr::gateOff(int v) { state_[v] = kReleased; }
+
+void CAdsr::gate(int v)
+{
+    const BufferAudio* t = trigger_[v];
+    if (t == nullptr || t->kind != BufferAudio::kGates || t->elements == nullptr)
+        return;
+    const GateRecord& r = *t->gates();
+    if (r.gate != lastGate_[v] || r.retrigger == 1)
+    {
+        if (r.gate == 1)
+            gateOn(v);
+        else if (r.gate == 0)
+            gateOff(v);
+    }
+    lastGate_[v] = r.gate;
+}
+
+void CAdsr::modulate(int v)
+{
+    double sum[kModKinds];
+    for (int k = 0; k < kModKinds; ++k)
+    {
+        double s = 0.0;
+        const ModSlots& m = mod_[k][v];
+        if (m.count > 0)
+            for (int i = 0; i < kSlots; ++i)
+                if (m.source[i] != nullptr && m.source[i]->samples != nullptr)
+                    s += m.source[i]->samples[0];
+        sum[k] = finiteOr(s, 0.0);
+    }
+
+    effSustain_[v] = sum[kSus] != 0.0 ? static_cast<float>(sustain_[v] * (1.0 + sum[kSus])) : sustain_[v];
+
+    if (sum[kAtt] != 0.0)
+    {
+        double a = attackMs_[v] + 1000.0 * sum[kAtt];
+        if (a < kMinAttackMs)
+            a = static_cast<float>(kMinAttackMs);
+        effAttack_[v] = coefficient(a);
+    }
+    else
+        effAttack_[v] = baseAttack_[v];
+
+    if (sum[kDec] != 0.0)
+    {
+        const double d = decayMs_[v] + 5000.0 * sum[kDec];
+        effDecay_[v] = coefficient(d < kMinModulatedDecayMs ? kMinModulatedDecayMs : d);
+    }
+    else
+        effDecay_[v] = baseDecay_[v];
+
+    // Level inputs (kind 7) are accepted and counted but do not scale the envelope: it
+    // always runs between 0 and its peak P.
+    effRelease_[v] = releaseSwitch_ ? effDecay_[v] : baseShortRelease_[v];
+}
+
+void CAdsr::render(int v, int segment)
+{
+    float* cur = output_[v].samples;
+    if (g_ > 0)
+    {
+        std::memmove(cur - g_, cur + n_ - g_, static_cast<size_t>(g_) * sizeof(float));
+        if (std::fabs(cur[-1]) < kHistoryFlush)
+            cur[-1] = 0.0f;
+    }
+
+    const double thr = threshold_;
+    const double peak = peak_[v];
+    const double sustain = effSustain_[v];
+    const double decayTarget = sustain - undershoot_ * peak;
+    const bool holds = holding_[v] != 0 || holdPedal_ != 0;
+    double y = out_[v];
+    double c = 0.0, target = y;
+    switch (segment)
+    {
+    case kSegAttack: c = effAttack_[v]; target = peak * attackFactor_; break;
+    case kSegDecay: c = effDecay_[v]; target = decayTarget; break;
+    case kSegRelease: c = effRelease_[v]; target = 0.0 - undershoot_ * peak; break;
+    default: break;
+    }
+
+    long i = 0;
+    // Each segment loop runs until its end test is met, then hands the rest of the block to
+    // the next segment; a voice changes segment at most twice per block.
+    if (segment == kSegAttack)
+    {
+        for (; i < n_; ++i)
+        {
+            y += c * (target - y);
+            if (y > peak - thr)
+            {
+                state_[v] = kDecay;
+                y = peak;
+                cur[i++] = static_cast<float>(y);
+                segment = kSegDecay;
+                c = effDecay_[v];
+                target = decayTarget;
+                break;
+            }
+            cur[i] = static_cast<float>(y);
+        }
+    }
+    if (segment == kSegDecay)
+    {
+        for (; i < n_; ++i)
+        {
+            y += c * (target - y);
+            if (y < sustain + thr)
+            {
+                state_[v] = holds ? kReleased : kSustain;
+                y = sustain;
+                cur[i++] = static_cast<float>(y);
+                segment = kSegFlat;
+                break;
+            }
+            cur[i] = static_cast<float>(y);
+        }
+    }
+    else if (segment == kSegRelease)
+    {
+        for (; i < n_; ++i)
+        {
+            y += c * (target - y);
+            if (y < thr)
+            {
+                state_[v] = kFinished;
+                y = 0.0;
+                cur[i++] = 0.0f;
+                segment = kSegFlat;
+                break;
+            }
+            cur[i] = static_cast<float>(y);
+        }
+    }
+    const float flat = static_cast<float>(y);
+    for (; i < n_; ++i)
+        cur[i] = flat;
+    out_[v] = y;
+}
+
+void CAdsr::renderVoice(int v)
+{
+    switch (state_[v])
+    {
+    case kIdle:
+        if (refill_[v])
+        {
+            out_[v] = 0.0;
+            refill_[v] = 0;
+            std::fill(output_[v].samples - g_, output_[v].samples + n_, 0.0f);
+        }
+        return;
+    case kGateOn:
+        state_[v] = kAttack;
+        if (out_[v] == 0.0)
+            render(v, kSegFlat);  // one block of silence, the attack starts with the next
+        else
+            render(v, kSegAttack);
+        break;
+    case kAttack: render(v, kSegAttack); break;
+    case kDecay:
+    case kSustain: render(v, kSegDecay); break;
+    case kReleased:
+        render(v, holding_[v] == 0 && holdPedal_ == 0 ? kSegRelease : kSegDecay);
+        break;
+    case kFinished:
+        // The block that ended the release may still hold its last non-zero samples; a
+        // finished envelope reads as silence from the next block on.
+        if (out_[v] != 0.0 || output_[v].samples[n_ - 1] != 0.0f || output_[v].samples[0] != 0.0f)
+        {
+            out_[v] = 0.0;
+            render(v, kSegFlat);
+        }
+        break;
+    default: break;
+    }
+    refill_[v] = 1;
+}
+
+void CAdsr::GestionAdsr()
+{
+    if (storage_ == nullptr)
+        return;
+    if (!on_)
+    {
+        if (pendingClear_)
+        {
+            pendingClear_ = 0;
+            std::fill(storage_, storage_ + (g_ + n_) * kMaxVoices, 0.0f);
+            std::fill(std::begin(state_), std::end(state_), kIdle);
+        }
+        return;
+    }
+
+    long count = voiceCount_;
+    for (long v = kMaxVoices - 1; v >= count; --v)
+    {
+        if (state_[v] != kFinished && state_[v] != kIdle)
+        {
+            count = v + 1;
+            break;
+        }
+    }
+    for (int v = 0; v < count; ++v)
+    {
+        gate(v);
+        modulate(v);
+        renderVoice(v);
+    }
+}
