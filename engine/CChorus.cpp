@@ -18,6 +18,17 @@ float SmoothingCoefficient(float samplesPerMs)
 {
     return static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingMs * samplesPerMs)));
 }
+
+// One-pole step that lands on the target once within kSnap of it. Without the landing a
+// value smoothed towards 1 stalls short of it once the step rounds away, and one smoothed
+// towards 0 ends as a denormal that every sample then multiplies by.
+constexpr float kSnap = 1e-4f;  // -80 dB of a gain, 0.1 microsecond of a delay
+inline void Smooth(float& v, float target, float k)
+{
+    v -= (v - target) * k;
+    if (std::fabs(v - target) <= kSnap)
+        v = target;
+}
 } // namespace
 
 long CChorus::Init(ParamChorus* record)
@@ -118,10 +129,10 @@ void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* o
     const long taps = m_taps;
     for (long i = 0; i < count; ++i)
     {
-        m_wet -= (m_wet - m_wetTarget) * k;
-        m_dry -= (m_dry - m_dryTarget) * k;
-        m_depth -= (m_depth - m_depthTarget) * k;
-        m_base -= (m_base - m_baseTarget) * k;
+        Smooth(m_wet, m_wetTarget, k);
+        Smooth(m_dry, m_dryTarget, k);
+        Smooth(m_depth, m_depthTarget, k);
+        Smooth(m_base, m_baseTarget, k);
 
         const float inL = inLeft[i], inR = inRight[i];
         const float x = (inL + inR) * 0.5f;

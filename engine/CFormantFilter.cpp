@@ -105,7 +105,12 @@ void CFormantFilter::DoStereoProcess(float* left, float* right, long count)
             s.y2 = Guard(s.y2);
         }
 
-    m_dryWet += (m_dryWetTarget.load(std::memory_order_relaxed) - m_dryWet) * kDryWetSmoothing;
+    // Lands on the target once within 1e-5: a mix smoothed towards 0 would otherwise end as a
+    // denormal that scales every band output.
+    const float target = m_dryWetTarget.load(std::memory_order_relaxed);
+    m_dryWet += (target - m_dryWet) * kDryWetSmoothing;
+    if (std::fabs(m_dryWet - target) <= 1e-5f)
+        m_dryWet = target;
     const float m = m_dryWet;
     const float dry = 1.0f - m;
 
