@@ -1,0 +1,442 @@
+#include "CSuperMixe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace
+{
+// Block lengths outside this range are not a configuration the engine makes; refusing them
+// keeps every "second sample" read and history move inside the buffers.
+constexpr long kMaxBlock = 1 << 16;
+
+// A ramp closer than this to its target jumps onto it.
+constexpr float kRampSnap = 1e-4f;
+// Levels in force below this are flushed so a ramp down never runs into denormals.
+constexpr float kLevelFloor = 1e-12f;
+// Sum of the modulation slots is held here; the gain is 10^(2s), so +/-44 dB at most.
+constexpr float kModulationLimit = 1.1f;
+constexpr float kOverloadThreshold = 0.9f;
+constexpr float kExternalClamp = 4.0f;
+
+// Initial and after-rate-change time constants of the level ramp (ms).
+constexpr float kRampInitMs = 2.0f;
+constexpr float kRampRateChangeMs = 5.0f;
+
+long clampIndex(long x, long hi)
+{
+    return x < 0 ? 0 : (x > hi ? hi : x);
+}
+} // namespace
+
+CSuperMixe::CSuperMixe() = default;
+
+CSuperMixe::~CSuperMixe()
+{
+    Fin();
+}
+
+float CSuperMixe::RampCoefficient(float sampleRate, float milliseconds)
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (milliseconds * sampleRate / 1000.0)));
+}
+
+long CSuperMixe::Init(ParamSuperMixe* record, long mode, float sampleRate)
+{
+    Fin();
+    long voices = kVoices;
+    long n = 44;
+    long g = 9;
+    if (mode == kInit && record != nullptr)
+    {
+        voices = clampIndex(static_cast<long>(record->voiceCount), kVoices);
+        n = static_cast<long>(record->blockLength);
+        g = static_cast<long>(record->history);
+    }
+    if (n < 2 || n > kMaxBlock || g < 0 || g > kMaxBlock || !(sampleRate > 0.0f))
+        return 1;
+
+    m_voiceCount = voices;
+    m_blockLength = n;
+    m_history = g;
+    m_sampleRate = sampleRate;
+    m_rampCoefficient = RampCoefficient(sampleRate, kRampInitMs);
+    m_allVoices = false;
+    m_overload = 0;
+
+    const long span = g + n;
+    m_storage = new (std::nothrow) float[static_cast<size_t>(kChannels * kVoices * span)];
+    if (m_storage == nullptr)
+    {
+        Fin();
+        return 1;
+    }
+    std::fill(m_storage, m_storage + kChannels * kVoices * span, 0.0f);
+
+    for (int c = 0; c < kChannels; ++c)
+    {
+        Channel& ch = m_channels[c];
+        ch.users = 0;
+        ch.needsClearing = false;
+        ch.addToPrevious = false;
+        ch.waveShaperOn = false;
+        if (ch.shaper.Init(sampleRate) != 0)
+        {
+            Fin();
+            return 1;
+        }
+        for (int v = 0; v < kVoices; ++v)
+        {
+            Voice& vo = ch.voices[v];
+            vo = Voice{};
+            BufferAudio& out = vo.output;
+            out.constant = 1;
+            out.controller = 0;
+            out.samples = m_storage + (c * kVoices + v) * span + g;
+            out.history = g;
+            out.length = n;
+            out.elements = nullptr;
+            out.kind = BufferAudio::kSamples;
+        }
+    }
+    m_initialised = true;
+    return 0;
+}
+
+void CSuperMixe::Fin()
+{
+    m_initialised = false;
+    for (Channel& ch : m_channels)
+    {
+        ch.shaper.Fin();
+        ch.users = 0;
+        ch.needsClearing = false;
+        for (Voice& vo : ch.voices)
+        {
+            vo.input = nullptr;
+            std::fill(std::begin(vo.modulation), std::end(vo.modulation), nullptr);
+            vo.output.samples = nullptr;
+        }
+    }
+    delete[] m_storage;
+    m_storage = nullptr;
+}
+
+void CSuperMixe::ChgtFreq(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return;
+    m_sampleRate = sampleRate;
+    m_rampCoefficient = RampCoefficient(sampleRate, kRampRateChangeMs);
+    for (Channel& ch : m_channels)
+        ch.shaper.ChgtFreq(sampleRate);
+}
+
+long CSuperMixe::Parametrage(ParamSuperMixe* record, long code)
+{
+    if (record == nullptr)
+        return 0;
+    switch (code)
+    {
+    case kVoiceCount:
+        m_voiceCount = clampIndex(static_cast<long>(record->voiceCount), kVoices);
+        break;
+    case kVoiceState:
+    {
+        const long v = clampIndex(static_cast<long>(record->voice), kVoices - 1);
+        for (Channel& ch : m_channels)
+        {
+            Voice& vo = ch.voices[v];
+            if (vo.state == kPlaying && record->voiceState == kIdle)
+                ClearOutput(vo.output);
+            vo.state = record->voiceState;
+        }
+        break;
+    }
+    case kLevel:
+    {
+        // A NaN level would stay in the level in force for good.
+        if (!std::isfinite(record->level))
+            break;
+        const long c = clampIndex(static_cast<long>(record->channel), kChannels - 1);
+        const long v = clampIndex(static_cast<long>(record->voice), kVoices - 1);
+        m_channels[c].voices[v].level = record->level;
+        break;
+    }
+    case kAddToPrevious:
+    {
+        const long c = clampIndex(static_cast<long>(record->channel), kChannels - 1);
+        if (c > 0)
+            m_channels[c].addToPrevious = record->addToPrevious != 0;
+        break;
+    }
+    case kWaveShaper:
+    {
+        const long c = clampIndex(static_cast<long>(record->channel), kChannels - 1);
+        m_channels[c].waveShaperOn = record->waveShaper != 0;
+        break;
+    }
+    case kAllVoicesOn:
+        m_allVoices = true;
+        break;
+    case kAllVoicesOff:
+        m_allVoices = false;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+BufferAudio* CSuperMixe::GetAdrOutput(long channel, long voice)
+{
+    if (!m_initialised)
+        return nullptr;
+    Channel& ch = m_channels[clampIndex(channel, kChannels - 1)];
+    ++ch.users;
+    ch.needsClearing = true;
+    return &ch.voices[clampIndex(voice, kVoices - 1)].output;
+}
+
+void CSuperMixe::LibereAdrOutput(long channel, long voice)
+{
+    Channel& ch = m_channels[clampIndex(channel, kChannels - 1)];
+    if (ch.users > 0)
+        --ch.users;
+}
+
+long CSuperMixe::SetAdrBufferInput(long channel, BufferAudio* input, long voice)
+{
+    m_channels[clampIndex(channel, kChannels - 1)].voices[clampIndex(voice, kVoices - 1)].input =
+        input;
+    return 0;
+}
+
+void CSuperMixe::LibereAdrInput(long channel, long voice)
+{
+    m_channels[clampIndex(channel, kChannels - 1)].voices[clampIndex(voice, kVoices - 1)].input =
+        nullptr;
+}
+
+long CSuperMixe::SetAdrBufferModulation(long channel, BufferAudio* modulation, long voice,
+                                        long key)
+{
+    if (modulation == nullptr)
+        return 1;
+    Voice& vo = m_channels[clampIndex(channel, kChannels - 1)].voices[clampIndex(voice, kVoices - 1)];
+    for (int s = 0; s < kModulationSlots; ++s)
+    {
+        if (vo.modulation[s] == nullptr)
+        {
+            vo.modulation[s] = modulation;
+            vo.modulationKey[s] = key;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CSuperMixe::LibereAdrMod(long channel, long voice, long key)
+{
+    Voice& vo = m_channels[clampIndex(channel, kChannels - 1)].voices[clampIndex(voice, kVoices - 1)];
+    for (int s = 0; s < kModulationSlots; ++s)
+    {
+        if (vo.modulation[s] != nullptr && vo.modulationKey[s] == key)
+            vo.modulation[s] = nullptr;
+    }
+}
+
+long CSuperMixe::GetPick()
+{
+    const long r = m_overload;
+    m_overload = 0;
+    return r;
+}
+
+float CSuperMixe::GetLevelInForce(long channel, long voice) const
+{
+    return m_channels[clampIndex(channel, kChannels - 1)]
+        .voices[clampIndex(voice, kVoices - 1)]
+        .levelInForce;
+}
+
+bool CSuperMixe::IsActive(int channel) const
+{
+    if (m_channels[channel].users > 0)
+        return true;
+    for (int d = channel; d > 0 && m_channels[d].addToPrevious; --d)
+    {
+        if (m_channels[d - 1].users > 0)
+            return true;
+    }
+    return false;
+}
+
+int CSuperMixe::ChainHead(int channel) const
+{
+    int d = channel;
+    while (d > 0 && m_channels[d].addToPrevious)
+        --d;
+    return d;
+}
+
+void CSuperMixe::ClearOutput(BufferAudio& out)
+{
+    if (out.samples != nullptr)
+        std::fill(out.samples - m_history, out.samples + m_blockLength, 0.0f);
+}
+
+float CSuperMixe::GestionModulation(const Voice& v) const
+{
+    bool attached = false;
+    float s = 0.0f;
+    for (const BufferAudio* m : v.modulation)
+    {
+        if (m != nullptr)
+        {
+            attached = true;
+            s += m->samples[0];
+        }
+    }
+    if (!attached)
+        return 1.0f;
+    if (std::isnan(s))
+        s = 0.0f;
+    s = std::clamp(s, -kModulationLimit, kModulationLimit);
+    return std::pow(10.0f, 2.0f * s);
+}
+
+// Writes level-scaled input into the output. Away from its target the level in force glides
+// there sample by sample (one-pole, coefficient k); once close it jumps, so a settled level
+// costs one multiply per sample.
+void CSuperMixe::TraitEntree(Voice& v, float gain)
+{
+    const float target = std::max(0.0f, v.level * gain);
+    const float* __restrict in = v.input->samples;
+    float* __restrict out = v.output.samples;
+    const long n = m_blockLength;
+    float level = v.levelInForce;
+    if (std::fabs(level - target) > kRampSnap)
+    {
+        const float k = m_rampCoefficient;
+        for (long i = 0; i < n; ++i)
+        {
+            level += k * (target - level);
+            out[i] = level * in[i];
+        }
+        if (level < kLevelFloor)
+            level = 0.0f;
+    }
+    else
+    {
+        level = target;
+        for (long i = 0; i < n; ++i)
+            out[i] = in[i] * target;
+    }
+    v.levelInForce = level;
+}
+
+// The external input comes from the host at any level: it is watched for overload and held
+// to +/-4 so a hot input cannot blow up the filter behind it.
+void CSuperMixe::TraitEntreePick(Voice& v, float gain)
+{
+    TraitEntree(v, gain);
+    float* out = v.output.samples;
+    bool over = false;
+    for (long i = 0; i < m_blockLength; ++i)
+    {
+        const float o = out[i];
+        over |= o > kOverloadThreshold;
+        out[i] = std::clamp(o, -kExternalClamp, kExternalClamp);
+    }
+    if (over)
+        m_overload = 1;
+}
+
+void CSuperMixe::GestionSuperMixe()
+{
+    if (!m_initialised)
+        return;
+    const long n = m_blockLength;
+    const long g = m_history;
+
+    bool active[kChannels];
+    for (int c = 0; c < kChannels; ++c)
+        active[c] = IsActive(c);
+
+    for (int c = 0; c < kChannels; ++c)
+    {
+        Channel& ch = m_channels[c];
+        if (!active[c])
+        {
+            if (ch.needsClearing)
+            {
+                for (int v = 0; v < kVoices; ++v)
+                {
+                    ClearOutput(ch.voices[v].output);
+                    ch.voices[v].levelInForce = ch.voices[v].level;
+                    ch.shaper.ReInit(v);
+                }
+                ch.needsClearing = false;
+            }
+            continue;
+        }
+
+        // The running sum of a chain lives in its head's output. A head that renders nothing
+        // this block has no reader, so later channels do not pile their output into it.
+        const int head = ChainHead(c);
+        const bool isHead = head == c;
+        const bool sumLive = active[head];
+
+        for (long v = 0; v < m_voiceCount; ++v)
+        {
+            Voice& vo = ch.voices[v];
+            BufferAudio& out = vo.output;
+            if (!m_allVoices && vo.state != kPlaying)
+            {
+                if (out.samples[1] != 0.0f)
+                {
+                    ClearOutput(out);
+                    if (ch.waveShaperOn)
+                        ch.shaper.ReInit(v);
+                    vo.levelInForce = vo.level;
+                }
+                continue;
+            }
+
+            std::memmove(out.samples - g, out.samples + n - g, static_cast<size_t>(g) * sizeof(float));
+
+            const BufferAudio* in = vo.input;
+            if (in != nullptr && in->samples != nullptr && vo.level != 0.0f)
+            {
+                out.constant = in->constant;
+                const float gain = GestionModulation(vo);
+                if (c == kExternalChannel)
+                    TraitEntreePick(vo, gain);
+                else
+                    TraitEntree(vo, gain);
+                if (ch.waveShaperOn && in->constant == 0)
+                    ch.shaper.Traitement(out.samples, n, v);
+
+                if (!isHead && sumLive)
+                {
+                    BufferAudio& sum = m_channels[head].voices[v].output;
+                    float* __restrict s = sum.samples;
+                    const float* __restrict o = out.samples;
+                    for (long i = 0; i < n; ++i)
+                        s[i] += o[i];
+                    if (sum.constant == 1)
+                        sum.constant = in->constant;
+                }
+            }
+            else
+            {
+                std::fill(out.samples, out.samples + n, 0.0f);
+                if (isHead)
+                    out.constant = 1;
+            }
+        }
+    }
+}

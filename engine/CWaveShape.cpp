@@ -1,0 +1,256 @@
+#include "CWaveShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+// Half-band-like low-pass used for both the interpolation and the decimation. Symmetric:
+// only h[0..32] are designed, h[65 - i] = h[i]. The taps sum to 1.00632, so the shaper has a
+// small gain above 1 at low frequencies; that is part of its sound.
+constexpr double kHalfFilter[33] = {
+    -0.000404385842, -0.000726230961, 4.83662116e-05, 0.00185822333,  0.00247612222,
+    0.000295580321,  -0.00217638987,  -0.000864607523, 0.00299427575, 0.00298724662,
+    -0.00242004509,  -0.0051312067,   0.000826966199, 0.00728081525,  0.00237858278,
+    -0.00844812024,  -0.00701133049,  0.00780981078,  0.0126821654,   -0.00440606641,
+    -0.018473614,    -0.00255584167,  0.0230506029,   0.0137314877,   -0.0245846449,
+    -0.0298017111,   0.0204749146,    0.0523946745,   -0.0057261412,  -0.0882307071,
+    -0.0374637062,   0.185831745,     0.404464895};
+
+struct Filter
+{
+    double h[CWaveShape::kTaps];
+    // Interpolation phases, already doubled (zero-stuffing halves the level). Phase 0 takes
+    // the odd taps h[1..63], phase 1 the even taps h[2..64]; h[0] and h[65] are not used.
+    double phase0[32];
+    double phase1[32];
+};
+
+Filter buildFilter()
+{
+    Filter f{};
+    for (int i = 0; i < 33; ++i)
+    {
+        f.h[i] = kHalfFilter[i];
+        f.h[CWaveShape::kTaps - 1 - i] = kHalfFilter[i];
+    }
+    for (int k = 0; k < 32; ++k)
+    {
+        f.phase0[k] = 2.0 * f.h[2 * k + 1];
+        f.phase1[k] = 2.0 * f.h[2 * k + 2];
+    }
+    return f;
+}
+
+const Filter& filter()
+{
+    static const Filter f = buildFilter();
+    return f;
+}
+
+struct AtanTable
+{
+    float v[CWaveShape::kTableSize];
+};
+
+AtanTable buildTable()
+{
+    AtanTable t{};
+    for (int j = 0; j < CWaveShape::kTableSize; ++j)
+        t.v[j] = static_cast<float>(
+            std::atan((j - CWaveShape::kTableCentre) * 20.0 / CWaveShape::kTableSize));
+    return t;
+}
+
+// Largest block handled in one pass of the filter loops. It keeps every read inside the
+// contiguous half of both histories (input: 64 + 32 <= 256, output: 2 * 64 + 66 <= 256).
+constexpr int kChunk = 64;
+
+// Inputs enter the histories only as finite values of audible size: a NaN or infinity would
+// poison the filter sums (and through them the table index), and denormals would slow every
+// multiply for as long as they stay in the window.
+inline float admit(float x)
+{
+    const float a = std::fabs(x);
+    return (a >= 1e-20f && a <= 1e30f) ? x : 0.0f;
+}
+
+inline float shapeWith(const float* table, float value)
+{
+    constexpr int last = CWaveShape::kTableSize - 1;
+    if (value >= 10.0f)
+        return table[last];
+    if (value >= -10.0f)
+    {
+        const double t = value * 819.2 + CWaveShape::kTableCentre;
+        const int i = std::min(static_cast<int>(t), last);
+        const float f = static_cast<float>(t - i);
+        const int next = std::min(i + 1, last);
+        return (1.0f - f) * table[i] + f * table[next];
+    }
+    if (value < -10.0f)
+        return table[0];
+    return 0.0f;  // NaN: the centre of the curve
+}
+} // namespace
+
+const float* CWaveShape::GetTable()
+{
+    static const AtanTable table = buildTable();
+    return table.v;
+}
+
+const double* CWaveShape::GetFilter()
+{
+    return filter().h;
+}
+
+float CWaveShape::Shape(float value)
+{
+    return shapeWith(GetTable(), value);
+}
+
+CWaveShape::CWaveShape() = default;
+
+CWaveShape::~CWaveShape()
+{
+    Fin();
+}
+
+long CWaveShape::Init(float sampleRate)
+{
+    Fin();
+    m_sampleRate = sampleRate;
+    // Built here, before any rendering, so the first block never pays for it.
+    m_table = GetTable();
+    (void)filter();
+
+    m_storage = new (std::nothrow) float[2 * kVoices * kHistoryLength];
+    if (m_storage == nullptr)
+    {
+        Fin();
+        return 1;
+    }
+    std::fill(m_storage, m_storage + 2 * kVoices * kHistoryLength, 0.0f);
+    for (int v = 0; v < kVoices; ++v)
+    {
+        m_inputHistory[v] = m_storage + (2 * v) * kHistoryLength;
+        m_outputHistory[v] = m_storage + (2 * v + 1) * kHistoryLength;
+        m_inputWrite[v] = kHalf;
+        m_outputWrite[v] = kHalf;
+    }
+    return 0;
+}
+
+void CWaveShape::Fin()
+{
+    delete[] m_storage;
+    m_storage = nullptr;
+    for (int v = 0; v < kVoices; ++v)
+    {
+        m_inputHistory[v] = nullptr;
+        m_outputHistory[v] = nullptr;
+        m_inputWrite[v] = kHalf;
+        m_outputWrite[v] = kHalf;
+    }
+}
+
+void CWaveShape::ReInit(long voice)
+{
+    if (m_storage == nullptr || voice < 0 || voice >= kVoices)
+        return;
+    std::fill(m_inputHistory[voice], m_inputHistory[voice] + kHistoryLength, 0.0f);
+    std::fill(m_outputHistory[voice], m_outputHistory[voice] + kHistoryLength, 0.0f);
+}
+
+void CWaveShape::ChgtFreq(float sampleRate)
+{
+    m_sampleRate = sampleRate;
+}
+
+long CWaveShape::Parametrage()
+{
+    return 0;
+}
+
+void CWaveShape::ReStart() {}
+
+void CWaveShape::Traitement(float* samples, long count, long voice)
+{
+    if (m_storage == nullptr || samples == nullptr || voice < 0 || voice >= kVoices)
+        return;
+    while (count > 0)
+    {
+        // A pass stops where either history's write position returns to its middle.
+        const int inRoom = kHistoryLength - m_inputWrite[voice];
+        const int outRoom = (kHistoryLength - m_outputWrite[voice]) / kFactor;
+        const int n = static_cast<int>(std::min<long>({count, kChunk, inRoom, outRoom}));
+        ProcessChunk(samples, n, static_cast<int>(voice));
+        samples += n;
+        count -= n;
+    }
+}
+
+// The filter loops run tap by tap over the whole chunk so that they vectorise across samples;
+// each sample still accumulates its taps in ascending order, exactly as a per-sample loop would.
+void CWaveShape::ProcessChunk(float* samples, int count, int voice)
+{
+    const Filter& flt = filter();
+    float* const ih = m_inputHistory[voice];
+    float* const oh = m_outputHistory[voice];
+    const int w = m_inputWrite[voice];
+    const int wo = m_outputWrite[voice];
+
+    for (int j = 0; j < count; ++j)
+    {
+        const float x = admit(samples[j]);
+        ih[w + j] = x;
+        ih[w + j - kHalf] = x;
+    }
+
+    // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
+    double u0[kChunk];
+    double u1[kChunk];
+    std::fill(u0, u0 + count, 0.0);
+    std::fill(u1, u1 + count, 0.0);
+    for (int k = 0; k < 32; ++k)
+    {
+        const float* __restrict src = ih + w - 1 - k;
+        const double c0 = flt.phase0[k];
+        const double c1 = flt.phase1[k];
+        for (int j = 0; j < count; ++j)
+        {
+            const double x = src[j];
+            u0[j] += x * c0;
+            u1[j] += x * c1;
+        }
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const float s0 = shapeWith(m_table, static_cast<float>(u0[j]));
+        const float s1 = shapeWith(m_table, static_cast<float>(u1[j]));
+        const int p = wo + 2 * j;
+        oh[p] = s0;
+        oh[p + 1] = s1;
+        oh[p - kHalf] = s0;
+        oh[p + 1 - kHalf] = s1;
+    }
+
+    // Decimation over the 66 newest oversampled values; sample j's newest is its u1.
+    double acc[kChunk];
+    std::fill(acc, acc + count, 0.0);
+    for (int m = 0; m < kTaps; ++m)
+    {
+        const float* __restrict src = oh + wo + 1 - m;
+        const double c = flt.h[m];
+        for (int j = 0; j < count; ++j)
+            acc[j] += src[2 * j] * c;
+    }
+    for (int j = 0; j < count; ++j)
+        samples[j] = static_cast<float>(acc[j]);
+
+    m_inputWrite[voice] = (w + count == kHistoryLength) ? kHalf : w + count;
+    m_outputWrite[voice] = (wo + 2 * count == kHistoryLength) ? kHalf : wo + 2 * count;
+}
