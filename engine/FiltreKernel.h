@@ -1,0 +1,97 @@
+#pragma once
+
+#include "FiltreTables.h"
+
+#include <cstddef>
+
+// Inner parts of the low-pass filter: the design-table lookup and the section recursion,
+// which runs several voices side by side (one voice per lane) so that the four chained
+// sections of one voice do not leave the processor waiting on each other.
+namespace kleo::filtre
+{
+constexpr int kLanes = 4;
+// Per voice: previous input and previous output of sections 1 to 4, then the previous two
+// values of the filter input.
+constexpr int kStateCount = 10;
+enum State { kIn1 = 0, kOut1 = 4, kX1 = 8, kX2 = 9 };
+
+// Rows of the design tables that apply to one resonance value. The design frequency is
+// interpolated between the two rows around r; feedback and gain take the row at or below r.
+struct RowSet
+{
+    double designHz[kColumns];
+    const float* feedback;
+    const float* gain;
+};
+
+struct Design
+{
+    double hz;
+    double feedback;
+    double gain;
+};
+
+RowSet rowsFor(float r);
+
+// Table value for the wanted cut-off f (Hz, above 0).
+inline Design design(const RowSet& rows, double f)
+{
+    if (f < 10.0)
+        return {f, 1.0, 1.0};
+    if (f > 19999.0)
+        f = 19999.0;
+    double scaled;
+    int offset;
+    if (f < 100.0)
+    {
+        scaled = f / 10.0;
+        offset = -1;
+    }
+    else if (f < 1000.0)
+    {
+        scaled = f / 100.0;
+        offset = 8;
+    }
+    else
+    {
+        scaled = f / 1000.0;
+        offset = 17;
+    }
+    const int whole = static_cast<int>(scaled);
+    const double t = scaled - whole;
+    const int j = whole + offset;
+    return {(1.0 - t) * rows.designHz[j] + t * rows.designHz[j + 1],
+            (1.0 - t) * rows.feedback[j] + t * rows.feedback[j + 1],
+            (1.0 - t) * rows.gain[j] + t * rows.gain[j + 1]};
+}
+
+// Per-sample coefficients of up to kLanes voices, sample-major and lane-minor
+// (element i * kLanes + lane).
+struct LaneBlock
+{
+    double* x = nullptr;         // filter input (with its noise term)
+    double* k = nullptr;         // section pole term, 1 - 8 fs / W
+    double* g = nullptr;         // 1 / (2 - k)
+    double* gain = nullptr;      // L
+    double* feedback = nullptr;  // C (0 without resonance)
+
+    LaneBlock() = default;
+    LaneBlock(const LaneBlock&) = delete;
+    LaneBlock& operator=(const LaneBlock&) = delete;
+    ~LaneBlock();
+    bool allocate(long n);
+    // Lanes from `used` on carry no voice: give them harmless coefficients.
+    void padFrom(int used, long n);
+
+private:
+    double* storage_ = nullptr;
+};
+
+// Runs n samples of every lane; st holds the lanes' states in and out, out receives
+// n * kLanes output samples, lane-minor.
+void runLanes(const LaneBlock& block, long n, double (&st)[kStateCount][kLanes], float* out);
+
+// Arctangent used by the feedback path: odd polynomial on [0, 1] after folding |x| > 1
+// through pi/2 - atan(1/x); absolute error below 1e-9, branch-free so lanes vectorise.
+double feedbackAtan(double x);
+} // namespace kleo::filtre
