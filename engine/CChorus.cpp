@@ -3,6 +3,7 @@
 #include "KleoTables.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -74,16 +75,15 @@ long CChorus::Init(ParamChorus* record)
         lfo.sineTable = kleo::SharedTables::get().sine;
         lfo.sineTableSize = kleo::kSineTableSize;
     }
-    for (auto& l : m_lfo)
-        if (l.Init(&lfo, 0) != 0)
+    // Init leaves an LFO at its own default rate: the start rate is set explicitly.
+    for (CLfoSin* l : {&m_lfo[0], &m_lfo[1], &m_lfo[2], &m_stereoLfo})
+    {
+        if (l->Init(&lfo, 0) != 0)
         {
             Fin();
             return 1;
         }
-    if (m_stereoLfo.Init(&lfo, 0) != 0)
-    {
-        Fin();
-        return 1;
+        l->Parametrage(&lfo, CLfoSin::kCodeRate);
     }
     return 0;
 }

@@ -61,7 +61,8 @@ public:
 
     // Read and cleared: the listener or the weights changed since the last call.
     bool HasDisplayChanged() { return m_displayChanged.exchange(false, std::memory_order_relaxed); }
-    // Smoothed weight of vowel i (0..4), as used for the current band frequencies.
+    // Smoothed weight of vowel i (0..4), as used for the current band frequencies. Rendering
+    // thread only (not published to the editor).
     float GetPoids(int vowel) const { return m_smoothed[vowel]; }
 
 private:

@@ -304,3 +304,25 @@ TEST_F(ChorusTest, RateChangeKeepsDelaysInMilliseconds)
     EXPECT_NEAR(lag.samples, 20.0 * 96.0 + 0.5, 0.1);
     EXPECT_LT(lag.correlation, -0.98);
 }
+
+// Straight after Init (no settings yet): base 5 ms, depth 0.5, spread 0.1 (r = 5 ms) and all
+// four LFOs at 0.015 Hz. Two seconds in, both LFOs read v = sin(2 pi 0.015 x 2), so the
+// left tap is at 5 x 4^(0.5 v) + 5 + 5v ms and the right one at 5 x 4^(0.5 v) + 5 - 5v ms.
+TEST_F(ChorusTest, StartValues)
+{
+    ParamChorus p;
+    p.sampleRate = kFs;
+    p.blockLength = kBlock;
+    ASSERT_EQ(chorus.Init(&p), 0);
+    EXPECT_EQ(chorus.GetNbrTaps(), 1);
+    const auto in = Noise(static_cast<size_t>(2.1 * kFs), 17);
+    std::vector<float> l, r;
+    Run(in, l, r);
+    const double v = std::sin(2.0 * M_PI * 0.015 * 2.0);
+    const double tap = 5.0 * std::pow(4.0, 0.5 * v);
+    const size_t centre = static_cast<size_t>(2.0 * kFs);
+    const Lag left = StrongestLag(in, l, centre - 256, 512, 200, 1500);
+    const Lag right = StrongestLag(in, r, centre - 256, 512, 200, 1500);
+    EXPECT_NEAR(left.samples / 44.1, tap + 5.0 + 5.0 * v, 0.2);
+    EXPECT_NEAR(right.samples / 44.1, tap + 5.0 - 5.0 * v, 0.2);
+}
