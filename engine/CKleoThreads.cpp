@@ -1,0 +1,147 @@
+// The engine's thread policy: how commands from any thread reach the engine without a lock
+// on the render thread. See the class comment in CKleo.h.
+#include "CKleo.h"
+
+#include <chrono>
+
+bool CKleo::OnRenderThread() const
+{
+    return m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool CKleo::RenderEnter()
+{
+    if (m_renderDepth > 0)
+    {
+        ++m_renderDepth;
+        return true;
+    }
+    m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    // Dekker-style hand-shake with AcquireExclusive: each side announces itself and then
+    // looks at the other, both sequentially consistent, so at most one of them goes on.
+    m_engaged.store(1, std::memory_order_seq_cst);
+    if (m_exclusive.load(std::memory_order_seq_cst) != 0)
+    {
+        m_engaged.store(0, std::memory_order_release);
+        return false;
+    }
+    m_renderDepth = 1;
+    DrainCommands();
+    return true;
+}
+
+void CKleo::RenderLeave()
+{
+    if (--m_renderDepth == 0)
+        m_engaged.store(0, std::memory_order_release);
+}
+
+void CKleo::AcquireExclusive()
+{
+    const auto me = std::this_thread::get_id();
+    if (m_exclusiveOwner.load(std::memory_order_relaxed) == me)
+    {
+        ++m_exclusiveDepth;
+        return;
+    }
+    m_exclusiveMutex.lock();
+    m_exclusiveOwner.store(me, std::memory_order_relaxed);
+    m_exclusiveDepth = 1;
+    m_exclusive.fetch_add(1, std::memory_order_seq_cst);
+    // The render thread finishes the block it is in (44 samples) and then stays out.
+    while (m_engaged.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    DrainCommands();
+}
+
+void CKleo::ReleaseExclusive()
+{
+    if (--m_exclusiveDepth > 0)
+        return;
+    m_exclusiveOwner.store(std::thread::id{}, std::memory_order_relaxed);
+    m_exclusive.fetch_sub(1, std::memory_order_seq_cst);
+    m_exclusiveMutex.unlock();
+}
+
+void CKleo::DrainCommands()
+{
+    Command c;
+    while (m_commands.pop(c))
+        Execute(c);
+}
+
+void CKleo::Submit(const Command& c)
+{
+    const auto me = std::this_thread::get_id();
+    if (m_exclusiveOwner.load(std::memory_order_relaxed) == me)
+    {
+        Execute(c);
+        return;
+    }
+    if (m_renderThread.load(std::memory_order_relaxed) == me)
+    {
+        if (RenderEnter())
+        {
+            Execute(c);
+            RenderLeave();
+        }
+        else if (!m_commands.push(c))
+            m_droppedCommands.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (m_renderThread.load(std::memory_order_relaxed) != std::thread::id{} && m_commands.push(c))
+        return;
+    AcquireExclusive();
+    Execute(c);
+    ReleaseExclusive();
+}
+
+CKleo::ExclusiveSection::ExclusiveSection(CKleo& engine) : m_engine(engine), m_owner(!engine.OnRenderThread())
+{
+    if (m_owner)
+        m_engine.AcquireExclusive();
+}
+
+CKleo::ExclusiveSection::~ExclusiveSection()
+{
+    if (m_owner)
+        m_engine.ReleaseExclusive();
+}
+
+void CKleo::Execute(const Command& c)
+{
+    switch (c.kind)
+    {
+    case Command::kParametrage:
+    {
+        ParamKleo p = c.param;
+        ApplyParametrage(&p, c.code);
+        break;
+    }
+    case Command::kConnect: ApplyConnection(c.a, c.b, c.c); break;
+    case Command::kDisconnect: ApplyDisconnection(c.a, c.b, c.c); break;
+    case Command::kReStart: ApplyReStart(); break;
+    case Command::kPanic: ApplyPanic(); break;
+    case Command::kFormantPos: m_formant->SetPointCoordonates(static_cast<int>(c.a), c.x, c.y); break;
+    case Command::kFormantX: m_formant->SetPointX(static_cast<int>(c.a), c.x); break;
+    case Command::kFormantY: m_formant->SetPointY(static_cast<int>(c.a), c.x); break;
+    case Command::kFormantState: m_formant->SetEtat(static_cast<int>(c.a)); break;
+    case Command::kFormantQ: m_formant->GetFormantFilter()->SetQ(c.x); break;
+    case Command::kFormantDryWet: m_formant->GetFormantFilter()->SetDryWet(c.x); break;
+    case Command::kFormantLfoState: m_formant->SetLfoState(c.x); break;
+    case Command::kFormantLfoRate: m_formant->SetLfoRate(c.x); break;
+    case Command::kCurvePtr: m_curves[c.a] = c.ptr; break;
+    case Command::kRecorderSection: m_recordersOn = c.x > 0.5f; break;
+    case Command::kRecorderWrite: m_recorders[c.a]->SetWriteMode(c.x); break;
+    case Command::kRecorderLoop: m_recorders[c.a]->SetLoop(c.x > 0.5f); break;
+    case Command::kRecorderAmount: m_recorders[c.a]->SetAmount(c.x); break;
+    case Command::kRecorderSpeed: m_recorders[c.a]->SetSpeed(c.x); break;
+    case Command::kRecorderQuant: m_recorders[c.a]->SetQuantValue(c.x); break;
+    case Command::kRecorderLocator: m_recorders[c.a]->SetLocatorPos(static_cast<int>(c.b), c.x); break;
+    case Command::kValueToWrite:
+        for (auto* r : m_recorders)
+            r->SetValueToWrite(static_cast<int>(c.a), c.x);
+        break;
+    case Command::kLocatorTable: m_locatorTable = c.ptr; break;
+    }
+}
