@@ -1,0 +1,1426 @@
+#include "COscillateur.h"
+
+#include "KleoTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+namespace
+{
+constexpr long kBlock = 44;
+constexpr float kMinFrequency = 1e-6f;
+constexpr float kMaxFrequency = 20000.0f;
+// A period of at least this many samples leaves room for a pulse edge and a cycle start
+// between two samples; it only bites at rates below 44 kHz.
+constexpr double kMinPeriodSamples = 2.2;
+
+constexpr int kRingMinimum = 256;
+// Master windows (G + N positions) larger than this are not a configuration the engine makes.
+constexpr int kSyncWindow = 64;
+
+// Time constants, ms.
+constexpr float kLevelMs = 50.0f;
+constexpr float kWidthMs = 0.4f;
+
+// Triangle DC blocker: a = 10^(-48/fs) (about 17.6 Hz), or 10^(-0.16/fs) for a slow modulator.
+constexpr double kDcExponent = 48.0;
+constexpr double kDcExponentConstant = 0.16;
+
+constexpr float kLevelSnap = 0.01f;
+constexpr float kLevelFloor = 1e-20f;
+constexpr float kDenormalFloor = 1e-20f;
+constexpr float kIdleNoiseScale = 1e-20f;
+constexpr int kIdleNoiseBlocks = 3;
+
+constexpr double kStartPhaseFactor = 4.0 * 0.999;
+constexpr double kIrregularFactor = 4.0 * 0.98;
+constexpr double kIrregularSmoothing = 0.25;
+
+constexpr uint32_t kDriftMultiplier = 296314169u;
+constexpr uint32_t kDriftIncrement = 970633518u;
+
+// Pitch offsets beyond this (semitones) are far outside the table and only extrapolate.
+constexpr double kModulationLimit = 480.0;
+
+long clampLong(long x, long lo, long hi)
+{
+    return x < lo ? lo : (x > hi ? hi : x);
+}
+
+float finiteOr(float x, float fallback)
+{
+    return std::isfinite(x) ? x : fallback;
+}
+
+// First sample of a control source, or 0 for a missing or non-finite one.
+float firstSample(const BufferAudio* b)
+{
+    if (b == nullptr || b->samples == nullptr)
+        return 0.0f;
+    return finiteOr(b->samples[0], 0.0f);
+}
+
+float onePole(float sampleRate, float ms)
+{
+    return static_cast<float>(1.0 - std::exp(-1.0 / (ms * sampleRate / 1000.0)));
+}
+
+double logisticStep(double x, double factor)
+{
+    x = factor * x * (1.0 - x);
+    if (x == 0.0)
+        x = 1e-6;
+    else if (x == 1.0)
+        x = 0.999999;
+    return x;
+}
+
+double seed(double s)
+{
+    // Identifiers of 10 and more would start the map on or outside its fixed points.
+    if (!(s > 0.0 && s < 1.0))
+        s = std::fmod(std::fabs(s), 1.0);
+    return std::clamp(s, 1e-6, 0.999999);
+}
+} // namespace
+
+// Everything one voice of one oscillator keeps. Rings are indexed by free-running 64-bit
+// counters masked with the ring size.
+struct COscillateur::Voice
+{
+    // Inputs.
+    BufferAudio* modMix = nullptr;
+    BufferAudio* bend = nullptr;
+    BufferAudio* pitchSlot[kSlots] = {};
+    long pitchKey[kSlots] = {};
+    BufferAudio* widthSlot[kSlots] = {};
+    long widthKey[kSlots] = {};
+    BufferAudio* sync = nullptr;
+
+    // Outputs.
+    BufferAudio audio;
+    BufferAudio cycles;
+    long audioUsers = 0;
+    long cycleUsers = 0;
+
+    // Rings of S entries.
+    float* saw = nullptr;
+    float* pulse = nullptr;
+    float* triPulse = nullptr;
+    float* triOut = nullptr;
+    float* recPeriod = nullptr;
+    float* recWidth = nullptr;
+    int64_t* cyclePos = nullptr;
+    int64_t* recPos = nullptr;
+    int64_t* recHigh = nullptr;
+
+    // Pitch modulation in semitones; index 0 is the chunk's first sample, with history
+    // in front for samples regenerated after a rewind.
+    float* modValue = nullptr;
+    bool modPerSample = false;
+    float lastM = 0.0f;
+    float modAmount = 0.0f;
+
+    // As received from the engine.
+    int64_t state = kIdle;
+    float f0 = 1.0f;
+    float widthParam = 0.1f;
+    int64_t syncReceived = 0;
+    int64_t syncInForce = 0;
+
+    double f = 1.0;       // effective frequency, Hz
+    double period = 1.0;  // s, the one the cycle geometry was computed for
+    float widthSmoothed = 0.1f;
+    float widthInUse = 0.0f;
+
+    // Cycle geometry.
+    int64_t P = 1;  // table steps per cycle
+    int64_t Ph = 0; // table steps of the high part
+    double inc = 0.0;
+    double wrapThreshold = 0.0;
+    double pulseThreshold = 0.0;
+
+    // Generator.
+    double phi = 0.5;  // runs from +0.5 down towards -0.5 within a cycle
+    int64_t pos = 0;   // table steps since the cycle start
+    bool high = true;
+    double pulseLevel = 0.5;
+    double triLevel = 0.0;
+    int edgeState = 0;  // 0 idle, 1 cycle edge pending, 2 sync edge pending
+    int64_t edgeCounter = 0;
+    double syncPhase = 0.0;
+    int64_t syncStart = 0;  // master steps since its cycle start, when the sync was seen
+    bool widthChanged = false;
+    bool freqChanged = false;
+    bool resetPending = true;
+    bool wasReset = false;
+    long triWarmup = 0;
+    int64_t write = 0;
+    int64_t triNext = 0;  // first write position the triangle stage has not yet passed
+    bool irregularToggle = false;
+    double irregularS = 0.0;
+
+    // Waveforms.
+    float sawTarget = 0.0f, pulseTarget = 0.0f, triTarget = 0.0f;
+    float sawLevel = 0.0f, pulseLevelOut = 0.0f, triLevelOut = 0.0f;
+    float polarity = -1.0f;
+    bool triShape = false;
+    bool sawWasNeeded = false, pulseWasNeeded = false, triWasOn = false;
+
+    // Triangle integrator.
+    double triAcc = 0.0;
+    double triScale = 1.0;
+    float triScaleWidth = -1.0f;
+    float triScalePeriod = -1.0f;
+    float dcState = 0.0f;
+    int64_t triFirst = 0;  // first ring position (2Q behind) the integrator summed
+
+    // Which of the master's cycle starts this voice has already taken. Each slave keeps its
+    // own record, so the master's buffer stays read-only and every slave sees every start.
+    int64_t syncSnapshot[kSyncWindow] = {};
+    bool syncConsumed[kSyncWindow] = {};
+    bool syncSnapshotValid = false;
+    bool syncUsable = false;
+    long syncHistory = 0;
+    long syncLength = 0;
+};
+
+COscillateur::COscillateur() = default;
+
+COscillateur::~COscillateur()
+{
+    Fin();
+}
+
+void COscillateur::CalculDiscontinuite()
+{
+    m_table = OscStepTables::ForRate(m_sampleRate);
+}
+
+void COscillateur::ComputeRateConstants()
+{
+    m_samplesPerMs = m_sampleRate / 1000.0f;
+    m_levelCoefficient = onePole(m_sampleRate, kLevelMs);
+    m_triLevelCoefficient = onePole(m_sampleRate, kLevelMs);
+    m_widthCoefficient = onePole(m_sampleRate, kWidthMs);
+    m_dcA = static_cast<float>(std::pow(10.0, -kDcExponent / m_sampleRate));
+    m_dcB = 1.0f - m_dcA;
+    m_dcConstA = static_cast<float>(std::pow(10.0, -kDcExponentConstant / m_sampleRate));
+    m_dcConstB = 1.0f - m_dcConstA;
+}
+
+long COscillateur::Init(ParamOscillateur* record, long sampleRate, long identifier)
+{
+    Fin();
+    if (sampleRate <= 0)
+        return 1;
+
+    m_sampleRate = static_cast<float>(sampleRate);
+    m_identifier = identifier;
+    m_blockLength = kBlock;
+    m_voiceCount = kVoices;
+    m_offsetSquare = record != nullptr && record->squareOrPolarity != 0;
+
+    const kleo::SharedTables& shared = kleo::SharedTables::get();
+    m_pitch = shared.pitch;
+    m_sine = shared.sine;
+    m_sineLength = kleo::kSineTableSize;
+    if (record != nullptr)
+    {
+        if (record->pitch != nullptr && record->pitchLength >= kleo::kPitchTableSize)
+            m_pitch = record->pitch;
+        if (record->sine != nullptr && record->sineLength > 0)
+        {
+            m_sine = record->sine;
+            m_sineLength = static_cast<long>(record->sineLength);
+        }
+    }
+
+    CalculDiscontinuite();
+    ComputeRateConstants();
+    m_guard = m_table.quarter + 1;
+    const long longest = OscStepTables::Get(0).lengthSamples > OscStepTables::Get(1).lengthSamples
+                             ? OscStepTables::Get(0).lengthSamples
+                             : OscStepTables::Get(1).lengthSamples;
+    m_lookAhead = 2 * m_blockLength + (m_table.lengthSamples > m_blockLength ? m_table.lengthSamples : 0);
+    // The ring holds the block being read, the look-ahead and a step's reach on either side
+    // of the write position, for whichever table a later rate change selects.
+    const long need = m_lookAhead + m_blockLength + 2 * (longest + OscStepTables::kMaxQuarter + 4);
+    m_ringSize = kRingMinimum;
+    while (m_ringSize < need)
+        m_ringSize *= 2;
+    m_ringMask = m_ringSize - 1;
+    m_modHistory = std::max<long>(m_guard, OscStepTables::kMaxQuarter + 1);
+
+    m_irregularX = seed(0.01 * identifier);
+    m_irregularSmoothed = 0.0;
+    m_startX = seed(0.1 * identifier);
+    m_driftState = 0;
+    m_drift = 0.0;
+    m_driftSmoothing = 2e-6f;
+    m_driftDepth = 1.0f;
+    m_bendRange = 12;
+    m_allVoices = false;
+    m_shared = false;
+    m_constantOutput = false;
+    m_readPosition = 0;
+    m_users = 0;
+    m_idleNoiseCountdown = 0;
+
+    const size_t ring = static_cast<size_t>(m_ringSize);
+    const size_t span = static_cast<size_t>(m_guard + m_blockLength);
+    const size_t modSpan = static_cast<size_t>(m_modHistory + m_blockLength);
+    const size_t floatsPerVoice = 6 * ring + span + modSpan;
+    const size_t intsPerVoice = 3 * ring + span;
+
+    m_voices = new (std::nothrow) Voice[kVoices];
+    m_floatStorage = new (std::nothrow) float[floatsPerVoice * kVoices];
+    m_intStorage = new (std::nothrow) int64_t[intsPerVoice * kVoices];
+    if (m_voices == nullptr || m_floatStorage == nullptr || m_intStorage == nullptr)
+    {
+        Fin();
+        return 1;
+    }
+    std::fill(m_floatStorage, m_floatStorage + floatsPerVoice * kVoices, 0.0f);
+    std::fill(m_intStorage, m_intStorage + intsPerVoice * kVoices, kNoPosition);
+
+    for (int v = 0; v < kVoices; ++v)
+    {
+        Voice& vc = m_voices[v];
+        float* fp = m_floatStorage + floatsPerVoice * static_cast<size_t>(v);
+        int64_t* ip = m_intStorage + intsPerVoice * static_cast<size_t>(v);
+        vc.saw = fp;
+        vc.pulse = fp + ring;
+        vc.triPulse = fp + 2 * ring;
+        vc.triOut = fp + 3 * ring;
+        vc.recPeriod = fp + 4 * ring;
+        vc.recWidth = fp + 5 * ring;
+        vc.audio.samples = fp + 6 * ring + m_guard;
+        vc.modValue = fp + 6 * ring + span + m_modHistory;
+        vc.cyclePos = ip;
+        vc.recPos = ip + ring;
+        vc.recHigh = ip + 2 * ring;
+
+        vc.audio.kind = BufferAudio::kSamples;
+        vc.audio.history = m_guard;
+        vc.audio.length = m_blockLength;
+        vc.audio.constant = 0;
+
+        vc.cycles.kind = BufferAudio::kCyclePositions;
+        vc.cycles.history = m_guard;
+        vc.cycles.length = m_blockLength;
+        vc.cycles.elements = ip + 3 * ring + m_guard;
+        vc.cycles.frequency = 10.0f;
+        vc.cycles.period = 0.0f;
+
+        ReInitVoie(v);
+        vc.state = kIdle;
+        vc.widthParam = 0.1f;
+        vc.widthSmoothed = 0.1f;
+        vc.syncReceived = 0;
+        vc.syncInForce = 0;
+        vc.sawTarget = vc.pulseTarget = vc.triTarget = 0.0f;
+        vc.sawLevel = vc.pulseLevelOut = vc.triLevelOut = 0.0f;
+        vc.irregularToggle = false;
+        vc.irregularS = 0.0;
+    }
+    m_clearedWithoutUsers = true;
+    m_initialised = true;
+    return 0;
+}
+
+void COscillateur::ChgtFreq(float sampleRate)
+{
+    if (!(sampleRate > 0.0f) || !m_initialised)
+        return;
+    m_sampleRate = sampleRate;
+    CalculDiscontinuite();
+    ComputeRateConstants();
+    m_readPosition = 0;
+    // Steps already in the rings were shaped for the old table, and every write position was
+    // measured against the old read position: every voice starts afresh.
+    for (int v = 0; v < kVoices; ++v)
+        ReInitVoie(v);
+}
+
+float COscillateur::ClampFrequency(double f) const
+{
+    const double top = std::min<double>(kMaxFrequency, m_sampleRate / kMinPeriodSamples);
+    if (!(f >= kMinFrequency))
+        return kMinFrequency;
+    if (f > top)
+        return static_cast<float>(top);
+    return static_cast<float>(f);
+}
+
+long COscillateur::Parametrage(ParamOscillateur* record, long code)
+{
+    if (record == nullptr || !m_initialised)
+        return 0;
+    const long v = clampLong(static_cast<long>(record->voice), 0, kVoices - 1);
+    Voice& vc = m_voices[v];
+    switch (code)
+    {
+    case kCodeVoice:
+    {
+        const float f0 = std::clamp(finiteOr(record->frequency, kMinFrequency), kMinFrequency, kMaxFrequency);
+        const float width = finiteOr(record->width, 0.5f);
+        const bool constant = record->constantOutput == 1;
+        vc.state = record->voiceState;
+        vc.f0 = f0;
+        vc.widthParam = width;
+        vc.syncReceived = record->syncMode;
+        vc.audio.constant = constant ? 1 : 0;
+        m_constantOutput = constant;
+        if (m_shared)
+        {
+            Voice& v0 = m_voices[0];
+            v0.state = record->voiceState;
+            v0.f0 = f0;
+            v0.widthParam = width;
+            v0.syncReceived = 0;
+            v0.audio.constant = 1;
+        }
+        break;
+    }
+    case kCodeDrift:
+        m_driftSmoothing = finiteOr(record->driftSmoothing, 0.0f);
+        m_driftDepth = finiteOr(record->driftDepth, 0.0f);
+        break;
+    case kCodeWaveform:
+    {
+        const float tri = record->triangle != 0 ? 1.0f : 0.0f;
+        if (tri != 0.0f && tri != vc.triTarget)
+            vc.resetPending = true;
+        vc.sawTarget = record->saw != 0 ? 1.0f : 0.0f;
+        vc.pulseTarget = record->pulse != 0 ? 1.0f : 0.0f;
+        vc.triTarget = tri;
+        vc.triShape = record->triangleShape != 0;
+        vc.polarity = record->squareOrPolarity > 0 ? 1.0f : -1.0f;
+        if (vc.state != kPlaying)
+        {
+            vc.sawLevel = vc.sawTarget;
+            vc.pulseLevelOut = vc.pulseTarget;
+            vc.triLevelOut = vc.triTarget;
+        }
+        break;
+    }
+    case kCodeVoiceCount:
+        m_voiceCount = clampLong(static_cast<long>(std::clamp<int64_t>(record->voiceCount, 0, kVoices)), 0, kVoices);
+        break;
+    case kCodeBendRange:
+    {
+        const double semis = static_cast<double>(finiteOr(record->bendRangeOctaves, 0.0f)) * 12.0 + 0.5;
+        m_bendRange = static_cast<long>(std::clamp(semis, -kModulationLimit, kModulationLimit));
+        break;
+    }
+    case kCodeModMixAmount:
+        vc.modAmount = -18.0f * finiteOr(record->modMixAmount, 0.0f);
+        break;
+    case kCodeShared:
+        m_shared = record->shared != 0;
+        break;
+    case kCodeAllVoicesOn:
+        m_allVoices = true;
+        break;
+    case kCodeAllVoicesOff:
+        m_allVoices = false;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+double COscillateur::PuissanceRacineDeux(double x) const
+{
+    if (!std::isfinite(x))
+        x = 0.0;
+    x = std::clamp(x, -kModulationLimit, kModulationLimit);
+    long n = static_cast<long>(x);  // toward zero
+    n = clampLong(n, -120, 119);
+    const int i = static_cast<int>(n + 120);
+    const double w = x - static_cast<double>(n);
+    if (w == 0.0)
+        return m_pitch[i];
+    // A negative w (negative non-integer offsets) extrapolates from entry i.
+    return (1.0 - w) * m_pitch[i] + w * m_pitch[i + 1];
+}
+
+bool COscillateur::AnyUser() const
+{
+    return m_users > 0;
+}
+
+void COscillateur::ReInitVoie(int v)
+{
+    Voice& vc = m_voices[v];
+    const size_t ring = static_cast<size_t>(m_ringSize);
+    vc.triAcc = 0.0;
+    vc.dcState = 0.0f;
+    std::fill(vc.audio.samples - m_guard, vc.audio.samples + m_blockLength, 0.0f);
+    std::fill(vc.saw, vc.saw + ring, 0.0f);
+    std::fill(vc.pulse, vc.pulse + ring, 0.0f);
+    std::fill(vc.triPulse, vc.triPulse + ring, 0.0f);
+    std::fill(vc.triOut, vc.triOut + ring, 0.0f);
+    std::fill(vc.cyclePos, vc.cyclePos + ring, kNoPosition);
+    std::fill(vc.cycles.positions() - m_guard, vc.cycles.positions() + m_blockLength, kNoPosition);
+    std::fill(vc.recPeriod, vc.recPeriod + ring, 1.0f);
+    std::fill(vc.recWidth, vc.recWidth + ring, 0.5f);
+    std::fill(vc.recPos, vc.recPos + ring, int64_t{0});
+    std::fill(vc.recHigh, vc.recHigh + ring, int64_t{0});
+    std::fill(vc.modValue - m_modHistory, vc.modValue + m_blockLength, 0.0f);
+    vc.modPerSample = false;
+    vc.lastM = 0.0f;
+    vc.f = 1.0;
+    vc.period = 1.0;
+    vc.widthInUse = 0.0f;
+    vc.edgeState = 0;
+    vc.edgeCounter = 0;
+    vc.widthChanged = false;
+    vc.freqChanged = false;
+    vc.resetPending = true;
+    vc.triWarmup = 0;
+    vc.phi = 0.5;
+    vc.pos = 0;
+    vc.high = true;
+    vc.P = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(m_sampleRate) * m_table.oversampling));
+    vc.inc = m_table.oversampling / static_cast<double>(vc.P);
+    vc.Ph = 0;
+    vc.wrapThreshold = vc.inc / 2 - 0.5;
+    vc.pulseThreshold = 0.5 + vc.inc / 2;
+    vc.triNext = vc.write;
+    vc.syncSnapshotValid = false;
+    std::fill(std::begin(vc.syncConsumed), std::end(vc.syncConsumed), false);
+}
+
+void COscillateur::ClearRingRegion(Voice& vc, int64_t from, int64_t count)
+{
+    for (int64_t k = 0; k < count; ++k)
+    {
+        const size_t ix = static_cast<size_t>((from + k) & m_ringMask);
+        vc.saw[ix] = 0.0f;
+        vc.pulse[ix] = 0.0f;
+        vc.triPulse[ix] = 0.0f;
+        vc.triOut[ix] = 0.0f;
+    }
+}
+
+void COscillateur::Synthese()
+{
+    if (!m_initialised)
+        return;
+    if (!AnyUser())
+    {
+        if (!m_clearedWithoutUsers)
+        {
+            for (int v = 0; v < kVoices; ++v)
+            {
+                Voice& vc = m_voices[v];
+                vc.resetPending = true;
+                std::fill(vc.audio.samples - m_guard, vc.audio.samples + m_blockLength, 0.0f);
+                std::fill(vc.cycles.positions() - m_guard, vc.cycles.positions() + m_blockLength, kNoPosition);
+            }
+            m_clearedWithoutUsers = true;
+        }
+        return;
+    }
+    m_clearedWithoutUsers = false;
+
+    const long count = clampLong(m_voiceCount, 0, kVoices);
+    if (m_shared)
+    {
+        Voice& v0 = m_voices[0];
+        if (m_allVoices || v0.state == kPlaying)
+            GenerateVoice(0);
+        for (long v = 1; v < count; ++v)
+        {
+            Voice& vc = m_voices[v];
+            float* o = vc.audio.samples;
+            std::memmove(o - m_guard, o + m_blockLength - m_guard, sizeof(float) * static_cast<size_t>(m_guard));
+            std::memcpy(o, v0.audio.samples, sizeof(float) * static_cast<size_t>(m_blockLength));
+            if (vc.cycleUsers > 0)
+            {
+                // Slaves of a shared master follow the voice that drives it.
+                int64_t* c = vc.cycles.positions();
+                std::memmove(c - m_guard, c + m_blockLength - m_guard, sizeof(int64_t) * static_cast<size_t>(m_guard));
+                std::memcpy(c, v0.cycles.positions(), sizeof(int64_t) * static_cast<size_t>(m_blockLength));
+                vc.cycles.frequency = v0.cycles.frequency;
+                vc.cycles.period = v0.cycles.period;
+            }
+        }
+    }
+    else
+    {
+        for (long v = 0; v < count; ++v)
+        {
+            Voice& vc = m_voices[v];
+            const bool generated =
+                m_allVoices || (vc.state == kPlaying && (vc.audioUsers > 0 || vc.cycleUsers > 0));
+            if (generated)
+                GenerateVoice(static_cast<int>(v));
+            else if (vc.wasReset)
+            {
+                ReInitVoie(static_cast<int>(v));
+                vc.wasReset = false;
+            }
+        }
+    }
+    m_readPosition += m_blockLength;
+}
+
+void COscillateur::GenerateVoice(int v)
+{
+    Voice& vc = m_voices[v];
+    if (vc.resetPending)
+    {
+        vc.write = m_readPosition;
+        // A reset while the rings still hold generated samples (the triangle switched on)
+        // starts them empty rather than adding a new phase onto the old one.
+        ClearRingRegion(vc, m_readPosition, m_lookAhead + m_blockLength + 2 * m_table.lengthSamples);
+        vc.triNext = vc.write;
+    }
+    m_sawNeeded = vc.sawLevel != 0.0f || vc.sawTarget != 0.0f;
+    m_pulseNeeded = vc.pulseLevelOut != 0.0f || vc.pulseTarget != 0.0f;
+    m_triangleOn = vc.triLevelOut != 0.0f || vc.triTarget != 0.0f;
+    if (m_triangleOn)
+    {
+        m_pulseNeeded = true;
+        if (vc.triShape)
+            m_sawNeeded = true;
+    }
+    // A waveform that stops being generated leaves samples and step tails in its ring; clear
+    // them once so that switching it on again starts from silence.
+    const size_t ring = static_cast<size_t>(m_ringSize);
+    if (vc.sawWasNeeded && !m_sawNeeded)
+        std::fill(vc.saw, vc.saw + ring, 0.0f);
+    if (vc.pulseWasNeeded && !m_pulseNeeded)
+        std::fill(vc.pulse, vc.pulse + ring, 0.0f);
+    if (vc.triWasOn && !m_triangleOn)
+    {
+        std::fill(vc.triPulse, vc.triPulse + ring, 0.0f);
+        std::fill(vc.triOut, vc.triOut + ring, 0.0f);
+    }
+    vc.sawWasNeeded = m_sawNeeded;
+    vc.pulseWasNeeded = m_pulseNeeded;
+    vc.triWasOn = m_triangleOn;
+
+    PrepareSyncWindow(vc);
+    GenerationOscillateurs(v);
+    SortieEch(v);
+}
+
+void COscillateur::PrepareSyncWindow(Voice& vc)
+{
+    vc.syncUsable = false;
+    const BufferAudio* m = vc.sync;
+    if (m == nullptr || m->positions() == nullptr)
+        return;
+    const long g = static_cast<long>(m->history);
+    const long n = static_cast<long>(m->length);
+    if (g < 0 || n <= 0 || g + n > kSyncWindow)
+        return;
+    vc.syncUsable = true;
+    const int64_t* first = m->positions() - g;
+    if (vc.syncSnapshotValid && g == vc.syncHistory && n == vc.syncLength &&
+        std::equal(first, first + g + n, vc.syncSnapshot))
+        return;  // the master has not moved on since this voice last looked
+    // The master moved on by one block: what was current is now its history.
+    bool shifted[kSyncWindow] = {};
+    if (vc.syncSnapshotValid && g == vc.syncHistory && n == vc.syncLength)
+        for (long k = 0; k + n < g + n; ++k)
+            shifted[k] = vc.syncConsumed[k + n];
+    std::copy(shifted, shifted + kSyncWindow, vc.syncConsumed);
+    std::copy(first, first + g + n, vc.syncSnapshot);
+    vc.syncHistory = g;
+    vc.syncLength = n;
+    vc.syncSnapshotValid = true;
+}
+
+int64_t COscillateur::MasterPosition(const Voice& vc, int i) const
+{
+    if (!vc.syncUsable || i < -vc.syncHistory || i >= vc.syncLength)
+        return kNoPosition;  // before the kept history (or beyond the block): no position
+    const long k = i + vc.syncHistory;
+    if (vc.syncConsumed[k])
+        return kNoPosition;
+    return vc.syncSnapshot[k];
+}
+
+void COscillateur::ConsumeMasterPosition(Voice& vc, int i)
+{
+    if (!vc.syncUsable || i < -vc.syncHistory || i >= vc.syncLength)
+        return;
+    vc.syncConsumed[i + vc.syncHistory] = true;
+}
+
+void COscillateur::TraitBufferModulationFmLente(Voice& vc)
+{
+    double m = firstSample(vc.bend) * static_cast<double>(m_bendRange);
+    for (const BufferAudio* slot : vc.pitchSlot)
+        m += firstSample(slot) * 24.0;
+    if (!std::isfinite(m))
+        m = 0.0;
+    const float mf = static_cast<float>(std::clamp(m, -kModulationLimit, kModulationLimit));
+    float* value = vc.modValue;
+    const BufferAudio* in = vc.modMix;
+    auto clearAll = [&] { std::fill(value - m_modHistory, value + m_blockLength, 0.0f); };
+    if (in != nullptr && in->samples != nullptr)
+    {
+        const float amount = vc.modAmount;
+        auto term = [&](float x, float offset) {
+            const float t = finiteOr(x, 0.0f) * amount + offset;
+            return std::isfinite(t) ? std::clamp(t, -static_cast<float>(kModulationLimit),
+                                                 static_cast<float>(kModulationLimit))
+                                    : 0.0f;
+        };
+        if (in->constant != 0)
+        {
+            if (vc.modPerSample)
+                clearAll();
+            value[0] = term(in->samples[0], mf);
+            vc.modPerSample = false;
+        }
+        else
+        {
+            const long n = std::min<long>(m_blockLength, static_cast<long>(in->length));
+            for (long i = 0; i < m_blockLength; ++i)
+                value[i] = term(i < n ? in->samples[i] : 0.0f, mf);
+            // Samples regenerated after a rewind read back into the previous block.
+            const long h = std::min<long>(m_modHistory, static_cast<long>(std::max<int64_t>(in->history, 0)));
+            for (long k = 1; k <= m_modHistory; ++k)
+                value[-k] = term(k <= h ? in->samples[-k] : 0.0f, vc.lastM);
+            vc.modPerSample = true;
+        }
+    }
+    else
+    {
+        if (vc.modPerSample)
+            clearAll();
+        value[0] = mf;
+        vc.modPerSample = false;
+    }
+    vc.lastM = mf;
+}
+
+bool COscillateur::GestionNote(Voice& vc, int i, float widthModulation)
+{
+    bool ongoing = false;
+    const float lo = m_triangleOn ? 0.2f : 0.02f;
+    const float hi = m_triangleOn ? 0.8f : 0.98f;
+    // The target is held in range too, so a width pushed past a limit settles instead of
+    // counting as a change for ever.
+    const float target = std::clamp(finiteOr(vc.widthParam + 0.499f * widthModulation, lo), lo, hi);
+    if (vc.resetPending)
+        vc.widthSmoothed = target;
+    else
+    {
+        float s = vc.widthSmoothed - (vc.widthSmoothed - target) * m_widthCoefficient;
+        s = std::clamp(finiteOr(s, target), lo, hi);
+        if (std::fabs(s - target) <= 0.001f)
+            s = target;
+        else
+            ongoing = true;
+        vc.widthSmoothed = s;
+    }
+
+    float m = vc.modValue[0];
+    if (vc.modPerSample)
+    {
+        m = vc.modValue[std::clamp<int>(i, -static_cast<int>(m_modHistory), static_cast<int>(m_blockLength) - 1)];
+        ongoing = true;
+    }
+    const double f = ClampFrequency(static_cast<double>(vc.f0) * PuissanceRacineDeux(m));
+
+    if (vc.edgeState == 0)
+    {
+        vc.syncInForce = vc.syncReceived;
+        if (vc.widthSmoothed != vc.widthInUse)
+            vc.widthChanged = true;
+        // A pending reset needs its geometry even when the pitch has not moved.
+        if (f != vc.f || vc.resetPending)
+        {
+            vc.f = f;
+            vc.period = 1.0 / f;
+            if (vc.resetPending)
+                vc.widthInUse = vc.widthSmoothed;
+            CalculParametres(vc);
+        }
+    }
+    else if (f != vc.f)
+    {
+        // The edge in flight was timed with the current period; the new one waits for the
+        // next cycle start.
+        vc.f = f;
+        vc.freqChanged = true;
+    }
+    return ongoing;
+}
+
+void COscillateur::CalculParametres(Voice& vc)
+{
+    if (!(m_sawNeeded || m_pulseNeeded || m_triangleOn))
+        return;
+    const int os = m_table.oversampling;
+    // 64-bit steps: a 1e-6 Hz period at 96 kHz is about 2e14 steps.
+    const double steps = static_cast<double>(m_sampleRate) * os * vc.period + 0.5;
+    vc.P = std::max<int64_t>(1, static_cast<int64_t>(std::min(steps, 4e18)));
+    vc.inc = os / static_cast<double>(vc.P);
+    vc.Ph = static_cast<int64_t>(static_cast<double>(vc.P) * vc.widthInUse + 0.5);
+    vc.wrapThreshold = vc.inc / 2 - 0.5;
+    vc.pulseThreshold = 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) + vc.inc / 2;
+    if (vc.resetPending)
+    {
+        vc.wasReset = true;
+        vc.triWarmup = 4 * m_table.quarter;
+        vc.phi = 0.5 - NextStartPhase();
+        const double w = vc.widthInUse;
+        if (vc.phi < vc.pulseThreshold)
+        {
+            vc.high = false;
+            vc.pulseLevel = m_offsetSquare ? -1.0 : -0.5;
+            vc.triLevel = -w / 2;
+        }
+        else
+        {
+            vc.high = true;
+            vc.pulseLevel = m_offsetSquare ? 0.0 : 0.5;
+            vc.triLevel = (1.0 - w) / 2;
+        }
+        vc.triNext = vc.write;
+        vc.pos = static_cast<int64_t>((0.5 - vc.phi) * static_cast<double>(vc.P) + 0.5);
+        vc.edgeState = 0;
+        vc.edgeCounter = 0;
+        vc.resetPending = false;
+    }
+}
+
+double COscillateur::NextStartPhase()
+{
+    m_startX = logisticStep(m_startX, kStartPhaseFactor);
+    return m_startX;
+}
+
+void COscillateur::Polyphonic(Voice& vc, double& sawJump, double& pulseJump)
+{
+    double c, d;
+    if (vc.f < 32.0)
+        c = 0.014, d = 0.006;
+    else if (vc.f < 65.0)
+        c = 0.008, d = 0.003;
+    else if (vc.f < 130.0)
+        c = 0.005, d = 0.002;
+    else if (vc.f < 1000.0)
+        c = 0.004, d = 0.001;
+    else if (vc.f < 1500.0)
+        c = 0.002, d = 0.0005;
+    else
+        return;
+    if (!vc.irregularToggle)
+    {
+        // Each voice pairs a lengthened cycle with a shortened one using the value it drew
+        // itself, so the offsets cancel and the pulse level cannot wander away.
+        vc.irregularToggle = true;
+        sawJump *= 1.0 + c * vc.irregularS;
+        pulseJump *= 1.0 + d * vc.irregularS;
+    }
+    else
+    {
+        vc.irregularToggle = false;
+        m_irregularX = logisticStep(m_irregularX, kIrregularFactor);
+        m_irregularSmoothed -= kIrregularSmoothing * (m_irregularSmoothed - (1.0 - 2.0 * m_irregularX));
+        vc.irregularS = m_irregularSmoothed;
+        sawJump *= 1.0 - c * vc.irregularS;
+        pulseJump *= 1.0 - d * vc.irregularS;
+    }
+}
+
+void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulseJump, double triJump, bool touchSaw)
+{
+    touchSaw = touchSaw && m_sawNeeded;
+    const bool touchPulse = m_pulseNeeded;
+    const bool touchTri = m_triangleOn;
+    if (!touchSaw && !touchPulse && !touchTri)
+        return;
+    const float* table = m_table.values;
+    const int64_t e = m_table.entries;
+    const int64_t os = m_table.oversampling;
+    const int64_t reach = 2 * (m_table.lengthSamples + m_table.quarter + 4);
+    const float sj = static_cast<float>(sawJump);
+    const float pj = static_cast<float>(pulseJump);
+    const float tj = static_cast<float>(triJump);
+    // Samples the triangle integrator has already summed (2Q behind the position it last
+    // processed) take the late part of the step straight into its accumulator.
+    const int64_t integratedEnd = vc.triNext - 2 * m_table.quarter;
+    const bool integrating = touchTri && vc.triWarmup == 0;
+
+    // Backwards: samples generated before the edge was acted on get the rising part.
+    int64_t idx = j - os;
+    int64_t w = vc.write - 1;
+    for (int64_t guard = 0; idx > 0 && guard < reach; ++guard, idx -= os, --w)
+    {
+        // Past the end of the table the step is complete.
+        const float t = idx >= e ? 1.0f : table[idx];
+        const size_t ix = static_cast<size_t>(w & m_ringMask);
+        if (touchSaw)
+            vc.saw[ix] += t * sj;
+        if (touchPulse)
+            vc.pulse[ix] += t * pj;
+        if (touchTri)
+        {
+            vc.triPulse[ix] += t * tj;
+            if (integrating && w < integratedEnd && w >= vc.triFirst)
+                vc.triAcc += static_cast<double>(t * tj);
+        }
+    }
+    // Forwards: from the current sample the naive value already holds the jump; add the
+    // difference to the band-limited step until the table ends.
+    idx = j;
+    w = vc.write;
+    for (int64_t guard = 0; idx < e && guard < reach; ++guard, idx += os, ++w)
+    {
+        const float t = (idx < 0 ? 0.0f : table[idx]) - 1.0f;
+        const size_t ix = static_cast<size_t>(w & m_ringMask);
+        if (touchSaw)
+            vc.saw[ix] += t * sj;
+        if (touchPulse)
+            vc.pulse[ix] += t * pj;
+        if (touchTri)
+            vc.triPulse[ix] += t * tj;
+    }
+}
+
+void COscillateur::Rewind(Voice& vc, int& i)
+{
+    const int steps = m_table.quarter + 1;
+    const int64_t os = m_table.oversampling;
+    for (int r = 0; r < steps; ++r)
+    {
+        vc.phi += vc.inc;
+        vc.pos -= os;
+        --vc.write;
+        --i;
+        const size_t ix = static_cast<size_t>(vc.write & m_ringMask);
+        if (m_sawNeeded)
+            vc.saw[ix] -= static_cast<float>(vc.phi);
+        if (m_pulseNeeded)
+            vc.pulse[ix] -= static_cast<float>(vc.pulseLevel);
+        if (m_triangleOn)
+            vc.triPulse[ix] -= static_cast<float>(vc.triLevel);
+        vc.cyclePos[ix] = vc.pos;
+    }
+    // The generation loop advances before it writes: leave the state one sample earlier.
+    vc.phi += vc.inc;
+    vc.pos -= os;
+}
+
+void COscillateur::TriangleStage(Voice& vc, float shape)
+{
+    if (vc.write < vc.triNext)
+        return;  // regenerated after a rewind: already integrated
+    vc.triNext = vc.write + 1;
+    const int64_t back = vc.write - 2 * m_table.quarter;
+    const size_t x = static_cast<size_t>(back & m_ringMask);
+    const size_t out = static_cast<size_t>(vc.write & m_ringMask);
+    if (vc.triWarmup > 1)
+    {
+        vc.triOut[out] = 0.0f;
+        vc.dcState = 0.0f;
+        --vc.triWarmup;
+        return;
+    }
+    const double os = m_table.oversampling;
+    auto scaleFor = [&](float period, float width) {
+        const double w = std::clamp(width, 0.2f, 0.8f);
+        const double denominator = 0.5 * w * (1.0 - w) * static_cast<double>(m_sampleRate) * period;
+        return denominator > 0.0 ? 1.0 / denominator : 1.0;
+    };
+    const float p = vc.recPeriod[x];
+    const float wRaw = vc.recWidth[x];
+    if (vc.triWarmup == 1)
+    {
+        // Start the integral where the waveform is at this point of its cycle.
+        const double w = std::clamp(wRaw, 0.2f, 0.8f);
+        const double xpos = static_cast<double>(vc.recPos[x]);
+        const double h = static_cast<double>(vc.recHigh[x]);
+        vc.triScale = scaleFor(p, wRaw);
+        vc.triAcc = xpos <= h ? (1.0 - w) / 2 * xpos / os - 0.5 / vc.triScale
+                              : 0.5 / vc.triScale - w / 2 * (xpos - h) / os;
+        vc.triScaleWidth = wRaw;
+        vc.triScalePeriod = p;
+        vc.triFirst = back;
+        vc.triWarmup = 0;
+    }
+    if (wRaw != vc.triScaleWidth || p != vc.triScalePeriod)
+    {
+        const double scale = scaleFor(p, wRaw);
+        vc.triAcc *= vc.triScale / scale;
+        vc.triScale = scale;
+        vc.triScaleWidth = wRaw;
+        vc.triScalePeriod = p;
+    }
+    vc.triAcc += vc.triPulse[x];
+    if (!std::isfinite(vc.triAcc))
+        vc.triAcc = 0.0;
+    const float y = static_cast<float>(vc.triAcc * vc.triScale + (0.5 + vc.saw[x]) * shape);
+    const float a = m_constantOutput ? m_dcConstA : m_dcA;
+    const float b = m_constantOutput ? m_dcConstB : m_dcB;
+    float dc = a * vc.dcState + b * y;
+    if (!std::isfinite(dc) || std::fabs(dc) < kDenormalFloor)
+        dc = 0.0f;
+    vc.dcState = dc;
+    vc.triOut[out] = dc - y;
+}
+
+void COscillateur::GenerationOscillateurs(int v)
+{
+    Voice& vc = m_voices[v];
+    // Resynchronise a write position that cannot belong to this read position.
+    if (vc.write - m_readPosition < 0 || vc.write - m_readPosition > m_lookAhead)
+        vc.write = m_readPosition;
+    for (int chunk = 0; chunk < 3 && vc.write - m_readPosition < m_lookAhead; ++chunk)
+        GenerateChunk(vc);
+}
+
+void COscillateur::GenerateChunk(Voice& vc)
+{
+    // Slow drift, once per chunk.
+    if (!m_steady)
+    {
+        m_driftState = m_driftState * kDriftMultiplier + kDriftIncrement;
+        const double u = -static_cast<double>(static_cast<int32_t>(m_driftState)) * (1.0 / 2147483648.0);
+        m_drift -= static_cast<double>(m_driftSmoothing) * (m_drift - u);
+        if (!std::isfinite(m_drift))
+            m_drift = 0.0;
+        const double f0 = vc.f0 * (1.0 + 1.2 * static_cast<double>(m_driftDepth) * m_drift);
+        vc.f0 = std::clamp(finiteOr(static_cast<float>(f0), kMinFrequency), kMinFrequency, kMaxFrequency);
+    }
+    TraitBufferModulationFmLente(vc);
+    float widthModulation = 0.0f;
+    for (const BufferAudio* slot : vc.widthSlot)
+        widthModulation += firstSample(slot);
+    const float shape = vc.triShape ? -0.28f : 0.0f;
+
+    const int n = static_cast<int>(m_blockLength);
+    const int64_t os = m_table.oversampling;
+    const int64_t q = m_table.quarter;
+    const int64_t halfTable = m_table.entries / 2;
+    const int64_t jLow = -(q + 2) * os;
+    const int64_t jHigh = m_table.entries + (q + 2) * os;
+    // Every rewind costs Q + 1 samples of regeneration. Past this many in one chunk, edges
+    // are acted on without one (the output stays exact; only edges falling inside the
+    // regenerated span would be seen late), so the loop always ends.
+    int rewindsLeft = 4 * n;
+    const bool anyWave = m_sawNeeded || m_pulseNeeded || m_triangleOn;
+
+    int i = 0;
+    bool ongoing = true;
+    while (i < n)
+    {
+        if (ongoing)
+            ongoing = GestionNote(vc, i, widthModulation);
+        if (anyWave)
+        {
+            vc.pos += os;
+            vc.phi -= vc.inc;
+        }
+
+        bool fired = false;
+        bool cycleStart = false;
+        double sawJump = 0.0, pulseJump = 0.0, triJump = 0.0;
+        int64_t offset = 0;
+        int64_t tableStart = halfTable;
+
+        const bool syncActive = anyWave && vc.syncInForce > 0 && !m_triangleOn && vc.syncUsable;
+        if (vc.edgeState == 2 && !syncActive)
+        {
+            // The sync went away while its edge was in flight: drop it, the cycle runs on.
+            vc.edgeState = 0;
+            vc.edgeCounter = 0;
+        }
+        if (syncActive)
+        {
+            // A start seen while an edge is in flight is left for the regeneration that
+            // follows that edge, so rapid masters never restart a pending sync.
+            if (vc.edgeState == 0)
+            {
+                const int64_t s = MasterPosition(vc, i);
+                const int64_t s0 = MasterPosition(vc, i - 1);
+                float mp = vc.sync->period;
+                if (!std::isfinite(mp) || mp < 0.0f)
+                    mp = 0.0f;
+                const double t = static_cast<double>(static_cast<int64_t>(
+                                     std::min(static_cast<double>(m_sampleRate) * os * mp + 0.5, 4e18))) *
+                                 0.25;
+                if (static_cast<double>(s0 - s) > t && static_cast<double>(s) < t && s > -30 * os)
+                {
+                    ConsumeMasterPosition(vc, i - 1);
+                    if (vc.syncInForce == 1 || static_cast<double>(vc.pos) > 0.75 * static_cast<double>(vc.P))
+                    {
+                        vc.edgeState = 2;
+                        vc.edgeCounter = 1;
+                        vc.syncPhase = static_cast<double>(s) / static_cast<double>(vc.P) + vc.phi;
+                        vc.syncStart = s;
+                    }
+                }
+            }
+            if (vc.edgeState == 2)
+            {
+                ++vc.edgeCounter;
+                if (vc.edgeCounter > q + 1)
+                {
+                    // Time since the master's start, counted from where it was seen; the
+                    // master's current position may already belong to a later cycle.
+                    int64_t sNow = vc.syncStart + (vc.edgeCounter - 2) * os;
+                    if (sNow > (q + 1) * os)
+                        sNow = 0;
+                    sawJump = 0.5 - vc.syncPhase;
+                    pulseJump = vc.high ? 0.0 : 1.0;
+                    triJump = vc.high ? 0.0 : 1.0;
+                    offset = vc.pos - sNow;
+                    vc.high = true;
+                    tableStart = halfTable;
+                    fired = true;
+                    cycleStart = true;
+                }
+            }
+        }
+        if (!fired && anyWave && vc.edgeState != 2)
+        {
+            const double threshold = vc.high ? vc.pulseThreshold : vc.wrapThreshold;
+            if (vc.edgeState == 0 && vc.phi <= threshold)
+            {
+                vc.edgeState = 1;
+                vc.edgeCounter = 0;
+            }
+            if (vc.edgeState == 1 && ++vc.edgeCounter > q)
+            {
+                fired = true;
+                if (!vc.high)
+                {
+                    vc.high = true;
+                    sawJump = 1.0;
+                    pulseJump = 1.0;
+                    triJump = 0.5;
+                    offset = vc.P;
+                    tableStart = halfTable;
+                    cycleStart = true;
+                }
+                else
+                {
+                    vc.high = false;
+                    sawJump = 0.0;
+                    pulseJump = -1.0;
+                    triJump = -0.5;
+                    offset = 0;
+                    tableStart = halfTable - vc.Ph;
+                }
+            }
+        }
+
+        if (fired)
+        {
+            // Table steps between the discontinuity and the current sample.
+            double since = std::floor((0.5 - vc.phi) * static_cast<double>(vc.P) + 0.5);
+            if (!std::isfinite(since))
+                since = 0.0;
+            since = std::clamp(since, -4e18, 4e18);
+            vc.pos = static_cast<int64_t>(since) - offset;
+            if (cycleStart && vc.audio.constant == 0 && !m_steady)
+                Polyphonic(vc, sawJump, pulseJump);
+            const int64_t j = std::clamp(tableStart + vc.pos, jLow, jHigh);
+            InsertStep(vc, j, sawJump, pulseJump, triJump, cycleStart);
+            vc.phi += sawJump;
+            vc.pulseLevel += pulseJump;
+            vc.triLevel += triJump;
+            vc.edgeState = 0;
+            vc.edgeCounter = 0;
+
+            bool rewound = false;
+            if (rewindsLeft > 0)
+            {
+                // Regenerate the samples since the discontinuity with the new state, so
+                // edges and cycle positions inside them are seen where they fall.
+                --rewindsLeft;
+                Rewind(vc, i);
+                rewound = true;
+            }
+            if (cycleStart)
+            {
+                if (vc.widthChanged)
+                {
+                    vc.widthInUse = vc.widthSmoothed;
+                    vc.period = 1.0 / vc.f;
+                    vc.triLevel = (1.0 - vc.widthInUse) / 2;
+                    CalculParametres(vc);
+                    vc.widthChanged = false;
+                    vc.freqChanged = false;
+                }
+                else if (vc.freqChanged)
+                {
+                    vc.period = 1.0 / vc.f;
+                    CalculParametres(vc);
+                    vc.freqChanged = false;
+                }
+            }
+            if (rewound)
+            {
+                ongoing = true;
+                continue;
+            }
+        }
+
+        const size_t ix = static_cast<size_t>(vc.write & m_ringMask);
+        if (m_sawNeeded)
+            vc.saw[ix] += static_cast<float>(vc.phi);
+        if (m_pulseNeeded)
+            vc.pulse[ix] += static_cast<float>(vc.pulseLevel);
+        if (m_triangleOn)
+        {
+            vc.triPulse[ix] += static_cast<float>(vc.triLevel);
+            TriangleStage(vc, shape);
+        }
+        vc.cyclePos[ix] = vc.pos;
+        vc.recPeriod[ix] = static_cast<float>(vc.period);
+        vc.recWidth[ix] = vc.widthInUse;
+        vc.recPos[ix] = vc.pos;
+        vc.recHigh[ix] = vc.Ph;
+        ++vc.write;
+        ++i;
+    }
+}
+
+float COscillateur::WaveOut(const float* ring, float& level, float target, float coefficient, float gain,
+                            bool first, float* out)
+{
+    const int64_t r = m_readPosition;
+    float lastLevel = level;
+    for (long k = 0; k < m_blockLength; ++k)
+    {
+        const float x = ring[static_cast<size_t>((r + k) & m_ringMask)];
+        float y;
+        if (std::fabs(target - level) > kLevelSnap)
+        {
+            level += (target - level) * coefficient;
+            if (std::fabs(level) < kLevelFloor)
+                level = 0.0f;
+            y = x * level * gain;
+        }
+        else
+        {
+            level = target;
+            y = target != 0.0f ? x * gain * target : 0.0f;
+        }
+        out[k] = first ? y : out[k] + y;
+        lastLevel = level;
+    }
+    return lastLevel;
+}
+
+void COscillateur::SortieEch(int v)
+{
+    Voice& vc = m_voices[v];
+    float* o = vc.audio.samples;
+    std::memmove(o - m_guard, o + m_blockLength - m_guard, sizeof(float) * static_cast<size_t>(m_guard));
+    const int64_t r = m_readPosition;
+    bool wrote = false;
+
+    if (m_triangleOn)
+    {
+        WaveOut(vc.triOut, vc.triLevelOut, vc.triTarget, m_triLevelCoefficient, 1.0f, true, o);
+        wrote = true;
+        // The triangle reads the sawtooth ring for its shape: it is cleared behind the reader.
+        for (long k = 0; k < m_blockLength; ++k)
+            vc.saw[static_cast<size_t>((r - m_lookAhead + k) & m_ringMask)] = 0.0f;
+    }
+    if (m_pulseNeeded)
+    {
+        WaveOut(vc.pulse, vc.pulseLevelOut, vc.pulseTarget, m_levelCoefficient, 1.0f, !wrote, o);
+        wrote = true;
+    }
+    if (m_sawNeeded)
+    {
+        WaveOut(vc.saw, vc.sawLevel, vc.sawTarget, m_levelCoefficient, vc.polarity, !wrote, o);
+        wrote = true;
+        for (long k = 0; k < m_blockLength; ++k)
+            vc.saw[static_cast<size_t>((r - m_lookAhead + k) & m_ringMask)] = 0.0f;
+    }
+    if (vc.cycleUsers > 0)
+        SortieSynchro(vc);
+    if (m_pulseNeeded || m_triangleOn)
+    {
+        for (long k = 0; k < m_blockLength; ++k)
+        {
+            const size_t ix = static_cast<size_t>((r - m_lookAhead + k) & m_ringMask);
+            vc.pulse[ix] = 0.0f;
+            vc.triPulse[ix] = 0.0f;
+        }
+    }
+
+    if (wrote)
+        m_idleNoiseCountdown = kIdleNoiseBlocks;
+    else if (m_idleNoiseCountdown > 0)
+    {
+        // A few blocks of noise far below hearing keep the stages downstream out of denormal
+        // numbers after the last waveform went quiet.
+        for (long k = 0; k < m_blockLength; ++k)
+            o[k] = static_cast<float>(NextStartPhase()) * kIdleNoiseScale;
+        --m_idleNoiseCountdown;
+    }
+}
+
+void COscillateur::SortieSynchro(Voice& vc)
+{
+    vc.cycles.frequency = static_cast<float>(vc.f);
+    vc.cycles.period = static_cast<float>(vc.period);
+    int64_t* c = vc.cycles.positions();
+    std::memmove(c - m_guard, c + m_blockLength - m_guard, sizeof(int64_t) * static_cast<size_t>(m_guard));
+    const int64_t r = m_readPosition;
+    for (long k = 0; k < m_blockLength; ++k)
+        c[k] = vc.cyclePos[static_cast<size_t>((r + k) & m_ringMask)];
+}
+
+BufferAudio* COscillateur::GetAdrOutput(long kind, long voice)
+{
+    if (!m_initialised)
+        return nullptr;
+    Voice& vc = m_voices[clampLong(voice, 0, kVoices - 1)];
+    if (kind == kOutputAudio)
+    {
+        ++vc.audioUsers;
+        ++m_users;
+        return &vc.audio;
+    }
+    if (kind == kOutputCycleStarts)
+    {
+        ++vc.cycleUsers;
+        ++m_users;
+        return &vc.cycles;
+    }
+    return nullptr;
+}
+
+void COscillateur::LibereAdrOutput(long kind, long voice)
+{
+    if (!m_initialised)
+        return;
+    Voice& vc = m_voices[clampLong(voice, 0, kVoices - 1)];
+    if (kind == kOutputAudio && vc.audioUsers > 0)
+    {
+        if (--vc.audioUsers == 0)
+            std::fill(vc.audio.samples - m_guard, vc.audio.samples + m_blockLength, 0.0f);
+    }
+    else if (kind == kOutputCycleStarts && vc.cycleUsers > 0)
+    {
+        if (--vc.cycleUsers == 0)
+            std::fill(vc.cycles.positions() - m_guard, vc.cycles.positions() + m_blockLength, kNoPosition);
+    }
+    else
+        return;
+    if (--m_users <= 0)
+    {
+        m_users = 0;
+        for (int v = 0; v < kVoices; ++v)
+            ReInitVoie(v);
+    }
+}
+
+long COscillateur::SetAdrBufferModulation(long kind, BufferAudio* buffer, long voice, long key)
+{
+    if (!m_initialised || buffer == nullptr)
+        return 1;
+    Voice& vc = m_voices[clampLong(voice, 0, kVoices - 1)];
+    switch (kind)
+    {
+    case kInputModMix:
+        vc.modMix = buffer;
+        return 0;
+    case kInputPitchBend:
+        vc.bend = buffer;
+        return 0;
+    case kInputSync:
+        if (buffer->kind != BufferAudio::kCyclePositions)
+            return 1;
+        vc.sync = buffer;
+        vc.syncSnapshotValid = false;
+        return 0;
+    case kInputPitch:
+    case kInputWidth:
+    {
+        BufferAudio** slots = kind == kInputPitch ? vc.pitchSlot : vc.widthSlot;
+        long* keys = kind == kInputPitch ? vc.pitchKey : vc.widthKey;
+        for (int s = 0; s < kSlots; ++s)
+            if (slots[s] == nullptr)
+            {
+                slots[s] = buffer;
+                keys[s] = key;
+                return 0;
+            }
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}
+
+void COscillateur::LibereAdrInput(long kind, long voice, long key)
+{
+    if (!m_initialised)
+        return;
+    Voice& vc = m_voices[clampLong(voice, 0, kVoices - 1)];
+    switch (kind)
+    {
+    case kInputModMix:
+        vc.modMix = nullptr;
+        break;
+    case kInputPitchBend:
+        vc.bend = nullptr;
+        break;
+    case kInputSync:
+        vc.sync = nullptr;
+        vc.syncSnapshotValid = false;
+        break;
+    case kInputPitch:
+    case kInputWidth:
+    {
+        BufferAudio** slots = kind == kInputPitch ? vc.pitchSlot : vc.widthSlot;
+        long* keys = kind == kInputPitch ? vc.pitchKey : vc.widthKey;
+        for (int s = 0; s < kSlots; ++s)
+            if (slots[s] != nullptr && keys[s] == key)
+                slots[s] = nullptr;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void COscillateur::Fin()
+{
+    delete[] m_voices;
+    delete[] m_floatStorage;
+    delete[] m_intStorage;
+    m_voices = nullptr;
+    m_floatStorage = nullptr;
+    m_intStorage = nullptr;
+    m_users = 0;
+    m_initialised = false;
+}
+
+int64_t COscillateur::GetCycleSteps(long voice) const
+{
+    return m_initialised ? m_voices[clampLong(voice, 0, kVoices - 1)].P : 0;
+}
+
+double COscillateur::GetEffectiveFrequency(long voice) const
+{
+    return m_initialised ? m_voices[clampLong(voice, 0, kVoices - 1)].f : 0.0;
+}
+
+float COscillateur::GetWidthInUse(long voice) const
+{
+    return m_initialised ? m_voices[clampLong(voice, 0, kVoices - 1)].widthInUse : 0.0f;
+}
