@@ -1090,12 +1090,21 @@ float* CKleo::GetAutomationRecorderRemanenceTable(int k)
     return m_recorders[getterRecorder(k)]->GetRemanenceTable();
 }
 
-void CKleo::SetLocatorTable(float* table)
+void CKleo::SetLocatorTable(const float* table)
 {
-    Command c;
-    c.kind = Command::kLocatorTable;
-    c.ptr = table;
-    Submit(c);
+    if (table == nullptr)
+    {
+        m_locatorsHanded.store(false, std::memory_order_release);
+        return;
+    }
+    for (int i = 0; i < kLocators; ++i)
+        m_locators[i].store(table[i], std::memory_order_relaxed);
+    m_locatorsHanded.store(true, std::memory_order_release);
+}
+
+float CKleo::GetLocator(int i) const
+{
+    return (i >= 0 && i < kLocators) ? m_locators[i].load(std::memory_order_relaxed) : 0.0f;
 }
 
 void CKleo::RecordTrigged(int k)
@@ -1105,7 +1114,7 @@ void CKleo::RecordTrigged(int k)
 
 void CKleo::RecordStopped(int k, int destination, int recorder, float endLocator)
 {
-    if (m_locatorTable != nullptr && recorder >= 0 && recorder < kRecorders)
-        m_locatorTable[4 + recorder] = endLocator;
+    if (m_locatorsHanded.load(std::memory_order_acquire) && recorder >= 0 && recorder < kRecorders)
+        m_locators[4 + recorder].store(endLocator, std::memory_order_relaxed);
     m_messages.Enqueue(AKMessageQueueItem{1, k, destination, 0});
 }

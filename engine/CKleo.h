@@ -115,9 +115,14 @@ public:
     bool HasRemanenceChanged();
     float* GetAutomationRecorderRemanenceTable(int k);
 
-    // The editor's locator table (8 floats: start locators of recorders 0..3, then their end
-    // locators). Owned by the editor; null until it is handed over.
-    void SetLocatorTable(float* table);
+    // The motion-recorder locator table: 8 floats, the start locators of recorders 0..3, then
+    // their end locators. The engine keeps its own copy, so a stopped recording never writes
+    // into memory the editor may already have freed: the editor hands its values over with
+    // SetLocatorTable (null withdraws the hand-over) and reads the end locators back with
+    // GetLocator. Until the hand-over the engine writes nothing.
+    static constexpr int kLocators = 8;
+    void SetLocatorTable(const float* table);
+    float GetLocator(int i) const;
     // The editor's side of the event queue: at most one item per editor idle.
     bool DequeueEditorEvent(AKMessageQueueItem& item) { return m_messages.Dequeue(item); }
 
@@ -168,6 +173,8 @@ public:
     // Test seam: the logistic state shared by random voice allocation, the random arpeggio
     // and the voice detune.
     void SetLogisticState(double x) { m_logistic = x; }
+    // Test seam: deterministic sample-and-hold values.
+    void SeedRandomSource(int32_t a, int32_t b) { m_random.Init(a, b); }
 
 private:
     struct Command
@@ -178,7 +185,7 @@ private:
             kFormantPos, kFormantX, kFormantY, kFormantState, kFormantQ, kFormantDryWet,
             kFormantLfoState, kFormantLfoRate,
             kCurvePtr, kRecorderSection, kRecorderWrite, kRecorderLoop, kRecorderAmount,
-            kRecorderSpeed, kRecorderQuant, kRecorderLocator, kValueToWrite, kLocatorTable
+            kRecorderSpeed, kRecorderQuant, kRecorderLocator, kValueToWrite
         };
         Kind kind = kParametrage;
         long code = 0;
@@ -377,7 +384,8 @@ private:
     // Motion recorders and editor hand-over.
     float* m_curves[kRecorders] = {};
     bool m_recordersOn = false;
-    float* m_locatorTable = nullptr;
+    std::atomic<float> m_locators[kLocators] = {};
+    std::atomic<bool> m_locatorsHanded{false};
 
     // Chorus and delay switches.
     long m_chorusOn = 0, m_delayOn = 0;

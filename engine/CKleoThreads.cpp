@@ -142,6 +142,5 @@ void CKleo::Execute(const Command& c)
         for (auto* r : m_recorders)
             r->SetValueToWrite(static_cast<int>(c.a), c.x);
         break;
-    case Command::kLocatorTable: m_locatorTable = c.ptr; break;
     }
 }

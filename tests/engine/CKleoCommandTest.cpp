@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 TEST(CKleoCommands, PulseWidthIsClampedAndWrittenBack)
 {
@@ -188,11 +190,18 @@ TEST(CKleoEditorEvents, RecorderEventsReachTheQueueAndTheLocatorTable)
 {
     EngineFixture f;
     f.engine->RecordStopped(2, 17, 2, 0.75f);  // no table yet: still queued
-    float locators[8] = {};
-    f.engine->SetLocatorTable(locators);
+    EXPECT_FLOAT_EQ(f.engine->GetLocator(6), 0.0f) << "nothing is written before the hand-over";
+    auto locators = std::make_unique<float[]>(8);
+    std::fill(locators.get(), locators.get() + 8, 0.25f);
+    f.engine->SetLocatorTable(locators.get());
+    locators.reset();  // the editor may free its table: the engine keeps its own
     f.engine->RecordTrigged(1);
     f.engine->RecordStopped(1, -1, 1, 0.5f);
-    EXPECT_FLOAT_EQ(locators[5], 0.5f);
+    EXPECT_FLOAT_EQ(f.engine->GetLocator(5), 0.5f);
+    EXPECT_FLOAT_EQ(f.engine->GetLocator(0), 0.25f);
+    f.engine->SetLocatorTable(nullptr);
+    f.engine->RecordStopped(1, -1, 1, 0.9f);
+    EXPECT_FLOAT_EQ(f.engine->GetLocator(5), 0.5f) << "a withdrawn hand-over is not written";
 
     AKMessageQueueItem item;
     ASSERT_TRUE(f.engine->DequeueEditorEvent(item));
@@ -204,5 +213,6 @@ TEST(CKleoEditorEvents, RecorderEventsReachTheQueueAndTheLocatorTable)
     EXPECT_EQ(item.recorder, 1);
     ASSERT_TRUE(f.engine->DequeueEditorEvent(item));
     EXPECT_EQ(item.argument, -1);
+    ASSERT_TRUE(f.engine->DequeueEditorEvent(item));
     EXPECT_FALSE(f.engine->DequeueEditorEvent(item));
 }
