@@ -29,6 +29,20 @@ constexpr double kMinDesignHz = 1e-3;
 constexpr double kStateFlush = 1e-20;
 constexpr float kOutputFlush = 1e-30f;
 
+// Pole term k = 1 - 8 fs / W, g = 1 / (2 - k) and the feedback factor C = r * table / L.
+void sectionCoefficients(long n, double r, double eightFs, const double* __restrict designW,
+                         const double* __restrict feedback, const double* __restrict gain, double* __restrict kT,
+                         double* __restrict gT, double* __restrict cT)
+{
+    for (long i = 0; i < n; ++i)
+    {
+        const double k = 1.0 - eightFs / designW[i];
+        kT[i] = k;
+        gT[i] = 1.0 / (2.0 - k);
+        cT[i] = r * feedback[i] / gain[i];
+    }
+}
+
 inline float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
 
 // Logistic map step with the fixed points 0 and 1 pushed back into the open interval.
@@ -84,10 +98,12 @@ struct CFiltrage::Impl
     float* outStorage = nullptr;
     BufferAudio output[kMaxVoices];
     float* modWork = nullptr;  // 2 history values, then N, in semitones
-    // Per-sample section coefficients of the voices being filtered, lane-interleaved in
-    // groups of kLanes voices so the recursion runs over several voices at once.
+    // Per-sample section coefficients of the voices being filtered, one lane per voice, so
+    // the recursion runs over all of them at once.
     kleo::filtre::LaneBlock* lanes = nullptr;
     float* laneOut = nullptr;
+    kleo::filtre::LaneRunner runner = nullptr;
+    double* work = nullptr;  // six rows of N per-sample values used while preparing a voice
 
     Impl() { reset(); }
 
@@ -267,40 +283,56 @@ void CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
 
     const RowSet rows = rowsFor(r);
     const double twoPi = 2.0 * M_PI;
-    const double eightFs = 8.0 * static_cast<double>(fs);
     const double cutOff = smoothed[v];
     const float* x = in->samples;
 
+    // Table lookups first: the modulation often holds still, and a steady stretch reuses
+    // the previous sample's values.
+    double* designW = work;
+    double* feedbackT = work + n;
+    double* gainT = work + 2 * n;
     float prevM = 0.0f;
-    double k = 0.0, gg = 0.0, L = 1.0, C = 0.0;
     for (long i = 0; i < n; ++i)
     {
-        // Coefficients change only with the modulation; a steady stretch reuses them.
         if (i == 0 || m[i] != prevM)
         {
             prevM = m[i];
             double f = static_cast<double>(ratio(m[i])) * cutOff;
             if (!(f > kMinDesignHz))
                 f = kMinDesignHz;
-            Design d = design(rows, f);
-            L = d.gain;
-            C = r == 0.0f ? 0.0 : r * d.feedback / d.gain;
-            const double w = d.hz * twoPi;
-            k = 1.0 - eightFs / w;
-            gg = 1.0 / (2.0 - k);
+            const Design d = design(rows, f);
+            designW[i] = d.hz * twoPi;
+            feedbackT[i] = d.feedback;
+            gainT[i] = d.gain;
         }
+        else
+        {
+            designW[i] = designW[i - 1];
+            feedbackT[i] = feedbackT[i - 1];
+            gainT[i] = gainT[i - 1];
+        }
+    }
+
+    // Then the section coefficients, a loop without branches that the compiler vectorises.
+    double* kT = work + 3 * n;
+    double* gT = work + 4 * n;
+    double* cT = work + 5 * n;
+    sectionCoefficients(n, r, 8.0 * static_cast<double>(fs), designW, feedbackT, gainT, kT, gT, cT);
+
+    for (long i = 0; i < n; ++i)
+    {
         double x0 = x[i];
         if (r != 0.0f)
         {
             noiseX = logistic(noiseX, 0.999);
             x0 += static_cast<double>(m[i] * a) + (2.0 * noiseX - 1.0) * static_cast<double>(b);
         }
-        const long at = i * kLanes + lane;
+        const long at = i * kleo::filtre::kRowStride + lane;
         block.x[at] = x0;
-        block.k[at] = k;
-        block.g[at] = gg;
-        block.gain[at] = L;
-        block.feedback[at] = C;
+        block.k[at] = kT[i];
+        block.g[at] = gT[i];
+        block.gain[at] = gainT[i];
+        block.feedback[at] = cT[i];
     }
 }
 
@@ -327,15 +359,16 @@ long CFiltrage::Init(ParamFiltrage* p, long, long sampleRate)
                   ? p->pitchTable
                   : kleo::SharedTables::get().pitch;
 
+    d.runner = kleo::filtre::selectRunner();
+
     const long stride = d.g + d.n;
-    const long groups = (kMaxVoices + kLanes - 1) / kLanes;
     d.outStorage = new (std::nothrow) float[static_cast<size_t>(stride) * kMaxVoices]();
     d.modWork = new (std::nothrow) float[static_cast<size_t>(d.n + 2)]();
-    d.lanes = new (std::nothrow) kleo::filtre::LaneBlock[groups];
+    d.lanes = new (std::nothrow) kleo::filtre::LaneBlock;
     d.laneOut = new (std::nothrow) float[static_cast<size_t>(d.n) * kLanes]();
-    bool ok = d.outStorage != nullptr && d.modWork != nullptr && d.lanes != nullptr && d.laneOut != nullptr;
-    for (long gi = 0; ok && gi < groups; ++gi)
-        ok = d.lanes[gi].allocate(d.n);
+    d.work = new (std::nothrow) double[static_cast<size_t>(d.n) * 6]();
+    const bool ok = d.outStorage != nullptr && d.modWork != nullptr && d.lanes != nullptr &&
+                    d.laneOut != nullptr && d.work != nullptr && d.lanes->allocate(d.n);
     if (!ok)
     {
         Fin();
@@ -358,8 +391,10 @@ void CFiltrage::Fin()
     Impl& d = *impl_;
     delete[] d.outStorage;
     delete[] d.modWork;
-    delete[] d.lanes;
+    delete d.lanes;
     delete[] d.laneOut;
+    delete[] d.work;
+    d.work = nullptr;
     d.outStorage = nullptr;
     d.modWork = nullptr;
     d.lanes = nullptr;
@@ -426,6 +461,7 @@ void CFiltrage::Filtrage()
 
     int active[kMaxVoices];
     int count = 0;
+    kleo::filtre::LaneBlock& block = *d.lanes;
     for (int v = 0; v < d.voiceCount; ++v)
     {
         if (!d.allVoices && d.state[v] != kPlaying)
@@ -437,50 +473,45 @@ void CFiltrage::Filtrage()
         else if (d.input[v] != nullptr && d.input[v]->samples != nullptr)
         {
             // Generators and drift advance in voice order, so preparation stays sequential.
-            kleo::filtre::LaneBlock& block = d.lanes[count / kLanes];
-            d.prepareVoice(v, count % kLanes, block);
+            d.prepareVoice(v, count, block);
             active[count++] = v;
             d.lastState[v] = kPlaying;
         }
     }
+    if (count == 0)
+        return;
 
-    for (int first = 0; first < count; first += kLanes)
+    block.padFrom(count, d.n);
+    double st[kleo::filtre::kStateCount][kLanes] = {};
+    for (int l = 0; l < count; ++l)
+        for (int s = 0; s < kleo::filtre::kStateCount; ++s)
+            st[s][l] = d.stage[active[l]][s];
+
+    d.runner(block, d.n, count, st, d.laneOut);
+
+    for (int l = 0; l < count; ++l)
     {
-        kleo::filtre::LaneBlock& block = d.lanes[first / kLanes];
-        const int used = std::min(kLanes, count - first);
-        block.padFrom(used, d.n);
-
-        double st[kleo::filtre::kStateCount][kLanes] = {};
-        for (int l = 0; l < used; ++l)
-            for (int s = 0; s < kleo::filtre::kStateCount; ++s)
-                st[s][l] = d.stage[active[first + l]][s];
-
-        kleo::filtre::runLanes(block, d.n, st, d.laneOut);
-
-        for (int l = 0; l < used; ++l)
+        const int v = active[l];
+        bool finite = true;
+        for (int s = 0; s < kleo::filtre::kStateCount; ++s)
         {
-            const int v = active[first + l];
-            bool finite = true;
-            for (int s = 0; s < kleo::filtre::kStateCount; ++s)
-            {
-                double x = st[s][l];
-                finite = finite && std::isfinite(x);
-                // Decaying states would otherwise sink into denormals on silent input.
-                d.stage[v][s] = std::fabs(x) < kStateFlush ? 0.0 : x;
-            }
-            float* out = d.output[v].samples;
-            if (!finite)
-            {
-                // A non-finite input poisoned the voice: start it again from rest.
-                std::fill(std::begin(d.stage[v]), std::end(d.stage[v]), 0.0);
-                std::fill(out, out + d.n, 0.0f);
-                continue;
-            }
-            for (long i = 0; i < d.n; ++i)
-            {
-                const float y = d.laneOut[i * kLanes + l];
-                out[i] = std::fabs(y) < kOutputFlush ? 0.0f : y;
-            }
+            const double x = st[s][l];
+            finite = finite && std::isfinite(x);
+            // Decaying states would otherwise sink into denormals on silent input.
+            d.stage[v][s] = std::fabs(x) < kStateFlush ? 0.0 : x;
+        }
+        float* out = d.output[v].samples;
+        if (!finite)
+        {
+            // A non-finite input poisoned the voice: start it again from rest.
+            std::fill(std::begin(d.stage[v]), std::end(d.stage[v]), 0.0);
+            std::fill(out, out + d.n, 0.0f);
+            continue;
+        }
+        for (long i = 0; i < d.n; ++i)
+        {
+            const float y = d.laneOut[i * kLanes + l];
+            out[i] = std::fabs(y) < kOutputFlush ? 0.0f : y;
         }
     }
 }

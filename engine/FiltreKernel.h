@@ -9,7 +9,11 @@
 // sections of one voice do not leave the processor waiting on each other.
 namespace kleo::filtre
 {
-constexpr int kLanes = 4;
+constexpr int kLanes = 32;     // one lane per voice
+constexpr int kVecLanes = 4;   // lanes handled by one vector operation
+// Doubles from one sample's lanes to the next in a LaneBlock. A power-of-two stride would
+// send every sample of a lane to the same few cache sets.
+constexpr int kRowStride = kLanes + kVecLanes;
 // Per voice: previous input and previous output of sections 1 to 4, then the previous two
 // values of the filter input.
 constexpr int kStateCount = 10;
@@ -40,21 +44,23 @@ inline Design design(const RowSet& rows, double f)
         return {f, 1.0, 1.0};
     if (f > 19999.0)
         f = 19999.0;
+    // Products by the reciprocal decade: where one lands a hair below a grid point the
+    // interpolation still gives that point's value, as the pieces join continuously.
     double scaled;
     int offset;
     if (f < 100.0)
     {
-        scaled = f / 10.0;
+        scaled = f * 0.1;
         offset = -1;
     }
     else if (f < 1000.0)
     {
-        scaled = f / 100.0;
+        scaled = f * 0.01;
         offset = 8;
     }
     else
     {
-        scaled = f / 1000.0;
+        scaled = f * 0.001;
         offset = 17;
     }
     const int whole = static_cast<int>(scaled);
@@ -65,8 +71,8 @@ inline Design design(const RowSet& rows, double f)
             (1.0 - t) * rows.gain[j] + t * rows.gain[j + 1]};
 }
 
-// Per-sample coefficients of up to kLanes voices, sample-major and lane-minor
-// (element i * kLanes + lane).
+// Per-sample coefficients of every voice being filtered, sample-major and lane-minor
+// (element i * kRowStride + lane).
 struct LaneBlock
 {
     double* x = nullptr;         // filter input (with its noise term)
@@ -80,16 +86,22 @@ struct LaneBlock
     LaneBlock& operator=(const LaneBlock&) = delete;
     ~LaneBlock();
     bool allocate(long n);
-    // Lanes from `used` on carry no voice: give them harmless coefficients.
+    // Lanes from `used` up to the next multiple of kVecLanes carry no voice: give them
+    // harmless coefficients.
     void padFrom(int used, long n);
 
 private:
     double* storage_ = nullptr;
 };
 
-// Runs n samples of every lane; st holds the lanes' states in and out, out receives
-// n * kLanes output samples, lane-minor.
-void runLanes(const LaneBlock& block, long n, double (&st)[kStateCount][kLanes], float* out);
+using LaneStates = double[kStateCount][kLanes];
+
+// Runs n samples of the first `used` lanes (rounded up to whole vectors); st holds the
+// lanes' states in and out, out receives n * kLanes output samples, lane-minor.
+using LaneRunner = void (*)(const LaneBlock& block, long n, int used, LaneStates& st, float* out);
+
+// The best runner for this processor (wider vectors where available); chosen once, at Init.
+LaneRunner selectRunner();
 
 // Arctangent used by the feedback path: odd polynomial on [0, 1] after folding |x| > 1
 // through pi/2 - atan(1/x); absolute error below 1e-9, branch-free so lanes vectorise.
