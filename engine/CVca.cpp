@@ -332,6 +332,17 @@ void CVca::TraitBufferModulation(Voice& v)
             gain[i] *= q;
         }
     }
+    else if (q + k * (target - q) == q)
+    {
+        // Settled: the glide no longer moves q in single precision, so every sample of the
+        // block would see the same factor.
+        const float f = 1.0f + q;
+        for (long i = 0; i < n; ++i)
+        {
+            const float g = gain[i] * f;
+            gain[i] = g < 0.0f ? 0.0f : g;
+        }
+    }
     else
     {
         for (long i = 0; i < n; ++i)

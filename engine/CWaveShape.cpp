@@ -4,6 +4,15 @@
 #include <cmath>
 #include <new>
 
+// The oversampling filters are most of the shaper's cost. On x86-64 Linux they are built a
+// second time for AVX2 and the loader picks the copy the processor can run; both copies do
+// the same arithmetic in the same order (no fused multiply-add), so they agree bit for bit.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define KLEO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KLEO_VECTOR_CLONES
+#endif
+
 namespace
 {
 // Half-band-like low-pass used for both the interpolation and the decimation. Symmetric:
@@ -193,8 +202,8 @@ void CWaveShape::Traitement(float* samples, long count, long voice)
 }
 
 // The filter loops run tap by tap over the whole chunk so that they vectorise across samples;
-// each sample still accumulates its taps in ascending order, exactly as a per-sample loop would.
-void CWaveShape::ProcessChunk(float* samples, int count, int voice)
+// every sum is in double and in the same order whatever the block size.
+KLEO_VECTOR_CLONES void CWaveShape::ProcessChunk(float* samples, int count, int voice)
 {
     const Filter& flt = filter();
     float* const ih = m_inputHistory[voice];
@@ -238,15 +247,26 @@ void CWaveShape::ProcessChunk(float* samples, int count, int voice)
         oh[p + 1 - kHalf] = s1;
     }
 
-    // Decimation over the 66 newest oversampled values; sample j's newest is its u1.
+    // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
+    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0: the window is split by phase
+    // into contiguous double arrays (e0/e1[i] = u0/u1 of sample i - 33).
+    double e0[33 + kChunk];
+    double e1[33 + kChunk];
+    for (int i = 0; i < 33 + count; ++i)
+    {
+        e0[i] = oh[wo + 2 * (i - 33)];
+        e1[i] = oh[wo + 2 * (i - 33) + 1];
+    }
     double acc[kChunk];
     std::fill(acc, acc + count, 0.0);
-    for (int m = 0; m < kTaps; ++m)
+    for (int r = 0; r < 33; ++r)
     {
-        const float* __restrict src = oh + wo + 1 - m;
-        const double c = flt.h[m];
+        const double* __restrict x1 = e1 + 33 - r;
+        const double* __restrict x0 = e0 + 33 - r;
+        const double ce = flt.h[2 * r];
+        const double co = flt.h[2 * r + 1];
         for (int j = 0; j < count; ++j)
-            acc[j] += src[2 * j] * c;
+            acc[j] += x1[j] * ce + x0[j] * co;
     }
     for (int j = 0; j < count; ++j)
         samples[j] = static_cast<float>(acc[j]);
