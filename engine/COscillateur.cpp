@@ -20,6 +20,8 @@ constexpr double kMinPeriodSamples = 2.2;
 constexpr int kRingMinimum = 256;
 // Master windows (G + N positions) larger than this are not a configuration the engine makes.
 constexpr int kSyncWindow = 64;
+// Samples of the master's cycle positions a slave keeps beyond the master's own history.
+constexpr long kSyncExtraHistory = 4;
 
 // Time constants, ms.
 constexpr float kLevelMs = 50.0f;
@@ -86,6 +88,18 @@ double seed(double s)
     return std::clamp(s, 1e-6, 0.999999);
 }
 } // namespace
+
+// Integrator state before one triangle sample, so that a late step can redo the samples
+// it reaches.
+struct TriangleCheckpoint
+{
+    double acc = 0.0;
+    double scale = 1.0;
+    float scaleWidth = -1.0f;
+    float scalePeriod = -1.0f;
+    float dc = 0.0f;
+};
+constexpr int kTriangleCheckpoints = 32;
 
 // Everything one voice of one oscillator keeps. Rings are indexed by free-running 64-bit
 // counters masked with the ring size.
@@ -177,6 +191,8 @@ struct COscillateur::Voice
     float triScalePeriod = -1.0f;
     float dcState = 0.0f;
     int64_t triFirst = 0;  // first ring position (2Q behind) the integrator summed
+    float shape = 0.0f;    // sawtooth blend of the current chunk
+    TriangleCheckpoint triCheckpoint[kTriangleCheckpoints];
 
     // Which of the master's cycle starts this voice has already taken. Each slave keeps its
     // own record, so the master's buffer stays read-only and every slave sees every start.
@@ -621,21 +637,34 @@ void COscillateur::PrepareSyncWindow(Voice& vc)
         return;
     const long g = static_cast<long>(m->history);
     const long n = static_cast<long>(m->length);
-    if (g < 0 || n <= 0 || g + n > kSyncWindow)
+    if (g < 0 || n < kSyncExtraHistory || kSyncExtraHistory + g + n > kSyncWindow)
         return;
     vc.syncUsable = true;
+    const long h = kSyncExtraHistory + g;  // window index of the master's sample 0
     const int64_t* first = m->positions() - g;
-    if (vc.syncSnapshotValid && g == vc.syncHistory && n == vc.syncLength &&
-        std::equal(first, first + g + n, vc.syncSnapshot))
+    const bool sameShape = vc.syncSnapshotValid && h == vc.syncHistory && n == vc.syncLength;
+    if (sameShape && std::equal(first, first + g + n, vc.syncSnapshot + kSyncExtraHistory))
         return;  // the master has not moved on since this voice last looked
-    // The master moved on by one block: what was current is now its history.
-    bool shifted[kSyncWindow] = {};
-    if (vc.syncSnapshotValid && g == vc.syncHistory && n == vc.syncLength)
-        for (long k = 0; k + n < g + n; ++k)
-            shifted[k] = vc.syncConsumed[k + n];
-    std::copy(shifted, shifted + kSyncWindow, vc.syncConsumed);
-    std::copy(first, first + g + n, vc.syncSnapshot);
-    vc.syncHistory = g;
+    // The master moved on by one block: what was current is now history. The window keeps a
+    // few samples more than the master does, so that a start left for the regeneration after
+    // an edge of this voice can still be recognised at the very start of the next block.
+    int64_t positions[kSyncWindow];
+    bool consumed[kSyncWindow] = {};
+    for (long k = 0; k < kSyncExtraHistory; ++k)
+    {
+        const long old = k + n;
+        positions[k] = sameShape ? vc.syncSnapshot[old] : kNoPosition;
+        consumed[k] = sameShape && vc.syncConsumed[old];
+    }
+    for (long k = kSyncExtraHistory; k < h + n; ++k)
+    {
+        const long old = k + n;
+        positions[k] = first[k - kSyncExtraHistory];
+        consumed[k] = sameShape && old < h + n && vc.syncConsumed[old];
+    }
+    std::copy(positions, positions + h + n, vc.syncSnapshot);
+    std::copy(consumed, consumed + kSyncWindow, vc.syncConsumed);
+    vc.syncHistory = h;
     vc.syncLength = n;
     vc.syncSnapshotValid = true;
 }
@@ -852,10 +881,7 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
     const float sj = static_cast<float>(sawJump);
     const float pj = static_cast<float>(pulseJump);
     const float tj = static_cast<float>(triJump);
-    // Samples the triangle integrator has already summed (2Q behind the position it last
-    // processed) take the late part of the step straight into its accumulator.
-    const int64_t integratedEnd = vc.triNext - 2 * m_table.quarter;
-    const bool integrating = touchTri && vc.triWarmup == 0;
+    int64_t earliest = vc.write;
 
     // Backwards: samples generated before the edge was acted on get the rising part.
     int64_t idx = j - os;
@@ -870,12 +896,13 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
         if (touchPulse)
             vc.pulse[ix] += t * pj;
         if (touchTri)
-        {
             vc.triPulse[ix] += t * tj;
-            if (integrating && w < integratedEnd && w >= vc.triFirst)
-                vc.triAcc += static_cast<double>(t * tj);
-        }
+        earliest = w;
     }
+    // The step's far pre-ringing can reach samples the triangle integrator has already
+    // summed (it reads 2Q behind, an edge is acted on Q after it is seen): redo those.
+    if (m_triangleOn && (touchTri || (touchSaw && vc.triShape)))
+        RefreshTriangle(vc, earliest);
     // Forwards: from the current sample the naive value already holds the jump; add the
     // difference to the band-limited step until the table ends.
     idx = j;
@@ -917,36 +944,30 @@ void COscillateur::Rewind(Voice& vc, int& i)
     vc.pos -= os;
 }
 
-void COscillateur::TriangleStage(Voice& vc, float shape)
+void COscillateur::TriangleStage(Voice& vc)
 {
     if (vc.write < vc.triNext)
         return;  // regenerated after a rewind: already integrated
     vc.triNext = vc.write + 1;
     const int64_t back = vc.write - 2 * m_table.quarter;
-    const size_t x = static_cast<size_t>(back & m_ringMask);
-    const size_t out = static_cast<size_t>(vc.write & m_ringMask);
     if (vc.triWarmup > 1)
     {
-        vc.triOut[out] = 0.0f;
+        vc.triOut[static_cast<size_t>(vc.write & m_ringMask)] = 0.0f;
         vc.dcState = 0.0f;
         --vc.triWarmup;
         return;
     }
-    const double os = m_table.oversampling;
-    auto scaleFor = [&](float period, float width) {
-        const double w = std::clamp(width, 0.2f, 0.8f);
-        const double denominator = 0.5 * w * (1.0 - w) * static_cast<double>(m_sampleRate) * period;
-        return denominator > 0.0 ? 1.0 / denominator : 1.0;
-    };
-    const float p = vc.recPeriod[x];
-    const float wRaw = vc.recWidth[x];
     if (vc.triWarmup == 1)
     {
         // Start the integral where the waveform is at this point of its cycle.
+        const size_t x = static_cast<size_t>(back & m_ringMask);
+        const float p = vc.recPeriod[x];
+        const float wRaw = vc.recWidth[x];
         const double w = std::clamp(wRaw, 0.2f, 0.8f);
+        const double os = m_table.oversampling;
         const double xpos = static_cast<double>(vc.recPos[x]);
         const double h = static_cast<double>(vc.recHigh[x]);
-        vc.triScale = scaleFor(p, wRaw);
+        vc.triScale = TriangleScale(p, wRaw);
         vc.triAcc = xpos <= h ? (1.0 - w) / 2 * xpos / os - 0.5 / vc.triScale
                               : 0.5 / vc.triScale - w / 2 * (xpos - h) / os;
         vc.triScaleWidth = wRaw;
@@ -954,9 +975,31 @@ void COscillateur::TriangleStage(Voice& vc, float shape)
         vc.triFirst = back;
         vc.triWarmup = 0;
     }
+    TriangleSample(vc, back);
+}
+
+double COscillateur::TriangleScale(float period, float width) const
+{
+    const double w = std::clamp(width, 0.2f, 0.8f);
+    const double denominator = 0.5 * w * (1.0 - w) * static_cast<double>(m_sampleRate) * period;
+    return denominator > 0.0 && std::isfinite(denominator) ? 1.0 / denominator : 1.0;
+}
+
+void COscillateur::TriangleSample(Voice& vc, int64_t back)
+{
+    TriangleCheckpoint& c = vc.triCheckpoint[back & (kTriangleCheckpoints - 1)];
+    c.acc = vc.triAcc;
+    c.scale = vc.triScale;
+    c.scaleWidth = vc.triScaleWidth;
+    c.scalePeriod = vc.triScalePeriod;
+    c.dc = vc.dcState;
+
+    const size_t x = static_cast<size_t>(back & m_ringMask);
+    const float p = vc.recPeriod[x];
+    const float wRaw = vc.recWidth[x];
     if (wRaw != vc.triScaleWidth || p != vc.triScalePeriod)
     {
-        const double scale = scaleFor(p, wRaw);
+        const double scale = TriangleScale(p, wRaw);
         vc.triAcc *= vc.triScale / scale;
         vc.triScale = scale;
         vc.triScaleWidth = wRaw;
@@ -965,14 +1008,33 @@ void COscillateur::TriangleStage(Voice& vc, float shape)
     vc.triAcc += vc.triPulse[x];
     if (!std::isfinite(vc.triAcc))
         vc.triAcc = 0.0;
-    const float y = static_cast<float>(vc.triAcc * vc.triScale + (0.5 + vc.saw[x]) * shape);
+    const float y = static_cast<float>(vc.triAcc * vc.triScale + (0.5 + vc.saw[x]) * vc.shape);
     const float a = m_constantOutput ? m_dcConstA : m_dcA;
     const float b = m_constantOutput ? m_dcConstB : m_dcB;
     float dc = a * vc.dcState + b * y;
     if (!std::isfinite(dc) || std::fabs(dc) < kDenormalFloor)
         dc = 0.0f;
     vc.dcState = dc;
-    vc.triOut[out] = dc - y;
+    vc.triOut[static_cast<size_t>((back + 2 * m_table.quarter) & m_ringMask)] = dc - y;
+}
+
+void COscillateur::RefreshTriangle(Voice& vc, int64_t from)
+{
+    if (vc.triWarmup != 0)
+        return;
+    const int64_t end = vc.triNext - 2 * m_table.quarter;
+    if (from < vc.triFirst)
+        from = vc.triFirst;
+    if (from >= end || end - from > kTriangleCheckpoints)
+        return;
+    const TriangleCheckpoint& c = vc.triCheckpoint[from & (kTriangleCheckpoints - 1)];
+    vc.triAcc = c.acc;
+    vc.triScale = c.scale;
+    vc.triScaleWidth = c.scaleWidth;
+    vc.triScalePeriod = c.scalePeriod;
+    vc.dcState = c.dc;
+    for (int64_t x = from; x < end; ++x)
+        TriangleSample(vc, x);
 }
 
 void COscillateur::GenerationOscillateurs(int v)
@@ -1002,7 +1064,7 @@ void COscillateur::GenerateChunk(Voice& vc)
     float widthModulation = 0.0f;
     for (const BufferAudio* slot : vc.widthSlot)
         widthModulation += firstSample(slot);
-    const float shape = vc.triShape ? -0.28f : 0.0f;
+    vc.shape = vc.triShape ? -0.28f : 0.0f;
 
     const int n = static_cast<int>(m_blockLength);
     const int64_t os = m_table.oversampling;
@@ -1055,7 +1117,15 @@ void COscillateur::GenerateChunk(Voice& vc)
                 const double t = static_cast<double>(static_cast<int64_t>(
                                      std::min(static_cast<double>(m_sampleRate) * os * mp + 0.5, 4e18))) *
                                  0.25;
-                if (static_cast<double>(s0 - s) > t && static_cast<double>(s) < t && s > -30 * os)
+                // A master start can be seen up to a sample and a half before it happens (the
+                // master publishes positions relative to its edge). When this voice's own next
+                // edge falls before it, that edge goes first: the start stays unconsumed and
+                // the regeneration after the edge reads it again.
+                const double phaseAtStart = static_cast<double>(s) / static_cast<double>(vc.P) + vc.phi;
+                const double ownLevel =
+                    vc.high ? 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) : -0.5;
+                if (static_cast<double>(s0 - s) > t && static_cast<double>(s) < t && s > -30 * os &&
+                    phaseAtStart > ownLevel)
                 {
                     ConsumeMasterPosition(vc, i - 1);
                     if (vc.syncInForce == 1 || static_cast<double>(vc.pos) > 0.75 * static_cast<double>(vc.P))
@@ -1181,7 +1251,7 @@ void COscillateur::GenerateChunk(Voice& vc)
         if (m_triangleOn)
         {
             vc.triPulse[ix] += static_cast<float>(vc.triLevel);
-            TriangleStage(vc, shape);
+            TriangleStage(vc);
         }
         vc.cyclePos[ix] = vc.pos;
         vc.recPeriod[ix] = static_cast<float>(vc.period);

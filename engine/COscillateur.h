@@ -125,7 +125,10 @@ private:
     void Polyphonic(Voice& vc, double& sawJump, double& pulseJump);
     void InsertStep(Voice& vc, int64_t j, double sawJump, double pulseJump, double triJump, bool touchSaw);
     void Rewind(Voice& vc, int& i);
-    void TriangleStage(Voice& vc, float shape);
+    void TriangleStage(Voice& vc);
+    void TriangleSample(Voice& vc, int64_t back);
+    void RefreshTriangle(Voice& vc, int64_t from);
+    double TriangleScale(float period, float width) const;
     float WaveOut(const float* ring, float& level, float target, float coefficient, float gain, bool first,
                   float* out);
     void SortieEch(int v);
