@@ -1,0 +1,82 @@
+#include "JuceStartup.h"
+
+#include "CMapLookAndFeel.h"
+#include "KleoMessageThread.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+// Both live on the message thread: created, used and deleted there only.
+juce::TooltipWindow* tooltipWindow = nullptr;
+// Kept for the life of the process (a survivor of every stop); never deleted on purpose, since
+// windows of a later start may still refer to it until the library ends them.
+CMapLookAndFeel* lookAndFeel = nullptr;
+
+void startOnMessageThread()
+{
+    if (tooltipWindow == nullptr)
+        tooltipWindow = new juce::TooltipWindow(nullptr, 300);
+    juce::Font::setFallbackFontName("Verdana");
+    if (lookAndFeel == nullptr)
+        lookAndFeel = new CMapLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+}
+
+void runDeleteHandling()
+{
+    for (int i = 0; i < 3; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+}
+
+void stopOnMessageThread(bool handleDeletes)
+{
+    if (tooltipWindow != nullptr)
+    {
+        tooltipWindow->removeFromDesktop();
+        delete tooltipWindow;
+        tooltipWindow = nullptr;
+    }
+    const int n = juce::TopLevelWindow::getNumTopLevelWindows();
+    for (int i = 0; i < n; ++i)
+    {
+        if (auto* w = juce::TopLevelWindow::getTopLevelWindow(0))
+        {
+            w->removeFromDesktop();
+            delete w;
+            if (handleDeletes)
+                runDeleteHandling();
+        }
+    }
+}
+} // namespace
+
+void juceInit()
+{
+    KleoMessageThread::start(&startOnMessageThread);
+}
+
+void juceTerminate()
+{
+    KleoMessageThread::stop([] { stopOnMessageThread(true); });
+}
+
+void kleovarnvInit()
+{
+    KleoMessageThread::start(&startOnMessageThread);
+}
+
+void kleovarnvTerminate()
+{
+    KleoMessageThread::stop([] { stopOnMessageThread(false); });
+}
+
+void jucePostDeletePeerHandling()
+{
+    KleoMessageThread::runOnMessageThread(&runDeleteHandling);
+}
+
+CMapLookAndFeel* getProcessLookAndFeel()
+{
+    return lookAndFeel;
+}

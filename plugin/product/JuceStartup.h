@@ -1,0 +1,26 @@
+#pragma once
+
+// Start and stop of the GUI library inside the plug-in. The plug-in calls juceInit when its first
+// instance of the process creates the shared preset tree, and juceTerminate when its last instance
+// goes, both under its process-wide instance lock. On Linux the library's message loop runs on a
+// thread of ours between the two (see KleoMessageThread).
+
+// Starts the library, creates the tooltip window (300 ms delay), sets the fallback font and makes
+// the process's CMapLookAndFeel (created on first use, kept for the life of the process) the default.
+void juceInit();
+
+// Deletes the tooltip window and every top-level window (handling the system's notifications after
+// each), then stops the library.
+void juceTerminate();
+
+// Runs the message loop three times for 2 ms so that the notifications about a window just deleted
+// are handled at once. Runs on the message thread (waiting for it when called from another thread).
+void jucePostDeletePeerHandling();
+
+// As juceInit and juceTerminate, without the message-loop runs after deleting windows.
+void kleovarnvInit();
+void kleovarnvTerminate();
+
+class CMapLookAndFeel;
+// The process's look-and-feel object, or null before the first start.
+CMapLookAndFeel* getProcessLookAndFeel();

@@ -1,0 +1,69 @@
+#include "JuceUserDialogs.h"
+
+#include "KleoMessageThread.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+bool JuceUserDialogs::canShowWindows()
+{
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    return (set("DISPLAY") || set("WAYLAND_DISPLAY")) && juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+}
+
+juce::File JuceUserDialogs::chooseFileToOpen(const juce::String& title, const juce::File& startFolder,
+                                             const juce::String& wildcard)
+{
+    juce::File chosen;
+    if (!canShowWindows())
+        return chosen;
+    KleoMessageThread::runOnMessageThread([&] {
+        juce::FileChooser chooser(title, startFolder, wildcard, true);
+        if (chooser.browseForFileToOpen())
+            chosen = chooser.getResult();
+    });
+    return chosen;
+}
+
+juce::File JuceUserDialogs::chooseFileToSave(const juce::String& title, const juce::File& startFolder,
+                                             const juce::String& wildcard)
+{
+    juce::File chosen;
+    if (!canShowWindows())
+        return chosen;
+    KleoMessageThread::runOnMessageThread([&] {
+        juce::FileChooser chooser(title, startFolder, wildcard, true);
+        if (chooser.browseForFileToSave(false))
+            chosen = chooser.getResult();
+    });
+    return chosen;
+}
+
+bool JuceUserDialogs::askOkCancel(const juce::String& title, const juce::String& message, const juce::String& okText,
+                                  const juce::String& cancelText)
+{
+    bool ok = false;
+    if (!canShowWindows())
+        return ok;
+    KleoMessageThread::runOnMessageThread([&] {
+        ok = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, title, message, okText,
+                                                cancelText, nullptr, nullptr);
+    });
+    return ok;
+}
+
+void JuceUserDialogs::showWarning(const juce::String& title, const juce::String& message)
+{
+    if (!canShowWindows())
+    {
+        juce::Logger::writeToLog(title + ": " + message);
+        return;
+    }
+    KleoMessageThread::runOnMessageThread([&] {
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
+    });
+}

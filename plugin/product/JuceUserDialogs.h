@@ -1,0 +1,19 @@
+#pragma once
+
+#include "IUserDialogs.h"
+
+// The GUI library's dialogs, run on its message thread. Without a display, or before the library
+// runs, nothing is shown: a choice counts as cancelled and a message goes to the log.
+class JuceUserDialogs : public IUserDialogs
+{
+public:
+    juce::File chooseFileToOpen(const juce::String& title, const juce::File& startFolder,
+                                const juce::String& wildcard) override;
+    juce::File chooseFileToSave(const juce::String& title, const juce::File& startFolder,
+                                const juce::String& wildcard) override;
+    bool askOkCancel(const juce::String& title, const juce::String& message, const juce::String& okText,
+                     const juce::String& cancelText) override;
+    void showWarning(const juce::String& title, const juce::String& message) override;
+
+    static bool canShowWindows();
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CChunk.h"
+#include "CSubBank.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCPFileIO;
+class PluginSpecific;
+
+// A bank: a named list of sub-banks, stored as folder P<i> of the preset root ("save"). It carries
+// the folder operations of its sub-banks and both directions of the bank exchange file.
+class CBank
+{
+public:
+    explicit CBank(PluginSpecific* product);
+    CBank(const CBank&) = delete;
+    CBank& operator=(const CBank&) = delete;
+    ~CBank() = default;
+
+    int SetName(const char* name);
+    const char* GetName() const { return name_.c_str(); }
+    int GetNbSubBank() const { return static_cast<int>(subBanks_.size()); }
+    CSubBank* GetSubBankAt(int index) const;
+    int SearchSubBankName(const char* name) const;
+    int GetIndex() const { return index_; }
+    void SetIndex(int index) { index_ = index; }
+    bool IsUser() const { return user_; }
+    void SetUser(bool user) { user_ = user; }
+    const char* GetVersion() const { return version_; }
+    PluginSpecific* GetPluginSpecific() const { return product_; }
+
+    // Appends the sub-bank (taking ownership) with the index of its new position; with
+    // createFiles, creates its folder and name file and answers their status. A sub-bank whose
+    // folder could not be made is taken out again and deleted.
+    int AddSubBank(CSubBank* subBank, std::string bankPath, bool createFiles);
+    // Deletes the folder of the sub-bank at position j, then takes it out of the list; it goes to
+    // *removed when given, else it is deleted. Answers the folder deletion's status.
+    int RemoveSubBankAt(std::string bankPath, int j, std::unique_ptr<CSubBank>* removed = nullptr);
+    // Empties the list; the sub-banks go to *removed when given, else they are deleted (a listing
+    // sub-bank never deletes the presets it lists).
+    int RemoveAllSubBank(std::vector<std::unique_ptr<CSubBank>>* removed = nullptr);
+    int Sort(std::string bankPath);
+
+    int CreateSubBankFile(const char* name, std::string bankPath, int j);
+    // j is a list position; the folder deleted is that sub-bank's own.
+    int DeleteSubBankFile(std::string bankPath, int j);
+    int SortFiles(std::string bankPath);
+    static int RenameFileTemp(PluginSpecific* product, std::string bankPath, int oldIndex, int newIndex);
+    static int RenameFile(PluginSpecific* product, std::string bankPath, int j);
+
+    static int IsBankExisting(PluginSpecific* product, int i);
+    static int GetNbBank(PluginSpecific* product);
+    static int IsSubBankExisting(PluginSpecific* product, std::string bankPath, int j);
+    static int GetNbSubBankFile(PluginSpecific* product, std::string bankPath);
+    static int IsPresetExisting(PluginSpecific* product, std::string bankPath, int j, int k);
+    static int GetNbPrstFile(PluginSpecific* product, std::string bankPath, int j);
+
+    // Exchange file. ExportBank writes bank i of the folder root into the open file: type 0 the
+    // whole bank, 1 its sub-bank j, 2 preset k of sub-bank j. ImportBank reads an exchange file
+    // into this new bank and writes it as a new bank folder. Both answer 0 or a failure status.
+    int ExportBank(CCPFileIO* file, int type, std::string root, int i, int j, int k);
+    int ImportBank(std::string root, CCPFileIO* file);
+    void ErrImportMsg();
+
+    int CreateExportFile();
+    int ExportSubBanks(int j);
+    int ExportPresets(int j, int k);
+    int ExportParams(int j, int k, int n);
+    // Reads sub-bank folder j (only its preset k when k >= 0) into a new sub-bank of this bank.
+    int FillSubBankFromPresets(const std::string& bankPath, int j, int k);
+    // Reads preset folder k of sub-bank folder j into preset.
+    int FillPresetsFromPresets(CPreset* preset, const std::string& bankPath, int j, int k);
+    int FillBank(int count);
+    int FillSubBanks(CSubBank* subBank, int j, int count);
+    int FillPresets(CPreset* preset, int j, int k, int count);
+    int CreateBankDirectory();
+    int WriteSubBank(const std::string& bankPath, int j);
+    int WritePresets(const std::string& bankPath, int j, int k);
+
+    static std::string BankPath(PluginSpecific* product, int i);
+
+private:
+    int writeRecord(const char* id, const std::string& data);
+    int readRecord(const char* expectedId);
+
+    std::vector<std::unique_ptr<CSubBank>> subBanks_;
+    char version_[5] = { '0', '0', '0', '0', '\0' };
+    CChunk chunk_;
+    int index_ = -1;
+    bool user_ = true;
+    PluginSpecific* product_;
+    std::string name_ = "Bank?";
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class PluginSpecific;
+
+// Status codes of the file access. 0 is success.
+namespace FileIOStatus
+{
+constexpr int kOk = 0;
+constexpr int kBadArgument = -1;     // bad argument, or an open failed
+constexpr int kShortRecord = -2;     // a chunk file ends inside a record
+constexpr int kWriteRecord = -3;     // a chunk record could not be written
+constexpr int kBadCount = -5;        // a count out of range in a chunk file
+constexpr int kTooLong = -6;         // chunk data longer than 512 bytes
+constexpr int kNotOpen = -8;         // a file handed over is not open
+constexpr int kNoInput = -14;        // nothing open for reading, or no buffer
+constexpr int kBadStringLength = -16; // a stored string length outside 0..255
+constexpr int kNothingToClose = -20;
+constexpr int kNotAllowed = -21;     // wrong state, failed file-system operation, cancelled dialog
+constexpr int kEndOfData = -27;
+constexpr int kWriteRefused = -29;
+} // namespace FileIOStatus
+
+// The file and folder interface behind all preset storage. Relative paths are taken inside the
+// product's data folder; a relative path that is absolute or climbs out with ".." is refused.
+// Fixed-width integers are big-endian. One object handles one open file at a time; every storage
+// operation makes its own object with GetFileIO, opens, uses, closes and deletes it.
+class CCPFileIO
+{
+public:
+    explicit CCPFileIO(PluginSpecific* product) : product_(product) {}
+    virtual ~CCPFileIO() = default;
+
+    CCPFileIO(const CCPFileIO&) = delete;
+    CCPFileIO& operator=(const CCPFileIO&) = delete;
+
+    // A new file object bound to the product record, closed. The caller deletes it.
+    static CCPFileIO* GetFileIO(PluginSpecific* product);
+
+    virtual int OpenWithFileDialog(void* owner, char*, char*, char*) = 0;
+    virtual int NewWithFileDialog(const char* proposedName, const char* extension, char*) = 0;
+    virtual int Open(const char* relativePath, const char* mode) = 0;
+    virtual int OpenAbsolute(const char* path, const char* mode) = 0;
+    virtual int Close() = 0;
+    virtual int Write(const void* data, int size, int count) = 0;
+    virtual int Read(void* buffer, int size, int count) = 0;
+    virtual bool IsEof() = 0;
+    virtual int Delete(const char* relativePath) = 0;
+    virtual int Mkdir(const char* relativeParent, const char* name) = 0;
+    virtual int Rmdir(const char* relativePath) = 0;
+    virtual int Rename(const char* relativeFolder, const char* oldName, const char* newName) = 0;
+    virtual int Copy(const char*, const char*) = 0;
+    virtual int CopyDir(const char*, const char*) = 0;
+    virtual int Gets(int maximum, char* buffer) = 0;
+    virtual int ScanInt(int* value) = 0;
+    virtual int ScanFloat(float* value) = 0;
+    virtual int ScanLong(long* value) = 0;
+    // Scans the next token into buffer, which holds bufferSize bytes (at least 1): a longer token
+    // is cut to bufferSize - 1 bytes and its rest skipped.
+    virtual int ScanString(char* buffer, size_t bufferSize) = 0;
+    virtual int GetPos(long* position) = 0;
+    virtual int SetPos(long position) = 0;
+    virtual int GetStatus() = 0;
+    virtual void Flush() = 0;
+    virtual int GetNbFiles(const char* relativeFolder) = 0;
+    virtual int GetNbDir(const char* relativeFolder) = 0;
+    // Fill up to maximum caller buffers of kNameBufferSize bytes (longer names are cut); answer
+    // the number found, which may exceed maximum.
+    virtual int GetFileList(const char* relativeFolder, int maximum, char** names) = 0;
+    virtual int GetDirList(const char* relativeFolder, int maximum, char** names) = 0;
+    virtual int GetAllList(const char* relativeFolder, int maximum, char** names) = 0;
+    virtual void GetSavePath(std::string& out) = 0;
+
+    // Whole names, without a count limit, for code that must act on exactly the entries found.
+    enum class ListKind
+    {
+        files,
+        folders
+    };
+    virtual int GetNameList(const char* relativeFolder, ListKind kind, std::vector<std::string>& names) = 0;
+    // True when the relative path is a symbolic link (which folder walks never follow).
+    virtual bool IsSymbolicLink(const char* relativePath) = 0;
+
+    static constexpr size_t kNameBufferSize = 256;
+
+    int WriteShort(short value);
+    int ReadShort(short& value);
+    int WriteInt(int value);
+    int ReadInt(int& value);
+    int WriteString(const std::string& text);
+    int ReadString(std::string& text);
+    bool FolderExists(const char* relativeParent, const char* name);
+    bool FileExists(const char* relativePath);
+
+    // Whole-file helpers on this object (which must be closed): open, use, close. They answer
+    // the first failing status.
+    int WriteWholeFile(const std::string& relativePath, const std::string& bytes, const char* mode = "wb");
+    // The first token of a file (and the second when asked), each at most 512 bytes; a missing
+    // token gives an empty text.
+    int ReadTokens(const std::string& relativePath, std::string& first, std::string* second = nullptr);
+
+    PluginSpecific* GetPluginSpecific() const { return product_; }
+
+protected:
+    PluginSpecific* product_;
+};
+
+// Text to float with "." as the decimal separator whatever the process locale (which it never
+// changes); the usual atof syntax; 0 when the text holds no number.
+float velmont_atof(const char* text);

@@ -1,0 +1,527 @@
+#include "CJuceFileIO.h"
+
+#include "PluginDataDirectory.h"
+#include "PluginSpecific.h"
+#include "UserDialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+using namespace FileIOStatus;
+
+namespace
+{
+bool isPlainComponent(const char* name)
+{
+    return name != nullptr && *name != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0
+        && std::strchr(name, '/') == nullptr;
+}
+
+std::filesystem::path toPath(const juce::File& f)
+{
+    return std::filesystem::path(f.getFullPathName().toStdString());
+}
+
+bool existsNoFollow(const juce::File& f)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(toPath(f), ec));
+}
+} // namespace
+
+CJuceFileIO::CJuceFileIO(PluginSpecific* product) : CCPFileIO(product) {}
+
+CJuceFileIO::~CJuceFileIO()
+{
+    if (state_ == kOpen)
+        Close();
+}
+
+juce::File CJuceFileIO::dataFolder() const
+{
+    if (product_ == nullptr)
+        return {};
+    return PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product_->productFolder.c_str()));
+}
+
+bool CJuceFileIO::resolve(const char* relativePath, juce::File& out) const
+{
+    if (relativePath == nullptr || relativePath[0] == '/')
+        return false;
+    const auto root = dataFolder();
+    if (root == juce::File())
+        return false;
+    juce::File f = root;
+    const std::string rel(relativePath);
+    size_t start = 0;
+    while (start <= rel.size())
+    {
+        const size_t end = std::min(rel.find('/', start), rel.size());
+        const std::string part = rel.substr(start, end - start);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".")
+            f = f.getChildFile(juce::String::fromUTF8(part.c_str()));
+        start = end + 1;
+    }
+    out = f;
+    return true;
+}
+
+juce::String CJuceFileIO::makeOpenWildcard(const juce::String& extension)
+{
+    juce::String wildcard = extension;
+    if (wildcard.startsWithChar('.'))
+        wildcard = "*" + wildcard;
+    if (wildcard.endsWithChar('2'))
+    {
+        const auto withoutTwo = wildcard.dropLastCharacters(1);
+        wildcard << ";" << withoutTwo;
+    }
+    return wildcard;
+}
+
+int CJuceFileIO::OpenWithFileDialog(void*, char*, char*, char*)
+{
+    const auto ext = product_ != nullptr ? juce::String::fromUTF8(product_->extension.c_str()) : juce::String();
+    const auto chosen = UserDialogs::get().chooseFileToOpen("Please select the file you want to import...",
+                                                            juce::File::getSpecialLocation(juce::File::userHomeDirectory),
+                                                            makeOpenWildcard(ext));
+    if (chosen == juce::File())
+        return kNotAllowed;
+    return OpenAbsolute(chosen.getFullPathName().toRawUTF8(), "r");
+}
+
+int CJuceFileIO::NewWithFileDialog(const char*, const char* extension, char*)
+{
+    juce::String ext = extension != nullptr ? juce::String::fromUTF8(extension)
+                                            : (product_ != nullptr ? juce::String::fromUTF8(product_->extension.c_str())
+                                                                   : juce::String());
+    const auto chosen = UserDialogs::get().chooseFileToSave("Please select the file you want to export...",
+                                                            juce::File::getSpecialLocation(juce::File::userHomeDirectory),
+                                                            makeOpenWildcard(ext));
+    if (chosen == juce::File())
+        return kNotAllowed;
+    const auto file = chosen.withFileExtension(ext);
+    if (existsNoFollow(file))
+    {
+        const bool replace = UserDialogs::get().askOkCancel(
+            file.getFileName() + " already exists. Do you want to replace it ?",
+            "A file or folder with the same name already exists. Replacing it will overwrite its contents.", "Replace",
+            "Cancel");
+        if (!replace)
+            return kNotAllowed;
+    }
+    return OpenAbsolute(file.getFullPathName().toRawUTF8(), "wb");
+}
+
+int CJuceFileIO::Open(const char* relativePath, const char* mode)
+{
+    juce::File f;
+    if (!resolve(relativePath, f) || f == dataFolder())
+        return kBadArgument;
+    return OpenAbsolute(f.getFullPathName().toRawUTF8(), mode);
+}
+
+int CJuceFileIO::OpenAbsolute(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr || state_ == kOpen || !juce::File::isAbsolutePath(juce::String::fromUTF8(path)))
+        return kBadArgument;
+    const juce::File file(juce::String::fromUTF8(path));
+
+    if (std::strchr(mode, 'w') != nullptr)
+    {
+        if (file.isDirectory() || !file.getParentDirectory().isDirectory())
+            return kBadArgument;
+        // A hidden sibling in the same folder, so that the final move is a rename on one file system.
+        auto temp = file.getSiblingFile("." + file.getFileName() + ".kleotmp").getNonexistentSibling(false);
+        auto stream = std::make_unique<juce::FileOutputStream>(temp, 32768);
+        if (!stream->openedOk())
+        {
+            stream.reset();
+            temp.deleteFile();
+            return kBadArgument;
+        }
+        out_ = std::move(stream);
+        target_ = file;
+        temporary_ = temp;
+        writeFailed_ = false;
+        state_ = kOpen;
+        return kOk;
+    }
+
+    if (!file.existsAsFile())
+        return kBadArgument;
+    auto fileStream = std::make_unique<juce::FileInputStream>(file);
+    if (!fileStream->openedOk())
+        return kBadArgument;
+    in_ = std::make_unique<juce::BufferedInputStream>(fileStream.release(), 4096, true);
+    state_ = kOpen;
+    return kOk;
+}
+
+void CJuceFileIO::discardOutput()
+{
+    out_.reset();
+    if (temporary_ != juce::File())
+        temporary_.deleteFile();
+    temporary_ = juce::File();
+    target_ = juce::File();
+}
+
+int CJuceFileIO::Close()
+{
+    int result = kOk;
+    if (out_ != nullptr)
+    {
+        out_->flush();
+        const bool ok = !writeFailed_ && out_->getStatus().wasOk();
+        out_.reset();
+        if (!ok)
+        {
+            discardOutput();
+            result = kWriteRefused;
+        }
+        else
+        {
+            std::error_code ec;
+            std::filesystem::rename(toPath(temporary_), toPath(target_), ec);
+            if (ec)
+            {
+                discardOutput();
+                result = kNotAllowed;
+            }
+            temporary_ = juce::File();
+            target_ = juce::File();
+        }
+    }
+    else if (in_ != nullptr)
+    {
+        in_.reset();
+    }
+    else
+    {
+        return kNothingToClose;
+    }
+    state_ = kClosed;
+    return result;
+}
+
+int CJuceFileIO::Write(const void* data, int size, int count)
+{
+    if (out_ == nullptr)
+        return kNotAllowed;
+    if (size < 0 || count < 0)
+        return kBadArgument;
+    const int64_t total = int64_t(size) * int64_t(count);
+    if (total == 0)
+        return kOk;
+    if (data == nullptr)
+        return kBadArgument;
+    if (!out_->write(data, static_cast<size_t>(total)) || !out_->getStatus().wasOk())
+    {
+        writeFailed_ = true;
+        return kWriteRefused;
+    }
+    return kOk;
+}
+
+int CJuceFileIO::Read(void* buffer, int size, int count)
+{
+    if (in_ == nullptr)
+        return kNoInput;
+    if (size < 0 || count < 0)
+        return kBadArgument;
+    const int64_t total = int64_t(size) * int64_t(count);
+    if (total == 0)
+        return count;
+    if (buffer == nullptr)
+        return kNoInput;
+    if (total > std::numeric_limits<int>::max())
+        return kBadArgument;
+    const int got = in_->read(buffer, static_cast<int>(total));
+    return got == total ? count : kEndOfData;
+}
+
+bool CJuceFileIO::IsEof()
+{
+    return in_ == nullptr || in_->isExhausted();
+}
+
+int CJuceFileIO::Delete(const char* relativePath)
+{
+    juce::File f;
+    if (!resolve(relativePath, f) || f == dataFolder())
+        return kNotAllowed;
+    if (!existsNoFollow(f))
+        return kOk;
+    if (f.isDirectory() && !f.isSymbolicLink())
+        return kNotAllowed;
+    std::error_code ec;
+    std::filesystem::remove(toPath(f), ec);
+    return ec ? kNotAllowed : kOk;
+}
+
+int CJuceFileIO::Mkdir(const char* relativeParent, const char* name)
+{
+    juce::File parent;
+    if (!resolve(relativeParent, parent) || !isPlainComponent(name))
+        return kNotAllowed;
+    return parent.getChildFile(juce::String::fromUTF8(name)).createDirectory().wasOk() ? kOk : kNotAllowed;
+}
+
+int CJuceFileIO::Rmdir(const char* relativePath)
+{
+    juce::File f;
+    if (!resolve(relativePath, f) || f == dataFolder())
+        return kNotAllowed;
+    if (!existsNoFollow(f))
+        return kOk;
+    std::error_code ec;
+    // remove_all never follows a symbolic link: a link is removed, its target left alone.
+    std::filesystem::remove_all(toPath(f), ec);
+    return ec ? kNotAllowed : kOk;
+}
+
+int CJuceFileIO::Rename(const char* relativeFolder, const char* oldName, const char* newName)
+{
+    juce::File folder;
+    if (!resolve(relativeFolder, folder) || !isPlainComponent(oldName) || !isPlainComponent(newName))
+        return kNotAllowed;
+    const auto from = folder.getChildFile(juce::String::fromUTF8(oldName));
+    const auto to = folder.getChildFile(juce::String::fromUTF8(newName));
+    // Never replaces what is there: a rename onto an existing name fails instead of destroying it.
+    if (!existsNoFollow(from) || existsNoFollow(to))
+        return kNotAllowed;
+    std::error_code ec;
+    std::filesystem::rename(toPath(from), toPath(to), ec);
+    return ec ? kNotAllowed : kOk;
+}
+
+std::string CJuceFileIO::readLine(size_t keep)
+{
+    std::string line;
+    char c = 0;
+    while (in_->read(&c, 1) == 1)
+    {
+        if (c == '\n')
+            break;
+        if (c == '\r')
+        {
+            const auto pos = in_->getPosition();
+            char next = 0;
+            if (in_->read(&next, 1) == 1 && next != '\n')
+                in_->setPosition(pos);
+            break;
+        }
+        if (line.size() < keep)
+            line.push_back(c);
+    }
+    return line;
+}
+
+int CJuceFileIO::Gets(int, char* buffer)
+{
+    if (in_ == nullptr || buffer == nullptr)
+        return kNoInput;
+    readLine(0);
+    return kOk;
+}
+
+int CJuceFileIO::ScanLong(long* value)
+{
+    int v = 0;
+    const int r = ScanInt(&v);
+    if (r == kOk && value != nullptr)
+        *value = v;
+    return r;
+}
+
+int CJuceFileIO::ScanInt(int* value)
+{
+    if (state_ != kOpen || value == nullptr || in_ == nullptr)
+        return kNotAllowed;
+    // Only the leading number matters; the rest of the line is consumed but not kept.
+    const std::string line = readLine(64);
+    if (line.empty())
+        return kEndOfData;
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < line.size() && line[i] == '-')
+    {
+        negative = true;
+        ++i;
+    }
+    int64_t v = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+    {
+        v = v * 10 + (line[i] - '0');
+        if (v > int64_t(std::numeric_limits<int>::max()) + 1)
+            v = int64_t(std::numeric_limits<int>::max()) + 1;
+        ++i;
+    }
+    if (negative)
+        v = -v;
+    *value = static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return kOk;
+}
+
+int CJuceFileIO::scanToken(char* buffer, size_t bufferSize)
+{
+    auto inToken = [](unsigned char b) { return b >= 33 && b <= 122; };
+    size_t stored = 0;
+    buffer[0] = '\0';
+    unsigned char c = 0;
+    for (;;)
+    {
+        if (in_->read(&c, 1) != 1)
+            return kEndOfData;
+        if (c == 0)
+            return 1;
+        if (inToken(c))
+            break;
+    }
+    for (;;)
+    {
+        if (stored + 1 < bufferSize)
+            buffer[stored++] = static_cast<char>(c);
+        if (in_->read(&c, 1) != 1 || c == 0)
+        {
+            buffer[stored] = '\0';
+            return kEndOfData;
+        }
+        if (!inToken(c))
+            break;
+    }
+    buffer[stored] = '\0';
+    return kOk;
+}
+
+int CJuceFileIO::ScanString(char* buffer, size_t bufferSize)
+{
+    if (state_ != kOpen || buffer == nullptr || bufferSize == 0 || in_ == nullptr)
+        return kNotAllowed;
+    const int r = scanToken(buffer, bufferSize);
+    if (buffer[0] != '\0')
+        return kOk;
+    return r == kEndOfData ? kEndOfData : kOk;
+}
+
+int CJuceFileIO::ScanFloat(float* value)
+{
+    if (state_ != kOpen || value == nullptr || in_ == nullptr)
+        return kNotAllowed;
+    char token[512];
+    const int r = scanToken(token, sizeof token);
+    if (r == kEndOfData)
+        return kEndOfData;
+    *value = velmont_atof(token);
+    return kOk;
+}
+
+int CJuceFileIO::GetPos(long* position)
+{
+    if (in_ == nullptr || position == nullptr)
+        return kNotAllowed;
+    const auto p = in_->getPosition();
+    if (p < 0)
+        return kNotAllowed;
+    *position = static_cast<long>(p);
+    return kOk;
+}
+
+int CJuceFileIO::SetPos(long position)
+{
+    if (in_ == nullptr || position < 0)
+        return kNotAllowed;
+    return in_->setPosition(position) ? kOk : kNotAllowed;
+}
+
+void CJuceFileIO::Flush()
+{
+    if (out_ != nullptr)
+        out_->flush();
+}
+
+int CJuceFileIO::listNames(const char* relativeFolder, int what, std::vector<std::string>& names)
+{
+    names.clear();
+    juce::File folder;
+    if (!resolve(relativeFolder, folder))
+        return kNotAllowed;
+    if (!folder.isDirectory())
+        return 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", what))
+        names.push_back(entry.getFile().getFileName().toStdString());
+    return static_cast<int>(names.size());
+}
+
+int CJuceFileIO::GetNameList(const char* relativeFolder, ListKind kind, std::vector<std::string>& names)
+{
+    return listNames(relativeFolder, kind == ListKind::files ? juce::File::findFiles : juce::File::findDirectories, names);
+}
+
+bool CJuceFileIO::IsSymbolicLink(const char* relativePath)
+{
+    juce::File f;
+    if (!resolve(relativePath, f))
+        return false;
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(toPath(f), ec));
+}
+
+int CJuceFileIO::GetNbFiles(const char* relativeFolder)
+{
+    std::vector<std::string> names;
+    return listNames(relativeFolder, juce::File::findFiles, names);
+}
+
+int CJuceFileIO::GetNbDir(const char* relativeFolder)
+{
+    std::vector<std::string> names;
+    return listNames(relativeFolder, juce::File::findDirectories, names);
+}
+
+int CJuceFileIO::copyList(const char* relativeFolder, int what, int maximum, char** names)
+{
+    if (names == nullptr)
+        return kNoInput;
+    std::vector<std::string> found;
+    const int n = listNames(relativeFolder, what, found);
+    if (n < 0)
+        return n;
+    const int copies = std::min(std::max(maximum, 0), n);
+    for (int i = 0; i < copies; ++i)
+    {
+        if (names[i] == nullptr)
+            continue;
+        const size_t len = std::min(found[size_t(i)].size(), kNameBufferSize - 1);
+        std::memcpy(names[i], found[size_t(i)].data(), len);
+        names[i][len] = '\0';
+    }
+    return n;
+}
+
+int CJuceFileIO::GetFileList(const char* relativeFolder, int maximum, char** names)
+{
+    return copyList(relativeFolder, juce::File::findFiles, maximum, names);
+}
+
+int CJuceFileIO::GetDirList(const char* relativeFolder, int maximum, char** names)
+{
+    return copyList(relativeFolder, juce::File::findDirectories, maximum, names);
+}
+
+int CJuceFileIO::GetAllList(const char* relativeFolder, int maximum, char** names)
+{
+    return copyList(relativeFolder, juce::File::findFilesAndDirectories, maximum, names);
+}
+
+void CJuceFileIO::GetSavePath(std::string& out)
+{
+    out = dataFolder().getFullPathName().toStdString();
+}

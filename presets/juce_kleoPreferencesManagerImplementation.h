@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Singleton.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+// The user's settings of the plug-in, shared by every instance of the process: key and value
+// texts (keys compared without regard to case), one "key:value" line each in a UTF-8 file.
+// Changes are saved 300 ms after the last of them, through a sibling file moved over the old one,
+// so a failed save never damages the file that was there.
+class juce_kleoPreferencesManagerImplementation : public juce::PropertySet,
+                                                  public juce::ChangeBroadcaster,
+                                                  public juce::Timer
+{
+public:
+    juce_kleoPreferencesManagerImplementation();
+    ~juce_kleoPreferencesManagerImplementation() override;
+
+    void propertyChanged() override;
+    void timerCallback() override;
+
+    // Binds the store to its file (created empty, with its folders, when missing) and loads its
+    // pairs over those held; loading is not a change.
+    void setPreferenceFile(const juce::File& file);
+    const juce::File& getPreferenceFile() const { return file_; }
+
+    void setPrefValue(const juce::String& key, const juce::String& value);
+    void setPrefIntValue(const juce::String& key, int value);
+    // An absent key first gets the default (a change, so the default reaches the file).
+    juce::String getPrefValue(const juce::String& key, const juce::String& defaultValue);
+    int getPrefIntValue(const juce::String& key, int defaultValue);
+    juce::String getPrefValueIfExists(const juce::String& key, const juce::String& defaultValue);
+
+    // Saves when a change is pending; true on success or when nothing needed saving.
+    bool ensureWrittenToFile();
+    bool isSavePending() const { return needsWriting_.load(); }
+
+    static constexpr int kSaveDelayMs = 300;
+
+protected:
+    // Moves the written sibling over the preferences file in one step.
+    virtual bool replaceFile(const juce::File& written, const juce::File& target);
+
+private:
+    juce::File file_;
+    int saveDelay_ = kSaveDelayMs;
+    // Set under the pair list's lock (by propertyChanged), so it takes no lock of its own: the
+    // save holds the save lock and then the list's lock, never the other way round.
+    std::atomic<bool> needsWriting_{ false };
+    juce::CriticalSection saveLock_;
+};
+
+// Forwards to the process's store.
+void setPrefValue(const juce::String& key, const juce::String& value);

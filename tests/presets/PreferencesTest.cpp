@@ -1,0 +1,170 @@
+#include "TempDataFolder.h"
+#include "juce_kleoPreferencesManagerImplementation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using kleo::test::TempDataFolder;
+using Prefs = juce_kleoPreferencesManagerImplementation;
+
+// Collects log lines instead of printing them.
+class CapturingLogger : public juce::Logger
+{
+public:
+    CapturingLogger() { juce::Logger::setCurrentLogger(this); }
+    ~CapturingLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override { lines.add(message); }
+    juce::StringArray lines;
+};
+
+// This test thread is the library's message thread; the store's timer fires while it pumps.
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempDataFolder temp;
+    std::filesystem::path path = temp.configRoot() / "Kleovarn V" / "Kleovarn Trelline.prefs";
+    juce::File file{ juce::String(path.string()) };
+
+    // Pumps the message loop until the predicate holds; the limit only stops a broken test.
+    template <typename Pred>
+    bool pumpUntil(Pred pred)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pred() && std::chrono::steady_clock::now() < limit)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        return pred();
+    }
+    void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    std::string content() const { return TempDataFolder::readFile(path); }
+};
+
+TEST_F(PreferencesTest, FileFormatWhenLoading)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<const char*, const char*>> expected;
+        int size;
+    };
+    const Case cases[] = {
+        { "colons after the first belong to the value", "skin:2\ncolour:a:b\n", { { "skin", "2" }, { "colour", "a:b" } }, 2 },
+        { "later line wins, keys ignore case", "Skin:3\nskin:1\n", { { "skin", "1" } }, 1 },
+        { "no colon, empty line, empty key", "flag\n\n:x\nlast:1", { { "flag", "" }, { "last", "1" } }, 2 },
+        { "every kind of line end", "a:1\r\nb:2\rc:3\n", { { "a", "1" }, { "b", "2" }, { "c", "3" } }, 3 },
+        { "utf-8 values", "name:caf\xc3\xa9\n", { { "name", "caf\xc3\xa9" } }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDataFolder::writeFile(path, c.text);
+        Prefs prefs;
+        prefs.setPreferenceFile(file);
+        EXPECT_FALSE(prefs.isSavePending()); // loading is not a change
+        EXPECT_FALSE(prefs.isTimerRunning());
+        EXPECT_EQ(prefs.getAllProperties().size(), c.size);
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ(prefs.getPrefValueIfExists(key, "unused"), juce::String::fromUTF8(value));
+    }
+}
+
+TEST_F(PreferencesTest, AMissingFileIsCreatedAndAnAbsentKeyStoresItsDefault)
+{
+    Prefs prefs;
+    prefs.setPreferenceFile(file);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(content(), "");
+    EXPECT_EQ(prefs.getPrefValueIfExists("skin", "7"), "");
+    EXPECT_FALSE(prefs.isSavePending());
+    EXPECT_EQ(prefs.getPrefIntValue("skin", 0), 0);
+    EXPECT_TRUE(prefs.isTimerRunning());
+    EXPECT_TRUE(pumpUntil([&] { return content() == "skin:0\n"; }));
+    EXPECT_FALSE(prefs.isSavePending());
+}
+
+TEST_F(PreferencesTest, SeveralQuickChangesGiveOneSave)
+{
+    TempDataFolder::writeFile(path, "skin:0\n");
+    Prefs prefs;
+    prefs.setPreferenceFile(file);
+
+    prefs.setPrefValue("skin", "0"); // the same text: no change
+    EXPECT_FALSE(prefs.isTimerRunning());
+
+    prefs.setPrefIntValue("skin", 1);
+    prefs.setPrefValue("SKIN", "2");
+    prefs.setPrefValue("other", "x");
+    EXPECT_TRUE(prefs.isTimerRunning());
+    EXPECT_EQ(content(), "skin:0\n"); // nothing written until the delay has passed
+
+    EXPECT_TRUE(pumpUntil([&] { return content() != "skin:0\n"; }));
+    EXPECT_EQ(content(), "skin:2\nother:x\n");
+    EXPECT_FALSE(prefs.isTimerRunning());
+
+    // No second save follows: a file changed behind the store's back stays as it is.
+    TempDataFolder::writeFile(path, "marker");
+    pumpFor(3 * Prefs::kSaveDelayMs);
+    EXPECT_EQ(content(), "marker");
+}
+
+TEST_F(PreferencesTest, DestructionSavesAPendingChange)
+{
+    {
+        Prefs prefs;
+        prefs.setPreferenceFile(file);
+        prefs.setPrefValue("skin", "3");
+    }
+    EXPECT_EQ(content(), "skin:3\n");
+}
+
+class RefusingMovePrefs : public Prefs
+{
+protected:
+    bool replaceFile(const juce::File&, const juce::File&) override { return false; }
+};
+
+TEST_F(PreferencesTest, AFailedMoveKeepsTheOldFileAndIsLogged)
+{
+    TempDataFolder::writeFile(path, "skin:1\n");
+    CapturingLogger log;
+    RefusingMovePrefs prefs;
+    prefs.setPreferenceFile(file);
+    prefs.setPrefValue("skin", "2");
+    prefs.timerCallback();
+    EXPECT_EQ(content(), "skin:1\n");
+    EXPECT_EQ(log.lines, juce::StringArray("Cannot save preferences file"));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{ "Kleovarn Trelline.prefs" }); // the written sibling is gone
+    EXPECT_FALSE(prefs.isSavePending()); // the next change tries again
+    EXPECT_TRUE(prefs.ensureWrittenToFile());
+}
+
+TEST_F(PreferencesTest, SingletonCreatesOneStoreForConcurrentCallers)
+{
+    using S = Singleton<Prefs>;
+    std::atomic<Prefs*> seen[8];
+    std::vector<std::thread> threads;
+    for (auto& s : seen)
+        threads.emplace_back([&s] { s = S::getInstance(); });
+    for (auto& t : threads)
+        t.join();
+    for (auto& s : seen)
+        EXPECT_EQ(s.load(), seen[0].load());
+    S::getInstance()->setPreferenceFile(file);
+    setPrefValue("skin", "4");
+    EXPECT_EQ(S::getInstance()->getPrefValue("skin", "0"), "4");
+    S::deleteInstance(); // saves the pending change
+    EXPECT_EQ(S::theInstance_.load(), nullptr);
+    EXPECT_EQ(content(), "skin:4\n");
+    EXPECT_NE(S::getInstance(), nullptr);
+    S::deleteInstance();
+}
+} // namespace

@@ -1,0 +1,95 @@
+#include "CMapLookAndFeel.h"
+#include "JuceStartup.h"
+#include "KleoMessageThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+bool waitFor(const std::atomic<bool>& flag)
+{
+    // A generous limit: this waits for a behaviour, it does not measure a duration.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!flag.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return flag.load();
+}
+
+class FlagTimer : public juce::Timer
+{
+public:
+    void timerCallback() override
+    {
+        stopTimer();
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        fired = true;
+    }
+    std::atomic<bool> fired{ false };
+    std::atomic<bool> onMessageThread{ false };
+};
+
+class CountedWindow : public juce::TopLevelWindow
+{
+public:
+    explicit CountedWindow(std::atomic<int>& alive) : juce::TopLevelWindow("w", false), alive_(alive) { ++alive_; }
+    ~CountedWindow() override { --alive_; }
+
+private:
+    std::atomic<int>& alive_;
+};
+
+TEST(JuceStartupTest, RepeatedStartAndStopRunAMessageLoopEachTime)
+{
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        juceInit();
+        ASSERT_TRUE(KleoMessageThread::ownsMessageThread());
+        ASSERT_NE(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+        EXPECT_FALSE(juce::MessageManager::getInstanceWithoutCreating()->isThisTheMessageThread());
+
+        juce::LookAndFeel* defaultLaf = nullptr;
+        KleoMessageThread::runOnMessageThread([&] { defaultLaf = &juce::LookAndFeel::getDefaultLookAndFeel(); });
+        EXPECT_NE(dynamic_cast<CMapLookAndFeel*>(defaultLaf), nullptr);
+        EXPECT_EQ(defaultLaf, getProcessLookAndFeel()); // the same object in every cycle
+        EXPECT_EQ(juce::Font::getFallbackFontName(), "Verdana");
+
+        // Timers (the preferences' delayed save relies on them) fire on the loop's thread.
+        FlagTimer timer;
+        timer.startTimer(10);
+        EXPECT_TRUE(waitFor(timer.fired));
+        EXPECT_TRUE(timer.onMessageThread);
+        timer.stopTimer();
+
+        juceTerminate();
+        EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+        EXPECT_FALSE(KleoMessageThread::isStarted());
+    }
+}
+
+TEST(JuceStartupTest, TerminateDeletesEveryTopLevelWindow)
+{
+    juceInit();
+    std::atomic<int> alive{ 0 };
+    KleoMessageThread::runOnMessageThread([&] {
+        for (int i = 0; i < 3; ++i)
+            new CountedWindow(alive);
+    });
+    ASSERT_EQ(alive.load(), 3);
+    int before = 0;
+    KleoMessageThread::runOnMessageThread([&] { before = juce::TopLevelWindow::getNumTopLevelWindows(); });
+    EXPECT_EQ(before, 3);
+    juceTerminate();
+    EXPECT_EQ(alive.load(), 0);
+}
+
+TEST(JuceStartupTest, PostDeleteHandlingWithoutTheLibraryDoesNothing)
+{
+    jucePostDeletePeerHandling();
+    SUCCEED();
+}
+} // namespace
