@@ -23,9 +23,6 @@ constexpr float kSlotSemitones = 108.0f;
 constexpr float kResonancePerUnit = 4.0f;
 constexpr float kJumpSemitones = 0.5f;  // larger steps between blocks are ramped
 constexpr double kSmoothing = 0.9;      // share of the way to the target cut-off per block
-// A design frequency at or below zero would make a section unstable (or divide by zero);
-// only a runaway drift setting gets there, and it is held at this floor.
-constexpr double kMinDesignHz = 1e-3;
 constexpr double kStateFlush = 1e-20;
 constexpr float kOutputFlush = 1e-30f;
 
@@ -102,7 +99,7 @@ struct CFiltrage::Impl
     // the recursion runs over all of them at once.
     kleo::filtre::LaneBlock* lanes = nullptr;
     float* laneOut = nullptr;
-    kleo::filtre::LaneRunner runner = nullptr;
+    kleo::filtre::Kernels kernels{};
     double* work = nullptr;  // six rows of N per-sample values used while preparing a voice
 
     Impl() { reset(); }
@@ -140,25 +137,9 @@ struct CFiltrage::Impl
             std::fill(output[v].samples - g, output[v].samples + n, 0.0f);
     }
 
-    float ratio(float m) const;
     void prepareVoice(int v, int lane, kleo::filtre::LaneBlock& block);
     void modulationBuffer(int v);
 };
-
-// Semitones to a frequency ratio through the 241-entry pitch table. The interpolation
-// uses the truncated semitone, so negative fractions extrapolate from the entry above.
-float CFiltrage::Impl::ratio(float m) const
-{
-    if (m > 120.0f)
-        return pitch[240];
-    if (!(m >= -120.0f))
-        return pitch[0];
-    const int whole = static_cast<int>(m);
-    const float w = m - static_cast<float>(whole);
-    if (w == 0.0f)
-        return pitch[whole + 120];
-    return (1.0f - w) * pitch[whole + 120] + w * pitch[whole + 121];
-}
 
 void CFiltrage::Impl::modulationBuffer(int v)
 {
@@ -176,11 +157,14 @@ void CFiltrage::Impl::modulationBuffer(int v)
             m[i] = (env->history >= -i ? env->samples[i] : env->samples[0]) * amount;
         for (long i = 0; i < n; ++i)
             m[i] = env->samples[i] * amount;
-        if (std::fabs(m[0] - last) > kJumpSemitones)
-            smooth = false;
-        for (long i = 1; i < n && smooth; ++i)
-            if (std::fabs(m[i] - m[i - 1]) > kJumpSemitones)
-                smooth = false;
+        // The largest step, taken over the whole block so the loop vectorises.
+        float step = std::fabs(m[0] - last);
+        for (long i = 1; i < n; ++i)
+        {
+            const float d = std::fabs(m[i] - m[i - 1]);
+            step = d > step ? d : step;
+        }
+        smooth = !(step > kJumpSemitones);
     }
     else
         std::fill(m + first, m + n, 0.0f);
@@ -282,36 +266,13 @@ void CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
     }
 
     const RowSet rows = rowsFor(r);
-    const double twoPi = 2.0 * M_PI;
     const double cutOff = smoothed[v];
     const float* x = in->samples;
 
-    // Table lookups first: the modulation often holds still, and a steady stretch reuses
-    // the previous sample's values.
     double* designW = work;
     double* feedbackT = work + n;
     double* gainT = work + 2 * n;
-    float prevM = 0.0f;
-    for (long i = 0; i < n; ++i)
-    {
-        if (i == 0 || m[i] != prevM)
-        {
-            prevM = m[i];
-            double f = static_cast<double>(ratio(m[i])) * cutOff;
-            if (!(f > kMinDesignHz))
-                f = kMinDesignHz;
-            const Design d = design(rows, f);
-            designW[i] = d.hz * twoPi;
-            feedbackT[i] = d.feedback;
-            gainT[i] = d.gain;
-        }
-        else
-        {
-            designW[i] = designW[i - 1];
-            feedbackT[i] = feedbackT[i - 1];
-            gainT[i] = gainT[i - 1];
-        }
-    }
+    kernels.lookup(n, m, cutOff, rows, pitch, designW, feedbackT, gainT);
 
     // Then the section coefficients, a loop without branches that the compiler vectorises.
     double* kT = work + 3 * n;
@@ -359,7 +320,7 @@ long CFiltrage::Init(ParamFiltrage* p, long, long sampleRate)
                   ? p->pitchTable
                   : kleo::SharedTables::get().pitch;
 
-    d.runner = kleo::filtre::selectRunner();
+    d.kernels = kleo::filtre::selectKernels();
 
     const long stride = d.g + d.n;
     d.outStorage = new (std::nothrow) float[static_cast<size_t>(stride) * kMaxVoices]();
@@ -487,7 +448,7 @@ void CFiltrage::Filtrage()
         for (int s = 0; s < kleo::filtre::kStateCount; ++s)
             st[s][l] = d.stage[active[l]][s];
 
-    d.runner(block, d.n, count, st, d.laneOut);
+    d.kernels.run(block, d.n, count, st, d.laneOut);
 
     for (int l = 0; l < count; ++l)
     {

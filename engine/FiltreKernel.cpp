@@ -6,6 +6,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace kleo::filtre
 {
 namespace
@@ -16,36 +20,46 @@ constexpr double kAtan[] = {0.99999998406649349,  -0.33333194338040639, 0.199966
                             0.055134710000907049, -0.028572750206436699, 0.0096020027331473433,
                             -0.0015154920148063022};
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kTwoPi = 6.283185307179586;
+// A design frequency at or below zero would make a section unstable (or divide by zero);
+// only a runaway drift setting gets there, and it is held at this floor.
+constexpr double kMinDesignHz = 1e-3;
 
 // Sub-step input weights on (newest, previous, the one before) filter input: the three
 // oversampled points between two samples, then the sample itself.
 constexpr double kW[3][3] = {{-0.03125, 0.875, 0.28125}, {-0.125, 1.5, 0.125}, {-0.25125, 2.375, 0.03125}};
 
-// Written once for scalars and for vectors of lanes. The polynomial is evaluated by
-// Estrin's scheme: the arctangent sits on the feedback loop, so its latency counts.
-template <typename T>
-[[gnu::always_inline]] inline T atanOf(T x)
-{
-    const T a = x < 0.0 ? -x : x;
-    const T lo = a < 1.0 ? a : 1.0;
-    const T hi = a < 1.0 ? 1.0 : a;
-    const T z = lo / hi;
-    const T t = z * z;
-    const T t2 = t * t;
-    const T t4 = t2 * t2;
-    const T t8 = t4 * t4;
-    const T a0 = kAtan[0] + kAtan[1] * t;
-    const T a1 = kAtan[2] + kAtan[3] * t;
-    const T a2 = kAtan[4] + kAtan[5] * t;
-    const T a3 = kAtan[6] + kAtan[7] * t;
-    const T a4 = kAtan[8] + kAtan[9] * t;
-    const T p = ((a0 + a1 * t2) + (a2 + a3 * t2) * t4 + a4 * t8) * z;
-    const T folded = a > 1.0 ? kHalfPi - p : p;
-    return x < 0.0 ? -folded : folded;
-}
-
 using Vec = double __attribute__((vector_size(kVecLanes * sizeof(double))));
 using FVec = float __attribute__((vector_size(kVecLanes * sizeof(float))));
+using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
+
+// Odd polynomial on [0, 1] after folding |x| > 1 through pi/2 - atan(1/x), evaluated by
+// Estrin's scheme: the arctangent sits on the feedback loop, so its latency counts. The
+// sign is taken off and put back as a bit.
+[[gnu::always_inline]] inline Vec atanOf(Vec x)
+{
+    const Bits signBit = Bits{} + static_cast<long long>(0x8000000000000000ULL);
+    const Bits sign = reinterpret_cast<Bits&>(x) & signBit;
+    const Bits magnitude = reinterpret_cast<Bits&>(x) ^ sign;
+    const Vec a = reinterpret_cast<const Vec&>(magnitude);
+    const Bits over = a > 1.0;
+    const Vec lo = over ? 1.0 : a;
+    const Vec hi = over ? a : 1.0;
+    const Vec z = lo / hi;
+    const Vec t = z * z;
+    const Vec t2 = t * t;
+    const Vec t4 = t2 * t2;
+    const Vec t8 = t4 * t4;
+    const Vec a0 = kAtan[0] + kAtan[1] * t;
+    const Vec a1 = kAtan[2] + kAtan[3] * t;
+    const Vec a2 = kAtan[4] + kAtan[5] * t;
+    const Vec a3 = kAtan[6] + kAtan[7] * t;
+    const Vec a4 = kAtan[8] + kAtan[9] * t;
+    const Vec p = ((a0 + a1 * t2) + (a2 + a3 * t2) * t4 + a4 * t8) * z;
+    const Vec folded = over ? kHalfPi - p : p;
+    const Bits out = reinterpret_cast<const Bits&>(folded) ^ sign;
+    return reinterpret_cast<const Vec&>(out);
+}
 
 [[gnu::always_inline]] inline Vec load(const double* p)
 {
@@ -57,17 +71,19 @@ using FVec = float __attribute__((vector_size(kVecLanes * sizeof(float))));
 // The section recursion for NV vectors of lanes. Within a sub-step the vectors are
 // independent, so the processor works on the others while each waits on its own chain of
 // sections and its arctangent.
+//
+// The previous input of sections 2 to 4 is always the previous output of the section
+// before, so only the first section's input is carried separately; the full set of eight
+// is written back at the end.
 template <int NV>
 [[gnu::always_inline]] inline void runBody(const LaneBlock& b, long n, LaneStates& st, float* out)
 {
-    Vec in[4][NV], y[4][NV], x1[NV], x2[NV];
+    Vec in0[NV], y[4][NV], x1[NV], x2[NV];
     for (int v = 0; v < NV; ++v)
     {
+        in0[v] = load(&st[kIn1][v * kVecLanes]);
         for (int s = 0; s < 4; ++s)
-        {
-            in[s][v] = load(&st[kIn1 + s][v * kVecLanes]);
             y[s][v] = load(&st[kOut1 + s][v * kVecLanes]);
-        }
         x1[v] = load(&st[kX1][v * kVecLanes]);
         x2[v] = load(&st[kX2][v * kVecLanes]);
     }
@@ -95,15 +111,17 @@ template <int NV>
             for (int v = 0; v < NV; ++v)
             {
                 // Without resonance C is 0 and the product vanishes exactly.
-                Vec u = step[s][v] - C[v] * atanOf(y[3][v]);
-                for (int sec = 0; sec < 4; ++sec)
-                {
-                    const Vec o = (u + in[sec][v] - k[v] * y[sec][v]) * g[v];
-                    in[sec][v] = u;
-                    y[sec][v] = o;
-                    u = o;
-                }
-                sum[v] += u;
+                const Vec u = step[s][v] - C[v] * atanOf(y[3][v]);
+                const Vec o0 = (u + in0[v] - k[v] * y[0][v]) * g[v];
+                const Vec o1 = (o0 + y[0][v] - k[v] * y[1][v]) * g[v];
+                const Vec o2 = (o1 + y[1][v] - k[v] * y[2][v]) * g[v];
+                const Vec o3 = (o2 + y[2][v] - k[v] * y[3][v]) * g[v];
+                in0[v] = u;
+                y[0][v] = o0;
+                y[1][v] = o1;
+                y[2][v] = o2;
+                y[3][v] = o3;
+                sum[v] += o3;
             }
         }
         for (int v = 0; v < NV; ++v)
@@ -115,10 +133,12 @@ template <int NV>
 
     for (int v = 0; v < NV; ++v)
     {
+        std::memcpy(&st[kIn1][v * kVecLanes], &in0[v], sizeof(Vec));
         for (int s = 0; s < 4; ++s)
         {
-            std::memcpy(&st[kIn1 + s][v * kVecLanes], &in[s][v], sizeof(Vec));
             std::memcpy(&st[kOut1 + s][v * kVecLanes], &y[s][v], sizeof(Vec));
+            if (s > 0)
+                std::memcpy(&st[kIn1 + s][v * kVecLanes], &y[s - 1][v], sizeof(Vec));
         }
         std::memcpy(&st[kX1][v * kVecLanes], &x1[v], sizeof(Vec));
         std::memcpy(&st[kX2][v * kVecLanes], &x2[v], sizeof(Vec));
@@ -137,6 +157,37 @@ template <int... NV>
 
 constexpr auto kAllCounts = std::make_integer_sequence<int, kLanes / kVecLanes>{};
 
+// One sample's table values; the smallest design frequency keeps the sections stable
+// whatever drift or modulation asks for.
+[[gnu::always_inline]] inline void lookupOne(float m, double cutOff, const RowSet& rows, const float* pitch,
+                                             double& designW, double& feedback, double& gain)
+{
+    double f = static_cast<double>(pitchRatio(pitch, m)) * cutOff;
+    if (!(f > kMinDesignHz))
+        f = kMinDesignHz;
+    const Design d = design(rows, f);
+    designW = d.hz * kTwoPi;
+    feedback = d.feedback;
+    gain = d.gain;
+}
+
+// A steady stretch of modulation reuses the previous sample's values.
+void lookupBase(long n, const float* m, double cutOff, const RowSet& rows, const float* pitch, double* designW,
+                double* feedback, double* gain)
+{
+    for (long i = 0; i < n; ++i)
+    {
+        if (i > 0 && m[i] == m[i - 1])
+        {
+            designW[i] = designW[i - 1];
+            feedback[i] = feedback[i - 1];
+            gain[i] = gain[i - 1];
+        }
+        else
+            lookupOne(m[i], cutOff, rows, pitch, designW[i], feedback[i], gain[i]);
+    }
+}
+
 void runBase(const LaneBlock& b, long n, int used, LaneStates& st, float* out)
 {
     dispatch(b, n, used, st, out, kAllCounts);
@@ -147,20 +198,84 @@ __attribute__((target("avx2"))) void runAvx2(const LaneBlock& b, long n, int use
 {
     dispatch(b, n, used, st, out, kAllCounts);
 }
+
+// The masked gathers with a defined pass-through value read the same as the plain ones
+// without leaving the compiler an undefined register to warn about.
+__attribute__((target("avx2"))) inline __m128 gatherF(const float* base, __m128i idx)
+{
+    return _mm_mask_i32gather_ps(_mm_setzero_ps(), base, idx, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4);
+}
+
+__attribute__((target("avx2"))) inline __m256d gatherD(const double* base, __m128i idx)
+{
+    return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, idx, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+// Four samples at a time with gathers, in the same operations and order as lookupOne, so
+// the values are the same to the bit.
+__attribute__((target("avx2"))) void lookupAvx2(long n, const float* m, double cutOff, const RowSet& rows,
+                                                const float* pitch, double* designW, double* feedback, double* gain)
+{
+    const __m128 top = _mm_set1_ps(120.0f), bottom = _mm_set1_ps(-120.0f), oneF = _mm_set1_ps(1.0f);
+    const __m128i centre = _mm_set1_epi32(120), last = _mm_set1_epi32(240);
+    const __m256d cut = _mm256_set1_pd(cutOff), minHz = _mm256_set1_pd(kMinDesignHz);
+    const __m256d ten = _mm256_set1_pd(10.0), hundred = _mm256_set1_pd(100.0), thousand = _mm256_set1_pd(1000.0);
+    const __m256d ceiling = _mm256_set1_pd(19999.0), one = _mm256_set1_pd(1.0), twoPi = _mm256_set1_pd(kTwoPi);
+    long i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 semis = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(m + i), top), bottom);
+        const __m128i whole = _mm_cvttps_epi32(semis);
+        const __m128 w = _mm_sub_ps(semis, _mm_cvtepi32_ps(whole));
+        const __m128i at = _mm_add_epi32(whole, centre);
+        const __m128i next = _mm_min_epi32(_mm_add_epi32(at, _mm_set1_epi32(1)), last);
+        const __m128 ratio = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(oneF, w), gatherF(pitch, at)),
+                                        _mm_mul_ps(w, gatherF(pitch, next)));
+
+        __m256d f = _mm256_mul_pd(_mm256_cvtps_pd(ratio), cut);
+        f = _mm256_max_pd(f, minHz);
+        const __m256d low = _mm256_cmp_pd(f, ten, _CMP_LT_OQ);
+        const __m256d fc = _mm256_min_pd(_mm256_max_pd(f, ten), ceiling);
+        const __m256d below100 = _mm256_cmp_pd(fc, hundred, _CMP_LT_OQ);
+        const __m256d below1000 = _mm256_cmp_pd(fc, thousand, _CMP_LT_OQ);
+        const __m256d scale = _mm256_blendv_pd(
+            _mm256_blendv_pd(_mm256_set1_pd(0.001), _mm256_set1_pd(0.01), below1000), _mm256_set1_pd(0.1), below100);
+        const __m256d offset = _mm256_blendv_pd(
+            _mm256_blendv_pd(_mm256_set1_pd(17.0), _mm256_set1_pd(8.0), below1000), _mm256_set1_pd(-1.0), below100);
+        const __m256d scaled = _mm256_mul_pd(fc, scale);
+        const __m128i wholeF = _mm256_cvttpd_epi32(scaled);
+        const __m256d t = _mm256_sub_pd(scaled, _mm256_cvtepi32_pd(wholeF));
+        const __m256d u = _mm256_sub_pd(one, t);
+        const __m128i j = _mm_add_epi32(wholeF, _mm256_cvttpd_epi32(offset));
+
+        const __m256d hz = _mm256_add_pd(_mm256_mul_pd(u, gatherD(rows.designHz, j)),
+                                         _mm256_mul_pd(t, gatherD(rows.designHz + 1, j)));
+        const __m256d fb =
+            _mm256_add_pd(_mm256_mul_pd(u, _mm256_cvtps_pd(gatherF(rows.feedback, j))),
+                          _mm256_mul_pd(t, _mm256_cvtps_pd(gatherF(rows.feedback + 1, j))));
+        const __m256d gn = _mm256_add_pd(_mm256_mul_pd(u, _mm256_cvtps_pd(gatherF(rows.gain, j))),
+                                         _mm256_mul_pd(t, _mm256_cvtps_pd(gatherF(rows.gain + 1, j))));
+        _mm256_storeu_pd(designW + i, _mm256_mul_pd(_mm256_blendv_pd(hz, f, low), twoPi));
+        _mm256_storeu_pd(feedback + i, _mm256_blendv_pd(fb, one, low));
+        _mm256_storeu_pd(gain + i, _mm256_blendv_pd(gn, one, low));
+    }
+    for (; i < n; ++i)
+        lookupOne(m[i], cutOff, rows, pitch, designW[i], feedback[i], gain[i]);
+}
 #endif
 } // namespace
 
 static_assert(kLanes % kVecLanes == 0, "lanes come in whole vectors");
 
-double feedbackAtan(double x) { return atanOf(x); }
+Kernels baseKernels() { return {runBase, lookupBase}; }
 
-LaneRunner selectRunner()
+Kernels selectKernels()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (__builtin_cpu_supports("avx2"))
-        return runAvx2;
+        return {runAvx2, lookupAvx2};
 #endif
-    return runBase;
+    return {runBase, lookupBase};
 }
 
 RowSet rowsFor(float r)

@@ -37,6 +37,21 @@ struct Design
 
 RowSet rowsFor(float r);
 
+// Semitones to a frequency ratio through the 241-entry pitch table. The interpolation
+// uses the truncated semitone, so negative fractions extrapolate from the entry above.
+inline float pitchRatio(const float* pitch, float m)
+{
+    if (m > 120.0f)
+        return pitch[240];
+    if (!(m >= -120.0f))
+        return pitch[0];
+    const int whole = static_cast<int>(m);
+    const float w = m - static_cast<float>(whole);
+    if (w == 0.0f)
+        return pitch[whole + 120];
+    return (1.0f - w) * pitch[whole + 120] + w * pitch[whole + 121];
+}
+
 // Table value for the wanted cut-off f (Hz, above 0).
 inline Design design(const RowSet& rows, double f)
 {
@@ -100,10 +115,20 @@ using LaneStates = double[kStateCount][kLanes];
 // lanes' states in and out, out receives n * kLanes output samples, lane-minor.
 using LaneRunner = void (*)(const LaneBlock& block, long n, int used, LaneStates& st, float* out);
 
-// The best runner for this processor (wider vectors where available); chosen once, at Init.
-LaneRunner selectRunner();
+// Table values for n samples of cut-off modulation m (semitones, finite) around `cutOff`
+// (Hz): design frequency as radians per second, feedback-table and gain-table values.
+using LookupRunner = void (*)(long n, const float* m, double cutOff, const RowSet& rows, const float* pitch,
+                              double* designW, double* feedback, double* gain);
 
-// Arctangent used by the feedback path: odd polynomial on [0, 1] after folding |x| > 1
-// through pi/2 - atan(1/x); absolute error below 1e-9, branch-free so lanes vectorise.
-double feedbackAtan(double x);
+struct Kernels
+{
+    LaneRunner run;
+    LookupRunner lookup;
+};
+
+// The best versions for this processor (wider vectors where available); chosen once, at Init.
+Kernels selectKernels();
+// The versions every x86-64 (or other) processor runs; the wider ones match them exactly.
+Kernels baseKernels();
+
 } // namespace kleo::filtre

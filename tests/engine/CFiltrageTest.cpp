@@ -1,4 +1,5 @@
 #include "CFiltrage.h"
+#include "FiltreKernel.h"
 #include "FiltreTables.h"
 #include "KleoTables.h"
 #include "Spectrum.h"
@@ -827,5 +828,75 @@ TEST(CFiltrage, MatchesADirectTranscription)
                 worst = std::max(worst, static_cast<double>(std::fabs(r.out[0]->samples[i] - want[i])));
         }
         EXPECT_LT(worst, 1e-5);
+    }
+}
+
+TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
+{
+    using namespace kleo::filtre;
+    const Kernels wide = selectKernels(), base = baseKernels();
+    const float* pitch = kleo::SharedTables::get().pitch;
+
+    // Lookups over the whole modulation range, at cut-offs around every decade edge.
+    std::vector<float> m;
+    for (double s = -130.0; s <= 130.0; s += 0.0137)
+        m.push_back(static_cast<float>(s));
+    m.push_back(120.0f);
+    m.push_back(-120.0f);
+    m.push_back(0.0f);
+    const long n = static_cast<long>(m.size());
+    for (float r : {0.0f, 0.7f, 2.5f, 4.0f})
+    {
+        const RowSet rows = rowsFor(r);
+        for (double cut : {10.0, 99.99, 100.0, 999.0, 1000.0, 15000.0, 19999.0})
+        {
+            SCOPED_TRACE(cut);
+            std::vector<double> w1(n), f1(n), g1(n), w2(n), f2(n), g2(n);
+            wide.lookup(n, m.data(), cut, rows, pitch, w1.data(), f1.data(), g1.data());
+            base.lookup(n, m.data(), cut, rows, pitch, w2.data(), f2.data(), g2.data());
+            for (long i = 0; i < n; ++i)
+            {
+                ASSERT_EQ(w1[i], w2[i]) << m[i];
+                ASSERT_EQ(f1[i], f2[i]) << m[i];
+                ASSERT_EQ(g1[i], g2[i]) << m[i];
+            }
+        }
+    }
+
+    // The section recursion for every lane count, on varied coefficients and inputs.
+    for (int used : {1, 3, 4, 9, 32})
+    {
+        SCOPED_TRACE(used);
+        LaneBlock block;
+        ASSERT_TRUE(block.allocate(kN));
+        double seed = 0.37;
+        auto next = [&] { return seed = 3.99 * seed * (1.0 - seed); };
+        for (long i = 0; i < kN; ++i)
+            for (int l = 0; l < kLanes; ++l)
+            {
+                const long at = i * kRowStride + l;
+                block.x[at] = 2.0 * next() - 1.0;
+                block.k[at] = -50.0 * next();
+                block.g[at] = 1.0 / (2.0 - block.k[at]);
+                block.gain[at] = 0.6 + 0.4 * next();
+                block.feedback[at] = 4.0 * next();
+            }
+        block.padFrom(used, kN);
+        LaneStates s1 = {}, s2 = {};
+        for (int s = 0; s < kStateCount; ++s)
+            for (int l = 0; l < kLanes; ++l)
+                s1[s][l] = s2[s][l] = 0.1 * next();
+        std::vector<float> o1(kN * kLanes), o2(kN * kLanes);
+        for (int rep = 0; rep < 3; ++rep)
+        {
+            wide.run(block, kN, used, s1, o1.data());
+            base.run(block, kN, used, s2, o2.data());
+        }
+        for (long i = 0; i < kN; ++i)
+            for (int l = 0; l < used; ++l)
+                ASSERT_EQ(o1[i * kLanes + l], o2[i * kLanes + l]);
+        for (int s = 0; s < kStateCount; ++s)
+            for (int l = 0; l < used; ++l)
+                ASSERT_EQ(s1[s][l], s2[s][l]);
     }
 }
