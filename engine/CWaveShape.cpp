@@ -4,15 +4,6 @@
 #include <cmath>
 #include <new>
 
-// The oversampling filters are most of the shaper's cost. On x86-64 Linux they are built a
-// second time for AVX2 and the loader picks the copy the processor can run; both copies do
-// the same arithmetic in the same order (no fused multiply-add), so they agree bit for bit.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
-#define KLEO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KLEO_VECTOR_CLONES
-#endif
-
 namespace
 {
 // Half-band-like low-pass used for both the interpolation and the decimation. Symmetric:
@@ -104,6 +95,105 @@ inline float shapeWith(const float* table, float value)
 }
 } // namespace
 
+namespace
+{
+// One pass over count samples (count <= kChunk) of one voice whose histories are written at
+// w (input) and wo (output). The filter loops run tap by tap over the whole chunk so that they
+// vectorise across samples; every sum is in double and in the same order whatever the block
+// size or the instruction set, so all builds of it agree bit for bit (no fused multiply-add).
+__attribute__((always_inline)) inline void chunkBody(const float* table, float* ih, float* oh, int w,
+                                                     int wo, float* samples, int count)
+{
+    constexpr int kHalf = CWaveShape::kHalf;
+    const Filter& flt = filter();
+
+    for (int j = 0; j < count; ++j)
+    {
+        const float x = admit(samples[j]);
+        ih[w + j] = x;
+        ih[w + j - kHalf] = x;
+    }
+
+    // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
+    double u0[kChunk];
+    double u1[kChunk];
+    std::fill(u0, u0 + count, 0.0);
+    std::fill(u1, u1 + count, 0.0);
+    for (int k = 0; k < 32; ++k)
+    {
+        const float* __restrict src = ih + w - 1 - k;
+        const double c0 = flt.phase0[k];
+        const double c1 = flt.phase1[k];
+        for (int j = 0; j < count; ++j)
+        {
+            const double x = src[j];
+            u0[j] += x * c0;
+            u1[j] += x * c1;
+        }
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const float s0 = shapeWith(table, static_cast<float>(u0[j]));
+        const float s1 = shapeWith(table, static_cast<float>(u1[j]));
+        const int p = wo + 2 * j;
+        oh[p] = s0;
+        oh[p + 1] = s1;
+        oh[p - kHalf] = s0;
+        oh[p + 1 - kHalf] = s1;
+    }
+
+    // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
+    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0: the window is split by phase
+    // into contiguous double arrays (e0/e1[i] = u0/u1 of sample i - 33).
+    double e0[33 + kChunk];
+    double e1[33 + kChunk];
+    for (int i = 0; i < 33 + count; ++i)
+    {
+        e0[i] = oh[wo + 2 * (i - 33)];
+        e1[i] = oh[wo + 2 * (i - 33) + 1];
+    }
+    double acc[kChunk];
+    std::fill(acc, acc + count, 0.0);
+    for (int r = 0; r < 33; ++r)
+    {
+        const double* __restrict x1 = e1 + 33 - r;
+        const double* __restrict x0 = e0 + 33 - r;
+        const double ce = flt.h[2 * r];
+        const double co = flt.h[2 * r + 1];
+        for (int j = 0; j < count; ++j)
+            acc[j] += x1[j] * ce + x0[j] * co;
+    }
+    for (int j = 0; j < count; ++j)
+        samples[j] = static_cast<float>(acc[j]);
+}
+
+void chunkPlain(const float* table, float* ih, float* oh, int w, int wo, float* samples, int count)
+{
+    chunkBody(table, ih, oh, w, wo, samples, count);
+}
+
+// The oversampling filters are most of the shaper's cost: on x86-64 they are also built for
+// AVX2 and the build the processor can run is chosen once, at Init.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void chunkAvx2(const float* table, float* ih, float* oh, int w, int wo,
+                                               float* samples, int count)
+{
+    chunkBody(table, ih, oh, w, wo, samples, count);
+}
+
+CWaveShape::Kernel selectKernel()
+{
+    return __builtin_cpu_supports("avx2") ? chunkAvx2 : chunkPlain;
+}
+#else
+CWaveShape::Kernel selectKernel()
+{
+    return chunkPlain;
+}
+#endif
+} // namespace
+
 const float* CWaveShape::GetTable()
 {
     static const AtanTable table = buildTable();
@@ -134,6 +224,8 @@ long CWaveShape::Init(float sampleRate)
     // Built here, before any rendering, so the first block never pays for it.
     m_table = GetTable();
     (void)filter();
+    static const Kernel kernel = selectKernel();
+    m_kernel = kernel;
 
     m_storage = new (std::nothrow) float[2 * kVoices * kHistoryLength];
     if (m_storage == nullptr)
@@ -201,76 +293,11 @@ void CWaveShape::Traitement(float* samples, long count, long voice)
     }
 }
 
-// The filter loops run tap by tap over the whole chunk so that they vectorise across samples;
-// every sum is in double and in the same order whatever the block size.
-KLEO_VECTOR_CLONES void CWaveShape::ProcessChunk(float* samples, int count, int voice)
+void CWaveShape::ProcessChunk(float* samples, int count, int voice)
 {
-    const Filter& flt = filter();
-    float* const ih = m_inputHistory[voice];
-    float* const oh = m_outputHistory[voice];
     const int w = m_inputWrite[voice];
     const int wo = m_outputWrite[voice];
-
-    for (int j = 0; j < count; ++j)
-    {
-        const float x = admit(samples[j]);
-        ih[w + j] = x;
-        ih[w + j - kHalf] = x;
-    }
-
-    // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
-    double u0[kChunk];
-    double u1[kChunk];
-    std::fill(u0, u0 + count, 0.0);
-    std::fill(u1, u1 + count, 0.0);
-    for (int k = 0; k < 32; ++k)
-    {
-        const float* __restrict src = ih + w - 1 - k;
-        const double c0 = flt.phase0[k];
-        const double c1 = flt.phase1[k];
-        for (int j = 0; j < count; ++j)
-        {
-            const double x = src[j];
-            u0[j] += x * c0;
-            u1[j] += x * c1;
-        }
-    }
-
-    for (int j = 0; j < count; ++j)
-    {
-        const float s0 = shapeWith(m_table, static_cast<float>(u0[j]));
-        const float s1 = shapeWith(m_table, static_cast<float>(u1[j]));
-        const int p = wo + 2 * j;
-        oh[p] = s0;
-        oh[p + 1] = s1;
-        oh[p - kHalf] = s0;
-        oh[p + 1 - kHalf] = s1;
-    }
-
-    // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
-    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0: the window is split by phase
-    // into contiguous double arrays (e0/e1[i] = u0/u1 of sample i - 33).
-    double e0[33 + kChunk];
-    double e1[33 + kChunk];
-    for (int i = 0; i < 33 + count; ++i)
-    {
-        e0[i] = oh[wo + 2 * (i - 33)];
-        e1[i] = oh[wo + 2 * (i - 33) + 1];
-    }
-    double acc[kChunk];
-    std::fill(acc, acc + count, 0.0);
-    for (int r = 0; r < 33; ++r)
-    {
-        const double* __restrict x1 = e1 + 33 - r;
-        const double* __restrict x0 = e0 + 33 - r;
-        const double ce = flt.h[2 * r];
-        const double co = flt.h[2 * r + 1];
-        for (int j = 0; j < count; ++j)
-            acc[j] += x1[j] * ce + x0[j] * co;
-    }
-    for (int j = 0; j < count; ++j)
-        samples[j] = static_cast<float>(acc[j]);
-
+    m_kernel(m_table, m_inputHistory[voice], m_outputHistory[voice], w, wo, samples, count);
     m_inputWrite[voice] = (w + count == kHistoryLength) ? kHalf : w + count;
     m_outputWrite[voice] = (wo + 2 * count == kHistoryLength) ? kHalf : wo + 2 * count;
 }

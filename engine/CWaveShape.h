@@ -46,12 +46,17 @@ public:
     // saturated to the table's edge entries outside [-10, 10).
     static float Shape(float value);
 
+    // One filter pass over a chunk of one voice (table, input history, output history, input
+    // write position, output write position, samples, count).
+    using Kernel = void (*)(const float*, float*, float*, int, int, float*, int);
+
 private:
     void ProcessChunk(float* samples, int count, int voice);
 
     float m_sampleRate = 44100.0f;
     float* m_storage = nullptr;  // all histories in one allocation
     const float* m_table = nullptr;
+    Kernel m_kernel = nullptr;
     float* m_inputHistory[kVoices] = {};
     float* m_outputHistory[kVoices] = {};
     int m_inputWrite[kVoices] = {};
