@@ -1,0 +1,5 @@
+#include "ControlManager.h"
+
+ControlManager::ControlManager(MidiNRPNListener* listener) : MidiNRPNHandler(listener) {}
+
+ControlManager::~ControlManager() = default;

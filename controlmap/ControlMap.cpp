@@ -1,0 +1,213 @@
+#include "ControlMap.h"
+
+#include "ControlMapXml.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace xml = kleo::controlmap::xml;
+
+juce::CriticalSection gControlMapMutex;
+
+namespace
+{
+// Configuration files are a few kilobytes; anything far larger is not one of ours and is not
+// read into memory.
+constexpr juce::int64 kMaxConfigurationFileBytes = 4 * 1024 * 1024;
+} // namespace
+
+ControlMap::ControlMap(int id, const juce::String& name) : mContent(kDefaultMapName), mId(id), mName(name) {}
+
+ControlMap::ControlMap(const ControlMap& other) : mContent(kDefaultMapName), mId(-1)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent = other.mContent;
+    mId = other.mId;
+    mName = other.mName;
+    mRing = other.mRing;
+    mRefusedEntries = other.mRefusedEntries;
+}
+
+ControlMap& ControlMap::operator=(const ControlMap& other)
+{
+    if (this == &other)
+        return *this;
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent = other.mContent;
+    mId = other.mId;
+    mName = other.mName;
+    mRing = other.mRing;
+    mRefusedEntries = other.mRefusedEntries;
+    return *this;
+}
+
+ControlMap::~ControlMap() = default;
+
+void ControlMap::requestForAssignment(Type type, int id, int param, float value)
+{
+    mRing.push(AssignmentRequest{type, id, param, value});
+}
+
+void ControlMap::getParameterValues(const ControlEvent& event, ParamCommand* out, int& count)
+{
+    mContent.getParameterValues(event, out, count);
+}
+
+void ControlMap::processControl(Type type, int id, float value)
+{
+    const juce::ScopedTryLock sl(gControlMapMutex);
+    if (!sl.isLocked())
+        return; // the controller's next value catches up
+    mContent.processControl(type, id, value);
+}
+
+void ControlMap::processMapping(ControlMapHandler* handler)
+{
+    const juce::ScopedTryLock sl(gControlMapMutex);
+    if (!sl.isLocked())
+        return; // the step is made at the next pass
+    mContent.processMapping(handler);
+}
+
+void ControlMap::handleAssignmentRequest()
+{
+    AssignmentRequest r;
+    while (mRing.pop(r))
+    {
+        addEntry(r.type, r.id, r.param);
+        // Through the try-lock like any controller value: the new mapping's target is the
+        // position that taught it, and the parameter glides there from 0.
+        processControl(r.type, r.id, r.value);
+    }
+}
+
+bool ControlMap::load(const juce::File& file)
+{
+    // Only plain files: a pipe or a device under a configuration's name would block or never end.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), ec))
+        return false;
+
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return false;
+    juce::MemoryBlock data;
+    const size_t read = in.readIntoMemoryBlock(data, kMaxConfigurationFileBytes + 1);
+    if (read > static_cast<size_t>(kMaxConfigurationFileBytes))
+        return false;
+
+    // Parsed from memory, not from the file: a document parsed from a file may pull in other
+    // files through an external DTD or entity.
+    return loadFromText(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
+}
+
+bool ControlMap::loadFromText(const juce::String& text)
+{
+    // Parsing happens outside the process-wide lock, so audio threads only skip mapping steps
+    // for the short time the parsed document is applied.
+    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
+    if (root == nullptr)
+        return false;
+    return readXml(*root);
+}
+
+bool ControlMap::readXml(const juce::XmlElement& root)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mRefusedEntries = 0;
+    if (const juce::String* name = xml::findAttribute(root, kMainMapNameAttribute))
+        mName = *name;
+    if (const juce::String* id = xml::findAttribute(root, kMainMapIDAttribute))
+        mId = xml::parseInt(*id, 0);
+
+    if (!xml::hasTag(root, kMainMapTag))
+        return true;
+
+    for (const auto* child : root.getChildIterator())
+    {
+        if (!xml::hasTag(*child, kMapTag))
+            continue;
+        const juce::String* name = xml::findAttribute(*child, kMapNameAttribute);
+        if (name != nullptr && *name == kDefaultMapName)
+            mRefusedEntries += mContent.load(*child);
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> ControlMap::createXml() const
+{
+    auto root = std::make_unique<juce::XmlElement>(kMainMapTag);
+    const juce::ScopedLock sl(gControlMapMutex);
+    root->setAttribute(kMainMapNameAttribute, mName);
+    root->setAttribute(kMainMapIDAttribute, mId);
+    mContent.save(*root);
+    return root;
+}
+
+bool ControlMap::save(const juce::File& file)
+{
+    // Written through a temporary file that replaces the old one, so a failed write leaves the
+    // previous configuration on disk.
+    return createXml()->writeTo(file);
+}
+
+ControlMap::Type ControlMap::getControlType(int param) const { return mContent.getKey(param).type; }
+
+int ControlMap::getControlId(int param) const { return mContent.getKey(param).id; }
+
+bool ControlMap::hasEntry(Type type, int id, int param) const { return mContent.hasEntry(type, id, param); }
+
+void ControlMap::addEntry(Type type, int id, int param)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent.removeParameter(param);
+    mContent.addEntry(type, id, param);
+}
+
+void ControlMap::removeParameter(int param)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent.removeParameter(param);
+}
+
+void ControlMap::removeEntry(Type type, int id, int param)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent.removeEntry(type, id, param);
+}
+
+float ControlMap::getMin(Type type, int id, int param) const
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    return mContent.getMin(type, id, param);
+}
+
+float ControlMap::getMax(Type type, int id, int param) const
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    return mContent.getMax(type, id, param);
+}
+
+void ControlMap::setMin(Type type, int id, int param, float value)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent.setMin(type, id, param, value);
+}
+
+void ControlMap::setMax(Type type, int id, int param, float value)
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent.setMax(type, id, param, value);
+}
+
+void ControlMap::clear()
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    mContent.clear();
+}
+
+int ControlMap::compare(const ControlMap& other) const
+{
+    const juce::ScopedLock sl(gControlMapMutex);
+    return mContent.compare(other.mContent);
+}

@@ -1,0 +1,308 @@
+#include "ControlMapClient.h"
+
+#include "ControlMapNotFound.h"
+
+juce::CriticalSection gControlMapClientMutex;
+
+ControlMapClient::ControlMapClient() : mRepository(Repository::getInstance())
+{
+    if (mRepository != nullptr)
+        mRepository->addListener(this);
+}
+
+ControlMapClient::~ControlMapClient()
+{
+    {
+        const juce::ScopedLock sl(gControlMapClientMutex);
+        mCurrent.reset();
+    }
+    if (mRepository != nullptr)
+        mRepository->removeListener(this);
+    mRepository = nullptr; // may be the last reference: writes and deletes the repository
+}
+
+void ControlMapClient::configurationRemoved(const ControlMap* removed)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr || mCurrent.get() != removed)
+        return;
+    // Held under the client lock, so no audio thread is inside the old configuration; the object
+    // itself goes when its last holder lets it go, never under an audio thread's feet.
+    mCurrent = mRepository != nullptr ? mRepository->getDefault() : nullptr;
+}
+
+void ControlMapClient::processControl(Type type, int id, float value)
+{
+    const juce::ScopedTryLock sl(gControlMapClientMutex);
+    if (!sl.isLocked() || mCurrent == nullptr)
+        return;
+    mCurrent->processControl(type, id, value);
+}
+
+void ControlMapClient::processMapping(ControlMapHandler* handler)
+{
+    const juce::ScopedTryLock sl(gControlMapClientMutex);
+    if (!sl.isLocked() || mCurrent == nullptr)
+        return;
+    mCurrent->processMapping(handler);
+}
+
+void ControlMapClient::learn(Type type, int id, float value)
+{
+    const juce::ScopedTryLock sl(gControlMapClientMutex);
+    if (!sl.isLocked() || mCurrent == nullptr)
+        return;
+    if (!isLearning() || mLearntParameter < 0 || id == mLearntControlId)
+        return;
+    {
+        // The editor thread may be changing this content right now (it drains the ring under
+        // gControlMapMutex only); the test is made under that lock too, and the learn step is
+        // skipped when it is busy. The controller's next message tries again.
+        const juce::ScopedTryLock ml(gControlMapMutex);
+        if (!ml.isLocked() || mCurrent->hasEntry(type, id, mLearntParameter))
+            return;
+    }
+    mCurrent->requestForAssignment(type, id, mLearntParameter, value);
+    // Learnt even when the ring was full: the same controller is not queued again until
+    // another control has been moved.
+    mLearntControlId = id;
+    mLearntControlType = type;
+}
+
+void ControlMapClient::handleAssignmentRequest()
+{
+    // No client lock: only the ring's consumer side runs here. The pointer is copied so the
+    // configuration cannot go away while its requests are applied.
+    std::shared_ptr<ControlMap> current;
+    {
+        const juce::ScopedLock sl(gControlMapClientMutex);
+        current = mCurrent;
+    }
+    if (current != nullptr)
+        current->handleAssignmentRequest();
+}
+
+void ControlMapClient::setLearntParameter(int param)
+{
+    // Under the lock (the audio thread's learn reads these fields under it).
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr)
+        return;
+    mLearntParameter = param;
+    mLearntControlId = mCurrent->getControlId(param);
+    mLearntControlType = mCurrent->getControlType(param);
+}
+
+ControlMapClient::Type ControlMapClient::getControlType(int param) const
+{
+    const auto current = getCurrent();
+    return current == nullptr ? ControlMapInterface::kNone : current->getControlType(param);
+}
+
+int ControlMapClient::getControlId(int param) const
+{
+    const auto current = getCurrent();
+    return current == nullptr ? -1 : current->getControlId(param);
+}
+
+float ControlMapClient::getMin(Type type, int id, int param) const
+{
+    const auto current = getCurrent();
+    if (current != nullptr && type != ControlMapInterface::kNone && id >= 0 && param >= 0)
+        return current->getMin(type, id, param);
+    return getPendingMin();
+}
+
+float ControlMapClient::getMax(Type type, int id, int param) const
+{
+    const auto current = getCurrent();
+    if (current != nullptr && type != ControlMapInterface::kNone && id >= 0 && param >= 0)
+        return current->getMax(type, id, param);
+    return getPendingMax();
+}
+
+void ControlMapClient::setMin(float value)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr)
+        return;
+    if (mLearntControlType != ControlMapInterface::kNone && mLearntControlId >= 0)
+        mCurrent->setMin(mLearntControlType, mLearntControlId, mLearntParameter, value);
+    else
+        mPendingMin = value; // only shown; a later assignment still starts with 0..1
+}
+
+void ControlMapClient::setMax(float value)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr)
+        return;
+    if (mLearntControlType != ControlMapInterface::kNone && mLearntControlId >= 0)
+        mCurrent->setMax(mLearntControlType, mLearntControlId, mLearntParameter, value);
+    else
+        mPendingMax = value;
+}
+
+void ControlMapClient::clear(int param)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr)
+        return;
+    mCurrent->removeParameter(param);
+    mLearntControlId = -1;
+    mLearntControlType = ControlMapInterface::kNone;
+}
+
+void ControlMapClient::assign(Type type, int id, int param)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr)
+        return;
+    mCurrent->addEntry(type, id, param);
+    mLearntControlId = id;
+    mLearntControlType = type;
+}
+
+int ControlMapClient::getLearntParameter() const
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    return mLearntParameter;
+}
+
+int ControlMapClient::getLearntControlId() const
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    return mLearntControlId;
+}
+
+ControlMapClient::Type ControlMapClient::getLearntControlType() const
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    return mLearntControlType;
+}
+
+float ControlMapClient::getPendingMin() const
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    return mPendingMin;
+}
+
+float ControlMapClient::getPendingMax() const
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    return mPendingMax;
+}
+
+bool ControlMapClient::isCurrent(const ControlMap* configuration) const
+{
+    const auto current = getCurrent();
+    return current != nullptr && configuration != nullptr && current->getId() == configuration->getId();
+}
+
+std::shared_ptr<ControlMap> ControlMapClient::getCurrent() const
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    return mCurrent;
+}
+
+std::shared_ptr<ControlMap> ControlMapClient::getControlMap(const juce::String& name) const
+{
+    return mRepository != nullptr ? mRepository->get(name) : ControlMapRepository::getEmptyMap();
+}
+
+int ControlMapClient::getConfigCount() const { return mRepository != nullptr ? mRepository->getConfigCount() : 0; }
+
+juce::StringArray ControlMapClient::getConfigNames() const
+{
+    return mRepository != nullptr ? mRepository->getConfigNames() : juce::StringArray();
+}
+
+std::shared_ptr<ControlMap> ControlMapClient::getDefault()
+{
+    const Repository::Ptr repository = Repository::getInstance();
+    return repository != nullptr ? repository->getDefault() : nullptr;
+}
+
+bool ControlMapClient::currentIsSaveable() const
+{
+    const auto current = getCurrent();
+    return current != nullptr && mRepository != nullptr && mRepository->exists(current->getName());
+}
+
+void ControlMapClient::load(int id)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mRepository == nullptr)
+        return;
+    // No configuration has the id -1 or an empty name, so an unknown id ends on the shared
+    // empty configuration.
+    const juce::String name = mRepository->getConfigName(id);
+    mCurrent = name.isEmpty() ? ControlMapRepository::getEmptyMap() : mRepository->get(name);
+}
+
+void ControlMapClient::load(const juce::String& name)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mRepository == nullptr)
+        return;
+    mCurrent = mRepository->get(name);
+}
+
+void ControlMapClient::remove()
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr || mRepository == nullptr)
+        return;
+    mRepository->remove(mCurrent->getName());
+    mCurrent = mRepository->getDefault();
+}
+
+void ControlMapClient::create(const juce::String& name)
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mRepository == nullptr)
+        return;
+    const int id = mRepository->takeAvailableId();
+    if (!mRepository->exists(name))
+        mRepository->add(name, ControlMap(id, name));
+    load(name);
+    if (mCurrent != nullptr)
+        mCurrent->clear();
+}
+
+void ControlMapClient::duplicate(const juce::String& name)
+{
+    // The client lock keeps every audio thread out of learn while the source's ring is copied.
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mRepository == nullptr)
+        return;
+    const std::shared_ptr<ControlMap> source = mCurrent != nullptr ? mCurrent : ControlMapRepository::getEmptyMap();
+    ControlMap copy(*source);
+    copy.setId(mRepository->takeAvailableId());
+    copy.setName(name);
+    mRepository->add(name, copy);
+    load(name);
+}
+
+void ControlMapClient::save()
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent == nullptr || mRepository == nullptr || !mRepository->exists(mCurrent->getName()))
+        return;
+    mRepository->update(mCurrent->getName(), *mCurrent);
+}
+
+void ControlMapClient::setDefault()
+{
+    const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mCurrent != nullptr && mRepository != nullptr)
+        mRepository->setDefault(mCurrent->getName());
+}
+
+bool ControlMapClient::isDefault(const ControlMap* configuration) const
+{
+    if (configuration == nullptr || mRepository == nullptr)
+        return false;
+    const auto def = mRepository->getDefault();
+    return def != nullptr && def->getId() == configuration->getId();
+}

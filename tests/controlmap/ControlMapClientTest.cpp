@@ -1,0 +1,371 @@
+#include "ControlFolder.h"
+#include "ControlManager.h"
+#include "ControlMapAlreadyExists.h"
+#include "ControlMapClient.h"
+#include "ControlMapInvalidName.h"
+#include "ControlMapNotFound.h"
+#include "ControlMapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using T = ControlMapInterface;
+using kleo::test::HandlerSpy;
+using kleo::test::TempHome;
+using Repository = ControlMapClient::Repository;
+
+// What a plug-in instance does at construction: take the repository, initialise it with the
+// control folder, load the default configuration into its client.
+class ClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        repository = Repository::getInstance();
+        ASSERT_NE(repository, nullptr);
+        repository->init(kleo::controlmap::getControlFolder());
+        for (const char* name : {"Alpha", "Beta", "Gamma"})
+            repository->add(name, ControlMap(repository->takeAvailableId(), name));
+        repository->setDefault("Alpha");
+        client = std::make_unique<ControlMapClient>();
+        client->load(ControlMapClient::getDefault()->getName());
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        repository = nullptr;
+    }
+
+    // Learns `id` for `param` the way the plug-in's MIDI intake and the editor idle do.
+    void teach(ControlMapClient& c, int param, T::Type type, int id, float value)
+    {
+        c.setLearntParameter(param);
+        c.setLearning(true);
+        c.learn(type, id, value);
+        c.processControl(type, id, value);
+        c.handleAssignmentRequest();
+    }
+
+    TempHome home;
+    Repository::Ptr repository;
+    std::unique_ptr<ControlMapClient> client;
+};
+
+TEST_F(ClientTest, LearningAssignsTheMovedControllerAndTheParameterGlidesFromZero)
+{
+    client->setLearntParameter(20);
+    client->setLearning(true);
+    client->learn(T::kCC, 74, 0.5f);
+    client->processControl(T::kCC, 74, 0.5f);
+    EXPECT_EQ(client->getControlType(20), T::kNone) << "applied at the editor idle, not on the audio thread";
+    EXPECT_EQ(client->getLearntControlId(), 74);
+
+    client->handleAssignmentRequest();
+    EXPECT_EQ(client->getControlType(20), T::kCC);
+    EXPECT_EQ(client->getControlId(20), 74);
+    EXPECT_EQ(client->getMin(T::kCC, 74, 20), 0.0f);
+    EXPECT_EQ(client->getMax(T::kCC, 74, 20), 1.0f);
+
+    HandlerSpy spy;
+    for (int i = 0; i < 2000; ++i)
+        client->processMapping(&spy);
+    const auto v = spy.valuesOf(20);
+    ASSERT_GT(v.size(), 10u);
+    EXPECT_LT(v.front(), 0.02f) << "starts from 0, not from the parameter's value";
+    EXPECT_EQ(v.back(), 0.5f);
+}
+
+TEST_F(ClientTest, LearnScenarios)
+{
+    struct Move
+    {
+        T::Type type;
+        int id;
+    };
+    struct Case
+    {
+        const char* name;
+        int preassigned; // cc number already driving parameter 5, or -1
+        bool learning;
+        int learntParam;
+        std::vector<Move> moves;
+        unsigned queued;
+        T::Type finalType;
+        int finalId;
+    };
+    const Case cases[] = {
+        {"the controller that already drives the parameter queues nothing", 7, true, 5, {{T::kCC, 7}}, 0, T::kCC, 7},
+        {"a second controller then moves the parameter", 7, true, 5, {{T::kCC, 7}, {T::kCC, 8}}, 1, T::kCC, 8},
+        {"the same new controller many times queues one request", -1, true, 5,
+         {{T::kCC, 9}, {T::kCC, 9}, {T::kCC, 9}, {T::kCC, 9}}, 1, T::kCC, 9},
+        {"alternating controllers queue each change", -1, true, 5, {{T::kCC, 9}, {T::kNRPN, 300}, {T::kCC, 9}}, 3, T::kCC, 9},
+        {"learning off queues nothing", -1, false, 5, {{T::kCC, 9}}, 0, T::kNone, -1},
+        {"no learnt parameter queues nothing", -1, true, -1, {{T::kCC, 9}}, 0, T::kNone, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        client->create("Scratch");
+        if (c.preassigned >= 0)
+            client->assign(T::kCC, c.preassigned, 5);
+        client->setLearntParameter(c.learntParam);
+        client->setLearning(c.learning);
+        for (const Move& m : c.moves)
+            client->learn(m.type, m.id, 0.5f);
+        EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), c.queued);
+        client->handleAssignmentRequest();
+        EXPECT_EQ(client->getControlType(5), c.finalType);
+        EXPECT_EQ(client->getControlId(5), c.finalId);
+        client->setLearning(false);
+    }
+}
+
+TEST_F(ClientTest, PendingBoundsAreShownButNeverApplied)
+{
+    client->setLearntParameter(5);
+    client->setMin(0.2f);
+    client->setMax(0.6f);
+    EXPECT_EQ(client->getMin(T::kNone, -1, 5), 0.2f);
+    EXPECT_EQ(client->getMax(T::kNone, -1, 5), 0.6f);
+    EXPECT_EQ(client->getCurrent()->getContent().getEntryCount(), 0u);
+
+    teach(*client, 5, T::kCC, 11, 1.0f);
+    EXPECT_EQ(client->getMin(T::kCC, 11, 5), 0.0f) << "an assignment starts with 0..1";
+    EXPECT_EQ(client->getMax(T::kCC, 11, 5), 1.0f);
+
+    // Now the learnt control exists: the bounds go to that mapping.
+    client->setMin(0.25f);
+    EXPECT_EQ(client->getMin(T::kCC, 11, 5), 0.25f);
+    EXPECT_EQ(client->getMin(T::kNone, -1, 5), 0.2f);
+}
+
+TEST_F(ClientTest, ClearAndAssign)
+{
+    client->assign(T::kNRPN, 400, 30);
+    EXPECT_EQ(client->getLearntControlId(), 400);
+    EXPECT_EQ(client->getLearntControlType(), T::kNRPN);
+    EXPECT_EQ(client->getControlType(30), T::kNRPN);
+    client->clear(30);
+    EXPECT_EQ(client->getControlType(30), T::kNone);
+    EXPECT_EQ(client->getControlId(30), -1);
+    EXPECT_EQ(client->getLearntControlId(), -1);
+    EXPECT_EQ(client->getLearntControlType(), T::kNone);
+}
+
+TEST_F(ClientTest, RequestsWaitInTheirConfigurationUntilItIsCurrentAgain)
+{
+    client->setLearntParameter(3);
+    client->setLearning(true);
+    client->learn(T::kCC, 21, 0.4f);
+    client->load("Beta");
+    client->handleAssignmentRequest();
+    EXPECT_EQ(repository->get("Alpha")->getControlType(3), T::kNone);
+    EXPECT_EQ(repository->get("Beta")->getControlType(3), T::kNone);
+
+    client->load("Alpha");
+    client->handleAssignmentRequest();
+    EXPECT_EQ(repository->get("Alpha")->getControlId(3), 21);
+}
+
+TEST_F(ClientTest, CreateDuplicateLoadAndRemove)
+{
+    // Ids 0..2 are taken: a new configuration gets 3 and becomes current, empty.
+    client->create("Delta");
+    EXPECT_EQ(client->getCurrent()->getName(), "Delta");
+    EXPECT_EQ(client->getCurrent()->getId(), 3);
+    EXPECT_TRUE(client->currentIsSaveable());
+
+    // Creating an existing name loads and empties it, without error.
+    client->load("Beta");
+    client->assign(T::kCC, 1, 1);
+    client->create("Beta");
+    EXPECT_EQ(client->getCurrent()->getName(), "Beta");
+    EXPECT_EQ(client->getCurrent()->getContent().getEntryCount(), 0u);
+
+    // Duplicate copies the current content under a new name and id.
+    client->assign(T::kCC, 2, 2);
+    client->duplicate("Beta copy");
+    EXPECT_EQ(client->getCurrent()->getName(), "Beta copy");
+    EXPECT_EQ(client->getControlId(2), 2);
+    EXPECT_NE(client->getCurrent(), repository->get("Beta"));
+
+    // A taken name: the error reaches the caller and nothing changes.
+    EXPECT_THROW(client->duplicate("Alpha"), ControlMapAlreadyExists);
+    EXPECT_EQ(client->getCurrent()->getName(), "Beta copy");
+    EXPECT_THROW(client->create("../x"), ControlMapInvalidName);
+    EXPECT_THROW(client->duplicate("a/b"), ControlMapInvalidName);
+    EXPECT_EQ(client->getCurrent()->getName(), "Beta copy");
+
+    // Unknown ids end on the shared empty configuration, which cannot be removed.
+    client->load(42);
+    EXPECT_EQ(client->getCurrent(), ControlMapRepository::getEmptyMap());
+    EXPECT_EQ(client->getCurrent()->getId(), -1);
+    EXPECT_FALSE(client->currentIsSaveable());
+    EXPECT_THROW(client->remove(), ControlMapNotFound);
+    EXPECT_EQ(client->getCurrent(), ControlMapRepository::getEmptyMap());
+
+    client->load(1);
+    EXPECT_EQ(client->getCurrent()->getName(), "Beta");
+    EXPECT_TRUE(client->isCurrent(repository->get("Beta").get()));
+    EXPECT_TRUE(client->isDefault(repository->get("Alpha").get()));
+
+    // Removing the default makes the next name the default and the current configuration.
+    client->load("Alpha");
+    client->remove();
+    EXPECT_FALSE(repository->exists("Alpha"));
+    EXPECT_EQ(client->getCurrent()->getName(), "Beta");
+    EXPECT_EQ(client->getConfigNames(), juce::StringArray({"Beta", "Beta copy", "Delta", "Gamma"}));
+}
+
+TEST_F(ClientTest, WithoutAnyConfigurationEverythingIsQuiet)
+{
+    while (client->getConfigCount() > 0)
+    {
+        client->load(client->getConfigNames()[0]);
+        client->remove();
+    }
+    EXPECT_EQ(client->getCurrent(), nullptr);
+    EXPECT_EQ(ControlMapClient::getDefault(), nullptr);
+
+    client->setLearntParameter(4);
+    client->setMin(0.3f);
+    client->assign(T::kCC, 1, 4);
+    client->setLearning(true);
+    client->learn(T::kCC, 2, 1.0f);
+    HandlerSpy spy;
+    client->processControl(T::kCC, 1, 1.0f);
+    client->processMapping(&spy);
+    client->handleAssignmentRequest();
+    EXPECT_TRUE(spy.calls.empty());
+    EXPECT_EQ(client->getControlType(4), T::kNone);
+    EXPECT_EQ(client->getControlId(4), -1);
+    EXPECT_EQ(client->getMin(T::kCC, 1, 4), 0.0f) << "no current configuration: the pending bound, untouched";
+    EXPECT_EQ(client->getLearntParameter(), -1);
+
+    // Duplicate without a current configuration copies the empty one.
+    client->duplicate("Fresh");
+    EXPECT_EQ(client->getCurrent()->getName(), "Fresh");
+    EXPECT_EQ(client->getCurrent()->getContent().getEntryCount(), 0u);
+}
+
+TEST_F(ClientTest, ARemovedConfigurationLeavesEveryClientThatHadIt)
+{
+    ControlMapClient other;
+    other.load("Gamma");
+    client->load("Gamma");
+    client->assign(T::kCC, 7, 1);
+
+    const std::shared_ptr<ControlMap> gamma = repository->get("Gamma");
+    client->remove();
+    EXPECT_FALSE(other.isCurrent(gamma.get()));
+    EXPECT_EQ(gamma.use_count(), 1) << "no client or repository holds it any more";
+    ASSERT_NE(other.getCurrent(), nullptr);
+    EXPECT_EQ(other.getCurrent()->getName(), "Alpha") << "falls back to the default";
+
+    // The other instance's audio calls now work on its new configuration only.
+    HandlerSpy spy;
+    other.processControl(T::kCC, 7, 1.0f);
+    other.processMapping(&spy);
+    EXPECT_TRUE(spy.calls.empty());
+}
+
+TEST_F(ClientTest, ThreadAudioCallsSkipWhileTheClientLockIsBusy)
+{
+    client->assign(T::kCC, 7, 1);
+    client->setLearntParameter(2);
+    client->setLearning(true);
+    HandlerSpy spy;
+
+    {
+        const juce::ScopedLock held(gControlMapClientMutex);
+        std::thread([&] {
+            client->processControl(T::kCC, 7, 1.0f);
+            client->processMapping(&spy);
+            client->learn(T::kCC, 8, 1.0f);
+        }).join();
+    }
+    EXPECT_TRUE(spy.calls.empty());
+    EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 0u);
+    EXPECT_EQ(client->getLearntControlId(), -1);
+
+    // Only the configuration lock busy: learning skips its step too (the editor may be changing
+    // the content it would look at), and the next message of the controller tries again.
+    {
+        const juce::ScopedLock held(gControlMapMutex);
+        std::thread([&] { client->learn(T::kCC, 8, 1.0f); }).join();
+    }
+    EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 0u);
+    std::thread([&] {
+        client->learn(T::kCC, 8, 1.0f);
+        client->processControl(T::kCC, 7, 1.0f);
+        client->processMapping(&spy);
+    }).join();
+    EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 1u);
+    EXPECT_EQ(spy.calls.size(), 1u);
+}
+
+TEST_F(ClientTest, ThreadRemovalWhileAnotherInstancePlaysNeverTouchesFreedMemory)
+{
+    // Instance B plays (audio thread: controllers, mapping, learning) on whatever configuration
+    // is current for it, while instance A's editor keeps creating configurations, making them
+    // B's current one, learning into them and removing them. Under AddressSanitizer any use of
+    // a freed configuration fails the run.
+    ControlMapClient b;
+    b.setLearntParameter(9);
+    b.setLearning(true);
+    std::atomic<bool> stop{false};
+    std::atomic<long> passes{0};
+
+    std::thread audio([&] {
+        HandlerSpy spy;
+        for (int i = 0; !stop.load() && i < 2000000; ++i)
+        {
+            const int cc = 1 + i % 100;
+            b.learn(T::kCC, cc, 0.5f);
+            b.processControl(T::kCC, cc, (i % 128) / 127.0f);
+            b.processMapping(&spy);
+            spy.calls.clear();
+            passes.fetch_add(1);
+        }
+    });
+
+    for (int round = 0; round < 150; ++round)
+    {
+        const juce::String name = "Temp" + juce::String(round);
+        client->create(name);
+        b.load(name);
+        b.setLearntParameter(9);
+        for (int p = 0; p < 20; ++p)
+            client->assign(T::kCC, 1 + (round + p) % 100, p);
+        b.handleAssignmentRequest();
+        client->handleAssignmentRequest();
+        client->remove();
+        ASSERT_NE(b.getCurrent(), nullptr);
+        EXPECT_FALSE(b.getCurrent()->getName().startsWith("Temp"));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(passes.load(), 0);
+}
+
+TEST(ControlManager, OwnsADecoderAndAClient)
+{
+    TempHome home;
+    kleo::test::NRPNListenerSpy listener;
+    ControlManager manager(&listener);
+    EXPECT_EQ(manager.handleNRPNCtrlMessage(99, 0), 1);
+    EXPECT_EQ(manager.handleNRPNCtrlMessage(98, 5), 1);
+    EXPECT_EQ(manager.handleNRPNCtrlMessage(6, 64), 1);
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].a, 5);
+
+    ASSERT_NE(manager.getControlMapClient().getRepository(), nullptr);
+    EXPECT_EQ(manager.getControlMapClient().getCurrent(), nullptr) << "nothing current until the plug-in loads one";
+}
+} // namespace
