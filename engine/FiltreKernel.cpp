@@ -29,6 +29,10 @@ constexpr double kMinDesignHz = 1e-3;
 // oversampled points between two samples, then the sample itself.
 constexpr double kW[3][3] = {{-0.03125, 0.875, 0.28125}, {-0.125, 1.5, 0.125}, {-0.25125, 2.375, 0.03125}};
 
+// The vector helpers below are always inlined, so no vector ever crosses a call boundary
+// whose convention depends on the instruction set; the compiler's note about it is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 using Vec = double __attribute__((vector_size(kVecLanes * sizeof(double))));
 using FVec = float __attribute__((vector_size(kVecLanes * sizeof(float))));
 using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
@@ -39,9 +43,9 @@ using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
 [[gnu::always_inline]] inline Vec atanOf(Vec x)
 {
     const Bits signBit = Bits{} + static_cast<long long>(0x8000000000000000ULL);
-    const Bits sign = reinterpret_cast<Bits&>(x) & signBit;
-    const Bits magnitude = reinterpret_cast<Bits&>(x) ^ sign;
-    const Vec a = reinterpret_cast<const Vec&>(magnitude);
+    // A cast between vector types of one size keeps the bits (it converts no values).
+    const Bits sign = (Bits)x & signBit;
+    const Vec a = (Vec)((Bits)x ^ sign);
     const Bits over = a > 1.0;
     const Vec lo = over ? 1.0 : a;
     const Vec hi = over ? a : 1.0;
@@ -57,8 +61,7 @@ using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
     const Vec a4 = kAtan[8] + kAtan[9] * t;
     const Vec p = ((a0 + a1 * t2) + (a2 + a3 * t2) * t4 + a4 * t8) * z;
     const Vec folded = over ? kHalfPi - p : p;
-    const Bits out = reinterpret_cast<const Bits&>(folded) ^ sign;
-    return reinterpret_cast<const Vec&>(out);
+    return (Vec)((Bits)folded ^ sign);
 }
 
 [[gnu::always_inline]] inline Vec load(const double* p)
