@@ -460,3 +460,50 @@ TEST(CAdsr, VoicesAboveTheCountRenderUntilTheyFinish)
     EXPECT_EQ(r.env.SortieEtat(10), CAdsr::kFinished);
     EXPECT_EQ(r.env.SortieEtat(20), CAdsr::kIdle);
 }
+
+TEST(CAdsr, GateOffMidAttackReleasesFromTheCurrentLevel)
+{
+    Rig r(CAdsr::kAmplifierEnvelope);
+    r.times(0, 50, 100, 100, 0.5f);
+    r.gate(0, 1);
+    auto y = r.run(0, 4);
+    const float reached = y.back();
+    ASSERT_GT(reached, 0.05f);
+    ASSERT_LT(reached, 0.9f);
+    r.gate(0, 0);
+    std::vector<long> states;
+    auto rel = r.run(0, 1, &states);
+    EXPECT_EQ(states[0], CAdsr::kReleased);
+    EXPECT_LT(rel[0], reached);
+    EXPECT_GT(rel[0], 0.9f * reached);
+    r.run(0, 60, &states);
+    EXPECT_EQ(states.back(), CAdsr::kFinished);
+}
+
+TEST(CAdsr, InitRefusesBlockShapesItCannotHold)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t n, g;
+        long expected;
+    };
+    const Case cases[] = {{"engine shape", 44, 9, 0}, {"no history", 44, 0, 0}, {"empty block", 0, 9, 1},
+                          {"history longer than the block", 8, 9, 1}, {"negative history", 44, -1, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAdsr env;
+        ParamAdsr p;
+        p.blockLength = c.n;
+        p.history = c.g;
+        EXPECT_EQ(env.Init(&p, CAdsr::kCodeVoiceCount, 44100.0f), c.expected);
+        if (c.expected == 0)
+        {
+            BufferAudio* o = env.GetAdrOutput(0);
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->history, c.g);
+            EXPECT_EQ(o->length, c.n);
+        }
+    }
+}

@@ -900,3 +900,25 @@ TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
                 ASSERT_EQ(s1[s][l], s2[s][l]);
     }
 }
+
+TEST(CFiltrage, InitRefusesBlockShapesItCannotHold)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t n, g;
+        long expected;
+    };
+    const Case cases[] = {{"engine shape", 44, 9, 0}, {"empty block", 0, 9, 1},
+                          {"history longer than the block", 8, 9, 1}, {"negative history", 44, -1, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CFiltrage f;
+        ParamFiltrage p;
+        p.blockLength = c.n;
+        p.history = c.g;
+        EXPECT_EQ(f.Init(&p, 2, 44100), c.expected);
+        f.Filtrage();  // harmless either way
+    }
+}
