@@ -15,7 +15,6 @@ namespace
 using kleo::filtre::kLanes;
 
 constexpr float kMinCutOffHz = 10.0f;
-constexpr float kMaxLookupHz = 19999.0f;
 constexpr float kMaxResonance = 4.0f;
 constexpr float kEnvelopeSemitones = 108.0f;
 constexpr float kModMixSemitones = -60.0f;
@@ -269,12 +268,13 @@ void CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
     const double cutOff = smoothed[v];
     const float* x = in->samples;
 
+    // Table values per sample, then the section coefficients from them: two passes without
+    // branches that run as vectors, then the sequential noise and the scatter into the lane.
     double* designW = work;
     double* feedbackT = work + n;
     double* gainT = work + 2 * n;
     kernels.lookup(n, m, cutOff, rows, pitch, designW, feedbackT, gainT);
 
-    // Then the section coefficients, a loop without branches that the compiler vectorises.
     double* kT = work + 3 * n;
     double* gT = work + 4 * n;
     double* cT = work + 5 * n;

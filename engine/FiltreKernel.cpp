@@ -26,7 +26,9 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMinDesignHz = 1e-3;
 
 // Sub-step input weights on (newest, previous, the one before) filter input: the three
-// oversampled points between two samples, then the sample itself.
+// oversampled points between two samples, then the sample itself. They sum to 1.125, 1.5,
+// 2.155 and 1; with the halved sum of the four sub-steps as output, the passband gain of
+// the filter is 2.89 (+9.2 dB), where weights summing to 1 would give 2 (+6 dB).
 constexpr double kW[3][3] = {{-0.03125, 0.875, 0.28125}, {-0.125, 1.5, 0.125}, {-0.25125, 2.375, 0.03125}};
 
 // The vector helpers below are always inlined, so no vector ever crosses a call boundary
