@@ -566,7 +566,10 @@ TEST(CFiltrage, NonFiniteInputsNeverStick)
         r.set(0, c.cutOff, c.resonance);
         r.f.Filtrage();
         for (long i = 0; i < kN; ++i)
+        {
+            ASSERT_TRUE(std::isfinite(r.out[0]->samples[i]));
             ASSERT_TRUE(std::isfinite(r.out[1]->samples[i]));
+        }
         env.next(0.0f);
         r.set(0, 1000.0f, 1.0f);
         std::vector<float> y;
