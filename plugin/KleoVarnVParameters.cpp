@@ -1,0 +1,1482 @@
+#include "KleoVarnVParameters.h"
+
+#include "ScopedProcessLock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// Engine command codes used here.
+enum Code : long
+{
+    kCodeFilter = 3,
+    kCodeRange1 = 4,
+    kCodeFine2 = 8,
+    kCodeFine3 = 9,
+    kCodeWave1 = 16,
+    kCodeModRouting = 20,
+    kCodeVoiceCount = 21,
+    kCodeContour = 33,
+    kCodeOutputLevel = 39,
+    kCodeMatrixAmount = 51,
+    kCodeGlide = 52,
+    kCodeEnvelope = 55,
+    kCodeTracking = 56,
+    kCodeChorus = 80,
+    kCodeVoiceMode = 82,
+    kCodeWheel = 85,
+    kCodeBend = 86,
+    kCodeMixerLevel = 87,
+    kCodeArpeggiator = 96,
+    kCodeBendRange = 103,
+    kCodeDetune = 256,
+    kCodeNoiseColour = 257,
+    kCodeMasterTune = 258,
+    kCodePedalGlide = 259,
+    kCodeSoftClip = 260,
+    kCodeSync2 = 261,
+    kCodeLfo = 262,
+    kCodeDelayLevel = 263,
+    kCodeDelayRight = 264,
+    kCodeDelayLeft = 265,
+    kCodePedalRelease = 272,
+    kCodeTestTone = 273,
+    kCodeDrift = 274,
+    kCodeFoot = 275,
+};
+
+// Engine outputs and inputs patched here.
+constexpr long kMatrixRowOutput = 19;   // + row: a matrix row's output
+constexpr long kMatrixRowInput = 46;    // + row: a matrix row's source input
+constexpr long kRecorderOutput = 32;    // + recorder
+constexpr long kExternalMixerInput = 23;
+constexpr long kExternalSourceA = 28;   // external state 1
+constexpr long kExternalSourceB = 27;   // external state 2
+constexpr long kMixerSourceOutput[4] = {0, 2, 3, 4};
+constexpr long kMixerSourceInput[4] = {19, 20, 21, 22};
+
+// Matrix and recorder destination choice (0..35) -> engine input; -1 none.
+constexpr long kDestinationInput[36] = {2,  3,  26, 7,  6,  27, 12, 11, 28, 29, 30, 16,
+                                        17, 40, 42, 38, 44, 41, 43, 39, 45, 54, 55, 56,
+                                        33, 34, 35, 57, 59, 58, 60, 61, -1, 62, 67, 68};
+// Matrix source choice (0..15) -> engine output; -1 none.
+constexpr long kSourceOutput[16] = {3, 7, 8, 16, 13, 15, 17, 14, 18, 11, 28, 27, -1, 29, 30, 31};
+constexpr float kNoSource = 12.0f;
+
+constexpr float kQuantisation[8] = {0, 16, 12, 8, 6, 4, 3, 2};
+
+// Mixer channel -> its level parameter.
+constexpr int kMixerLevelId[5] = {18, 19, 20, 24, 25};
+
+constexpr float kFreeTempo = 120.0f;
+constexpr float kHoldRelease = -28000.0f;  // a negative release time holds the note
+
+const ParamProgramme& defaultRecord()
+{
+    static const ParamProgramme record = [] {
+        ParamProgramme r{};
+        r.setToDefault();
+        return r;
+    }();
+    return record;
+}
+
+const CParamManager& sharedManager()
+{
+    static const CParamManager manager = [] {
+        CParamManager m;
+        m.initParamDescTable();
+        return m;
+    }();
+    return manager;
+}
+
+// A whole-number choice from a stored value: the value's integer part when it lies in
+// [0, count), else -1. Checked before any conversion, so any float is safe.
+int choiceIndex(float value, int count)
+{
+    if (!(value >= 0.0f && value < static_cast<float>(count)))
+        return -1;
+    return static_cast<int>(value);
+}
+
+float clampUnit(float v, float low, float high)
+{
+    return v < low ? low : (v > high ? high : v);
+}
+
+void tempoText(char* text, std::size_t size, float factor)
+{
+    if (factor == 1.0f)
+        std::snprintf(text, size, "Tempo");
+    else if (factor >= 0.0f)
+        std::snprintf(text, size, "Tempo*%.1f", static_cast<double>(factor));
+    else
+        std::snprintf(text, size, "Tempo/%.1f", static_cast<double>(-factor));
+}
+}  // namespace
+
+KleoVarnVParameters::KleoVarnVParameters(const Links& links) : m_links(links), m_record(std::make_unique<ParamProgramme>())
+{
+    // make_unique value-initialises: the record starts as zero bytes, then takes its defaults.
+    m_manager.initParamDescTable();
+    m_record->setToDefault();
+    initConnections();
+}
+
+KleoVarnVParameters::KleoVarnVParameters() : KleoVarnVParameters(Links{}) {}
+
+KleoVarnVParameters::~KleoVarnVParameters() = default;
+
+void KleoVarnVParameters::initConnections()
+{
+    std::fill(std::begin(m_connections), std::end(m_connections), -1L);
+    std::fill(std::begin(m_mixerConnected), std::end(m_mixerConnected), true);
+    m_extState = 1;
+    std::fill(std::begin(m_lastWave), std::end(m_lastWave), 0.0f);
+    m_loading.store(false, std::memory_order_release);
+}
+
+void KleoVarnVParameters::SetAutomationCurves()
+{
+    if (m_links.engine == nullptr)
+        return;
+    for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+        m_links.engine->SetAutomationCurvePtr(k, m_record->Courbe[k].curve);
+}
+
+float KleoVarnVParameters::defaultValue(int id)
+{
+    return sharedManager().getParameter(id, &defaultRecord());
+}
+
+float KleoVarnVParameters::recordValue(int id) const
+{
+    const float v = m_manager.getParameter(id, m_record.get());
+    if (!std::isfinite(v))
+        return defaultValue(id);
+    // No setting legitimately comes near this; holding absurd magnitudes here keeps the
+    // arithmetic of the conversions (2d, 15000p, ...) from overflowing into infinities.
+    return std::clamp(v, -kValueLimit, kValueLimit);
+}
+
+float KleoVarnVParameters::tempo() const
+{
+    const double t = m_links.process != nullptr ? m_links.process->GetTempo() : kFreeTempo;
+    return (std::isfinite(t) && t > 0.0) ? static_cast<float>(t) : kFreeTempo;
+}
+
+long KleoVarnVParameters::getConnection(int entry) const
+{
+    return (entry >= 0 && entry < kConnections) ? m_connections[entry] : -1;
+}
+
+bool KleoVarnVParameters::isMixerSourceConnected(int source) const
+{
+    return source >= 0 && source < kMixerSwitches && m_mixerConnected[source];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter application
+
+void KleoVarnVParameters::setParameter(int id, float value)
+{
+    m_manager.setParameter(id, value, m_record.get());
+    if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
+        editor->setParameter(id, value);
+    // The vocal pad's listener point is not something a motion recorder records.
+    if (m_links.engine != nullptr && id >= 0 && id < 100 && id != 44 && id != 45)
+        m_links.engine->SetAutomationValueToWrite(id, std::isfinite(value) ? value : defaultValue(id));
+    applyParameter(id);
+}
+
+void KleoVarnVParameters::setParameterAutomated(int id, float value)
+{
+    setParameter(id, value);
+    if (id >= 0 && id < kHostParameters && m_links.host != nullptr)
+        m_links.host->notifyAutomated(id, value);
+}
+
+float KleoVarnVParameters::getParameter(int id) const
+{
+    return m_manager.getParameter(id, m_record.get());
+}
+
+void KleoVarnVParameters::setParameterFromHost(int index, float value)
+{
+    if (index >= 0 && index < kHostParameters)
+        setParameter(index, value);
+}
+
+float KleoVarnVParameters::getParameterFromHost(int index) const
+{
+    return (index >= 0 && index < kHostParameters) ? getParameter(index) : 0.0f;
+}
+
+void KleoVarnVParameters::getParameterNameFromHost(int index, char* text, std::size_t capacity) const
+{
+    if (index >= 0 && index < kHostParameters)
+        m_manager.getParameterName(index, text, capacity);
+    else if (text != nullptr && capacity > 0)
+        text[0] = '\0';
+}
+
+void KleoVarnVParameters::send(ParamKleo& p, long code)
+{
+    if (m_links.engine != nullptr)
+        m_links.engine->Parametrage(&p, code);
+}
+
+void KleoVarnVParameters::sendPerVoice(ParamKleo& p, long code)
+{
+    for (int v = 0; v < kVoices; ++v)
+    {
+        p.voice = v;
+        send(p, code);
+    }
+}
+
+void KleoVarnVParameters::applyParameter(int id)
+{
+    IEngineCommands* engine = m_links.engine;
+    switch (id)
+    {
+    case 0: applyVolume(); return;
+    case 1: applyGlide(); return;
+    case 2: applyMasterTune(); return;
+    case 3: GestionDetune(); return;
+    case 4:
+    case 5:
+    case 6:
+    case 113:
+    case 114: applyChorus(); return;
+    case 7:
+    case 8: applyDelayLeft(); return;
+    case 9:
+    case 10: applyDelayRight(); return;
+    case 11: applyDelayLevel(); return;
+    case 12:
+    {
+        ParamKleo p;
+        p.bend = recordValue(12) * 2.0f - 1.0f;
+        send(p, kCodeBend);
+        return;
+    }
+    case 13:
+    case 14:
+    {
+        ParamKleo p;
+        p.wheel = recordValue(id);
+        send(p, id == 13 ? kCodeWheel : kCodeFoot);
+        return;
+    }
+    case 15:
+    {
+        ParamKleo p;
+        fillModulationRouting(p);
+        sendPerVoice(p, kCodeModRouting);
+        return;
+    }
+    case 16:
+    case 17:
+    {
+        ParamKleo p;
+        p.value = ParamToFineTuneOsc(recordValue(id));
+        sendPerVoice(p, id == 16 ? kCodeFine2 : kCodeFine3);
+        return;
+    }
+    case 18:
+    case 19:
+    case 20:
+    case 24:
+    case 25: applyMixerLevels(); return;
+    case 21:
+    case 22:
+    case 23:
+    {
+        // A width change re-sends the waveform without reference to a previous one, so the
+        // user's width is kept.
+        const int osc = id - 21;
+        ParamKleo p;
+        float width = recordValue(id);
+        const float before = width;
+        if (osc < 2)
+            ParamToWaveOsc(recordValue(126 + osc), &width, &p, nullptr, nullptr, false, 0.0f);
+        else
+            ParamToWaveOsc3(recordValue(125), recordValue(128), &width, &p, nullptr, nullptr, false, 0.0f);
+        if (width != before)
+            m_manager.setParameter(id, width, m_record.get());
+        sendPerVoice(p, kCodeWave1 + osc);
+        return;
+    }
+    case 26:
+    case 27:
+    case 28: applyFilter(); return;
+    case 29:
+    case 30:
+    case 31: applyFilterEnvelope(); return;
+    case 32:
+    case 33:
+    case 34: applyAmplifierEnvelope(); return;
+    case 35:
+    case 150:
+    case 151:
+    case 165: applyLfo(); return;
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    {
+        ParamKleo p;
+        p.row = id - 36;
+        p.level = ParamToGainModul(recordValue(id), 0);
+        sendPerVoice(p, kCodeMatrixAmount);
+        return;
+    }
+    default: break;
+    }
+
+    if (engine != nullptr)
+    {
+        switch (id)
+        {
+        case 44: engine->SetPosFormantX(5, recordValue(44)); return;
+        case 45: engine->SetPosFormantY(5, recordValue(45)); return;
+        case 46: engine->SetFormantDryWet(recordValue(46)); return;
+        case 47: engine->SetFormantQ(recordValue(47)); return;
+        case 163: engine->SetFormantLfoRate(recordValue(163)); return;
+        case 164: engine->SetFormantLfoState(recordValue(164)); return;
+        // The switch is a whole number (its integer part); anything from 1 up is on.
+        case 166: engine->SetEtat2DFormantFilter(recordValue(166) >= 1.0f ? 1 : 0); return;
+        case 167: engine->SetEtatAutomationRecorder(recordValue(167)); return;
+        default: break;
+        }
+        if (id >= 153 && id <= 162)
+        {
+            const int point = (id - 153) / 2;
+            if ((id - 153) % 2 == 0)
+                engine->SetPosFormantX(point, recordValue(id));
+            else
+                engine->SetPosFormantY(point, recordValue(id));
+            return;
+        }
+    }
+
+    switch (id)
+    {
+    case 100:
+    case 102:
+    {
+        ParamKleo p;
+        p.op = flag(100);
+        p.option = flag(102);
+        send(p, kCodePedalGlide);
+        return;
+    }
+    case 101:
+    case 103:
+    {
+        ParamKleo p;
+        p.op = flag(101);
+        p.option = flag(103);
+        send(p, kCodePedalRelease);
+        return;
+    }
+    case 104:
+    {
+        ParamKleo p;
+        p.op = flag(104);
+        send(p, kCodeTestTone);
+        return;
+    }
+    case 105:
+    case 106:
+    case 107:
+    case 108:
+    case 109:
+    case 110:
+    case 111: applyArpeggiator(); return;
+    case 115:
+    case 116:
+        applyDelayLeft();
+        applyDelayRight();
+        applyDelayLevel();
+        return;
+    case 117:
+    case 118:
+    {
+        ParamKleo p;
+        p.op = flag(118);
+        // The range is a fraction of two octaves; the engine turns it into whole semitones.
+        p.bend = clampUnit(recordValue(117), 0.0f, 1.0f);
+        send(p, kCodeBendRange);
+        return;
+    }
+    case 119: applyMatrixSwitch(); return;
+    case 120:
+    case 121:
+    case 122: applySelectors(id); return;
+    case 123:
+    case 126:
+    case 134: applyOscillator(0); return;
+    case 124:
+    case 127:
+    case 129:
+    case 135: applyOscillator(1); return;
+    case 125:
+    case 128:
+    case 130:
+    case 136: applyOscillator(2); return;
+    case 131:
+    case 132:
+    case 140:
+    case 152:
+    {
+        // The engine applies this command to every voice.
+        ParamKleo p;
+        fillModulationRouting(p);
+        p.voice = kVoices - 1;
+        send(p, kCodeModRouting);
+        return;
+    }
+    case 133:
+    {
+        ParamKleo p;
+        p.syncOsc2 = flag(133);
+        sendPerVoice(p, kCodeSync2);
+        return;
+    }
+    case 137:
+    case 139: applyNoise(); return;
+    case 138: applyExternalInput(); return;
+    case 141:
+    case 142: applyKeyboardFollow(); return;
+    case 143:
+    case 144:
+    case 145:
+    case 146:
+    case 147:
+    case 148: applyVoiceMode(); return;
+    case 149: applySoftClipping(); return;
+    default: break;
+    }
+
+    if (id >= 168 && id <= 183)
+    {
+        const int row = (id - 168) / 2;
+        if ((id - 168) % 2 == 0)
+            applyMatrixDestination(row);
+        else
+            applyMatrixSource(row);
+        return;
+    }
+    if (id >= 187 && id <= 234)
+        applyRecorder((id - 187) / 12, (id - 187) % 12);
+}
+
+void KleoVarnVParameters::applyVolume()
+{
+    ParamKleo p;
+    p.level = ParamToLevelOsc(recordValue(0), 0.0f);
+    sendPerVoice(p, kCodeOutputLevel);
+}
+
+void KleoVarnVParameters::applyGlide()
+{
+    ParamKleo p;
+    p.glideTime = ParamToMilliSecPort(recordValue(1));
+    p.op = flag(100);
+    p.option = 0;
+    send(p, kCodeGlide);
+}
+
+void KleoVarnVParameters::applyMasterTune()
+{
+    ParamKleo p;
+    p.value = ParamToFineTune(recordValue(2));
+    send(p, kCodeMasterTune);
+}
+
+void KleoVarnVParameters::GestionDetune()
+{
+    const float d = recordValue(3);
+    const bool poly = flag(145);
+    const bool unison = flag(146);
+    ParamKleo p;
+    if (poly)
+    {
+        p.value = 0.1f + d;
+        send(p, kCodeDetune);
+        p.value = 0.01f + d;
+        send(p, kCodeDrift);
+    }
+    else if (!unison)
+    {
+        p.value = 0.1f;
+        send(p, kCodeDetune);
+        p.value = 2.0f * d + 0.01f;
+        send(p, kCodeDrift);
+    }
+    else
+    {
+        p.value = 2.0f * d + 0.1f;
+        send(p, kCodeDrift);
+        p.value = 0.01f + d;
+        send(p, kCodeDetune);
+    }
+}
+
+void KleoVarnVParameters::applyChorus()
+{
+    ParamKleo p;
+    p.option = flag(113);
+    p.shape = Zone(recordValue(114), 3);
+    p.speed = ParamToLowFreqChor(recordValue(4));
+    p.amount = recordValue(5);
+    p.dryWet = recordValue(6);
+    send(p, kCodeChorus);
+}
+
+void KleoVarnVParameters::fillTempoSync(ParamKleo& p, bool sync, float ratio) const
+{
+    if (sync)
+    {
+        p.sync = 1;
+        p.tempo = tempo();
+        p.ratio = ratio;
+    }
+    else
+    {
+        p.sync = 0;
+        p.tempo = kFreeTempo;
+        p.ratio = 1.0f;
+    }
+}
+
+void KleoVarnVParameters::fillDelayChannel(ParamKleo& p, int speedId, int depthId) const
+{
+    const float speed = recordValue(speedId);
+    fillTempoSync(p, flag(116), ParamToSyncLfo(speed));
+    p.period = ParamToMilliSecDelaiSte(speed);
+    p.level = recordValue(depthId);
+}
+
+void KleoVarnVParameters::applyDelayLeft()
+{
+    ParamKleo p;
+    p.option = flag(115);
+    fillDelayChannel(p, 7, 8);
+    send(p, kCodeDelayLeft);
+}
+
+void KleoVarnVParameters::applyDelayRight()
+{
+    ParamKleo p;
+    p.option = flag(115);
+    fillDelayChannel(p, 9, 10);
+    send(p, kCodeDelayRight);
+}
+
+void KleoVarnVParameters::applyDelayLevel()
+{
+    ParamKleo p;
+    p.option = flag(115);
+    p.amount = recordValue(11);
+    send(p, kCodeDelayLevel);
+}
+
+void KleoVarnVParameters::fillModulationRouting(ParamKleo& p) const
+{
+    p.modOsc = flag(132);
+    p.op = flag(140);
+    p.keyOsc3 = flag(131);
+    p.keyOsc2 = flag(152);
+    p.modMix = recordValue(15);
+}
+
+void KleoVarnVParameters::applyMixerLevels()
+{
+    const float soft = recordValue(149);
+    ParamKleo p;
+    for (int c = 0; c < 5; ++c)
+    {
+        p.row = c;
+        p.level = ParamToLevelOsc(recordValue(kMixerLevelId[c]), soft);
+        sendPerVoice(p, kCodeMixerLevel);
+    }
+}
+
+void KleoVarnVParameters::applySoftClipping()
+{
+    ParamKleo p;
+    p.option = flag(149);
+    for (int row = 0; row < 5; ++row)
+    {
+        p.row = row;
+        send(p, kCodeSoftClip);
+    }
+    applyMixerLevels();
+}
+
+void KleoVarnVParameters::applyFilter()
+{
+    ParamKleo p;
+    p.cutOff = ParamToFreq(recordValue(26));
+    p.emphasis = ParamToResonnance(recordValue(27));
+    sendPerVoice(p, kCodeFilter);
+    p.amount = recordValue(28);
+    sendPerVoice(p, kCodeContour);
+}
+
+void KleoVarnVParameters::applyFilterEnvelope()
+{
+    ParamKleo p;
+    p.row = 0;
+    const float decay = ParamToMilliSecDecayVcf(recordValue(30));
+    p.envelope[0] = ParamToMilliSecAttaqueVcf(recordValue(29));
+    p.envelope[1] = decay;
+    p.envelope[2] = decay;
+    p.envelope[3] = 0.0f;
+    p.envelope[4] = 1.0f;
+    // ParamToSustainLevel already gives the level 0..1 the envelope takes.
+    p.envelope[5] = ParamToSustainLevel(recordValue(31));
+    sendPerVoice(p, kCodeEnvelope);
+}
+
+void KleoVarnVParameters::applyAmplifierEnvelope()
+{
+    ParamKleo p;
+    p.row = 1;
+    const float decay = ParamToMilliSecDecayVca(recordValue(33));
+    p.envelope[0] = ParamToMilliSecAttaqueVca(recordValue(32));
+    p.envelope[1] = decay;
+    // The decay knob at its very top holds released notes.
+    p.envelope[2] = recordValue(33) == 1.0f ? kHoldRelease : decay;
+    p.envelope[3] = 0.0f;
+    p.envelope[4] = 1.0f;
+    p.envelope[5] = ParamToSustainLevel(recordValue(34));
+    sendPerVoice(p, kCodeEnvelope);
+}
+
+void KleoVarnVParameters::applyLfo()
+{
+    ParamKleo p;
+    char text[kChoiceTextSize];
+    ParamToWaveLfo(recordValue(165), &p, text);
+    const float rate = recordValue(35);
+    p.speed = ParamToFreqLfo(rate);
+    fillTempoSync(p, flag(151), ParamToSyncLfo(rate));
+    send(p, kCodeLfo);
+}
+
+void KleoVarnVParameters::applyArpeggiator()
+{
+    static constexpr long kHold[3] = {0, 2, 1};
+    ParamKleo p;
+    p.arpOn = flag(110);
+    p.hold = kHold[Zone(recordValue(108), 3)];
+    p.arpMode = 4 - Zone(recordValue(105), 5);
+    p.octaves = 1 + Zone(recordValue(109), 5);
+    p.repeats = 1 + Zone(recordValue(111), 5);
+    // Higher speed values step faster: the curves are read backwards.
+    const float speed = 1.0f - recordValue(106);
+    fillTempoSync(p, flag(107), ParamToSyncArp(speed));
+    p.period = ParamToMilliSecDelaiSte(speed);
+    send(p, kCodeArpeggiator);
+}
+
+void KleoVarnVParameters::patchMixerSource(int source, bool on)
+{
+    if (m_mixerConnected[source] == on)
+        return;
+    if (IEngineCommands* engine = m_links.engine)
+    {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            if (on)
+                engine->ValideConnection(kMixerSourceOutput[source], kMixerSourceInput[source], v);
+            else
+                engine->LibereConnectionEntree(kMixerSourceInput[source], kMixerSourceOutput[source], v);
+        }
+    }
+    m_mixerConnected[source] = on;
+}
+
+void KleoVarnVParameters::applyOscillator(int osc)
+{
+    static constexpr int kOnId[3] = {134, 135, 136};
+    static constexpr int kWaveId[3] = {126, 127, 128};
+    static constexpr int kWidthId[3] = {21, 22, 23};
+
+    patchMixerSource(osc, flag(kOnId[osc]));
+
+    ParamKleo p;
+    if (osc == 0)
+        ParamToRangeOsc(recordValue(123), 0.5f, &p, nullptr);  // oscillator 1 has no coarse control
+    else if (osc == 1)
+        ParamToRangeOsc(recordValue(124), recordValue(129), &p, nullptr);
+    else
+        ParamToRangeOsc3(recordValue(125), recordValue(130), &p, nullptr);
+    sendPerVoice(p, kCodeRange1 + osc);
+
+    // A new waveform zone resets the width, except while a whole record is re-sent: the
+    // record's width is then the one to keep.
+    const float wave = recordValue(kWaveId[osc]);
+    const bool changed = !m_loading.load(std::memory_order_acquire);
+    float width = recordValue(kWidthId[osc]);
+    const float before = width;
+    if (osc < 2)
+        ParamToWaveOsc(wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
+    else
+        ParamToWaveOsc3(recordValue(125), wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
+    if (width != before)
+        m_manager.setParameter(kWidthId[osc], width, m_record.get());
+    sendPerVoice(p, kCodeWave1 + osc);
+    m_lastWave[osc] = wave;
+}
+
+void KleoVarnVParameters::applyNoise()
+{
+    patchMixerSource(kNoise, flag(137));
+    ParamKleo p;
+    p.op = flag(139) ? 5 : 3;  // pink or white
+    send(p, kCodeNoiseColour);
+}
+
+void KleoVarnVParameters::applyExternalInput()
+{
+    static constexpr int kStateOfZone[3] = {0, 2, 1};
+    static constexpr long kSourceOfState[3] = {-1, kExternalSourceA, kExternalSourceB};
+    const int state = kStateOfZone[Zone(recordValue(138), 3)];
+    if (state == m_extState)
+        return;
+    if (IEngineCommands* engine = m_links.engine)
+    {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            if (m_extState != 0)
+                engine->LibereConnectionEntree(kExternalMixerInput, kSourceOfState[m_extState], v);
+            if (state != 0)
+                engine->ValideConnection(kSourceOfState[state], kExternalMixerInput, v);
+        }
+    }
+    m_extState = state;
+}
+
+void KleoVarnVParameters::applyKeyboardFollow()
+{
+    const bool one = flag(141);
+    const bool two = flag(142);
+    ParamKleo p;
+    p.op = (one || two) ? 1 : 0;
+    p.amount = (one ? 4.0f : 0.0f) + (two ? 8.0f : 0.0f);
+    send(p, kCodeTracking);
+}
+
+long KleoVarnVParameters::voiceCount(float n)
+{
+    if (n >= 0.0f && n < 8.0f)
+        return static_cast<long>(n + 1.0f);
+    if (n == 8.0f)
+        return 16;
+    if (n == 9.0f)
+        return 32;
+    return 1;
+}
+
+long KleoVarnVParameters::midiChannel(float value)
+{
+    // 0 listens to every channel, 1..16 to one; anything else would match no channel at all
+    // and leave the instance deaf, so it listens to every channel instead.
+    return (value >= 0.0f && value < 17.0f) ? static_cast<long>(value) : 0;
+}
+
+void KleoVarnVParameters::applyVoiceMode()
+{
+    static constexpr long kLegato[3] = {0, 2, 1};
+    ParamKleo p;
+    p.legato = kLegato[Zone(recordValue(144), 3)];
+    const long count = voiceCount(recordValue(147));
+    if (!flag(145))
+    {
+        // The mono zone is a whole number: 0, 1 or anything else.
+        const float zone = recordValue(143);
+        p.voiceMode = (zone > -1.0f && zone < 1.0f) ? 4 : ((zone >= 1.0f && zone < 2.0f) ? 5 : 6);
+        p.count = flag(146) ? count : 1;
+    }
+    else
+    {
+        p.voiceMode = 1;
+        p.count = count;
+    }
+    GestionDetune();
+    send(p, kCodeVoiceCount);
+    send(p, kCodeVoiceMode);
+
+    const long channel = midiChannel(recordValue(148));
+    if (m_links.process != nullptr)
+        m_links.process->SetSelectedMidiChannel(channel);
+    m_midiChannel = channel;
+}
+
+void KleoVarnVParameters::ChangeMidiChannel(long channel)
+{
+    m_manager.setParameter(148, static_cast<float>(channel), m_record.get());
+    const long selected = (channel >= 0 && channel <= 16) ? channel : 0;
+    if (m_links.process != nullptr)
+        m_links.process->SetSelectedMidiChannel(selected);
+    m_midiChannel = selected;
+}
+
+long KleoVarnVParameters::GetMidiChannel() const
+{
+    return m_links.process != nullptr ? m_links.process->GetSelectedMidiChannel() : m_midiChannel;
+}
+
+void KleoVarnVParameters::applyMatrixSwitch()
+{
+    if (flag(119))
+    {
+        for (int id = 168; id <= 183; ++id)
+            setParameter(id, getParameter(id));
+        return;
+    }
+    IEngineCommands* engine = m_links.engine;
+    for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
+    {
+        const long destination = m_connections[kMatrixDestinations + row];
+        const long source = m_connections[kMatrixSources + row];
+        if (engine != nullptr)
+        {
+            for (int v = 0; v < kVoices; ++v)
+            {
+                if (destination >= 0)
+                    engine->LibereConnectionEntree(destination, kMatrixRowOutput + row, v);
+                if (source >= 0)
+                    engine->LibereConnectionEntree(kMatrixRowInput + row, source, v);
+            }
+        }
+        m_connections[kMatrixDestinations + row] = -1;
+        m_connections[kMatrixSources + row] = -1;
+    }
+}
+
+void KleoVarnVParameters::applyMatrixDestination(int row)
+{
+    if (!flag(119))
+        return;
+    const int choice = choiceIndex(recordValue(168 + 2 * row), 36);
+    if (choice >= 0)
+        setMatrixRowDest(row, static_cast<int>(kDestinationInput[choice]));
+}
+
+void KleoVarnVParameters::applyMatrixSource(int row)
+{
+    if (!flag(119))
+        return;
+    const int choice = choiceIndex(recordValue(169 + 2 * row), 16);
+    if (choice < 0)
+    {
+        m_manager.setParameter(169 + 2 * row, kNoSource, m_record.get());
+        setMatrixRowSource(row, -1);
+        return;
+    }
+    setMatrixRowSource(row, static_cast<int>(kSourceOutput[choice]));
+}
+
+int KleoVarnVParameters::setMatrixRowDest(int row, int input)
+{
+    if (row < 0 || row >= ParamProgrammeV1::kUsedMatrixRows)
+        return -1;
+    const long old = m_connections[kMatrixDestinations + row];
+    if (IEngineCommands* engine = m_links.engine)
+    {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            if (old >= 0)
+                engine->LibereConnectionEntree(old, kMatrixRowOutput + row, v);
+            if (input >= 0)
+                engine->ValideConnection(kMatrixRowOutput + row, input, v);
+        }
+    }
+    m_connections[kMatrixDestinations + row] = input;
+    return input;
+}
+
+int KleoVarnVParameters::setMatrixRowSource(int row, int output)
+{
+    if (row < 0 || row >= ParamProgrammeV1::kUsedMatrixRows)
+        return -1;
+    const long old = m_connections[kMatrixSources + row];
+    if (IEngineCommands* engine = m_links.engine)
+    {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            if (old >= 0)
+                engine->LibereConnectionEntree(kMatrixRowInput + row, old, v);
+            if (output >= 0)
+                engine->ValideConnection(output, kMatrixRowInput + row, v);
+        }
+    }
+    m_connections[kMatrixSources + row] = output;
+    return output;
+}
+
+int KleoVarnVParameters::setAutomationRecorderDest(int recorder, int input)
+{
+    if (recorder < 0 || recorder >= ParamProgramme::kRecorders)
+        return -1;
+    const long old = m_connections[kRecorderDestinations + recorder];
+    if (IEngineCommands* engine = m_links.engine)
+    {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            if (old >= 0)
+                engine->LibereConnectionEntree(old, kRecorderOutput + recorder, v);
+            if (input >= 0)
+                engine->ValideConnection(kRecorderOutput + recorder, input, v);
+        }
+    }
+    m_connections[kRecorderDestinations + recorder] = input;
+    return input;
+}
+
+void KleoVarnVParameters::applyRecorder(int k, int j)
+{
+    const int id = 187 + 12 * k + j;
+    if (j == 1)
+    {
+        const int choice = choiceIndex(recordValue(id), 36);
+        if (choice >= 0)
+            setAutomationRecorderDest(k, static_cast<int>(kDestinationInput[choice]));
+        return;
+    }
+    IEngineCommands* engine = m_links.engine;
+    const float value = recordValue(id);
+    if (j == 2 || j == 3)
+    {
+        if (float* table = m_locators.load(std::memory_order_acquire))
+            table[j == 2 ? k : 4 + k] = clampUnit(value, -1.0f, 1.0f);
+        if (engine != nullptr)
+            engine->SetAutomationRecorderLocatorPos(k, j - 2, value);
+        return;
+    }
+    if (engine == nullptr)
+        return;
+    switch (j)
+    {
+    case 6: engine->SetAutomationRecorderLoop(k, value); break;
+    case 7:
+    {
+        const int q = choiceIndex(value, 8);
+        engine->SetAutomationRecorderQuantValue(k, q >= 0 ? kQuantisation[q] : 0.0f);
+        break;
+    }
+    case 8: engine->SetAutomationRecorderSpeed(k, value); break;
+    case 9: engine->SetAutomationRecorderRead(k, value); break;
+    case 10: engine->SetAutomationRecorderWrite(k, value); break;
+    case 11: engine->SetAutomationRecorderAmount(k, value); break;
+    default: break;  // the curve and the two reserved settings are stored only
+    }
+}
+
+void KleoVarnVParameters::applySelectors(int id)
+{
+    IPresetSelection* presets = m_links.presets;
+    if (presets == nullptr)
+        return;
+    // index = count x selector + 0.5, truncated, limited to the count; computed in float and
+    // checked before the conversion, whatever the stored value.
+    auto index = [](float selector, long count) -> long {
+        if (count <= 0)
+            return 0;
+        const float x = static_cast<float>(count) * selector + 0.5f;
+        if (!(x >= 1.0f))
+            return 0;
+        if (x >= static_cast<float>(count))
+            return count - 1;
+        return static_cast<long>(x);
+    };
+
+    long bank = presets->GetIndiceFichier();
+    long subBank = presets->GetIndiceBanque();
+    if (id == 120)
+    {
+        const long count = presets->GetNbrFichiers();
+        bank = index(recordValue(120), count);
+        presets->SelectBank(bank, count);
+    }
+    if (id <= 121)
+    {
+        const long count = presets->GetNbrBanque(bank);
+        subBank = index(recordValue(121), count);
+        presets->SelectSubBank(subBank, count);
+    }
+    const long count = presets->GetNbrInstrument(bank, subBank);
+    presets->SelectPreset(index(recordValue(122), count), count);
+
+    // A record being re-sent only repositions: a pending program-change request must not load
+    // a preset over the record that is being restored.
+    if (m_resending.load(std::memory_order_acquire) == 0 && m_loadRequest.exchange(false, std::memory_order_acq_rel))
+        presets->ReadModularParameter();
+}
+
+void KleoVarnVParameters::SetCurve(long curve, const float* points)
+{
+    if (points == nullptr)
+        return;
+    float* target = m_record->getCurve(static_cast<int>(curve));
+    auto copy = [&] { std::memcpy(target, points, sizeof(float) * kCurvePoints); };
+    // The engine plays this curve in place: copy it between two blocks.
+    if (m_links.engine != nullptr)
+        m_links.engine->Exclusive(copy);
+    else
+        copy();
+    if (curve == 0 || curve == 1)
+        setParameter(curve == 0 ? 187 : 199, 1.0f);
+    else if (m_links.engine != nullptr)
+        m_links.engine->SetAutomationCurvePtr(curve == 2 ? 2 : 3, target);
+}
+
+void KleoVarnVParameters::autoRecordAutomation()
+{
+    for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+    {
+        if (!m_record->isMRCurvePresent(k))
+        {
+            setParameter(197 + 12 * k, 0.75f);
+            return;
+        }
+    }
+}
+
+void KleoVarnVParameters::AffecteParametre(const char* name, float value, long)
+{
+    m_manager.AffecteParametre(name, value, m_record.get());
+}
+
+void KleoVarnVParameters::TransformIndexGeneralToIndex(long id, long* index, long* type, long* base)
+{
+    const bool internal = id >= 100;
+    if (index != nullptr)
+        *index = internal ? id - 100 : id;
+    if (type != nullptr)
+        *type = internal ? 3 : 2;
+    if (base != nullptr)
+        *base = internal ? 100 : 0;
+}
+
+void KleoVarnVParameters::TransformIndexToIndexGeneral(long* id, long index, long type)
+{
+    if (id != nullptr)
+        *id = type == 2 ? index : (type == 3 ? index + 100 : -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display texts
+
+const char* KleoVarnVParameters::ParamToValue(int id)
+{
+    char* out = m_text;
+    constexpr std::size_t size = sizeof m_text;
+    out[0] = '\0';
+    const float v = recordValue(id);
+    const auto d = [](float x) { return static_cast<double>(x); };
+    float display = 0.0f;
+
+    switch (id)
+    {
+    case 0:
+    case 18:
+    case 19:
+    case 20:
+    case 24:
+    case 25:
+    {
+        const float level = v > 0.0f ? ParamToLevelOsc(v, 0.0f) : 0.0f;
+        if (level > 0.0f)
+            std::snprintf(out, size, "%.2f dB", 20.0 * std::log10(d(level)));
+        else
+            std::snprintf(out, size, "-200 dB");
+        break;
+    }
+    case 1:
+        ParamToMilliSecPort(v, &display);
+        std::snprintf(out, size, "%.2f ", d(display));
+        break;
+    case 2: std::snprintf(out, size, "%.4f ", d((v - 0.5f) * 10.0f)); break;
+    case 3:
+    case 5:
+    case 8:
+    case 10:
+    case 15: std::snprintf(out, size, "%.2f ", d(v)); break;
+    case 4: std::snprintf(out, size, "%.2f Hz", d(ParamToLowFreqChor(v))); break;
+    case 6:
+    case 11: std::snprintf(out, size, "Wet:%.2f %% Dry:%.2f %% ", d(100.0f * v), d(100.0f * (1.0f - v))); break;
+    case 7:
+    case 9:
+        if (flag(116))
+            tempoText(out, size, ParamToSyncLfo(v));
+        else
+            std::snprintf(out, size, "%.2f ms", d(ParamToMilliSecDelaiSte(v)));
+        break;
+    case 12: std::snprintf(out, size, "%.2f ", d(2.0f * v - 1.0f)); break;
+    case 13:
+        if (v == 0.0f)
+            std::snprintf(out, size, "%.2f no-modulation", d(v));
+        else
+            std::snprintf(out, size, "%.2f ", d(v));
+        break;
+    case 16:
+    case 17:
+    {
+        // A percentage of a semitone; the two constants make the ends exactly 100 %.
+        const float ratio = ParamToFineTuneOsc(v);
+        if (v == 0.0f)
+            std::snprintf(out, size, "-100 %%");
+        else if (v >= 1.0f)
+            std::snprintf(out, size, "+100 %%");
+        else if (v >= 0.5f)
+            std::snprintf(out, size, "+%.4f %% ", (d(ratio) - 1.0) * 1681.71537451);
+        else
+            std::snprintf(out, size, "-%.4f %%", (1.0 - d(ratio)) * 1781.71537451);
+        break;
+    }
+    case 21:
+    case 22:
+    case 23:
+    case 126:
+    case 127:
+    case 128:
+    {
+        const int osc = (id <= 23) ? id - 21 : id - 126;
+        float width = recordValue(21 + osc);  // a copy: showing a text never changes the record
+        char wave[kChoiceTextSize];
+        if (osc < 2)
+            ParamToWaveOsc(recordValue(126 + osc), &width, nullptr, wave, nullptr, false, 0.0f);
+        else
+            ParamToWaveOsc3(recordValue(125), recordValue(128), &width, nullptr, wave, nullptr, false, 0.0f);
+        std::snprintf(out, size, "%s", wave);
+        break;
+    }
+    case 26:
+    {
+        const float hz = ParamToFreq(v, &display);
+        std::snprintf(out, size, "%.2f : %.2f Hz", d(display), d(hz));
+        break;
+    }
+    case 27: std::snprintf(out, size, "%.2f ", d(10.0f * v)); break;
+    case 28: std::snprintf(out, size, "%.2f %%", d(100.0f * v)); break;
+    case 29:
+    case 30:
+    case 32:
+    case 33:
+        if (id == 33 && v == 1.0f)
+        {
+            std::snprintf(out, size, "Note Hold");
+            break;
+        }
+        if (id == 29)
+            ParamToMilliSecAttaqueVcf(v, &display);
+        else if (id == 30)
+            ParamToMilliSecDecayVcf(v, &display);
+        else if (id == 32)
+            ParamToMilliSecAttaqueVca(v, &display);
+        else
+            ParamToMilliSecDecayVca(v, &display);
+        std::snprintf(out, size, "%.2f ms", d(display));
+        break;
+    case 31:
+    case 34:
+        ParamToSustainLevel(v, &display);
+        std::snprintf(out, size, "%.2f ", d(display));
+        break;
+    case 35:
+        if (flag(151))
+            tempoText(out, size, ParamToSyncLfo(v));
+        else
+            std::snprintf(out, size, "%.2f Hz", d(ParamToFreqLfo(v)));
+        break;
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 41:
+    case 42:
+    case 43: std::snprintf(out, size, "%.4f ", d(ParamToGainModul(v, 0))); break;
+    case 105:
+    {
+        static constexpr const char* kModes[5] = {"key match ", "Random ", "backward-forward ", "decreasing ",
+                                                  "increassing"};
+        std::snprintf(out, size, "%s", kModes[Zone(v, 5)]);
+        break;
+    }
+    case 106:
+        if (flag(107))
+            tempoText(out, size, ParamToSyncArp(1.0f - v));
+        else
+            std::snprintf(out, size, "%.2f ms ", d(ParamToMilliSecDelaiSte(1.0f - v)));
+        break;
+    case 109:
+    {
+        static constexpr const char* kOctaves[5] = {"1 octave  ", "2 octaves ", "3 octaves ", "4 octaves ",
+                                                    "5 octaves "};
+        std::snprintf(out, size, "%s", kOctaves[Zone(v, 5)]);
+        break;
+    }
+    case 111: std::snprintf(out, size, "%d Repeat ", 1 + Zone(v, 5)); break;
+    case 117:
+        std::snprintf(out, size, "%.2d semi tone", static_cast<int>(12.0f * clampUnit(v, 0.0f, 1.0f) + 0.5f));
+        break;
+    case 123:
+    case 124:
+    {
+        char text[kChoiceTextSize];
+        ParamToRangeOsc(v, 0.5f, nullptr, text);
+        std::snprintf(out, size, "%s", text);
+        break;
+    }
+    case 125:
+    {
+        char text[kChoiceTextSize];
+        ParamToRangeOsc3(v, recordValue(130), nullptr, text);
+        std::snprintf(out, size, "%s", text);
+        break;
+    }
+    case 129:
+    case 130:
+    {
+        char text[kChoiceTextSize];
+        ParamToValueAccordOsc(recordValue(id == 129 ? 124 : 125), v, text, id == 129);
+        std::snprintf(out, size, "%s", text);
+        break;
+    }
+    case 150:
+    case 165:
+    {
+        char text[kChoiceTextSize];
+        ParamToWaveLfo(v, nullptr, text);
+        std::snprintf(out, size, "%s", text);
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program record and host chunk
+
+void KleoVarnVParameters::KleoVarnVDefaut()
+{
+    m_record->setToDefault();
+}
+
+long KleoVarnVParameters::getChunk(void** data, bool)
+{
+    int id = -1;
+    if (m_links.controlMap != nullptr && m_links.controlMap->GetCurrentConfigId(&id) && id >= 0)
+        m_record->controlMapId = id;
+    if (data != nullptr)
+        *data = m_record.get();
+    return kChunkSize;
+}
+
+void KleoVarnVParameters::swapInt(unsigned int* word)
+{
+    if (word == nullptr)
+        return;
+    const unsigned int w = *word;
+    *word = (w >> 24) | ((w >> 8) & 0x0000FF00u) | ((w << 8) & 0x00FF0000u) | (w << 24);
+}
+
+int KleoVarnVParameters::shouldSwapChunk(float probe)
+{
+    unsigned int bits;
+    std::memcpy(&bits, &probe, sizeof bits);
+    swapInt(&bits);
+    float reversed;
+    std::memcpy(&reversed, &bits, sizeof reversed);
+    // NaN fails both comparisons.
+    const bool asStored = probe >= 0.0f && probe <= 1.0f;
+    const bool asReversed = reversed >= 0.0f && reversed <= 1.0f;
+    if (asStored == asReversed)
+        return kUndecided;
+    return asReversed ? kSwap : kKeep;
+}
+
+namespace
+{
+void swapWords(ParamProgramme& record, std::size_t words)
+{
+    words = std::min(words, ParamProgrammeLayout::kWords);
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
+    for (std::size_t i = 0; i < words; ++i)
+    {
+        unsigned int w;
+        std::memcpy(&w, bytes + 4 * i, 4);
+        KleoVarnVParameters::swapInt(&w);
+        std::memcpy(bytes + 4 * i, &w, 4);
+    }
+}
+}  // namespace
+
+void KleoVarnVParameters::swapChunk(std::size_t words)
+{
+    swapWords(*m_record, words);
+}
+
+std::size_t KleoVarnVParameters::RestoreChunk(ParamProgramme& record, const void* data, long byteSize)
+{
+    if (data == nullptr || byteSize <= 0)
+    {
+        record.terminateTexts();
+        return 0;
+    }
+    // Whole words only: a trailing part of a word would mix its bytes with the default's.
+    std::size_t copied = std::min<std::size_t>(static_cast<std::size_t>(byteSize), ParamProgrammeLayout::kSize);
+    copied -= copied % 4;
+    std::memcpy(&record, data, copied);
+
+    // Byte order: the first probe whose stored and reversed readings disagree on lying in 0..1
+    // decides; none deciding keeps the stored order.
+    const float probes[8] = {record.VOLUME,            record.TUNE,
+                             record.TEMPS_ATTAQUE_VCF, record.TEMPS_DECAY_VCF,
+                             record.LEVEL_SUSTAIN_VCF, record.TEMPS_ATTAQUE_VCA,
+                             record.TEMPS_DECAY_VCA,   record.LEVEL_SUSTAIN_VCA};
+    for (float probe : probes)
+    {
+        const int decision = shouldSwapChunk(probe);
+        if (decision == kUndecided)
+            continue;
+        if (decision == kSwap)
+            swapWords(record, copied / 4);
+        break;
+    }
+    record.terminateTexts();
+    return copied;
+}
+
+long KleoVarnVParameters::setChunk(const void* data, int byteSize, bool)
+{
+    // The audio callback outputs silence while the process lock is held; the engine is held
+    // for the whole rewrite and re-send (see the class comment).
+    ScopedProcessLock hold(m_links.processLock);
+    auto restore = [&] {
+        if (m_links.engine != nullptr)
+            m_links.engine->PanicReStart();
+        KleoVarnVDefaut();
+        int id = 0;
+        if (m_links.controlMap != nullptr && m_links.controlMap->GetDefaultConfigId(&id))
+            m_record->controlMapId = id;
+        RestoreChunk(*m_record, data, byteSize);
+        m_record->upgrade();
+        LectureNomProgramme();
+        if (m_links.presets != nullptr)
+        {
+            char bank[ParamProgramme::kNameSize], subBank[ParamProgramme::kNameSize],
+                preset[ParamProgramme::kNameSize];
+            m_record->getOriginNames(bank, subBank, preset);
+            m_links.presets->SetSavedNames(bank, subBank, preset);
+        }
+        setProgram(0);
+    };
+    if (m_links.engine != nullptr)
+        m_links.engine->Exclusive(restore);
+    else
+        restore();
+    if (m_links.controlMap != nullptr)
+        m_links.controlMap->LoadConfig(m_record->controlMapId);
+    return 0;
+}
+
+void KleoVarnVParameters::setProgram(long program)
+{
+    m_program.store(program, std::memory_order_relaxed);
+    auto resend = [&] {
+        m_resending.fetch_add(1, std::memory_order_acq_rel);
+        if (m_links.engine != nullptr)
+        {
+            for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+                if (float* trail = m_links.engine->GetAutomationRecorderRemanenceTable(k))
+                    std::fill(trail, trail + kRemanenceValues, 0.0f);
+        }
+        for (int id = 0; id < kHostParameters; ++id)
+            setParameterAutomated(id, getParameter(id));
+        m_loading.store(true, std::memory_order_release);
+        for (int id = 100; id <= CParamManager::kMaxId; ++id)
+            setParameter(id, getParameter(id));
+        m_loading.store(false, std::memory_order_release);
+        m_resending.fetch_sub(1, std::memory_order_acq_rel);
+    };
+    if (m_links.engine != nullptr)
+        m_links.engine->Exclusive(resend);
+    else
+        resend();
+}
+
+void KleoVarnVParameters::getProgramName(char* text) const
+{
+    getProgramName(text, ParamProgramme::kProgramNameSize);
+}
+
+void KleoVarnVParameters::getProgramName(char* text, std::size_t capacity) const
+{
+    if (text == nullptr || capacity == 0)
+        return;
+    const std::size_t length =
+        std::min(strnlen(m_record->programName, ParamProgramme::kProgramNameSize - 1), capacity - 1);
+    std::memcpy(text, m_record->programName, length);
+    text[length] = '\0';
+}
+
+void KleoVarnVParameters::setProgramName(const char* text)
+{
+    char* name = m_record->programName;
+    std::memset(name, 0, ParamProgramme::kProgramNameSize);
+    if (text != nullptr)
+        std::memcpy(name, text, strnlen(text, ParamProgramme::kProgramNameSize - 1));
+}
+
+void KleoVarnVParameters::LectureNomProgramme()
+{
+    if (m_links.presets == nullptr)
+        return;
+    char bank[ParamProgramme::kNameSize], subBank[ParamProgramme::kNameSize], preset[ParamProgramme::kNameSize];
+    m_record->getOriginNames(bank, subBank, preset);
+    m_links.presets->SetNouveauxNoms(bank, subBank, preset);
+}
+
+void KleoVarnVParameters::ChangementNomProgramme()
+{
+    if (m_links.presets == nullptr)
+        return;
+    char bank[ParamProgramme::kNameSize] = {}, subBank[ParamProgramme::kNameSize] = {},
+         preset[ParamProgramme::kNameSize] = {};
+    m_links.presets->GetNouveauxNoms(bank, subBank, preset);
+    bank[ParamProgramme::kNameSize - 1] = subBank[ParamProgramme::kNameSize - 1] =
+        preset[ParamProgramme::kNameSize - 1] = '\0';
+    m_record->setOriginNames(bank, subBank, preset);
+}
+
+long KleoVarnVParameters::getProgramNameIndexed(long, long index, char* text) const
+{
+    if (index < 0 || index >= kProgramCount)
+        return 0;
+    getProgramName(text);
+    return 1;
+}
+
+long KleoVarnVParameters::copyProgram(long destination)
+{
+    // One program: the current record is the only one, so there is nothing to copy.
+    return (destination >= 0 && destination < kProgramCount) ? 1 : 0;
+}

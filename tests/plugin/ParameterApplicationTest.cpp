@@ -1,0 +1,779 @@
+#include "PluginFakes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using P = KleoVarnVParameters;
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class Application : public ::testing::Test
+{
+protected:
+    PluginRig rig;
+    P& params = rig.params;
+    EngineSpy& engine = rig.engine;
+
+    void set(int id, float value) { params.setParameter(id, value); }
+
+    // Stores without translating, to prepare related values.
+    void store(int id, float value) { params.getParamManager().setParameter(id, value, &params.getRecord()); }
+
+    std::vector<long> codes() const
+    {
+        std::vector<long> out;
+        for (const EngineCall& c : engine.calls)
+            if (c.kind == EngineCall::kCommand && (out.empty() || out.back() != c.code))
+                out.push_back(c.code);
+        return out;
+    }
+
+    void expectVoices(const std::vector<EngineCall>& calls)
+    {
+        ASSERT_EQ(calls.size(), 32u);
+        for (int v = 0; v < 32; ++v)
+            EXPECT_EQ(calls[static_cast<std::size_t>(v)].p.voice, v);
+    }
+
+    void TearDown() override { EXPECT_EQ(engine.violations, 0); }
+};
+}  // namespace
+
+TEST_F(Application, FilterEnvelopeFansOutToEveryVoice)
+{
+    set(30, 0.25f);
+    engine.clear();
+    set(29, 0.5f);
+    const auto calls = engine.commands(55);
+    expectVoices(calls);
+    for (const EngineCall& c : calls)
+    {
+        EXPECT_EQ(c.p.row, 0);
+        EXPECT_FLOAT_EQ(c.p.envelope[0], 830.0f);
+        EXPECT_FLOAT_EQ(c.p.envelope[1], 90.0f);
+        EXPECT_FLOAT_EQ(c.p.envelope[2], 90.0f);
+        EXPECT_EQ(c.p.envelope[3], 0.0f);
+        EXPECT_EQ(c.p.envelope[4], 1.0f);
+        EXPECT_FLOAT_EQ(c.p.envelope[5], 0.3921f);  // the sustain level 0..1 the envelope takes
+    }
+    EXPECT_EQ(engine.calls.size(), 33u);  // plus the value handed to the motion recorders
+    EXPECT_EQ(params.getRecord().TEMPS_ATTAQUE_VCF, 0.5f);
+}
+
+TEST_F(Application, AmplifierEnvelopeHoldsAtTheTopOfItsDecay)
+{
+    struct Case
+    {
+        float decay;
+        float release;
+    };
+    for (const Case& c : {Case{1.0f, -28000.0f}, Case{0.99f, P::ParamToMilliSecDecayVca(0.99f)}})
+    {
+        SCOPED_TRACE(c.decay);
+        engine.clear();
+        set(34, 1.0f);
+        set(33, c.decay);
+        const auto calls = engine.commands(55);
+        ASSERT_EQ(calls.size(), 64u);
+        const EngineCall& last = calls.back();
+        EXPECT_EQ(last.p.row, 1);
+        EXPECT_FLOAT_EQ(last.p.envelope[1], P::ParamToMilliSecDecayVca(c.decay));
+        EXPECT_FLOAT_EQ(last.p.envelope[2], c.release);
+        EXPECT_FLOAT_EQ(last.p.envelope[5], 1.0f);  // full sustain is full level
+    }
+}
+
+TEST_F(Application, VoiceCountBandsAndModes)
+{
+    struct Case
+    {
+        const char* name;
+        float poly, unison, zone, voices;
+        long count, mode;
+    };
+    const Case cases[] = {
+        {"poly 8 is 16 voices", 1, 0, 0, 8.0f, 16, 1},
+        {"poly 9 is 32 voices", 1, 0, 0, 9.0f, 32, 1},
+        {"poly 8.5 is one voice", 1, 0, 0, 8.5f, 1, 1},
+        {"poly 3.7 is 4 voices", 1, 0, 0, 3.7f, 4, 1},
+        {"poly 0 is one voice", 1, 0, 0, 0.0f, 1, 1},
+        {"poly below 0 is one voice", 1, 0, 0, -0.5f, 1, 1},
+        {"poly huge is one voice", 1, 0, 0, 1e20f, 1, 1},
+        {"mono zone 0", 0, 0, 0.0f, 9.0f, 1, 4},
+        {"mono zone 1", 0, 0, 1.0f, 9.0f, 1, 5},
+        {"mono zone 2", 0, 0, 2.0f, 9.0f, 1, 6},
+        {"mono zone fractional", 0, 0, 0.5f, 9.0f, 1, 4},
+        {"unison takes the count", 0, 1, 1.0f, 5.0f, 6, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        store(145, c.poly);
+        store(146, c.unison);
+        store(143, c.zone);
+        engine.clear();
+        set(147, c.voices);
+        ASSERT_EQ(engine.commands(21).size(), 1u);
+        EXPECT_EQ(engine.commands(21)[0].p.count, c.count);
+        ASSERT_EQ(engine.commands(82).size(), 1u);
+        EXPECT_EQ(engine.commands(82)[0].p.voiceMode, c.mode);
+        // Detune first, then the count, then the mode.
+        const std::vector<long> order = codes();
+        ASSERT_GE(order.size(), 4u);
+        EXPECT_EQ(std::vector<long>(order.end() - 2, order.end()), (std::vector<long>{21, 82}));
+    }
+}
+
+TEST_F(Application, LegatoBandsAndMidiChannel)
+{
+    struct Case
+    {
+        float legato;
+        long want;
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{0.4f, 2}, Case{0.7f, 1}, Case{1.0f, 1}})
+    {
+        engine.clear();
+        set(144, c.legato);
+        EXPECT_EQ(engine.commands(82).at(0).p.legato, c.want) << c.legato;
+    }
+
+    struct Channel
+    {
+        float value;
+        long selected;
+    };
+    // Outside 0..16 (or not a number) the instance listens to every channel rather than none.
+    for (const Channel& c : {Channel{5.0f, 5}, Channel{16.9f, 16}, Channel{0.0f, 0}, Channel{17.0f, 0},
+                             Channel{-3.0f, 0}, Channel{1e9f, 0}, Channel{kNaN, 0}})
+    {
+        set(148, c.value);
+        EXPECT_EQ(rig.process.channel, c.selected) << c.value;
+    }
+    params.ChangeMidiChannel(9);
+    EXPECT_EQ(params.getRecord().CANAL_MIDI, 9.0f);
+    EXPECT_EQ(params.GetMidiChannel(), 9);
+    params.ChangeMidiChannel(40);
+    EXPECT_EQ(params.GetMidiChannel(), 0);
+}
+
+TEST_F(Application, DetuneDependsOnTheVoiceMode)
+{
+    struct Case
+    {
+        const char* name;
+        float poly, unison;
+        std::vector<std::pair<long, float>> want;
+    };
+    const float d = 0.2f;
+    const Case cases[] = {
+        {"poly", 1, 0, {{256, 0.1f + d}, {274, 0.01f + d}}},
+        {"mono", 0, 0, {{256, 0.1f}, {274, 2 * d + 0.01f}}},
+        {"unison", 0, 1, {{274, 2 * d + 0.1f}, {256, 0.01f + d}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        store(145, c.poly);
+        store(146, c.unison);
+        engine.clear();
+        set(3, d);
+        std::vector<std::pair<long, float>> got;
+        for (const EngineCall& e : engine.calls)
+            if (e.kind == EngineCall::kCommand)
+                got.emplace_back(e.code, e.p.value);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+        {
+            EXPECT_EQ(got[i].first, c.want[i].first);
+            EXPECT_FLOAT_EQ(got[i].second, c.want[i].second);
+        }
+    }
+}
+
+TEST_F(Application, OscillatorSwitchPatchesOnlyOnChange)
+{
+    // Every mixer source starts connected (the engine's own patch).
+    set(135, 1.0f);
+    EXPECT_EQ(engine.count(EngineCall::kConnect), 0);
+    set(135, 0.0f);
+    EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 2, 20), 32);
+    engine.clear();
+    set(135, 1.0f);
+    EXPECT_EQ(engine.patches(EngineCall::kConnect, 2, 20), 32);
+    set(135, 1.0f);
+    EXPECT_EQ(engine.patches(EngineCall::kConnect, 2, 20), 32);  // only once
+    EXPECT_TRUE(params.isMixerSourceConnected(P::kOsc2));
+
+    // After the switch: range then waveform, per voice.
+    engine.clear();
+    set(129, 1.0f);
+    const auto range = engine.commands(5);
+    expectVoices(range);
+    EXPECT_EQ(range[0].p.coarse, 12);
+    EXPECT_EQ(range[0].p.range, 3);
+    expectVoices(engine.commands(17));
+    EXPECT_EQ(codes(), (std::vector<long>{5, 17}));
+
+    struct Source
+    {
+        int id;
+        long output, input;
+    };
+    for (const Source& s : {Source{134, 0, 19}, Source{136, 3, 21}, Source{137, 4, 22}})
+    {
+        SCOPED_TRACE(s.id);
+        set(s.id, 1.0f);
+        engine.clear();
+        set(s.id, 0.0f);
+        EXPECT_EQ(engine.patches(EngineCall::kDisconnect, s.output, s.input), 32);
+    }
+}
+
+TEST_F(Application, ExternalInputMovesBetweenItsSources)
+{
+    struct Step
+    {
+        float value;
+        int state;
+        int disconnect28, disconnect27, connect28, connect27;
+    };
+    const Step steps[] = {
+        {0.0f, 0, 32, 0, 0, 0},   // from the initial source (28) to off
+        {0.5f, 2, 0, 0, 0, 32},   // on from output 27
+        {1.0f, 1, 0, 32, 32, 0},  // over to output 28: the old one goes first
+        {0.9f, 1, 0, 0, 0, 0},    // same state, nothing
+    };
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(s.value);
+        engine.clear();
+        set(138, s.value);
+        EXPECT_EQ(params.getExternalInputState(), s.state);
+        EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 28, 23), s.disconnect28);
+        EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 27, 23), s.disconnect27);
+        EXPECT_EQ(engine.patches(EngineCall::kConnect, 28, 23), s.connect28);
+        EXPECT_EQ(engine.patches(EngineCall::kConnect, 27, 23), s.connect27);
+    }
+}
+
+TEST_F(Application, MatrixOffStoresOnlyThenOnPatchesEveryRow)
+{
+    set(119, 0.0f);
+    engine.clear();
+    set(170, 5.0f);  // row 1 destination: engine input 27
+    set(171, 2.0f);  // row 1 source: engine output 8
+    set(182, 13.0f); // row 7 destination: engine input 40
+    EXPECT_EQ(engine.count(EngineCall::kConnect) + engine.count(EngineCall::kDisconnect), 0);
+    EXPECT_EQ(params.getRecord().Modulation[1].destination, 5.0f);
+
+    engine.clear();
+    set(119, 1.0f);
+    EXPECT_EQ(engine.patches(EngineCall::kConnect, 20, 27), 32);   // row 1 output -> input 27
+    EXPECT_EQ(engine.patches(EngineCall::kConnect, 8, 47), 32);    // output 8 -> row 1 input
+    EXPECT_EQ(engine.patches(EngineCall::kConnect, 26, 40), 32);   // row 7 output -> input 40
+    EXPECT_EQ(engine.count(EngineCall::kConnect), 96);             // rows at 32/12 connect nothing
+    EXPECT_EQ(params.getConnection(P::kMatrixDestinations + 1), 27);
+    EXPECT_EQ(params.getConnection(P::kMatrixSources + 1), 8);
+
+    // Moving a destination re-patches voice by voice: old one off, new one on.
+    engine.clear();
+    set(170, 0.0f);
+    ASSERT_EQ(engine.calls.size(), 64u);
+    EXPECT_EQ(engine.calls[0].kind, EngineCall::kDisconnect);
+    EXPECT_EQ(engine.calls[1].kind, EngineCall::kConnect);
+    EXPECT_EQ(engine.calls[1].b, 2);
+
+    engine.clear();
+    set(119, 0.0f);
+    EXPECT_EQ(engine.count(EngineCall::kDisconnect), 96);
+    EXPECT_EQ(engine.count(EngineCall::kConnect), 0);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(params.getConnection(P::kMatrixDestinations + i), -1);
+        EXPECT_EQ(params.getConnection(P::kMatrixSources + i), -1);
+    }
+}
+
+TEST_F(Application, MatrixChoicesOutsideTheirRange)
+{
+    set(119, 1.0f);
+    set(168, 3.0f);
+    set(169, 0.0f);
+    struct Case
+    {
+        const char* name;
+        int id;
+        float value;
+        long destination, source;  // table entries afterwards
+        float stored;
+    };
+    const Case cases[] = {
+        {"destination 36 does nothing", 168, 36.0f, 7, 3, 36.0f},
+        {"destination -1 does nothing", 168, -1.0f, 7, 3, -1.0f},
+        {"destination NaN takes the default (none)", 168, kNaN, -1, 3, kNaN},
+        {"destination fractional is its integer part", 168, 4.9f, 6, 3, 4.9f},
+        {"source 16 is replaced by no source", 169, 16.0f, 6, -1, 12.0f},
+        {"source fractional", 169, 10.5f, 6, 28, 10.5f},
+        {"source -0.5 is replaced", 169, -0.5f, 6, -1, 12.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set(c.id, c.value);
+        EXPECT_EQ(params.getConnection(P::kMatrixDestinations), c.destination);
+        EXPECT_EQ(params.getConnection(P::kMatrixSources), c.source);
+        const float stored = params.getParameter(c.id);
+        if (std::isnan(c.stored))
+            EXPECT_TRUE(std::isnan(stored));
+        else
+            EXPECT_EQ(stored, c.stored);
+    }
+}
+
+TEST_F(Application, RecorderDestinationsAndQuantisation)
+{
+    set(200, 8.0f);  // recorder 2 destination: engine input 28
+    EXPECT_EQ(engine.patches(EngineCall::kConnect, 33, 28), 32);
+    engine.clear();
+    set(200, 40.0f);
+    EXPECT_EQ(engine.calls.size(), 0u);
+    set(200, 32.0f);  // none: only disconnects
+    EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 33, 28), 32);
+    EXPECT_EQ(engine.count(EngineCall::kConnect), 0);
+    EXPECT_EQ(params.getConnection(P::kRecorderDestinations + 1), -1);
+
+    struct Case
+    {
+        float value;
+        float quant;
+    };
+    const Case cases[] = {{3.0f, 8.0f}, {1.0f, 16.0f}, {2.5f, 12.0f}, {7.0f, 2.0f}, {0.0f, 0.0f},
+                          {8.0f, 0.0f}, {-1.0f, 0.0f}, {kNaN, 0.0f}, {1e12f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        engine.clear();
+        set(206, c.value);  // the second recorder
+        const auto q = engine.directs("SetAutomationRecorderQuantValue");
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_EQ(q[0].k, 1);
+        EXPECT_EQ(q[0].x, c.quant);
+    }
+}
+
+TEST_F(Application, RecorderLocatorsAndSettings)
+{
+    float table[8] = {};
+    set(213, 0.5f);  // before the editor hands a table over: only the engine hears it
+    params.setLocatorHandler(table);
+    set(213, 2.0f);  // recorder 3 start
+    set(226, -3.0f); // recorder 4 stop
+    EXPECT_EQ(table[2], 1.0f);
+    EXPECT_EQ(table[7], -1.0f);
+    const auto pos = engine.directs("SetAutomationRecorderLocatorPos");
+    ASSERT_EQ(pos.size(), 3u);
+    EXPECT_EQ(pos[1].k, 2);
+    EXPECT_EQ(pos[1].i, 0);
+    EXPECT_EQ(pos[1].x, 2.0f);  // the engine takes it unchanged
+    EXPECT_EQ(pos[2].k, 3);
+    EXPECT_EQ(pos[2].i, 1);
+
+    struct Case
+    {
+        int id;
+        const char* setter;
+        int k;
+    };
+    const Case cases[] = {{193, "SetAutomationRecorderLoop", 0},   {219, "SetAutomationRecorderSpeed", 2},
+                          {232, "SetAutomationRecorderRead", 3},   {197, "SetAutomationRecorderWrite", 0},
+                          {210, "SetAutomationRecorderAmount", 1}, {167, "SetEtatAutomationRecorder", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setter);
+        engine.clear();
+        set(c.id, 0.75f);
+        const auto d = engine.directs(c.setter);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].k, c.k);
+        EXPECT_EQ(d[0].x, 0.75f);
+    }
+    // The curve and the two reserved settings are only stored.
+    for (int id : {187, 191, 192, 211, 227, 228})
+    {
+        engine.clear();
+        set(id, 0.5f);
+        EXPECT_EQ(engine.calls.size(), 0u) << id;
+    }
+}
+
+TEST_F(Application, VocalFilterSetters)
+{
+    struct Case
+    {
+        int id;
+        const char* setter;
+        int point;
+        float value;
+        float sent;
+    };
+    const Case cases[] = {
+        {44, "SetPosFormantX", 5, 0.3f, 0.3f},   {45, "SetPosFormantY", 5, 0.4f, 0.4f},
+        {153, "SetPosFormantX", 0, 0.1f, 0.1f},  {156, "SetPosFormantY", 1, 0.2f, 0.2f},
+        {161, "SetPosFormantX", 4, 0.6f, 0.6f},  {162, "SetPosFormantY", 4, 0.9f, 0.9f},
+        {46, "SetFormantDryWet", 0, 0.7f, 0.7f}, {47, "SetFormantQ", 0, 0.2f, 0.2f},
+        {163, "SetFormantLfoRate", 0, 0.3f, 0.3f}, {164, "SetFormantLfoState", 0, 1.0f, 1.0f},
+        {166, "SetEtat2DFormantFilter", 0, 1.0f, 1.0f}, {166, "SetEtat2DFormantFilter", 0, 0.5f, 0.0f},
+        {166, "SetEtat2DFormantFilter", 0, 1e30f, 1.0f}, {47, "SetFormantQ", 0, kNaN, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.setter) + " " + std::to_string(c.id));
+        engine.clear();
+        set(c.id, c.value);
+        const auto d = engine.directs(c.setter);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].k, c.point);
+        EXPECT_EQ(d[0].x, c.sent);
+    }
+}
+
+TEST_F(Application, MotionRecordersHearEveryChangeBelow100ButTheListener)
+{
+    for (int id : {0, 43, 44, 45, 46, 50, 99, 100, 150, -1})
+    {
+        engine.clear();
+        set(id, 0.25f);
+        const auto told = engine.directs("SetAutomationValueToWrite");
+        const bool expected = id >= 0 && id < 100 && id != 44 && id != 45;
+        ASSERT_EQ(told.size(), expected ? 1u : 0u) << id;
+        if (expected)
+        {
+            EXPECT_EQ(told[0].k, id);
+            EXPECT_EQ(told[0].x, 0.25f);
+        }
+    }
+    // The editor hears every id, known or not.
+    const std::vector<std::pair<int, float>> want = {{0, 0.25f},   {43, 0.25f}, {44, 0.25f},  {45, 0.25f},  {46, 0.25f},
+                                                     {50, 0.25f},  {99, 0.25f}, {100, 0.25f}, {150, 0.25f}, {-1, 0.25f}};
+    EXPECT_EQ(rig.editor.told, want);
+}
+
+TEST_F(Application, OnlyHostParametersReachTheHost)
+{
+    params.setParameterAutomated(47, 0.5f);
+    params.setParameterAutomated(48, 0.5f);
+    params.setParameterAutomated(120, 0.5f);
+    params.setParameterAutomated(-1, 0.5f);
+    ASSERT_EQ(rig.host.automated.size(), 1u);
+    EXPECT_EQ(rig.host.automated[0].first, 47);
+
+    // The host's own entries stop at 47.
+    params.setParameterFromHost(150, 0.9f);
+    params.setParameterFromHost(-4, 0.9f);
+    EXPECT_EQ(params.getRecord().LFO_WAVE, 0.0f);
+    params.setParameterFromHost(0, 0.9f);
+    EXPECT_EQ(params.getParameterFromHost(0), 0.9f);
+    EXPECT_EQ(params.getParameterFromHost(150), 0.0f);
+    EXPECT_EQ(params.getParameterFromHost(1 << 20), 0.0f);
+    char name[16] = "x";
+    params.getParameterNameFromHost(48, name, sizeof name);
+    EXPECT_STREQ(name, "");
+    params.getParameterNameFromHost(1, name, sizeof name);
+    EXPECT_STREQ(name, "Glide");
+}
+
+TEST_F(Application, ProgramChangeLoadsOnceAtTheSelectorChange)
+{
+    params.setLoadRequest(true);
+    set(122, 0.35f);  // 10 presets: index 4
+    EXPECT_EQ(rig.presets.loads, 1);
+    EXPECT_FALSE(params.isLoadRequested());
+    EXPECT_EQ(rig.presets.preset, 4);
+    // The load re-sends the record, whose selectors only reposition.
+    rig.clear();
+    set(122, 0.35f);
+    EXPECT_EQ(rig.presets.loads, 0);
+
+    struct Case
+    {
+        const char* name;
+        int id;
+        float value;
+        std::vector<std::string> selections;
+    };
+    store(120, 0.0f);
+    store(121, 0.0f);
+    store(122, 0.0f);
+    const Case cases[] = {
+        {"bank rounds to nearest", 120, 0.6f, {"bank 3/5", "sub 0/4", "preset 0/10"}},
+        {"bank beyond the tree is the last", 120, 7.0f, {"bank 4/5", "sub 0/4", "preset 0/10"}},
+        {"negative bank is the first", 120, -0.5f, {"bank 0/5", "sub 0/4", "preset 0/10"}},
+        {"bank NaN is the first", 120, kNaN, {"bank 0/5", "sub 0/4", "preset 0/10"}},
+        {"sub-bank then preset", 121, 0.5f, {"sub 2/4", "preset 0/10"}},
+        {"preset only", 122, 0.99f, {"preset 9/10"}},
+        {"preset huge", 122, 1e30f, {"preset 9/10"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rig.clear();
+        set(c.id, c.value);
+        EXPECT_EQ(rig.presets.selections, c.selections);
+        EXPECT_EQ(rig.presets.loads, 0);
+        store(c.id, 0.0f);
+    }
+
+    rig.presets.presets = 0;  // an empty sub-bank
+    rig.clear();
+    set(122, 0.5f);
+    EXPECT_EQ(rig.presets.selections, (std::vector<std::string>{"preset 0/0"}));
+}
+
+TEST_F(Application, ChoiceCommands)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> values;
+        long code;
+        std::function<void(const ParamKleo&)> check;
+    };
+    const Case cases[] = {
+        {"chorus type bands", {{113, 1.0f}, {114, 0.5f}, {4, 1.0f}, {5, 0.3f}, {6, 0.2f}}, 80,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.option, 1);
+             EXPECT_EQ(p.shape, 1);
+             EXPECT_FLOAT_EQ(p.speed, 5.0f);
+             EXPECT_EQ(p.amount, 0.3f);
+             EXPECT_EQ(p.dryWet, 0.2f);
+         }},
+        {"arpeggiator bands", {{110, 1.0f}, {108, 0.5f}, {105, 0.1f}, {109, 0.9f}, {111, 0.3f}, {107, 0.0f}, {106, 0.5f}}, 96,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.arpOn, 1);
+             EXPECT_EQ(p.hold, 2);
+             EXPECT_EQ(p.arpMode, 4);
+             EXPECT_EQ(p.octaves, 5);
+             EXPECT_EQ(p.repeats, 2);
+             EXPECT_EQ(p.sync, 0);
+             EXPECT_EQ(p.tempo, 120.0f);
+             EXPECT_EQ(p.ratio, 1.0f);
+             EXPECT_FLOAT_EQ(p.period, 500.0f);
+         }},
+        {"arpeggiator synced", {{107, 1.0f}, {106, 0.0f}, {108, 0.9f}, {105, 0.9f}}, 96,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.sync, 1);
+             EXPECT_EQ(p.tempo, 90.0f);
+             EXPECT_EQ(p.ratio, -8.0f);  // speed 0 read backwards: the slowest step
+             EXPECT_FLOAT_EQ(p.period, 5000.0f);
+             EXPECT_EQ(p.hold, 1);
+             EXPECT_EQ(p.arpMode, 0);
+         }},
+        {"lfo from the extended waveform", {{150, 0.0f}, {165, 0.5f}, {35, 0.4f}, {151, 0.0f}}, 262,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.shape, 65);
+             EXPECT_FLOAT_EQ(p.speed, 1.0f);
+             EXPECT_EQ(p.sync, 0);
+         }},
+        {"lfo synced", {{151, 1.0f}, {35, 0.5f}}, 262,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.sync, 1);
+             EXPECT_EQ(p.tempo, 90.0f);
+             EXPECT_EQ(p.ratio, 1.0f);
+         }},
+        {"left delay synced", {{116, 1.0f}, {115, 1.0f}, {7, 1.0f}, {8, 0.3f}}, 265,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.sync, 1);
+             EXPECT_EQ(p.ratio, 8.0f);
+             EXPECT_FLOAT_EQ(p.period, 5000.0f);
+             EXPECT_EQ(p.level, 0.3f);
+             EXPECT_EQ(p.option, 1);
+         }},
+        {"right delay free", {{116, 0.0f}, {9, 0.1f}, {10, 0.6f}}, 264,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.sync, 0);
+             EXPECT_EQ(p.ratio, 1.0f);
+             EXPECT_FLOAT_EQ(p.period, 100.0f);
+             EXPECT_EQ(p.level, 0.6f);
+         }},
+        {"keyboard follow both", {{141, 1.0f}, {142, 1.0f}}, 56,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.op, 1);
+             EXPECT_EQ(p.amount, 12.0f);
+         }},
+        {"keyboard follow second", {{141, 0.0f}, {142, 1.0f}}, 56,
+         [](const ParamKleo& p) { EXPECT_EQ(p.amount, 8.0f); }},
+        {"keyboard follow none", {{141, 0.0f}, {142, 0.0f}}, 56,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.op, 0);
+             EXPECT_EQ(p.amount, 0.0f);
+         }},
+        {"pink noise", {{139, 1.0f}}, 257, [](const ParamKleo& p) { EXPECT_EQ(p.op, 5); }},
+        {"white noise", {{139, 0.0f}}, 257, [](const ParamKleo& p) { EXPECT_EQ(p.op, 3); }},
+        {"pitch bend range", {{118, 1.0f}, {117, 0.5f}}, 103,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.op, 1);
+             EXPECT_EQ(p.bend, 0.5f);
+         }},
+        {"pitch bend range beyond two octaves", {{117, 30.0f}}, 103,
+         [](const ParamKleo& p) { EXPECT_EQ(p.bend, 1.0f); }},
+        {"bend wheel", {{12, 0.25f}}, 86, [](const ParamKleo& p) { EXPECT_EQ(p.bend, -0.5f); }},
+        {"glide", {{100, 1.0f}, {1, 1.0f}}, 52,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.glideTime, 2000.0f);
+             EXPECT_EQ(p.op, 1);
+             EXPECT_EQ(p.option, 0);
+         }},
+        {"pedal glide", {{100, 0.0f}, {102, 1.0f}}, 259,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.op, 0);
+             EXPECT_EQ(p.option, 1);
+         }},
+        {"master tune", {{2, 0.0f}}, 258, [](const ParamKleo& p) { EXPECT_FLOAT_EQ(p.value, 0.84896398f); }},
+        {"routing sent once for voice 31", {{131, 1.0f}, {15, 0.4f}, {152, 0.0f}}, 20,
+         [](const ParamKleo& p) {
+             EXPECT_EQ(p.voice, 31);
+             EXPECT_EQ(p.keyOsc3, 1);
+             EXPECT_EQ(p.keyOsc2, 0);
+             EXPECT_EQ(p.modMix, 0.4f);
+         }},
+    };
+    rig.process.tempo = 90.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (std::size_t i = 0; i + 1 < c.values.size(); ++i)
+            store(c.values[i].first, c.values[i].second);
+        engine.clear();
+        set(c.values.back().first, c.values.back().second);
+        const auto sent = engine.commands(c.code);
+        ASSERT_FALSE(sent.empty());
+        c.check(sent.back().p);
+    }
+}
+
+TEST_F(Application, SoftClippingSwitchesThenResendsTheFiveLevels)
+{
+    store(20, 1.0f);
+    engine.clear();
+    set(149, 1.0f);
+    const auto sw = engine.commands(260);
+    ASSERT_EQ(sw.size(), 5u);
+    for (int r = 0; r < 5; ++r)
+    {
+        EXPECT_EQ(sw[static_cast<std::size_t>(r)].p.row, r);
+        EXPECT_EQ(sw[static_cast<std::size_t>(r)].p.option, 1);
+    }
+    const auto levels = engine.commands(87);
+    ASSERT_EQ(levels.size(), 5u * 32u);
+    EXPECT_EQ(levels[64].p.row, 2);
+    EXPECT_EQ(levels[64].p.level, 6.0f);  // oscillator 3 at the top of the soft-clipping table
+    EXPECT_EQ(codes(), (std::vector<long>{260, 87}));
+}
+
+TEST_F(Application, WaveformChangesResetTheWidthExceptWhileLoading)
+{
+    set(127, 0.45f);  // sawtooth: width always 0.5
+    EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.5f);
+    set(127, 0.55f);  // into square
+    EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.48f);
+    set(22, 0.33f);   // the user's width
+    EXPECT_EQ(engine.commands(17).back().p.width, 0.33f);
+    set(127, 0.6f);   // same zone
+    EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.33f);
+
+    // A record re-sent keeps the width it holds, whatever the previous waveform was.
+    store(127, 0.95f);
+    store(22, 0.4f);
+    params.setProgram(0);
+    EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.4f);
+    EXPECT_EQ(engine.commands(17).back().p.width, 0.4f);
+    EXPECT_FALSE(params.isLoading());
+}
+
+TEST_F(Application, NonFiniteValuesAreStoredButSendDefaults)
+{
+    set(26, kNaN);
+    EXPECT_TRUE(std::isnan(params.getRecord().CUT_OFF));  // stored as it came
+    const auto filter = engine.commands(3);
+    ASSERT_EQ(filter.size(), 32u);
+    EXPECT_FLOAT_EQ(filter[0].p.cutOff, 1044.0f);  // the default, 0.5
+    const auto told = engine.directs("SetAutomationValueToWrite");
+    EXPECT_EQ(told.back().x, 0.5f);
+
+    // A whole record of garbage reaches the engine only as values it accepts (checked by the
+    // spy on every call).
+    auto* words = reinterpret_cast<float*>(&params.getRecord());
+    const float bad[] = {kNaN, std::numeric_limits<float>::infinity(), -1e30f, 1e30f};
+    for (std::size_t i = 0; i < 148; ++i)
+        words[i] = bad[i % 4];
+    for (std::size_t i = 185; i < 205; ++i)
+        words[i] = bad[i % 4];
+    params.getRecord().LFO_WAVE_EXT = kNaN;
+    params.setProgram(0);
+    EXPECT_EQ(engine.violations, 0);
+}
+
+TEST_F(Application, CurvesAndAutoRecord)
+{
+    float points[384];
+    for (int i = 0; i < 384; ++i)
+        points[i] = static_cast<float>(i) / 384.0f;
+    rig.editor.told.clear();
+    params.SetCurve(1, points);
+    EXPECT_EQ(params.getRecord().Courbe[1].curve[383], points[383]);
+    EXPECT_EQ(rig.editor.told, (std::vector<std::pair<int, float>>{{199, 1.0f}}));
+    EXPECT_GT(engine.exclusiveEntries, 0);  // the copy happens between two blocks
+
+    engine.clear();
+    params.SetCurve(9, points);  // any other number is the fourth curve
+    EXPECT_EQ(params.getRecord().Courbe[3].curve[10], points[10]);
+    const auto ptr = engine.directs("SetAutomationCurvePtr");
+    ASSERT_EQ(ptr.size(), 1u);
+    EXPECT_EQ(ptr[0].k, 3);
+    EXPECT_EQ(engine.curves[3], params.getRecord().Courbe[3].curve);
+    params.SetCurve(0, nullptr);
+
+    // Curves 1 and 3 hold recordings: the first empty one is armed.
+    engine.clear();
+    params.autoRecordAutomation();
+    auto write = engine.directs("SetAutomationRecorderWrite");
+    ASSERT_EQ(write.size(), 1u);
+    EXPECT_EQ(write[0].k, 0);
+    EXPECT_EQ(params.getRecord().Courbe[0].WRITE, 0.75f);
+    params.SetCurve(0, points);
+    params.SetCurve(2, points);
+    engine.clear();
+    params.autoRecordAutomation();
+    EXPECT_TRUE(engine.directs("SetAutomationRecorderWrite").empty());
+
+    params.SetAutomationCurves();
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(engine.curves[k], params.getRecord().Courbe[k].curve);
+}
+
+TEST_F(Application, IndexSpaces)
+{
+    long index, type, base, id;
+    P::TransformIndexGeneralToIndex(120, &index, &type, &base);
+    EXPECT_EQ(index, 20);
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(base, 100);
+    P::TransformIndexGeneralToIndex(47, &index, &type, &base);
+    EXPECT_EQ(index, 47);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(base, 0);
+    P::TransformIndexToIndexGeneral(&id, 20, 3);
+    EXPECT_EQ(id, 120);
+    P::TransformIndexToIndexGeneral(&id, 20, 2);
+    EXPECT_EQ(id, 20);
+    P::TransformIndexToIndexGeneral(&id, 20, 7);
+    EXPECT_EQ(id, -1);
+}
