@@ -43,6 +43,7 @@ class EngineSpy : public IEngineCommands
 {
 public:
     std::vector<EngineCall> calls;
+    bool keep = true;  // false: check every call but keep none (fuzzing)
     int violations = 0;
     int exclusiveDepth = 0;
     int exclusiveEntries = 0;
@@ -177,7 +178,8 @@ private:
     {
         if (exclusiveDepth == 0)
             ++callsOutsideExclusive;
-        calls.push_back(c);
+        if (keep)
+            calls.push_back(c);
     }
 
     void direct(const char* name, int k, int i, float x, bool valid = true)
