@@ -804,7 +804,7 @@ void COscillateur::CalculParametres(Voice& vc)
     if (vc.resetPending)
     {
         vc.wasReset = true;
-        vc.triWarmup = 4 * m_table.quarter;
+        vc.triWarmup = 4 * m_table.quarter + 1;  // 4Q silent samples, then the integrator starts
         vc.phi = 0.5 - NextStartPhase();
         const double w = vc.widthInUse;
         if (vc.phi < vc.pulseThreshold)
@@ -1124,8 +1124,12 @@ void COscillateur::GenerateChunk(Voice& vc)
                 const double phaseAtStart = static_cast<double>(s) / static_cast<double>(vc.P) + vc.phi;
                 const double ownLevel =
                     vc.high ? 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) : -0.5;
-                if (static_cast<double>(s0 - s) > t && static_cast<double>(s) < t && s > -30 * os &&
-                    phaseAtStart > ownLevel)
+                // Positions from a working master put its start within a sample and a half
+                // of this sample; further ones can only come from a corrupt source and would
+                // throw the phase many cycles away, so they are not taken.
+                const bool plausible = s >= -2 * os && s <= (q + 1) * os;
+                if (static_cast<double>(s0) - static_cast<double>(s) > t && static_cast<double>(s) < t &&
+                    s > -30 * os && plausible && phaseAtStart > ownLevel)
                 {
                     ConsumeMasterPosition(vc, i - 1);
                     if (vc.syncInForce == 1 || static_cast<double>(vc.pos) > 0.75 * static_cast<double>(vc.P))
