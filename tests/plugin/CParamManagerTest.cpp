@@ -263,10 +263,14 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
         SCOPED_TRACE("id " + std::to_string(id));
         const CParamManager::Desc* d = manager.find(id);
         if (id < 168)
+        {
             EXPECT_EQ(d->midi != 0, notMidi.count(id) == 0);
+        }
         EXPECT_EQ(d->interpolated != 0, notInterpolated.count(id) == 0);
         if (id < 184)
+        {
             EXPECT_EQ(d->scrambled != 0, scrambled.count(id) != 0);
+        }
         EXPECT_EQ(d->reserved, 0);
     }
     EXPECT_EQ(manager.find(143)->rangeMax, 2.0f);
@@ -293,8 +297,12 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
             weighted.insert(id);
         }
     for (int id : ids)
+    {
         if (weighted.count(id) == 0)
+        {
             EXPECT_EQ(manager.getParameterWeight(id), 0.0f) << id;
+        }
+    }
     EXPECT_EQ(manager.getParameterWeight(0), 0.0f);
 }
 

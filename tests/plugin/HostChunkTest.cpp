@@ -192,7 +192,9 @@ TEST(HostChunk, ShortLongAndEmptyChunks)
         EXPECT_EQ(got, recordBytes(expected));
         EXPECT_EQ(rig.params.getRecord().isMRCurvePresent(0), c.copied == 7188);
         if (c.length == 740)
+        {
             EXPECT_FLOAT_EQ(rig.params.getRecord().LFO_WAVE_EXT, 0.8471429f);
+        }
         EXPECT_EQ(rig.controlMap.loaded, std::vector<int>{expected.controlMapId});
         EXPECT_EQ(rig.engine.violations, 0);
     }

@@ -105,7 +105,9 @@ TEST(Conversions, CurvesAtBreakpointsAndEnds)
         float display = -12345.0f;
         EXPECT_FLOAT_EQ(c.curve(c.p, &display), c.want);
         if (!std::isnan(c.wantDisplay))
+        {
             EXPECT_FLOAT_EQ(display, c.wantDisplay);
+        }
     }
     // The centre of both tunings is exactly 1, not merely close.
     EXPECT_EQ(C::ParamToFineTune(0.5f), 1.0f);

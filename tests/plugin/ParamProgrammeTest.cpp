@@ -17,11 +17,6 @@ float wordAt(const ParamProgramme& r, std::size_t byte)
     return f;
 }
 
-void setWordAt(ParamProgramme& r, std::size_t byte, float f)
-{
-    std::memcpy(reinterpret_cast<unsigned char*>(&r) + byte, &f, 4);
-}
-
 ParamProgramme filledWith(unsigned char byte)
 {
     ParamProgramme r;
