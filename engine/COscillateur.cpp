@@ -1078,6 +1078,19 @@ void COscillateur::GenerateChunk(Voice& vc)
     int rewindsLeft = 4 * n;
     const bool anyWave = m_sawNeeded || m_pulseNeeded || m_triangleOn;
 
+    // A quarter of the master's period in table steps: a drop in its positions larger than
+    // this is a cycle start.
+    double masterQuarter = 0.0;
+    if (vc.syncUsable)
+    {
+        float mp = vc.sync->period;
+        if (!std::isfinite(mp) || mp < 0.0f)
+            mp = 0.0f;
+        masterQuarter =
+            static_cast<double>(static_cast<int64_t>(std::min(static_cast<double>(m_sampleRate) * os * mp + 0.5, 4e18))) *
+            0.25;
+    }
+
     int i = 0;
     bool ongoing = true;
     while (i < n)
@@ -1111,25 +1124,18 @@ void COscillateur::GenerateChunk(Voice& vc)
             {
                 const int64_t s = MasterPosition(vc, i);
                 const int64_t s0 = MasterPosition(vc, i - 1);
-                float mp = vc.sync->period;
-                if (!std::isfinite(mp) || mp < 0.0f)
-                    mp = 0.0f;
-                const double t = static_cast<double>(static_cast<int64_t>(
-                                     std::min(static_cast<double>(m_sampleRate) * os * mp + 0.5, 4e18))) *
-                                 0.25;
                 // A master start can be seen up to a sample and a half before it happens (the
                 // master publishes positions relative to its edge). When this voice's own next
                 // edge falls before it, that edge goes first: the start stays unconsumed and
                 // the regeneration after the edge reads it again.
-                const double phaseAtStart = static_cast<double>(s) / static_cast<double>(vc.P) + vc.phi;
-                const double ownLevel =
-                    vc.high ? 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) : -0.5;
                 // Positions from a working master put its start within a sample and a half
                 // of this sample; further ones can only come from a corrupt source and would
                 // throw the phase many cycles away, so they are not taken.
-                const bool plausible = s >= -2 * os && s <= (q + 1) * os;
-                if (static_cast<double>(s0) - static_cast<double>(s) > t && static_cast<double>(s) < t &&
-                    s > -30 * os && plausible && phaseAtStart > ownLevel)
+                const double sd = static_cast<double>(s);
+                if (static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s > -30 * os &&
+                    s >= -2 * os && s <= (q + 1) * os &&
+                    sd / static_cast<double>(vc.P) + vc.phi >
+                        (vc.high ? 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) : -0.5))
                 {
                     ConsumeMasterPosition(vc, i - 1);
                     if (vc.syncInForce == 1 || static_cast<double>(vc.pos) > 0.75 * static_cast<double>(vc.P))
@@ -1241,10 +1247,7 @@ void COscillateur::GenerateChunk(Voice& vc)
                 }
             }
             if (rewound)
-            {
-                ongoing = true;
                 continue;
-            }
         }
 
         const size_t ix = static_cast<size_t>(vc.write & m_ringMask);
