@@ -27,7 +27,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace
 {
 // A busy patch: all three oscillators, noise, filter with envelope, chorus and delay.
-std::unique_ptr<CKleo> makeEngine(float rate, long voices)
+std::unique_ptr<CKleo> makeEngine(float rate, long voices, bool everything)
 {
     auto k = std::make_unique<CKleo>();
     ParamKleo p;
@@ -71,6 +71,39 @@ std::unique_ptr<CKleo> makeEngine(float rate, long voices)
     p.amount = 0.3f;
     p.option = 1;
     k->Parametrage(&p, 263);
+    if (everything)
+    {
+        // Every module and effect at work: oscillator 2 synced, the LFO through a matrix row
+        // onto the cut-off, waveshapers in the mixer and the amplifier, pan modulation from
+        // the voice spread, the vowel filter and the motion recorders.
+        p.option = 1;
+        for (long row = 0; row < 4; ++row)
+        {
+            p.row = row;
+            k->Parametrage(&p, 260);
+        }
+        for (long v = 0; v < CKleo::kMaxVoices; ++v)
+        {
+            p.voice = v;
+            p.syncOsc2 = 1;
+            k->Parametrage(&p, 261);
+            k->ValideConnection(18, 46, v);
+            k->ValideConnection(19, 16, v);
+            k->ValideConnection(29, 62, v);
+            p.row = 0;
+            p.level = 0.5f;
+            k->Parametrage(&p, 51);
+        }
+        p.speed = 3.0f;
+        p.shape = 64;
+        p.sync = 0;
+        k->Parametrage(&p, 262);
+        k->SetEtat2DFormantFilter(1);
+        k->SetFormantDryWet(0.7f);
+        k->SetEtatAutomationRecorder(1.0f);
+        p.op = 5;
+        k->Parametrage(&p, 257);
+    }
     p.count = voices;
     k->Parametrage(&p, 21);
     p.voiceMode = 3;
@@ -89,7 +122,7 @@ void BM_EngineBlock(benchmark::State& state)
 {
     const long voices = state.range(0);
     const float rate = static_cast<float>(state.range(1));
-    auto k = makeEngine(rate, voices);
+    auto k = makeEngine(rate, voices, state.range(2) != 0);
     float L[CKleo::kBlock], R[CKleo::kBlock];
     for (int i = 0; i < 200; ++i)  // let the envelopes reach sustain
         k->Synthese(L, R);
@@ -110,5 +143,9 @@ void BM_EngineBlock(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * CKleo::kBlock / rate, benchmark::Counter::kIsRate);
     state.counters["allocations"] = static_cast<double>(allocations);
 }
-BENCHMARK(BM_EngineBlock)->ArgsProduct({{1, 8, 32}, {44100, 96000}})->Unit(benchmark::kMicrosecond);
+// Arguments: voices, sample rate, 1 for every module and effect at work.
+BENCHMARK(BM_EngineBlock)
+    ->ArgNames({"voices", "rate", "full"})
+    ->ArgsProduct({{1, 8, 32}, {44100, 96000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
