@@ -133,7 +133,7 @@ public:
     // ---- what the plug-in told us ----------------------------------------------------------
     HostRecords records() const;
     void clearRecords();
-    // The time info handed out for the last (or, between blocks, the coming) block.
+    // The time info handed out for the last block (before any block: for the first).
     VstTimeInfo timeInfo() const { return time; }
 
 private:
