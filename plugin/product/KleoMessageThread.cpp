@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@ namespace
 std::mutex startStopLock;
 std::thread loopThread;
 bool started = false;
+std::atomic<bool> stopRequested{ false };
 
 void* callStdFunction(void* userData)
 {
@@ -43,6 +45,7 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
         return;
     }
 
+    stopRequested = false;
     std::promise<void> ready;
     auto readyFuture = ready.get_future();
     loopThread = std::thread([&ready, &onMessageThread] {
@@ -51,7 +54,10 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
         mm->setCurrentThreadAsMessageThread();
         onMessageThread();
         ready.set_value();
-        mm->runDispatchLoop();
+        // Short slices rather than one endless loop: the stop flag ends the thread even when the
+        // library's quit message is swallowed by a nested loop (deleting windows runs one).
+        while (!stopRequested.load())
+            mm->runDispatchLoopUntil(20);
         // Objects the library deletes at shutdown belong to this thread: end them here.
         juce::shutdownJuce_GUI();
     });
@@ -67,8 +73,7 @@ void KleoMessageThread::stop(const std::function<void()>& onMessageThread)
     runOnMessageThread(onMessageThread);
     if (loopThread.joinable())
     {
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-            mm->stopDispatchLoop();
+        stopRequested = true;
         loopThread.join();
     }
     started = false;

@@ -16,24 +16,6 @@ const std::string kExample = record("KLEO", "0000") + record("BANK", "Mine") + r
 class BankExchangeTest : public StorageTest
 {
 protected:
-    // A bank folder written the way the preset tree writes it.
-    void makeBank(int i, const std::string& name,
-                  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>& subs)
-    {
-        const std::string bank = "save/P" + std::to_string(i);
-        write(bank + "/NomPreset", name);
-        for (size_t j = 0; j < subs.size(); ++j)
-        {
-            const std::string sb = bank + "/B" + std::to_string(j);
-            write(sb + "/NomBanque", subs[j].first);
-            for (size_t k = 0; k < subs[j].second.size(); ++k)
-            {
-                write(sb + "/I" + std::to_string(k) + "/NomInstrument", subs[j].second[k].first);
-                write(sb + "/I" + std::to_string(k) + "/Parametres", subs[j].second[k].second);
-            }
-        }
-    }
-
     std::string exportBank(int type, int i, int j, int k, int* status = nullptr)
     {
         const auto path = temp.root() / "out.kleobank";

@@ -75,6 +75,26 @@ protected:
         std::error_code ec;
         return std::filesystem::exists(std::filesystem::symlink_status(data() / rel, ec));
     }
+    // A bank folder as the preset tree writes it: sub-banks of (name, presets of (name, parameters)).
+    using PresetSpec = std::pair<std::string, std::string>;
+    using SubBankSpec = std::pair<std::string, std::vector<PresetSpec>>;
+    void makeBank(int i, const std::string& name, const std::vector<SubBankSpec>& subs)
+    {
+        const std::string bank = "save/P" + std::to_string(i);
+        write(bank + "/NomPreset", name);
+        for (size_t j = 0; j < subs.size(); ++j)
+        {
+            const std::string sb = bank + "/B" + std::to_string(j);
+            write(sb + "/NomBanque", subs[j].first);
+            std::filesystem::create_directories(data() / sb);
+            for (size_t k = 0; k < subs[j].second.size(); ++k)
+            {
+                write(sb + "/I" + std::to_string(k) + "/NomInstrument", subs[j].second[k].first);
+                write(sb + "/I" + std::to_string(k) + "/Parametres", subs[j].second[k].second);
+            }
+        }
+    }
+
     // Names directly inside a data-folder path, sorted.
     std::vector<std::string> entries(const std::string& rel) const
     {

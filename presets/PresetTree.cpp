@@ -1,0 +1,1097 @@
+#include "PresetTree.h"
+
+#include "CCPFileIO.h"
+#include "FolderRenumbering.h"
+#include "PluginSpecific.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+using namespace FileIOStatus;
+
+namespace
+{
+std::unique_ptr<CCPFileIO> newIO(PluginSpecific* product)
+{
+    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(product));
+}
+
+std::string twoDigits(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2d", n);
+    return text;
+}
+
+// A free name: the request when it is free, else the request (or "Default" for an empty one)
+// followed by 0, 1, 2 and so on. The base is cut so that the candidate fits limit bytes (0: no
+// limit), so the name handed back is exactly the name stored.
+bool makeUniqueName(const std::string& requested, size_t limit, const std::function<bool(const std::string&)>& taken,
+                    std::string& out)
+{
+    if (!requested.empty() && !taken(requested))
+    {
+        out = requested;
+        return true;
+    }
+    const std::string base = requested.empty() ? "Default" : requested;
+    for (long n = 0; n < 1000000; ++n)
+    {
+        const std::string number = std::to_string(n);
+        if (limit != 0 && number.size() > limit)
+            return false;
+        std::string candidate = base;
+        if (limit != 0 && candidate.size() + number.size() > limit)
+            candidate.resize(limit - number.size());
+        candidate += number;
+        if (!taken(candidate))
+        {
+            out = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string requestIn(const char* buffer, size_t size)
+{
+    if (buffer == nullptr)
+        return {};
+    return size == 0 ? std::string(buffer) : std::string(buffer, strnlen(buffer, size));
+}
+
+void copyOut(const std::string& name, char* buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return;
+    const size_t n = std::min(name.size(), size - 1);
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
+}
+
+int firstFailure(std::initializer_list<int> results)
+{
+    for (int r : results)
+        if (r != 0)
+            return r;
+    return 0;
+}
+
+// "<letter><optional minus><digits>" and nothing else; the value saturates.
+bool numberedFolder(const std::string& name, char letter, long long& value)
+{
+    if (name.size() < 2 || name[0] != letter)
+        return false;
+    size_t i = 1;
+    const bool negative = name[i] == '-';
+    if (negative)
+        ++i;
+    if (i >= name.size())
+        return false;
+    long long v = 0;
+    for (; i < name.size(); ++i)
+    {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+        v = std::min(v * 10 + (name[i] - '0'), 1000000000000LL);
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+bool startsWithPatch(const std::string& name)
+{
+    if (name.size() < 5)
+        return false;
+    return std::equal(name.begin(), name.begin() + 5, "Patch",
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(b); });
+}
+} // namespace
+
+PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(product)
+{
+    sessionNumber_ = GetNbSessions() + 1;
+    CheckSessionFileLaunch();
+    if (BuildTreeCache() != 0)
+    {
+        banks_.clear();
+        rebuild_ = true;
+        BuildTreeCache();
+    }
+    RefreshBankAll();
+}
+
+PresetTree::~PresetTree()
+{
+    BuildTreeFile(false);
+    CheckSessionFileQuit();
+}
+
+std::string PresetTree::root() const
+{
+    return product_ != nullptr ? product_->presetRoot : "save";
+}
+
+// ---- listeners ----------------------------------------------------------------------------
+
+void PresetTree::AddPresetTreeListener(PresetTreeListener* listener)
+{
+    if (listener != nullptr)
+        listeners_.push_back(listener);
+}
+
+void PresetTree::RemovePresetTreeListener(PresetTreeListener* listener)
+{
+    const auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it != listeners_.end())
+        listeners_.erase(it);
+}
+
+// A listener that registers or removes listeners while being told changes the list for the next
+// notification only: each one walks a copy.
+void PresetTree::NotifyBankList()
+{
+    const auto copy = listeners_;
+    for (auto* l : copy)
+        l->BankListChanged();
+}
+
+void PresetTree::NotifySubBankList()
+{
+    const auto copy = listeners_;
+    for (auto* l : copy)
+        l->SubBankListChanged();
+}
+
+void PresetTree::NotifyPresetList()
+{
+    const auto copy = listeners_;
+    for (auto* l : copy)
+        l->PresetListChanged();
+}
+
+void PresetTree::ClearAll()
+{
+    all_.RemoveAllSubBank();
+    banks_.clear();
+    listeners_.clear();
+    publishSnapshot();
+}
+
+// ---- snapshot and queries -----------------------------------------------------------------
+
+void PresetTree::publishSnapshot()
+{
+    auto snap = std::make_shared<PresetTreeSnapshot>();
+    auto copyBank = [](const CBank& bank, PresetTreeSnapshot::Bank& out) {
+        out.name = bank.GetName();
+        out.user = bank.IsUser();
+        out.folder = bank.GetIndex();
+        for (int j = 0; j < bank.GetNbSubBank(); ++j)
+        {
+            const CSubBank* sub = bank.GetSubBankAt(j);
+            PresetTreeSnapshot::SubBank s;
+            s.name = sub->GetName();
+            s.folder = sub->GetIndex();
+            for (int k = 0; k < sub->GetNbPresets(); ++k)
+            {
+                const CPreset* p = sub->GetPresetAt(k);
+                s.presets.push_back({ p->GetName(), p->GetIndex(), p->GetOriginBank(), p->GetOriginSubBank(),
+                                      p->GetOriginPreset() });
+            }
+            out.subBanks.push_back(std::move(s));
+        }
+    };
+    for (const auto& b : banks_)
+        copyBank(*b, snap->banks.emplace_back());
+    copyBank(all_, snap->all);
+    snap->all.name = "All";
+    snap->all.user = false;
+    snapshot_.store(std::move(snap));
+}
+
+std::shared_ptr<const PresetTreeSnapshot> PresetTree::GetSnapshot() const
+{
+    auto snap = snapshot_.load();
+    return snap != nullptr ? snap : std::make_shared<const PresetTreeSnapshot>();
+}
+
+int PresetTree::GetNbBank() const
+{
+    return static_cast<int>(GetSnapshot()->banks.size());
+}
+
+int PresetTree::GetNbrFichiers() const
+{
+    return GetNbBank() + 1;
+}
+
+int PresetTree::SearchBankName(const char* name) const
+{
+    if (name == nullptr)
+        return -1;
+    const auto snap = GetSnapshot();
+    for (size_t i = 0; i < snap->banks.size(); ++i)
+        if (snap->banks[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int PresetTree::GetNbSubBank(int bank) const
+{
+    const auto snap = GetSnapshot();
+    const auto* b = snap->bankAt(bank);
+    return b != nullptr ? static_cast<int>(b->subBanks.size()) : 0;
+}
+
+int PresetTree::GetNbPresets(int bank, int subBank) const
+{
+    const auto snap = GetSnapshot();
+    const auto* b = snap->bankAt(bank);
+    if (b == nullptr)
+        return -1;
+    if (subBank < 0 || subBank >= static_cast<int>(b->subBanks.size()))
+        return b == &snap->all ? 0 : -1;
+    return static_cast<int>(b->subBanks[size_t(subBank)].presets.size());
+}
+
+std::string PresetTree::GetBankName(int bank) const
+{
+    const auto snap = GetSnapshot();
+    const auto* b = snap->bankAt(bank);
+    return b != nullptr ? b->name : "Error";
+}
+
+std::string PresetTree::GetSubBankName(int bank, int subBank) const
+{
+    const auto snap = GetSnapshot();
+    const auto* b = snap->bankAt(bank);
+    if (b == nullptr || subBank < 0 || subBank >= static_cast<int>(b->subBanks.size()))
+        return "Error";
+    return b->subBanks[size_t(subBank)].name;
+}
+
+std::string PresetTree::GetPresetName(int bank, int subBank, int preset) const
+{
+    const auto snap = GetSnapshot();
+    const auto* b = snap->bankAt(bank);
+    if (b == nullptr || subBank < 0 || subBank >= static_cast<int>(b->subBanks.size()))
+        return "Error";
+    const auto& presets = b->subBanks[size_t(subBank)].presets;
+    if (preset < 0 || preset >= static_cast<int>(presets.size()))
+        return "Error";
+    return presets[size_t(preset)].name;
+}
+
+int PresetTree::GetBankName(int bank, char* out, size_t size) const
+{
+    const auto snap = GetSnapshot();
+    copyOut(GetBankName(bank), out, size);
+    return snap->bankAt(bank) != nullptr ? 0 : -1;
+}
+
+int PresetTree::GetSubBankName(int bank, int subBank, char* out, size_t size) const
+{
+    const auto name = GetSubBankName(bank, subBank);
+    copyOut(name, out, size);
+    return GetNbPresets(bank, subBank) >= 0 && subBank >= 0 && subBank < GetNbSubBank(bank) ? 0 : -1;
+}
+
+int PresetTree::GetPresetName(int bank, int subBank, int preset, char* out, size_t size) const
+{
+    int ob, os, op;
+    copyOut(GetPresetName(bank, subBank, preset), out, size);
+    return GetPresetOrigin(bank, subBank, preset, ob, os, op) ? 0 : -1;
+}
+
+bool PresetTree::IsBankWritable(int bank) const
+{
+    const auto snap = GetSnapshot();
+    return bank >= 0 && bank < static_cast<int>(snap->banks.size()) && snap->banks[size_t(bank)].user;
+}
+
+bool PresetTree::GetPresetOrigin(int bank, int subBank, int preset, int& originBank, int& originSubBank,
+                                 int& originPreset) const
+{
+    const auto snap = GetSnapshot();
+    const auto* b = snap->bankAt(bank);
+    if (b == nullptr || subBank < 0 || subBank >= static_cast<int>(b->subBanks.size()))
+        return false;
+    const auto& presets = b->subBanks[size_t(subBank)].presets;
+    if (preset < 0 || preset >= static_cast<int>(presets.size()))
+        return false;
+    if (b == &snap->all)
+    {
+        originBank = presets[size_t(preset)].originBank;
+        originSubBank = presets[size_t(preset)].originSubBank;
+        originPreset = presets[size_t(preset)].originPreset;
+    }
+    else
+    {
+        originBank = bank;
+        originSubBank = subBank;
+        originPreset = preset;
+    }
+    return true;
+}
+
+CBank* PresetTree::GetBankAt(int bank)
+{
+    if (bank >= 0 && bank < static_cast<int>(banks_.size()))
+        return banks_[size_t(bank)].get();
+    return bank == static_cast<int>(banks_.size()) ? &all_ : nullptr;
+}
+
+CBank* PresetTree::realBank(int bank) const
+{
+    return bank >= 0 && bank < static_cast<int>(banks_.size()) ? banks_[size_t(bank)].get() : nullptr;
+}
+
+// ---- All bank and sorting -----------------------------------------------------------------
+
+int PresetTree::FillBankAll()
+{
+    for (size_t i = 0; i < banks_.size(); ++i)
+    {
+        CBank& bank = *banks_[i];
+        for (int j = 0; j < bank.GetNbSubBank(); ++j)
+        {
+            CSubBank* sub = bank.GetSubBankAt(j);
+            if (sub == nullptr)
+                return -1;
+            int target = all_.SearchSubBankName(sub->GetName());
+            if (target < 0)
+            {
+                auto* listing = new CSubBank(product_, CSubBank::Role::listing);
+                listing->SetName(sub->GetName());
+                all_.AddSubBank(listing, "", false);
+                target = all_.GetNbSubBank() - 1;
+            }
+            for (int k = 0; k < sub->GetNbPresets(); ++k)
+            {
+                CPreset* p = sub->GetPresetAt(k);
+                p->SetOrigin(static_cast<int>(i), j, k);
+                all_.GetSubBankAt(target)->AddPresetAll(p, "", target);
+            }
+        }
+    }
+    return 0;
+}
+
+int PresetTree::RefreshBankAll()
+{
+    all_.RemoveAllSubBank();
+    const int r = FillBankAll();
+    publishSnapshot();
+    return r;
+}
+
+bool PresetTree::CompareBanks(const CBank* a, const CBank* b)
+{
+    if (a->IsUser() != b->IsUser())
+        return !a->IsUser();
+    return std::strcmp(a->GetName(), b->GetName()) < 0;
+}
+
+int PresetTree::Sort()
+{
+    std::stable_sort(banks_.begin(), banks_.end(),
+                     [](const auto& a, const auto& b) { return CompareBanks(a.get(), b.get()); });
+    const int r = SortFiles();
+    RefreshBankAll();
+    return r;
+}
+
+int PresetTree::SortFiles()
+{
+    std::vector<std::string> names(banks_.size());
+    for (size_t i = 0; i < banks_.size(); ++i)
+        if (banks_[i]->GetIndex() != static_cast<int>(i))
+            names[i] = "P" + std::to_string(banks_[i]->GetIndex());
+    std::vector<bool> moved;
+    const int r = FolderRenumbering::Apply(product_, root(), "P", names, moved);
+    for (size_t i = 0; i < banks_.size(); ++i)
+        if (moved[i])
+            banks_[i]->SetIndex(static_cast<int>(i));
+    return r;
+}
+
+int PresetTree::RenameFileTemp(int oldNumber, int newNumber)
+{
+    return newIO(product_)->Rename(root().c_str(), ("P" + std::to_string(oldNumber)).c_str(),
+                                   std::to_string(newNumber).c_str());
+}
+
+int PresetTree::RenameFile(int number)
+{
+    return newIO(product_)->Rename(root().c_str(), std::to_string(number).c_str(), ("P" + std::to_string(number)).c_str());
+}
+
+// ---- edits --------------------------------------------------------------------------------
+
+int PresetTree::AddBank(CBank* bank, bool writeFiles)
+{
+    if (bank == nullptr)
+        return -1;
+    const int n = static_cast<int>(banks_.size());
+    bank->SetIndex(n);
+    banks_.emplace_back(bank);
+    return writeFiles ? CreateBankFile(bank->GetName(), n) : 0;
+}
+
+int PresetTree::CreerRepertoireInstrument(char* presetName, int bank, int subBank, size_t nameSize)
+{
+    CBank* b = realBank(bank);
+    CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    if (sub == nullptr)
+        return -1;
+    std::string name;
+    if (!makeUniqueName(requestIn(presetName, nameSize), nameSize > 0 ? nameSize - 1 : 0,
+                        [sub](const std::string& n) { return sub->SearchPresetName(n.c_str()) >= 0; }, name))
+        return -1;
+    auto* preset = new CPreset(true);
+    preset->SetName(name.c_str());
+    const std::string bankPath = getBankPath(bank);
+    const int created = sub->AddPreset(preset, bankPath, sub->GetIndex(), true);
+    if (created != 0)
+        return created;
+    copyOut(name, presetName, nameSize);
+    const int sorted = sub->Sort(bankPath, sub->GetIndex());
+    RefreshBankAll();
+    NotifyPresetList();
+    FileSessionModified();
+    return sorted;
+}
+
+int PresetTree::CreerRepertoireBanque(char* subBankName, char* presetName, int bank, size_t nameSize)
+{
+    CBank* b = realBank(bank);
+    if (b == nullptr)
+        return -1;
+    std::string name;
+    if (!makeUniqueName(requestIn(subBankName, nameSize), nameSize > 0 ? nameSize - 1 : 0,
+                        [b](const std::string& n) { return b->SearchSubBankName(n.c_str()) >= 0; }, name))
+        return -1;
+    auto* sub = new CSubBank(product_);
+    sub->SetName(name.c_str());
+    const std::string bankPath = getBankPath(bank);
+    const int created = b->AddSubBank(sub, bankPath, true);
+    if (created != 0)
+        return created;
+    copyOut(name, subBankName, nameSize);
+    const int sorted = b->Sort(bankPath);
+    const int preset = CreerRepertoireInstrument(presetName, bank, b->SearchSubBankName(name.c_str()), nameSize);
+    RefreshBankAll();
+    NotifySubBankList();
+    FileSessionModified();
+    return firstFailure({ sorted, preset });
+}
+
+int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* presetName, size_t nameSize)
+{
+    std::string name;
+    if (!makeUniqueName(requestIn(bankName, nameSize), nameSize > 0 ? nameSize - 1 : 0,
+                        [this](const std::string& n) {
+                            return std::any_of(banks_.begin(), banks_.end(),
+                                               [&n](const auto& b) { return n == b->GetName(); });
+                        },
+                        name))
+        return -1;
+    auto* bank = new CBank(product_);
+    bank->SetName(name.c_str());
+    bank->SetUser(true);
+    const int created = AddBank(bank, true);
+    if (created != 0)
+    {
+        newIO(product_)->Rmdir(CBank::BankPath(product_, bank->GetIndex()).c_str());
+        banks_.pop_back();
+        return created;
+    }
+    copyOut(name, bankName, nameSize);
+    const int sorted = Sort();
+    int found = -1;
+    for (size_t i = 0; i < banks_.size(); ++i)
+        if (name == banks_[i]->GetName())
+            found = static_cast<int>(i);
+    const int sub = CreerRepertoireBanque(subBankName, presetName, found, nameSize);
+    RefreshBankAll();
+    NotifyBankList();
+    FileSessionModified();
+    return firstFailure({ sorted, sub });
+}
+
+int PresetTree::EcritureNomFichier(const char* name, int bank)
+{
+    CBank* b = realBank(bank);
+    if (b == nullptr || name == nullptr)
+        return -1;
+    const int written = SetBankFileName(name, bank);
+    if (written != 0)
+        return written;
+    b->SetName(name);
+    const int sorted = Sort();
+    NotifyBankList();
+    FileSessionModified();
+    return sorted;
+}
+
+int PresetTree::EcritureNomBanque(const char* name, int bank, int subBank)
+{
+    CBank* b = realBank(bank);
+    CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    if (sub == nullptr || name == nullptr)
+        return -1;
+    const int written = SetSubBankFileName(name, bank, subBank);
+    if (written != 0)
+        return written;
+    sub->SetName(name);
+    const int sorted = b->Sort(getBankPath(bank));
+    RefreshBankAll();
+    NotifySubBankList();
+    FileSessionModified();
+    return sorted;
+}
+
+int PresetTree::EcritureNomInstrument(const char* name, int bank, int subBank, int preset)
+{
+    CBank* b = realBank(bank);
+    CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    CPreset* p = sub != nullptr ? sub->GetPresetAt(preset) : nullptr;
+    if (p == nullptr || name == nullptr)
+        return -1;
+    const int written = SetPresetFileName(name, bank, subBank, preset);
+    if (written != 0)
+        return written;
+    p->SetName(name);
+    const int sorted = sub->Sort(getBankPath(bank), sub->GetIndex());
+    RefreshBankAll();
+    NotifyPresetList();
+    FileSessionModified();
+    return sorted;
+}
+
+int PresetTree::DeleteBank(int bank)
+{
+    if (realBank(bank) == nullptr)
+        return -1;
+    const int deleted = DeleteBankFile(bank);
+    // The bank leaves memory whatever the disk said: the "All" bank still lists its presets until
+    // the refill below, so it is destroyed only after that.
+    auto removed = std::move(banks_[size_t(bank)]);
+    banks_.erase(banks_.begin() + bank);
+    const int sorted = Sort();
+    removed.reset();
+    NotifyBankList();
+    FileSessionModified();
+    return firstFailure({ deleted, sorted });
+}
+
+int PresetTree::DeleteSubBank(int bank, int subBank)
+{
+    CBank* b = realBank(bank);
+    if (b == nullptr || b->GetSubBankAt(subBank) == nullptr)
+        return -1;
+    const std::string bankPath = getBankPath(bank);
+    std::unique_ptr<CSubBank> removed;
+    const int deleted = b->RemoveSubBankAt(bankPath, subBank, &removed);
+    const int sorted = b->Sort(bankPath);
+    RefreshBankAll();
+    removed.reset();
+    NotifySubBankList();
+    FileSessionModified();
+    return firstFailure({ deleted, sorted });
+}
+
+int PresetTree::DeletePreset(int bank, int subBank, int preset)
+{
+    CBank* b = realBank(bank);
+    CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    if (sub == nullptr || sub->GetPresetAt(preset) == nullptr)
+        return -1;
+    const std::string bankPath = getBankPath(bank);
+    std::unique_ptr<CPreset> removed;
+    const int deleted = sub->RemovePresetAt(bankPath, sub->GetIndex(), preset, &removed);
+    const int sorted = sub->Sort(bankPath, sub->GetIndex());
+    RefreshBankAll();
+    removed.reset();
+    NotifyPresetList();
+    FileSessionModified();
+    return firstFailure({ deleted, sorted });
+}
+
+// ---- on-disk tree -------------------------------------------------------------------------
+
+std::string PresetTree::getBankPath(int bank) const
+{
+    const CBank* b = realBank(bank);
+    return CBank::BankPath(product_, b != nullptr ? b->GetIndex() : bank);
+}
+
+int PresetTree::CreateBankFile(const char* name, int folder)
+{
+    auto io = newIO(product_);
+    const int r = io->Mkdir(root().c_str(), ("P" + std::to_string(folder)).c_str());
+    if (r != 0)
+        return r;
+    return io->WriteWholeFile(CBank::BankPath(product_, folder) + "/NomPreset", name != nullptr ? name : "", "w");
+}
+
+int PresetTree::SetBankFileName(const char* name, int bank)
+{
+    if (name == nullptr)
+        return -1;
+    std::string content = name;
+    const CBank* b = realBank(bank);
+    if (b != nullptr && !b->IsUser())
+        content += " FACTORY";
+    content.push_back('\0');
+    return newIO(product_)->WriteWholeFile(getBankPath(bank) + "/NomPreset", content, "wb");
+}
+
+int PresetTree::SetSubBankFileName(const char* name, int bank, int subBank)
+{
+    const CBank* b = realBank(bank);
+    const CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    if (name == nullptr)
+        return -1;
+    std::string content = name;
+    content.push_back('\0');
+    const int j = sub != nullptr ? sub->GetIndex() : subBank;
+    return newIO(product_)->WriteWholeFile(CSubBank::SubBankPath(getBankPath(bank), j) + "/NomBanque", content, "wb");
+}
+
+int PresetTree::SetPresetFileName(const char* name, int bank, int subBank, int preset)
+{
+    const CBank* b = realBank(bank);
+    const CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    const CPreset* p = sub != nullptr ? sub->GetPresetAt(preset) : nullptr;
+    if (name == nullptr)
+        return -1;
+    std::string content = name;
+    content.push_back('\0');
+    const int j = sub != nullptr ? sub->GetIndex() : subBank;
+    const int k = p != nullptr ? p->GetIndex() : preset;
+    return newIO(product_)->WriteWholeFile(CSubBank::PresetPath(getBankPath(bank), j, k) + "/NomInstrument", content,
+                                           "wb");
+}
+
+int PresetTree::DeleteBankFile(int bank)
+{
+    CBank* b = realBank(bank);
+    if (b == nullptr)
+        return kNotAllowed;
+    const std::string bankPath = getBankPath(bank);
+    for (int j = 0; j < b->GetNbSubBank(); ++j)
+    {
+        const int r = b->DeleteSubBankFile(bankPath, j);
+        if (r != 0)
+            return r;
+    }
+    auto io = newIO(product_);
+    io->Delete((bankPath + "/NomPreset").c_str());
+    return io->Rmdir(bankPath.c_str());
+}
+
+CCPFileIO* PresetTree::openPresetFile(int bank, int subBank, int preset, const char* mode)
+{
+    const auto snap = GetSnapshot();
+    if (bank < 0 || bank >= static_cast<int>(snap->banks.size()))
+        return nullptr;
+    const auto& b = snap->banks[size_t(bank)];
+    if (subBank < 0 || subBank >= static_cast<int>(b.subBanks.size()))
+        return nullptr;
+    const auto& s = b.subBanks[size_t(subBank)];
+    if (preset < 0 || preset >= static_cast<int>(s.presets.size()))
+        return nullptr;
+    const std::string path =
+        CSubBank::PresetPath(CBank::BankPath(product_, b.folder), s.folder, s.presets[size_t(preset)].folder)
+        + "/Parametres";
+    auto io = newIO(product_);
+    if (io->Open(path.c_str(), mode) != 0)
+        return nullptr;
+    return io.release();
+}
+
+CCPFileIO* PresetTree::OuvrirFichierMultiPatchLecture(int bank, int subBank, int preset)
+{
+    return openPresetFile(bank, subBank, preset, "rt");
+}
+
+CCPFileIO* PresetTree::OuvrirFichierMultiPatchEcriture(int bank, int subBank, int preset)
+{
+    return openPresetFile(bank, subBank, preset, "wb");
+}
+
+// ---- tree cache ---------------------------------------------------------------------------
+
+int PresetTree::BuildTreeFile(bool build)
+{
+    auto file = newIO(product_);
+    int r = file->Open(product_ != nullptr ? product_->treeCache.c_str() : "ambt.dat", "wb");
+    if (r != 0)
+        return r;
+    auto names = newIO(product_);
+    auto writeRecord = [this](const char* id, const std::string& data) {
+        chunk_.SetID(id);
+        const int set = chunk_.SetDatas(data);
+        return set != 0 ? set : chunk_.Write();
+    };
+    auto run = [&]() -> int {
+        int s;
+        if ((s = chunk_.SetFile(file.get())) != 0)
+            return s;
+        const int nbBanks = CBank::GetNbBank(product_);
+        if ((s = writeRecord(product_->typeTag.c_str(), std::string(version_, 4))) != 0
+            || (s = writeRecord("NBBK", twoDigits(nbBanks))) != 0)
+            return s;
+        for (int i = 0; i < nbBanks; ++i)
+        {
+            const std::string bankPath = CBank::BankPath(product_, i);
+            std::string bankName, kind;
+            if ((s = names->ReadTokens(bankPath + "/NomPreset", bankName, &kind)) != 0)
+                return s;
+            const bool factory = kind == "FACTORY";
+            if ((s = writeRecord("BANK", bankName)) != 0 || (s = writeRecord("TYPE", factory ? "FACTORY" : "USER")) != 0)
+                return s;
+            auto bank = std::make_unique<CBank>(product_);
+            bank->SetName(bankName.c_str());
+            bank->SetUser(!factory);
+            const int nbSubs = CBank::GetNbSubBankFile(product_, bankPath);
+            if ((s = writeRecord("NBSB", twoDigits(nbSubs))) != 0)
+                return s;
+            for (int j = 0; j < nbSubs; ++j)
+            {
+                std::string subName;
+                if ((s = names->ReadTokens(CSubBank::SubBankPath(bankPath, j) + "/NomBanque", subName)) != 0
+                    || (s = writeRecord("SBNK", subName)) != 0)
+                    return s;
+                auto sub = std::make_unique<CSubBank>(product_);
+                sub->SetName(subName.c_str());
+                const int nbPresets = CBank::GetNbPrstFile(product_, bankPath, j);
+                if ((s = writeRecord("NBPR", twoDigits(nbPresets))) != 0)
+                    return s;
+                for (int k = 0; k < nbPresets; ++k)
+                {
+                    std::string presetName;
+                    if ((s = names->ReadTokens(CSubBank::PresetPath(bankPath, j, k) + "/NomInstrument", presetName)) != 0
+                        || (s = writeRecord("PRST", presetName)) != 0)
+                        return s;
+                    auto preset = std::make_unique<CPreset>(true);
+                    preset->SetName(presetName.c_str());
+                    sub->AddPreset(preset.release(), bankPath, j, false);
+                }
+                bank->AddSubBank(sub.release(), bankPath, false);
+            }
+            if (build)
+                AddBank(bank.release(), false);
+        }
+        return 0;
+    };
+    r = product_ != nullptr ? run() : kBadArgument;
+    const int closed = file->Close();
+    return r != 0 ? r : closed;
+}
+
+int PresetTree::readCache(CCPFileIO* file)
+{
+    int r;
+    int count = 0;
+    if ((r = chunk_.SetFile(file)) != 0 || (r = chunk_.Read(product_->typeTag.c_str())) != 0)
+        return r;
+    const std::string version = chunk_.GetStringValue();
+    for (size_t i = 0; i < 4 && i < version.size(); ++i)
+        version_[i] = version[i];
+    if ((r = chunk_.Read("NBBK")) != 0)
+        return r;
+    chunk_.GetIntValue(&count);
+    if (count < 1)
+        return kBadCount;
+    for (int i = 0; i < count; ++i)
+    {
+        auto bank = std::make_unique<CBank>(product_);
+        if ((r = chunk_.Read("BANK")) != 0)
+            return r;
+        bank->SetName(chunk_.GetStringValue().c_str());
+        // An unreadable kind would leave the rest of the file out of step: it fails the read.
+        if ((r = chunk_.Read("TYPE")) != 0)
+            return r;
+        bank->SetUser(chunk_.GetStringValue() != "FACTORY");
+        int nbSubs = 0;
+        if ((r = chunk_.Read("NBSB")) != 0)
+            return r;
+        chunk_.GetIntValue(&nbSubs);
+        if (nbSubs < 1)
+            return kBadCount;
+        for (int j = 0; j < nbSubs; ++j)
+        {
+            auto sub = std::make_unique<CSubBank>(product_);
+            if ((r = chunk_.Read("SBNK")) != 0)
+                return r;
+            sub->SetName(chunk_.GetStringValue().c_str());
+            int nbPresets = 0;
+            if ((r = chunk_.Read("NBPR")) != 0)
+                return r;
+            chunk_.GetIntValue(&nbPresets);
+            if (nbPresets < 1)
+                return kBadCount;
+            for (int k = 0; k < nbPresets; ++k)
+            {
+                if ((r = chunk_.Read("PRST")) != 0)
+                    return r;
+                auto* preset = new CPreset(true);
+                preset->SetName(chunk_.GetStringValue().c_str());
+                sub->AddPreset(preset, "", j, false);
+            }
+            bank->AddSubBank(sub.release(), "", false);
+        }
+        AddBank(bank.release(), false);
+    }
+    return 0;
+}
+
+int PresetTree::BuildTreeCache(CCPFileIO* file)
+{
+    if (file != nullptr)
+        return readCache(file);
+    if (product_ == nullptr)
+        return kBadArgument;
+    auto io = newIO(product_);
+    if (rebuild_ || io->Open(product_->treeCache.c_str(), "rb") != 0)
+        return BuildTreeFile(true);
+    const int r = readCache(io.get());
+    io->Close();
+    return r;
+}
+
+// ---- sessions -----------------------------------------------------------------------------
+
+int PresetTree::GetNbSessions()
+{
+    if (product_ == nullptr)
+        return 0;
+    std::vector<std::string> files;
+    if (newIO(product_)->GetNameList(product_->productFolder.c_str(), CCPFileIO::ListKind::files, files) < 0)
+        return 0;
+    const auto& marker = product_->runningMarker;
+    return static_cast<int>(std::count_if(files.begin(), files.end(), [&marker](const std::string& f) {
+        return f.compare(0, marker.size(), marker) == 0;
+    }));
+}
+
+void PresetTree::CheckSessionFileLaunch()
+{
+    if (product_ == nullptr)
+        return;
+    auto io = newIO(product_);
+    if (io->FileExists(product_->sessionFile.c_str()))
+        io->Delete(product_->sessionFile.c_str());
+    else if (io->FileExists(product_->treeCache.c_str()))
+        io->Delete(product_->treeCache.c_str());
+}
+
+void PresetTree::CheckSessionFileQuit()
+{
+    if (product_ != nullptr && GetNbSessions() == 1)
+        newIO(product_)->WriteWholeFile(product_->sessionFile, "", "wb");
+}
+
+void PresetTree::FileSessionModified()
+{
+    const int count = GetNbSessions();
+    if (count == 1)
+        return;
+    for (int s = 1; s <= count; ++s)
+        if (s != sessionNumber_)
+            CreateMSF(s);
+}
+
+bool PresetTree::IsMSFExisting(int session)
+{
+    return product_ != nullptr && newIO(product_)->FileExists((product_->modifiedMarker + std::to_string(session)).c_str());
+}
+
+int PresetTree::CreateMSF(int session)
+{
+    if (product_ == nullptr)
+        return -1;
+    return newIO(product_)->WriteWholeFile(product_->modifiedMarker + std::to_string(session), "", "w");
+}
+
+int PresetTree::RemoveMSF(int session)
+{
+    if (product_ == nullptr)
+        return -1;
+    return newIO(product_)->Delete((product_->modifiedMarker + std::to_string(session)).c_str());
+}
+
+void PresetTree::UpdateSessionTree()
+{
+    if (GetNbSessions() <= 1)
+        return;
+    if (!IsMSFExisting(sessionNumber_) || updating_)
+        return;
+    updating_ = true;
+    auto io = newIO(product_);
+    if (!io->FileExists(product_->treeCache.c_str()))
+    {
+        updating_ = false;
+        return;
+    }
+    io->Delete(product_->treeCache.c_str());
+    BuildTreeFile(false);
+    auto old = std::move(banks_);
+    banks_.clear();
+    if (io->Open(product_->treeCache.c_str(), "rb") == 0)
+    {
+        readCache(io.get());
+        io->Close();
+    }
+    RemoveMSF(sessionNumber_);
+    RefreshBankAll();
+    NotifyBankList();
+    NotifySubBankList();
+    NotifyPresetList();
+    old.clear();
+    updating_ = false;
+}
+
+// ---- repair pass --------------------------------------------------------------------------
+
+// The common steps of the library, bank and sub-bank levels: stray files go, the kept name file
+// or the first numbered folder is created when missing, and every folder that is not numbered
+// (or is a symbolic link, which the pass never follows) is removed. Answers the numbered folders,
+// sorted by number, in numbered.
+int PresetTree::checkLevel(const std::string& folder, const char* keptFile, const char* defaultName, char letter,
+                           std::vector<std::string>& numbered)
+{
+    auto io = newIO(product_);
+    std::vector<std::string> files, folders;
+    io->GetNameList(folder.c_str(), CCPFileIO::ListKind::files, files);
+    io->GetNameList(folder.c_str(), CCPFileIO::ListKind::folders, folders);
+
+    const bool isRoot = keptFile == nullptr;
+    int left = 0;
+    for (const auto& f : files)
+    {
+        const bool keep = isRoot ? (f == "controlMidi" || f == "presetCache.dat" || f == "mapBackground.png")
+                                 : f == keptFile;
+        if (keep)
+            ++left;
+        else
+            io->Delete((folder + "/" + f).c_str());
+    }
+    if (left == 0)
+    {
+        if (isRoot)
+            io->WriteWholeFile(folder + "/controlMidi", "", "wb");
+        else
+        {
+            io->WriteWholeFile(folder + "/" + keptFile, defaultName, "wb");
+            rebuild_ = true;
+        }
+    }
+    if (folders.empty())
+    {
+        io->Mkdir(folder.c_str(), (std::string(1, letter) + "0").c_str());
+        rebuild_ = true;
+        io->GetNameList(folder.c_str(), CCPFileIO::ListKind::folders, folders);
+    }
+
+    std::vector<std::pair<long long, std::string>> found;
+    for (const auto& d : folders)
+    {
+        long long number = 0;
+        const std::string path = folder + "/" + d;
+        if (io->IsSymbolicLink(path.c_str()) || !numberedFolder(d, letter, number))
+        {
+            io->Rmdir(path.c_str());
+            rebuild_ = true;
+            continue;
+        }
+        found.push_back({ number, d });
+    }
+    std::stable_sort(found.begin(), found.end());
+
+    std::vector<std::string> names(found.size());
+    bool renumber = false;
+    for (size_t k = 0; k < found.size(); ++k)
+        if (found[k].second != std::string(1, letter) + std::to_string(k))
+        {
+            names[k] = found[k].second;
+            renumber = true;
+        }
+    if (renumber)
+    {
+        std::vector<bool> moved;
+        FolderRenumbering::Apply(product_, folder, std::string(1, letter), names, moved);
+        rebuild_ = true;
+    }
+    numbered.clear();
+    for (size_t k = 0; k < found.size(); ++k)
+        numbered.push_back(std::string(1, letter) + std::to_string(k));
+    return 0;
+}
+
+int PresetTree::CheckRootDir()
+{
+    if (product_ == nullptr)
+        return 0;
+    auto io = newIO(product_);
+    // A library folder that is itself a link leads out of the data folder: leave it alone.
+    if (io->IsSymbolicLink(root().c_str()))
+        return 0;
+    io->Mkdir("", root().c_str());
+    std::vector<std::string> banks;
+    checkLevel(root(), nullptr, nullptr, 'P', banks);
+    for (size_t i = 0; i < banks.size(); ++i)
+        CheckBankDir(static_cast<int>(i));
+    return 0;
+}
+
+int PresetTree::CheckBankDir(int bank)
+{
+    std::vector<std::string> subs;
+    checkLevel(CBank::BankPath(product_, bank), "NomPreset", "Default_Bank", 'B', subs);
+    for (size_t j = 0; j < subs.size(); ++j)
+        CheckSubBankDir(bank, static_cast<int>(j));
+    return 0;
+}
+
+int PresetTree::CheckSubBankDir(int bank, int subBank)
+{
+    std::vector<std::string> presets;
+    checkLevel(CSubBank::SubBankPath(CBank::BankPath(product_, bank), subBank), "NomBanque", "Default_SubBank", 'I',
+               presets);
+    for (size_t k = 0; k < presets.size(); ++k)
+        CheckPresetDir(bank, subBank, static_cast<int>(k));
+    return 0;
+}
+
+int PresetTree::CheckPresetDir(int bank, int subBank, int preset)
+{
+    const std::string folder = CSubBank::PresetPath(CBank::BankPath(product_, bank), subBank, preset);
+    auto io = newIO(product_);
+    if (io->IsSymbolicLink(folder.c_str()))
+        return 0;
+    std::vector<std::string> files, folders;
+    io->GetNameList(folder.c_str(), CCPFileIO::ListKind::folders, folders);
+    for (const auto& d : folders)
+        io->Rmdir((folder + "/" + d).c_str());
+    io->GetNameList(folder.c_str(), CCPFileIO::ListKind::files, files);
+    int left = 0;
+    for (const auto& f : files)
+    {
+        if (f == "NomInstrument" || f == "Parametres" || startsWithPatch(f))
+            ++left;
+        else
+            io->Delete((folder + "/" + f).c_str());
+    }
+    if (left <= 1)
+    {
+        io->WriteWholeFile(folder + "/NomInstrument", "Default_Preset", "wb");
+        io->WriteWholeFile(folder + "/Parametres", "", "wb");
+        rebuild_ = true;
+    }
+    return 0;
+}

@@ -1,0 +1,475 @@
+#include "PresetTree.h"
+#include "StorageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using kleo::test::record;
+using kleo::test::StorageTest;
+
+class RecordingListener : public PresetTreeListener
+{
+public:
+    RecordingListener(std::vector<std::string>& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+    void BankListChanged() override { log_.push_back(tag_ + "bank"); }
+    void SubBankListChanged() override { log_.push_back(tag_ + "sub"); }
+    void PresetListChanged() override { log_.push_back(tag_ + "preset"); }
+
+private:
+    std::vector<std::string>& log_;
+    std::string tag_;
+};
+
+// The tree as text: "bank(kind)[sub{preset,preset}]..." per bank, the "All" bank last.
+std::string describe(const PresetTree& tree)
+{
+    std::string out;
+    const auto snap = tree.GetSnapshot();
+    for (int i = 0; i <= static_cast<int>(snap->banks.size()); ++i)
+    {
+        const auto* b = snap->bankAt(i);
+        out += b->name + (b->user ? "(u)" : "(f)");
+        for (const auto& s : b->subBanks)
+        {
+            out += "[" + s.name + "{";
+            for (size_t k = 0; k < s.presets.size(); ++k)
+                out += (k ? "," : "") + s.presets[k].name;
+            out += "}]";
+        }
+        out += ";";
+    }
+    return out;
+}
+
+class PresetTreeTest : public StorageTest
+{
+protected:
+    std::unique_ptr<PresetTree> makeTree() { return std::make_unique<PresetTree>(&product); }
+};
+
+TEST_F(PresetTreeTest, EmptyLibrary)
+{
+    auto tree = makeTree();
+    EXPECT_EQ(tree->GetNbBank(), 0);
+    EXPECT_EQ(tree->GetNbrFichiers(), 1);
+    EXPECT_EQ(tree->lectureNomFichier(0), "All");
+    EXPECT_EQ(tree->GetNbrBanque(0), 0);
+    EXPECT_EQ(tree->GetNbrInstrument(0, 0), 0);
+    EXPECT_EQ(tree->GetNbrInstrument(1, 0), -1);
+    EXPECT_EQ(tree->lectureNomFichier(1), "Error");
+    EXPECT_EQ(tree->lectureNomBanque(0, 0), "Error");
+    EXPECT_FALSE(tree->IsBankWritable(0));
+    EXPECT_FALSE(tree->IsBankWritable(-1));
+    EXPECT_EQ(tree->GetBankAt(0), tree->GetBankAt(tree->GetNbBank()));
+    EXPECT_EQ(tree->GetBankAt(1), nullptr);
+    EXPECT_TRUE(exists("ambt.dat"));
+    EXPECT_EQ(read("ambt.dat"), record("KLEO", "0000") + record("NBBK", "00"));
+}
+
+TEST_F(PresetTreeTest, BuildsFromFoldersUpToTheFirstGapAndWritesTheCache)
+{
+    makeBank(0, "Alpha", { { "Bass", { { "b1", "" }, { "b2", "" } } } });
+    makeBank(1, "Strings FACTORY", { { "Pad", { { "p1", "" } } } });
+    makeBank(3, "Hidden", { { "X", { { "x", "" } } } });
+    auto tree = makeTree();
+    EXPECT_EQ(describe(*tree), "Alpha(u)[Bass{b1,b2}];Strings(f)[Pad{p1}];All(f)[Bass{b1,b2}][Pad{p1}];");
+    EXPECT_EQ(read("ambt.dat"), record("KLEO", "0000") + record("NBBK", "02") + record("BANK", "Alpha")
+                                    + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "Bass")
+                                    + record("NBPR", "02") + record("PRST", "b1") + record("PRST", "b2")
+                                    + record("BANK", "Strings") + record("TYPE", "FACTORY") + record("NBSB", "01")
+                                    + record("SBNK", "Pad") + record("NBPR", "01") + record("PRST", "p1"));
+    EXPECT_TRUE(tree->IsBankWritable(0));
+    EXPECT_FALSE(tree->IsBankWritable(1));
+}
+
+TEST_F(PresetTreeTest, TheCacheReadBackEqualsTheTreeFromFolders)
+{
+    makeBank(0, "Zeta FACTORY", { { "Bass", { { "z1", "" } } }, { "Lead", { { "z2", "" }, { "z3", "" } } } });
+    makeBank(1, "Mine", { { "Bass", { { "m1", "" } } } });
+    std::string fromFolders;
+    {
+        auto tree = makeTree();
+        fromFolders = describe(*tree);
+    } // the last user writes the cache again
+    // A quit marker keeps the cache; change a name on disk to see which one the next start reads.
+    write("session.dat", "");
+    write("save/P1/B0/I0/NomInstrument", "changed");
+    auto tree = makeTree();
+    EXPECT_FALSE(exists("session.dat"));
+    EXPECT_EQ(describe(*tree), fromFolders);
+}
+
+TEST_F(PresetTreeTest, ACorruptOrShortCacheFallsBackToTheFolders)
+{
+    makeBank(0, "Mine", { { "Bass", { { "m1", "" } } }, { "Empty", {} } });
+    const std::string good = record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "Cached")
+                           + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "S") + record("NBPR", "01")
+                           + record("PRST", "p");
+    struct Case
+    {
+        const char* name;
+        std::string cache;
+        bool fromCache;
+    };
+    const Case cases[] = {
+        { "good cache", good, true },
+        { "cut", good.substr(0, good.size() - 3), false },
+        { "no banks", record("KLEO", "0000") + record("NBBK", "00"), false },
+        { "no presets", record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "C") + record("TYPE", "USER")
+                            + record("NBSB", "01") + record("SBNK", "S") + record("NBPR", "00"), false },
+        { "over-long record", record("KLEO", "0000") + std::string("NBBK\x7f\xff", 6), false },
+        { "garbage", std::string(40, '\xff'), false },
+        { "empty", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        write("ambt.dat", c.cache);
+        write("session.dat", "");
+        auto tree = makeTree();
+        EXPECT_EQ(describe(*tree), c.fromCache ? "Cached(u)[S{p}];All(f)[S{p}];"
+                                               : "Mine(u)[Bass{m1}][Empty{}];All(f)[Bass{m1}][Empty{}];");
+    }
+}
+
+TEST_F(PresetTreeTest, AllBankMergesByNameWithOriginIndices)
+{
+    makeBank(0, "A", { { "Bass", { { "a1", "" }, { "a2", "" } } }, { "Lead", { { "l1", "" } } } });
+    makeBank(1, "B", { { "Pad", { { "p1", "" } } } });
+    makeBank(2, "C", { { "Bass", { { "c1", "" } } } });
+    auto tree = makeTree();
+    const int all = tree->GetNbBank();
+    EXPECT_EQ(all, 3);
+    ASSERT_EQ(tree->GetNbrBanque(all), 3);
+    EXPECT_EQ(tree->lectureNomBanque(all, 0), "Bass");
+    EXPECT_EQ(tree->lectureNomBanque(all, 1), "Lead");
+    EXPECT_EQ(tree->lectureNomBanque(all, 2), "Pad");
+    struct Origin
+    {
+        int preset, bank, sub, index;
+        const char* name;
+    };
+    for (const auto& o : { Origin{ 0, 0, 0, 0, "a1" }, Origin{ 1, 0, 0, 1, "a2" }, Origin{ 2, 2, 0, 0, "c1" } })
+    {
+        SCOPED_TRACE(o.name);
+        int b = -9, s = -9, p = -9;
+        ASSERT_TRUE(tree->GetPresetOrigin(all, 0, o.preset, b, s, p));
+        EXPECT_EQ(std::make_tuple(b, s, p), std::make_tuple(o.bank, o.sub, o.index));
+        EXPECT_EQ(tree->lectureNomInstrument(all, 0, o.preset), o.name);
+    }
+    EXPECT_FALSE(tree->IsBankWritable(all));
+
+    // Deleting presets and banks refills the "All" bank; freed presets are never read again.
+    EXPECT_EQ(tree->SuprimeRepertoireInstrument(2, 0, 0), 0);
+    EXPECT_EQ(tree->GetNbrInstrument(all, 0), 2);
+    EXPECT_EQ(tree->SuprimeRepertoireFichier(0), 0);
+    EXPECT_EQ(describe(*tree), "B(u)[Pad{p1}];C(u)[Bass{}];All(f)[Pad{p1}][Bass{}];");
+    EXPECT_EQ(read("save/P0/NomPreset"), "B");
+    EXPECT_EQ(read("save/P1/NomPreset"), "C");
+    EXPECT_FALSE(exists("save/P2"));
+}
+
+TEST_F(PresetTreeTest, UniqueNames)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> existing;
+        std::string request;
+        size_t bufferSize;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "free name", { "Lead" }, "Pad", 24, "Pad" },
+        { "taken name gets a number", { "Lead", "Lead0" }, "Lead", 24, "Lead1" },
+        { "empty request", { "Default0" }, "", 24, "Default1" },
+        { "empty request, nothing taken", {}, "", 24, "Default0" },
+        { "full buffer: the base is cut", { "ABCDEFGHIJKLMNOPQRSTUVW" }, "ABCDEFGHIJKLMNOPQRSTUVW", 24,
+          "ABCDEFGHIJKLMNOPQRSTUV0" },
+        { "two-digit number in a full buffer", { "Lead", "Lead0", "Lead1", "Lead2", "Lead3", "Lead4", "Lead5", "Lead6",
+                                                  "Lead7", "Lead8", "Lead9" },
+          "Lead", 6, "Lea10" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data() / "save");
+        std::vector<SubBankSpec::second_type::value_type> presets;
+        for (const auto& e : c.existing)
+            presets.push_back({ e, "" });
+        makeBank(0, "Bank", { { "Sub", presets } });
+        auto tree = makeTree();
+        std::vector<char> buffer(std::max<size_t>(c.bufferSize, 64), 'x');
+        std::memcpy(buffer.data(), c.request.c_str(), c.request.size() + 1);
+        ASSERT_EQ(tree->CreerRepertoireInstrument(buffer.data(), 0, 0, c.bufferSize), 0);
+        EXPECT_EQ(std::string(buffer.data()), c.expected);
+        const int k = tree->GetBankAt(0)->GetSubBankAt(0)->SearchPresetName(c.expected.c_str());
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(read("save/P0/B0/I" + std::to_string(k) + "/NomInstrument"), c.expected);
+        EXPECT_EQ(buffer[c.bufferSize], 'x'); // nothing written past the buffer
+    }
+}
+
+TEST_F(PresetTreeTest, BankOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> nameFiles; // in folder order
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "factory first", { "Alpha", "Zeta FACTORY" }, "Zeta(f)Alpha(u)" },
+        { "byte order, capitals first", { "alpha", "Beta" }, "Beta(u)alpha(u)" },
+        { "equal names keep their order", { "Same", "Mid FACTORY", "Same" }, "Mid(f)Same(u)Same(u)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data() / "save");
+        for (size_t i = 0; i < c.nameFiles.size(); ++i)
+            makeBank(static_cast<int>(i), c.nameFiles[i], { { "S" + std::to_string(i), { { "p", "" } } } });
+        auto tree = makeTree();
+        EXPECT_EQ(tree->Sort(), 0);
+        std::string order;
+        for (int i = 0; i < tree->GetNbBank(); ++i)
+        {
+            order += tree->lectureNomFichier(i) + (tree->IsBankWritable(i) ? "(u)" : "(f)");
+            // Folder P<i> now holds bank i.
+            EXPECT_EQ(read("save/P" + std::to_string(i) + "/B0/NomBanque"), tree->lectureNomBanque(i, 0));
+        }
+        EXPECT_EQ(order, c.expected);
+        EXPECT_EQ(entries("save").size(), c.nameFiles.size()); // no bare temporary folder left
+    }
+}
+
+TEST_F(PresetTreeTest, CreatingABankTellsListenersInOrder)
+{
+    auto tree = makeTree();
+    std::vector<std::string> log;
+    RecordingListener first(log, "1:"), second(log, "2:");
+    tree->AddPresetTreeListener(&first);
+    tree->AddPresetTreeListener(&second);
+    tree->AddPresetTreeListener(&first);
+    char bank[24] = "", sub[24] = "Bass", preset[24] = "Sub";
+    ASSERT_EQ(tree->CreerRepertoireFichier(bank, sub, preset, sizeof bank), 0);
+    EXPECT_STREQ(bank, "Default0");
+    EXPECT_EQ(log, (std::vector<std::string>{ "1:preset", "2:preset", "1:preset", "1:sub", "2:sub", "1:sub", "1:bank",
+                                               "2:bank", "1:bank" }));
+    EXPECT_EQ(describe(*tree), "Default0(u)[Bass{Sub}];All(f)[Bass{Sub}];");
+    EXPECT_EQ(read("save/P0/NomPreset"), "Default0");
+    EXPECT_EQ(read("save/P0/B0/NomBanque"), "Bass");
+    EXPECT_EQ(read("save/P0/B0/I0/NomInstrument"), "Sub");
+
+    log.clear();
+    tree->RemovePresetTreeListener(&first);
+    tree->NotifyBankList();
+    EXPECT_EQ(log, (std::vector<std::string>{ "2:bank", "1:bank" }));
+}
+
+TEST_F(PresetTreeTest, EditsOnTheAllBankOrMissingTargetsAreRefused)
+{
+    makeBank(0, "Mine", { { "Bass", { { "m1", "" } } } });
+    auto tree = makeTree();
+    const std::string before = describe(*tree);
+    std::vector<std::string> log;
+    RecordingListener listener(log, "");
+    tree->AddPresetTreeListener(&listener);
+    const int all = tree->GetNbBank();
+    char name[24] = "X", other[24] = "Y";
+    struct Case
+    {
+        const char* name;
+        std::function<int()> edit;
+    };
+    const Case cases[] = {
+        { "preset in All", [&] { return tree->CreerRepertoireInstrument(name, all, 0, sizeof name); } },
+        { "sub-bank in All", [&] { return tree->CreerRepertoireBanque(name, other, all, sizeof name); } },
+        { "rename All", [&] { return tree->EcritureNomFichier("X", all); } },
+        { "rename sub-bank of All", [&] { return tree->EcritureNomBanque("X", all, 0); } },
+        { "rename preset of All", [&] { return tree->EcritureNomInstrument("X", all, 0, 0); } },
+        { "delete All", [&] { return tree->SuprimeRepertoireFichier(all); } },
+        { "delete sub-bank of All", [&] { return tree->SuprimeRepertoireBanque(all, 0); } },
+        { "delete preset of All", [&] { return tree->SuprimeRepertoireInstrument(all, 0, 0); } },
+        { "missing bank", [&] { return tree->SuprimeRepertoireFichier(-1); } },
+        { "missing sub-bank", [&] { return tree->CreerRepertoireInstrument(name, 0, 3, sizeof name); } },
+        { "missing preset", [&] { return tree->EcritureNomInstrument("X", 0, 0, 9); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.edit(), -1);
+    }
+    EXPECT_EQ(describe(*tree), before);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(PresetTreeTest, RenamesRewriteNameFilesAndResort)
+{
+    makeBank(0, "Alpha", { { "Bass", { { "b1", "" } } } });
+    makeBank(1, "Beta", { { "Lead", { { "l1", "" } } } });
+    makeBank(2, "Strings FACTORY", { { "Pad", { { "p1", "" } } } });
+    {
+        auto tree = makeTree();
+        tree->Sort();
+        ASSERT_EQ(tree->lectureNomFichier(0), "Strings");
+        EXPECT_EQ(tree->EcritureNomFichier("Violins", 0), 0);
+        EXPECT_EQ(read("save/P0/NomPreset"), std::string("Violins FACTORY\0", 16));
+        EXPECT_EQ(tree->EcritureNomFichier("My Sounds", 1), 0); // Alpha
+        EXPECT_EQ(read("save/P2/NomPreset"), std::string("My Sounds\0", 10));
+        EXPECT_EQ(tree->lectureNomFichier(2), "My Sounds");
+        // Renaming to a name in use is accepted; the search finds the first.
+        EXPECT_EQ(tree->EcritureNomFichier("Beta", 2), 0);
+        EXPECT_EQ(tree->SearchBankName("Beta"), 1);
+        EXPECT_EQ(tree->EcritureNomInstrument("zz", 1, 0, 0), 0);
+        EXPECT_EQ(tree->EcritureNomBanque("Keys", 1, 0), 0);
+    }
+    auto tree = makeTree();
+    EXPECT_EQ(tree->lectureNomFichier(0), "Violins");
+    EXPECT_FALSE(tree->IsBankWritable(0));
+    EXPECT_EQ(tree->lectureNomBanque(1, 0), "Keys");
+    EXPECT_EQ(tree->lectureNomInstrument(1, 0, 0), "zz");
+}
+
+TEST_F(PresetTreeTest, NamesCopiedOutFitTheCallersBuffer)
+{
+    const std::string longName(300, 'n');
+    makeBank(0, longName, { { longName, { { longName, "" } } } });
+    auto tree = makeTree();
+    char buffer[24 + 1];
+    buffer[24] = 'x';
+    EXPECT_EQ(tree->GetBankName(0, buffer, 24), 0);
+    EXPECT_EQ(std::string(buffer), std::string(23, 'n'));
+    EXPECT_EQ(tree->GetSubBankName(0, 0, buffer, 24), 0);
+    EXPECT_EQ(tree->GetPresetName(0, 0, 0, buffer, 24), 0);
+    EXPECT_EQ(buffer[24], 'x');
+    EXPECT_EQ(tree->GetPresetName(0, 0, 5, buffer, 4), -1);
+    EXPECT_STREQ(buffer, "Err");
+}
+
+TEST_F(PresetTreeTest, ParameterFilesOpenByIndex)
+{
+    makeBank(0, "Mine", { { "Bass", { { "m1", "VOLUME 1\n" } } } });
+    auto tree = makeTree();
+    std::unique_ptr<CCPFileIO> in(tree->OuvrirFichierMultiPatchLecture(0, 0, 0));
+    ASSERT_NE(in, nullptr);
+    char token[16];
+    EXPECT_EQ(in->ScanString(token, sizeof token), 0);
+    EXPECT_STREQ(token, "VOLUME");
+    in->Close();
+    std::unique_ptr<CCPFileIO> out(tree->OuvrirFichierMultiPatchEcriture(0, 0, 0));
+    ASSERT_NE(out, nullptr);
+    out->Write("X 2\n", 1, 4);
+    out->Close();
+    EXPECT_EQ(read("save/P0/B0/I0/Parametres"), "X 2\n");
+    EXPECT_EQ(tree->OuvrirFichierMultiPatchLecture(0, 0, 1), nullptr);
+    EXPECT_EQ(tree->OuvrirFichierMultiPatchLecture(1, 0, 0), nullptr); // the "All" bank has no files
+}
+
+TEST_F(PresetTreeTest, ASortBlockedOnDiskIsReportedAndLosesNothing)
+{
+    makeBank(0, "Zed", { { "S", { { "z", "Z 1\n" } } } });
+    makeBank(1, "Abe", { { "S", { { "a", "A 1\n" } } } });
+    auto tree = makeTree();
+    std::filesystem::create_directories(data() / "save" / "1" / "stray"); // blocks a temporary name
+    EXPECT_NE(tree->Sort(), 0);
+    // Whatever got its new number, every bank is still found where the tree looks for it.
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<CCPFileIO> in(tree->OuvrirFichierMultiPatchLecture(i, 0, 0));
+        ASSERT_NE(in, nullptr);
+        char token[8];
+        in->ScanString(token, sizeof token);
+        EXPECT_EQ(std::string(token), i == 0 ? "A" : "Z");
+    }
+    for (const auto& e : entries("save"))
+        EXPECT_TRUE(e == "1" || e[0] == 'P') << e; // only the stray folder has a bare number
+}
+
+TEST_F(PresetTreeTest, SessionMarkers)
+{
+    makeBank(0, "Mine", { { "Bass", { { "m1", "" } } } });
+    {
+        auto tree = makeTree();
+        EXPECT_EQ(tree->GetSessionNumber(), 1);
+        tree->UpdateSessionTree(); // no session markers: nothing happens
+        tree->FileSessionModified();
+        EXPECT_EQ(entries(""), (std::vector<std::string>{ "ambt.dat", "save" }));
+    }
+    EXPECT_FALSE(exists("session.dat"));
+
+    // Two running sessions: this tree is session 3 and marks sessions 1 and 2 after an edit.
+    write("kleovarn V/running1", "");
+    write("kleovarn V/running2", "");
+    auto tree = makeTree();
+    EXPECT_EQ(tree->GetSessionNumber(), 3);
+    char name[24] = "New";
+    ASSERT_EQ(tree->CreerRepertoireInstrument(name, 0, 0, sizeof name), 0);
+    EXPECT_TRUE(exists("modified1"));
+    EXPECT_TRUE(exists("modified2"));
+    EXPECT_FALSE(exists("modified3"));
+
+    // Another session changed the library and marked this one: the tree reloads from the folders.
+    std::vector<std::string> log;
+    RecordingListener listener(log, "");
+    tree->AddPresetTreeListener(&listener);
+    write("save/P0/B0/I1/NomInstrument", "renamed"); // m1, which sorts after New
+    write("modified3", "");
+    tree->UpdateSessionTree();
+    EXPECT_FALSE(exists("modified3"));
+    EXPECT_EQ(tree->lectureNomInstrument(0, 0, 0), "New");
+    EXPECT_EQ(tree->lectureNomInstrument(0, 0, 1), "renamed");
+    EXPECT_EQ(log, (std::vector<std::string>{ "bank", "sub", "preset" }));
+}
+
+TEST_F(PresetTreeTest, QuitMarkerWhenThisIsTheOnlySession)
+{
+    write("kleovarn V/running1", "");
+    {
+        auto tree = makeTree();
+    }
+    EXPECT_TRUE(exists("session.dat"));
+}
+
+// Readers on another thread (a program change on the audio thread, the sound map's builder) use
+// the tree while the main thread edits it; AddressSanitizer reports any use after free.
+TEST_F(PresetTreeTest, ReadersOnAnotherThreadSurviveEdits)
+{
+    makeBank(0, "Mine", { { "Bass", { { "m1", "" } } } });
+    auto tree = makeTree();
+    std::atomic<bool> stop{ false };
+    std::atomic<long> reads{ 0 };
+    std::thread reader([&] {
+        char name[24];
+        while (!stop.load())
+        {
+            const int banks = tree->GetNbrFichiers();
+            for (int b = 0; b < banks; ++b)
+                for (int s = 0; s < tree->GetNbrBanque(b); ++s)
+                    for (int p = 0; p < tree->GetNbrInstrument(b, s); ++p)
+                    {
+                        tree->GetPresetName(b, s, p, name, sizeof name);
+                        int ob, os, op;
+                        tree->GetPresetOrigin(b, s, p, ob, os, op);
+                    }
+            std::unique_ptr<CCPFileIO> f(tree->OuvrirFichierMultiPatchLecture(0, 0, 0));
+            ++reads;
+        }
+    });
+    for (int i = 0; i < 30; ++i)
+    {
+        char preset[24] = "P";
+        ASSERT_EQ(tree->CreerRepertoireInstrument(preset, 0, 0, sizeof preset), 0);
+        ASSERT_EQ(tree->SuprimeRepertoireInstrument(0, 0, 0), 0);
+    }
+    while (reads.load() < 10)
+        std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(tree->GetNbrInstrument(0, 0), 1);
+}
+} // namespace
