@@ -3,7 +3,7 @@
 #include "CCPFileIO.h"
 #include "FolderRenumbering.h"
 #include "PluginSpecific.h"
-#include "UserDialogs.h"
+#include "ImportFailedAlert.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -382,7 +382,7 @@ int CBank::readRecord(const char* expectedId)
 
 void CBank::ErrImportMsg()
 {
-    UserDialogs::get().showWarning("Import failed", "Your file seems to be corrupted !");
+    ShowImportFailedAlert();
 }
 
 int CBank::ImportBank(std::string, CCPFileIO* file)

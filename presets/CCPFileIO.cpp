@@ -1,16 +1,9 @@
 #include "CCPFileIO.h"
 
-#include "CJuceFileIO.h"
-
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <locale.h>
-
-CCPFileIO* CCPFileIO::GetFileIO(PluginSpecific* product)
-{
-    return new CJuceFileIO(product);
-}
 
 int CCPFileIO::WriteShort(short value)
 {

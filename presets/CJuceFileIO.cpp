@@ -31,6 +31,13 @@ bool existsNoFollow(const juce::File& f)
 }
 } // namespace
 
+// The factory lives beside the implementation it makes, so that code built without the GUI
+// library (the fuzz targets) can bring a file access of its own.
+CCPFileIO* CCPFileIO::GetFileIO(PluginSpecific* product)
+{
+    return new CJuceFileIO(product);
+}
+
 CJuceFileIO::CJuceFileIO(PluginSpecific* product) : CCPFileIO(product) {}
 
 CJuceFileIO::~CJuceFileIO()
