@@ -369,7 +369,7 @@ void AudioEffect::setParameterClass(AEffect* e, VstInt32 index, float value)
 void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
     AudioEffect* effect = fromAeffect(e);
-    if (effect == nullptr || frames <= 0 || !channelsPresent(outputs, e->numOutputs))
+    if (effect == nullptr || frames < 0 || !channelsPresent(outputs, e->numOutputs))
         return;
     if (!channelsPresent(inputs, e->numInputs))
         inputs = nullptr;
@@ -384,8 +384,9 @@ void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstI
 
 void AudioEffect::processReplacingClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
+    // An empty block still reaches the plug-in: it ends the block's event handling.
     AudioEffect* effect = fromAeffect(e);
-    if (effect == nullptr || frames <= 0 || outputs == nullptr)
+    if (effect == nullptr || frames < 0 || outputs == nullptr)
         return;
     if (!channelsPresent(outputs, e->numOutputs))
     {
@@ -407,8 +408,9 @@ void AudioEffect::processReplacingClass(AEffect* e, float** inputs, float** outp
 void AudioEffect::processDoubleReplacingClass(AEffect* e, double** inputs, double** outputs,
                                               VstInt32 frames)
 {
+    // An empty block still reaches the plug-in: it ends the block's event handling.
     AudioEffect* effect = fromAeffect(e);
-    if (effect == nullptr || frames <= 0 || outputs == nullptr)
+    if (effect == nullptr || frames < 0 || outputs == nullptr)
         return;
     if (!channelsPresent(outputs, e->numOutputs))
     {

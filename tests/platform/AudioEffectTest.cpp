@@ -58,8 +58,11 @@ public:
 
     // Operations of its own with `long` arguments, as the product plug-in has: the host's
     // requests of the same names must not reach them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
     void setProgram(long) { ++ownLongCalls; }
     void setBlockSize(long) { ++ownLongCalls; }
+#pragma GCC diagnostic pop
 
     // Every text virtual answers `text`.
     void getProgramName(char* t) override { give(t); }
@@ -495,11 +498,14 @@ TEST(AudioEffectRecord, ProcessingChecksBuffersAndNeverLetsAFailureThrough)
     EXPECT_EQ(effect.processCalls, 2);
     EXPECT_EQ(l[10], 0.0f);
 
-    // Negative sizes do nothing; an exception leaves silence, not stale samples.
+    // A negative size does nothing; an empty block still reaches the plug-in, which ends its
+    // block there; an exception leaves silence, not stale samples.
     std::fill(l.begin(), l.end(), -1.0f);
     e->processReplacing(e, ins, outs, -64);
     EXPECT_EQ(effect.processCalls, 2);
     EXPECT_EQ(l[0], -1.0f);
+    e->processReplacing(e, ins, outs, 0);
+    EXPECT_EQ(effect.processCalls, 3);
     effect.throwInProcess = true;
     e->processReplacing(e, ins, outs, 64);
     for (float x : l)

@@ -30,7 +30,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 
 void putTag(std::vector<std::uint8_t>& out, const char* tag)
 {
-    out.insert(out.end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(tag[i]));
 }
 
 std::uint16_t get16(const std::uint8_t* p)

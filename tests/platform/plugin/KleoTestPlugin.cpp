@@ -61,8 +61,11 @@ public:
 
     // Operations of our own that take `long`: the host's requests of the same names must
     // reach the base and never these.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"   // hiding the base's forms is the point
     void setBlockSize(long) { ++ownLongCalls; }
     void setProgram(long) { ++ownLongCalls; }
+#pragma GCC diagnostic pop
 
     void setParameter(VstInt32 index, float value) override
     {
