@@ -425,7 +425,7 @@ long COscillateur::Parametrage(ParamOscillateur* record, long code)
         break;
     }
     case kCodeVoiceCount:
-        m_voiceCount = clampLong(static_cast<long>(std::clamp<int64_t>(record->voiceCount, 0, kVoices)), 0, kVoices);
+        m_voiceCount = static_cast<long>(std::clamp<int64_t>(record->voiceCount, 0, kVoices));
         break;
     case kCodeBendRange:
     {
@@ -764,7 +764,9 @@ bool COscillateur::GestionNote(Voice& vc, int i, float widthModulation)
     }
     const double f = ClampFrequency(static_cast<double>(vc.f0) * PuissanceRacineDeux(m));
 
-    if (vc.edgeState == 0)
+    // A pending reset is taken at once, even with an edge in flight: that edge belongs to the
+    // phase being abandoned, and the write position has already moved back to the reader.
+    if (vc.edgeState == 0 || vc.resetPending)
     {
         vc.syncInForce = vc.syncReceived;
         if (vc.widthSmoothed != vc.widthInUse)

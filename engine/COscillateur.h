@@ -38,6 +38,12 @@ struct ParamOscillateur
 // band-limited by inserting a tabulated band-limited step at every discontinuity with its
 // exact sub-sample time. Voices are generated ahead of the output into rings and read back
 // with a fixed delay, which leaves room for the step's pre-ringing.
+//
+// Hard sync: a slave reads its master's cycle-start buffer and never writes it. Each slave
+// voice keeps its own record of the master starts it has used (so a start is taken once
+// even when samples are generated again after an edge), which means that when oscillators 2
+// and 3 both follow oscillator 1, each of them sees every start of oscillator 1, whatever
+// order they render in, and neither depends on whether the other is synced.
 class COscillateur
 {
 public:

@@ -360,6 +360,40 @@ TEST(COscillateurSync, IgnoredWhileTheTriangleIsOn)
     EXPECT_NEAR(dominantFrequency(tail(y, 4096), 44100), 300.0, 1.0);
 }
 
+// A sync edge in flight when the sync goes away (input detached, or the triangle switched on)
+// is dropped: the slave carries on at its own pitch instead of waiting for ever.
+TEST(COscillateurSync, SyncGoingAwayMidEdgeLeavesAFreeRunningSlave)
+{
+    for (bool detach : {true, false})
+    {
+        SCOPED_TRACE(detach ? "input detached" : "triangle switched on");
+        Osc master(44100, 1), slave(44100, 2);
+        // A master start every 4.4 samples keeps a sync edge in flight almost all the time.
+        slave.osc.SetAdrBufferModulation(COscillateur::kInputSync,
+                                         master.osc.GetAdrOutput(COscillateur::kOutputCycleStarts, 0), 0, 1);
+        master.start(0, 10000.0f, kSaw);
+        slave.start(0, 3000.0f, kSaw, 0.5f, 1);
+        for (int b = 0; b < 50; ++b)
+        {
+            master.osc.Synthese();
+            slave.osc.Synthese();
+        }
+        if (detach)
+            slave.osc.LibereAdrInput(COscillateur::kInputSync, 0, 1);
+        else
+            slave.waves(0, kSaw | kTriangle);
+        std::vector<float> y;
+        for (int b = 0; b < 500; ++b)
+        {
+            master.osc.Synthese();
+            slave.osc.Synthese();
+            y.insert(y.end(), slave.out->samples, slave.out->samples + kBlock);
+        }
+        EXPECT_NEAR(dominantFrequency(tail(y, 4096), 44100), 3000.0, 3.0);
+        EXPECT_LT(peak(tail(y, 4096)), 1.2);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cycle irregularity
 // ---------------------------------------------------------------------------------------------
@@ -658,6 +692,25 @@ TEST(COscillateurLevels, TriangleIsSilentFor4QSamplesAfterAReset)
             ASSERT_EQ(x[i], 0.0f) << i;
         EXPECT_NE(x[warmup], 0.0f);
     }
+}
+
+// Switching the triangle on restarts the voice's phase. At high pitch an edge is nearly always
+// in flight when that happens; the restart must still take place at once and cleanly.
+TEST(COscillateurLevels, TriangleSwitchedOnWhilePlayingRestartsCleanly)
+{
+    for (float f : {440.0f, 3000.0f, 8000.0f})
+        for (unsigned before : {unsigned{kSaw}, unsigned{kPulse}, kSaw | kPulse})
+        {
+            SCOPED_TRACE(::testing::Message() << f << " Hz after waves " << before);
+            Osc o(44100);
+            o.start(0, f, before, 0.5f);
+            o.render(50 * kBlock);
+            o.waves(0, kTriangle);
+            const auto x = tail(o.render(44100 / 5 + 16384), 44100 / 5);
+            EXPECT_LT(peak(x), 0.55);
+            EXPECT_NEAR(dominantFrequency(x, 44100), o.produced(), 0.002 * f);
+            EXPECT_LT(worstNonHarmonicDb(x, 44100, o.produced(), 20000.0), -75.0);
+        }
 }
 
 // ---------------------------------------------------------------------------------------------
