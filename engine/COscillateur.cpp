@@ -1008,8 +1008,14 @@ void COscillateur::TriangleSample(Voice& vc, int64_t back)
         vc.triScalePeriod = p;
     }
     vc.triAcc += vc.triPulse[x];
+    // The integral stays within half a unit of zero while the pitch holds. A pitch moving
+    // within the cycle (fast, deep modulation) unbalances the high and low parts and the
+    // integral walks away faster than the DC blocker pulls it back: hold it at twice the
+    // nominal swing.
+    const double limit = 1.0 / vc.triScale;
     if (!std::isfinite(vc.triAcc))
         vc.triAcc = 0.0;
+    vc.triAcc = std::clamp(vc.triAcc, -limit, limit);
     const float y = static_cast<float>(vc.triAcc * vc.triScale + (0.5 + vc.saw[x]) * vc.shape);
     const float a = m_constantOutput ? m_dcConstA : m_dcA;
     const float b = m_constantOutput ? m_dcConstB : m_dcB;
