@@ -13,6 +13,20 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=
 cmake --build build/tsan -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R 'Stress|Thread' --output-on-failure --timeout 600
 
+# Fuzz targets (libFuzzer needs clang): a short, fixed number of runs on each seed corpus.
+if command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKLEO_FUZZ=ON -DKLEO_TESTS=OFF >/dev/null
+    fuzzers=$(ninja -C build/fuzz -t targets all | sed -n 's/^\([a-z][A-Za-z0-9_]*[Ff]uzz[A-Za-z0-9_]*\): .*/\1/p' | grep -v '^cmake_' | sort -u)
+    cmake --build build/fuzz -j "$jobs" --target $fuzzers
+    ctest --test-dir build/fuzz -j "$jobs" --output-on-failure --timeout 600
+    if [ -f fuzz/controlmap/CMakeLists.txt ]; then
+        CC=clang CXX=clang++ cmake -S fuzz/controlmap -B build/fuzz-controlmap -G Ninja >/dev/null
+        cmake --build build/fuzz-controlmap -j "$jobs"
+        fuzz/controlmap/run.sh build/fuzz-controlmap 2000
+    fi
+fi
+
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLEO_BENCH=ON -DKLEO_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs" --target kleo_bench
 build/release/bench/kleo_bench --benchmark_min_time=0.05 --benchmark_format=console | tail -n +1 >build/release/bench.txt
