@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ParamProgramme.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class PluginSpecific;
+
+// Everything the sound map and preset browser need of the plug-in. The map knows nothing of the
+// synthesizer: it iterates parameters (with their weights, automation flags and morph methods),
+// exchanges program records, walks presets by a numeric id, and silences the audio thread through
+// the process lock while it loads presets on a thread of its own.
+//
+// Preset id: (bank + 1) x 1,000,000 + (sub-bank + 1) x 1,000 + (preset + 1), indices counted
+// from 0; -1 means none and ends an iteration, which covers every real bank once and never the
+// synthetic "All" bank.
+class ISoundMapSupport
+{
+public:
+    // Parameters: -1 gives the first id, the last gives -1.
+    virtual int getNextParameterID(int id) = 0;
+    virtual float getParameterWeight(int id) = 0;
+    virtual bool isParameterAutomated(int id) = 0;
+    // 0: weighted mean of the sources; 1: the value of the first source with the largest weight.
+    virtual int getMorphingMethod(int id) = 0;
+
+    // Program records.
+    virtual ParamProgramme getDefaultChunk() = 0;
+    virtual ParamProgramme getCurrentChunk() = 0;
+    virtual void setChunk(const ParamProgramme& chunk) = 0;
+    virtual void normalizeChunk(ParamProgramme& chunk) = 0;
+    // Appends to vector; it is not emptied first.
+    virtual void getPresetVector(std::vector<float>& vector, const ParamProgramme& chunk) = 0;
+    virtual void getMatrixCellVector(std::vector<float>& vector, const ParamProgramme& chunk) = 0;
+
+    virtual void programChanged() = 0;
+    virtual void closeSoundMap() = 0;
+
+    virtual float getParameterValue(int id, const ParamProgramme& chunk) = 0;
+    // With a record only that record changes; without one (null) the live sound does.
+    virtual void setParameterValue(int id, ParamProgramme* chunk, float value) = 0;
+
+    // Presets.
+    virtual int getNextPresetID(int presetId) = 0;
+    virtual void loadPreset(int presetId) = 0;
+    virtual std::string getPresetName(int presetId) = 0;
+    virtual std::string getPresetAuthor(int presetId) = 0;
+    // 0..11: other, pad, bass, lead, effects, FM, brass, percussive, sequence, strings, guitar,
+    // keyboard.
+    virtual int getPresetInstrument(int presetId) = 0;
+
+    // Reserved; nothing calls them.
+    virtual int reserved1() { return 0; }
+    virtual int reserved2() { return 0; }
+
+    virtual PluginSpecific* getPluginSpecific() = 0;
+    // The sound map's own files: the preset cache, relative to the data folder, and the map
+    // image, relative or absolute.
+    virtual std::string getDefPresetCacheFName() = 0;
+    virtual std::string getDefMapImageFName(bool absolute) = 0;
+
+    // The process-lock counter. A holder adds 1 (and, when it was 0, waits 10 ms so that an audio
+    // block in progress can finish), does its work and takes 1 off on every way out; the audio
+    // callback outputs silence while it is not 0 (see ScopedProcessLock).
+    virtual std::atomic<int32_t>* getProcessLock() = 0;
+
+    virtual ~ISoundMapSupport() = default;
+};
