@@ -1008,22 +1008,25 @@ void COscillateur::TriangleSample(Voice& vc, int64_t back)
         vc.triScalePeriod = p;
     }
     vc.triAcc += vc.triPulse[x];
-    // The integral stays within half a unit of zero while the pitch holds. A pitch moving
-    // within the cycle (fast, deep modulation) unbalances the high and low parts and the
-    // integral walks away faster than the DC blocker pulls it back: hold it at twice the
-    // nominal swing.
-    const double limit = 1.0 / vc.triScale;
     if (!std::isfinite(vc.triAcc))
         vc.triAcc = 0.0;
-    vc.triAcc = std::clamp(vc.triAcc, -limit, limit);
     const float y = static_cast<float>(vc.triAcc * vc.triScale + (0.5 + vc.saw[x]) * vc.shape);
     const float a = m_constantOutput ? m_dcConstA : m_dcA;
     const float b = m_constantOutput ? m_dcConstB : m_dcB;
     float dc = a * vc.dcState + b * y;
     if (!std::isfinite(dc) || std::fabs(dc) < kDenormalFloor)
         dc = 0.0f;
-    vc.dcState = dc;
     vc.triOut[static_cast<size_t>((back + 2 * m_table.quarter) & m_ringMask)] = dc - y;
+    // The pure integral wanders (widths rounded to whole table steps, a pitch moving within
+    // the cycle); the blocker removes that from the output but not from the integral, which
+    // would grow without end and lose precision. Moving the blocker's DC estimate out of
+    // both leaves every later output unchanged (the blocker's gains sum to 1) and keeps the
+    // integral centred. Deep, fast pitch modulation can still unbalance it faster than the
+    // blocker follows: it is then held at twice the nominal swing.
+    vc.triAcc -= static_cast<double>(dc) / vc.triScale;
+    vc.dcState = 0.0f;
+    const double limit = 1.0 / vc.triScale;
+    vc.triAcc = std::clamp(vc.triAcc, -limit, limit);
 }
 
 void COscillateur::RefreshTriangle(Voice& vc, int64_t from)

@@ -826,6 +826,29 @@ TEST(COscillateurRates, NonFiniteInputsAreContained)
     }
 }
 
+// A pitch swept deeply at audio rate unbalances the triangle's integrated pulse from cycle to
+// cycle; the triangle still stays within its range instead of walking off.
+TEST(COscillateurRates, DeepAudioRateModulationKeepsTheTriangleBounded)
+{
+    Osc o(44100);
+    Source mix(0.0f, false);
+    o.osc.SetAdrBufferModulation(COscillateur::kInputModMix, &mix.buffer, 0, 10);
+    o.rec.voice = 0;
+    o.rec.modMixAmount = -2.0f;  // 36 semitones per unit
+    o.osc.Parametrage(&o.rec, COscillateur::kCodeModMixAmount);
+    o.start(0, 2000.0f, kTriangle, 0.5f, 0, true);
+    double worst = 0;
+    for (long b = 0; b < 2000; ++b)
+    {
+        for (long i = -9; i < kBlock; ++i)
+            mix.buffer.samples[i] = static_cast<float>(std::sin(2.0 * M_PI * 313.0 * static_cast<double>(b * kBlock + i) / 44100.0));
+        o.osc.Synthese();
+        for (long i = 0; i < kBlock; ++i)
+            worst = std::max(worst, static_cast<double>(std::fabs(o.out->samples[i])));
+    }
+    EXPECT_LT(worst, 1.5);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Outputs, inputs and voices
 // ---------------------------------------------------------------------------------------------
