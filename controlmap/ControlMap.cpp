@@ -97,7 +97,7 @@ bool ControlMap::load(const juce::File& file)
         return false;
 
     // Parsed from memory, not from the file: a document parsed from a file may pull in other
-    // files through an external DTD or entity.
+    // files through an external DTD or entity (and documents with a DTD are refused anyway).
     return loadFromText(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
 }
 
@@ -105,7 +105,7 @@ bool ControlMap::loadFromText(const juce::String& text)
 {
     // Parsing happens outside the process-wide lock, so audio threads only skip mapping steps
     // for the short time the parsed document is applied.
-    const std::unique_ptr<juce::XmlElement> root = juce::XmlDocument::parse(text);
+    const std::unique_ptr<juce::XmlElement> root = xml::parseDocument(text);
     if (root == nullptr)
         return false;
     return readXml(*root);

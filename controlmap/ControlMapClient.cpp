@@ -234,8 +234,8 @@ void ControlMapClient::load(int id)
     const juce::ScopedLock sl(gControlMapClientMutex);
     if (mRepository == nullptr)
         return;
-    // No configuration has the id -1 or an empty name, so an unknown id ends on the shared
-    // empty configuration.
+    // An id that no configuration has gives an empty name, which no configuration can have:
+    // it ends on the shared empty configuration.
     const juce::String name = mRepository->getConfigName(id);
     mCurrent = name.isEmpty() ? ControlMapRepository::getEmptyMap() : mRepository->get(name);
 }

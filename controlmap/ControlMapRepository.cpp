@@ -53,7 +53,7 @@ std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, juce::int6
     const size_t read = in.readIntoMemoryBlock(data, maxBytes + 1);
     if (read > static_cast<size_t>(maxBytes))
         return nullptr;
-    return juce::XmlDocument::parse(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
+    return xml::parseDocument(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
 }
 } // namespace
 

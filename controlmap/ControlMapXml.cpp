@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -17,6 +18,53 @@ const char* skipSpaces(const char* p, const char* end)
     return p;
 }
 } // namespace
+
+namespace
+{
+// A complete reference at `p` (just after its "&"): a predefined entity, or a character
+// reference to a real character, closed by ";".
+bool isCompleteReference(juce::CharPointer_UTF8 p)
+{
+    for (const char* name : {"amp;", "quot;", "apos;", "lt;", "gt;"})
+        if (p.compareUpTo(juce::CharPointer_ASCII(name), static_cast<int>(std::strlen(name))) == 0)
+            return true;
+    if (*p != '#')
+        return false;
+    ++p;
+    const bool hex = (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    int64_t code = 0;
+    int digits = 0;
+    for (; *p != ';'; ++p)
+    {
+        const int d = hex ? juce::CharacterFunctions::getHexDigitValue(*p) : (*p >= '0' && *p <= '9' ? int(*p - '0') : -1);
+        if (d < 0 || ++digits > 8)
+            return false;
+        code = code * (hex ? 16 : 10) + d;
+    }
+    return digits > 0 && code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff);
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseDocument(const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p == '&' && !isCompleteReference(p + 1))
+            return nullptr;
+
+    juce::String body = text.trimStart();
+    if (body.startsWith("<?"))
+    {
+        const int end = body.indexOf("?>");
+        if (end < 0)
+            return nullptr;
+        body = body.substring(end + 2);
+    }
+    if (body.contains("<?") || body.containsIgnoreCase("<!DOCTYPE"))
+        return nullptr;
+    return juce::XmlDocument::parse(text);
+}
 
 bool hasTag(const juce::XmlElement& element, const char* tag)
 {

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 // Reading and writing helpers shared by the configuration and index files.
 //
 // Tag and attribute names are matched without regard to letter case (files written by older
@@ -10,6 +12,15 @@
 // with a decimal comma still reads and writes "0.300000012".
 namespace kleo::controlmap::xml
 {
+// Parses a whole document held in memory, or answers nullptr. Refused before parsing, because
+// the XML parser can be driven into an endless loop by them (a plug-in that never finishes
+// starting) and our files never carry them: a document type declaration (its entities can
+// also pull in other files), and any processing instruction other than the declaration that
+// opens the document (one followed by text inside an element makes the parser spin), and any
+// "&" that does not start a complete standard reference (the parser reads past the end of the
+// text on an unterminated "&#x" and parses unknown references as markup).
+std::unique_ptr<juce::XmlElement> parseDocument(const juce::String& text);
+
 bool hasTag(const juce::XmlElement& element, const char* tag);
 
 // The first attribute whose name equals `name` in any letter case, or nullptr.

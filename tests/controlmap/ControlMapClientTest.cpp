@@ -201,6 +201,11 @@ TEST_F(ClientTest, CreateDuplicateLoadAndRemove)
     EXPECT_THROW(client->create("../x"), ControlMapInvalidName);
     EXPECT_THROW(client->duplicate("a/b"), ControlMapInvalidName);
     EXPECT_EQ(client->getCurrent()->getName(), "Beta copy");
+    std::thread([] {
+        // The recursive lock would let this thread back in even if a throw had left it held.
+        ASSERT_TRUE(gControlMapClientMutex.tryEnter()) << "every way out releases the client lock";
+        gControlMapClientMutex.exit();
+    }).join();
 
     // Unknown ids end on the shared empty configuration, which cannot be removed.
     client->load(42);

@@ -120,7 +120,16 @@ TEST(ControlMapFile, ReadingFollowsTheFileRules)
 TEST(ControlMapFile, UnreadableDocumentsAreRefusedWithoutTouchingTheConfiguration)
 {
     TempHome home;
-    const char* broken[] = {"", "not xml at all", "<map name=\"A\"><map name=\"map\">"};
+    const char* broken[] = {
+        "", "not xml at all", "<map name=\"A\"><map name=\"map\">",
+        // Each of these sends the XML parser into an endless loop or past the end of the text.
+        "<map id=\"1\"><?pi?>text</map>",
+        "<map name=\"x\">&#x5",
+        "<map name=\"&<b>&#x5;\"/>",
+        "<map name=\"&unknown;\"/>",
+        "<map name=\"&#x110000;\"/>",
+        "<!DOCTYPE map [<!ENTITY a \"&a;\">]><map name=\"&a;\"/>",
+    };
     for (const char* text : broken)
     {
         SCOPED_TRACE(text);
@@ -142,10 +151,14 @@ TEST(ControlMapFile, UnreadableDocumentsAreRefusedWithoutTouchingTheConfiguratio
                           "<?xml version=\"1.0\"?><!DOCTYPE map [<!ENTITY s SYSTEM \"secret.txt\">]>"
                           "<map name=\"&s;\" id=\"1\"/>");
     ControlMap ext(-1, {});
-    if (ext.load(home.file("ext.xml")))
-    {
-        EXPECT_FALSE(ext.getName().contains("42"));
-    }
+    EXPECT_FALSE(ext.load(home.file("ext.xml")));
+    EXPECT_FALSE(ext.getName().contains("42"));
+
+    // What our own writer produces stays readable: the opening declaration and the standard
+    // references.
+    ControlMap fine(-1, {});
+    ASSERT_TRUE(fine.loadFromText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<map name=\"R&amp;B &#233;t&#xE9; &lt;1&gt; &quot;&apos;\" id=\"2\"/>"));
+    EXPECT_EQ(fine.getName(), juce::String::fromUTF8("R&B \xc3\xa9t\xc3\xa9 <1> \"'"));
 }
 
 TEST(ControlMapXml, NumbersRoundTripWithoutTheLocale)
