@@ -1,0 +1,42 @@
+#include "BankAutoLoader.h"
+
+#include "CCPFileIO.h"
+#include "KleoVarnVPresets.h"
+
+#include <algorithm>
+#include <memory>
+
+std::string BankAutoLoader::recordLine(std::string name)
+{
+    std::replace_if(name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
+    return name;
+}
+
+BankAutoLoader::BankAutoLoader(KleoVarnVPresets& plugin, Files files, int count)
+    : m_plugin(plugin), m_files(std::move(files)), m_count(count)
+{
+}
+
+bool BankAutoLoader::isNew(const KleoVarnVPresets& plugin, const File& file)
+{
+    if (plugin.bankNameExists(file.stem.c_str()))
+        return false;
+    const auto record = plugin.importedRecord();
+    return std::find(record.begin(), record.end(), recordLine(file.name)) == record.end();
+}
+
+void BankAutoLoader::run()
+{
+    for (const File& file : m_files)
+    {
+        if (!isNew(m_plugin, file))
+            continue;
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
+        if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
+            continue;
+        const long imported = m_plugin.ImportBank(io.get());
+        io->Close();
+        if (imported == 0)
+            m_plugin.addToImportedRecord(file.name);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class KleoVarnVPresets;
+
+// Imports the auto-load folder's new bank files into the preset tree. Named "autoload" as a
+// thread would be, but its body runs on the caller's thread, inside the plug-in's constructor.
+class BankAutoLoader
+{
+public:
+    struct File
+    {
+        std::string path;  // absolute
+        std::string name;  // without folder
+        std::string stem;  // without folder and extension
+    };
+    using Files = std::vector<File>;
+
+    BankAutoLoader(KleoVarnVPresets& plugin, Files files, int count);
+
+    // Each listed file that is still new is opened, imported and recorded as imported; a file
+    // that cannot be opened or does not import is left for the next start.
+    void run();
+
+    // A file is new while no bank bears its name and the record of imported files does not
+    // hold it: a bank whose own name differs from its file's is still imported only once.
+    static bool isNew(const KleoVarnVPresets& plugin, const File& file);
+
+    // A file name as one line of the record of imported files.
+    static std::string recordLine(std::string name);
+
+    const char* getThreadName() const { return "autoload"; }
+    int getCount() const { return m_count; }
+
+private:
+    KleoVarnVPresets& m_plugin;
+    Files m_files;
+    int m_count;
+};
