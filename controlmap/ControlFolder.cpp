@@ -1,18 +1,21 @@
 #include "ControlFolder.h"
 
-#include "KleoPaths.h"
-
-#include <filesystem>
-#include <system_error>
+#include "PluginDataDirectory.h"
+#include "PluginSpecific.h"
 
 namespace kleo::controlmap
 {
+juce::File getControlFolder(const PluginSpecific& product)
+{
+    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
+    const juce::String control = juce::String::fromUTF8(product.controlFolder.c_str());
+    if (data == juce::File() || !PluginDataDirectory::isPlainName(control))
+        return {};
+    return data.getChildFile(control);
+}
+
 juce::File getControlFolder()
 {
-    std::error_code ec;
-    auto folder = std::filesystem::absolute(kleo::paths::dataRoot() / "kleovarn V" / "control", ec);
-    if (ec)
-        return {};
-    return juce::File(juce::String(folder.string()));
+    return getControlFolder(PluginSpecific::makeProductRecord());
 }
 } // namespace kleo::controlmap
