@@ -187,6 +187,7 @@ struct COscillateur::Voice
     // Triangle integrator.
     double triAcc = 0.0;
     double triScale = 1.0;
+    double triInvScale = 1.0;
     float triScaleWidth = -1.0f;
     float triScalePeriod = -1.0f;
     float dcState = 0.0f;
@@ -970,6 +971,7 @@ void COscillateur::TriangleStage(Voice& vc)
         const double xpos = static_cast<double>(vc.recPos[x]);
         const double h = static_cast<double>(vc.recHigh[x]);
         vc.triScale = TriangleScale(p, wRaw);
+        vc.triInvScale = 1.0 / vc.triScale;
         vc.triAcc = xpos <= h ? (1.0 - w) / 2 * xpos / os - 0.5 / vc.triScale
                               : 0.5 / vc.triScale - w / 2 * (xpos - h) / os;
         vc.triScaleWidth = wRaw;
@@ -1004,6 +1006,7 @@ void COscillateur::TriangleSample(Voice& vc, int64_t back)
         const double scale = TriangleScale(p, wRaw);
         vc.triAcc *= vc.triScale / scale;
         vc.triScale = scale;
+        vc.triInvScale = 1.0 / scale;
         vc.triScaleWidth = wRaw;
         vc.triScalePeriod = p;
     }
@@ -1023,10 +1026,9 @@ void COscillateur::TriangleSample(Voice& vc, int64_t back)
     // both leaves every later output unchanged (the blocker's gains sum to 1) and keeps the
     // integral centred. Deep, fast pitch modulation can still unbalance it faster than the
     // blocker follows: it is then held at twice the nominal swing.
-    vc.triAcc -= static_cast<double>(dc) / vc.triScale;
+    vc.triAcc -= static_cast<double>(dc) * vc.triInvScale;
     vc.dcState = 0.0f;
-    const double limit = 1.0 / vc.triScale;
-    vc.triAcc = std::clamp(vc.triAcc, -limit, limit);
+    vc.triAcc = std::clamp(vc.triAcc, -vc.triInvScale, vc.triInvScale);
 }
 
 void COscillateur::RefreshTriangle(Voice& vc, int64_t from)
@@ -1041,6 +1043,7 @@ void COscillateur::RefreshTriangle(Voice& vc, int64_t from)
     const TriangleCheckpoint& c = vc.triCheckpoint[from & (kTriangleCheckpoints - 1)];
     vc.triAcc = c.acc;
     vc.triScale = c.scale;
+    vc.triInvScale = 1.0 / c.scale;
     vc.triScaleWidth = c.scaleWidth;
     vc.triScalePeriod = c.scalePeriod;
     vc.dcState = c.dc;
