@@ -96,6 +96,29 @@ TEST(ControlMapEntry, StepLandsExactlyWhenCloserThanTheEpsilonAndStaysActiveOthe
     }
 }
 
+TEST(ControlMapEntry, StepEndingExactlyTheEpsilonAwayKeepsGoing)
+{
+    // The target whose first step from 0 ends exactly 0.005 short (float arithmetic as the step
+    // does it); "closer than" is strict, so the glide is not over yet.
+    float target = 0.005f;
+    bool found = false;
+    for (int i = 0; i < 100000 && !found; ++i)
+    {
+        target = std::nextafter(target, 1.0f);
+        found = std::fabs(ControlSmoothing::process(target, 0.0f) - target) == ControlMapEntry::kSmoothingActiveEpsilon;
+    }
+    ASSERT_TRUE(found);
+
+    ControlMapEntry e(1);
+    e.processTargetValue(target);
+    ASSERT_TRUE(e.processSmoothedValue());
+    EXPECT_TRUE(e.isActive());
+    EXPECT_EQ(e.getSmoothedValue(), ControlSmoothing::process(target, 0.0f));
+    ASSERT_TRUE(e.processSmoothedValue());
+    EXPECT_FALSE(e.isActive()) << "the next step is closer and lands";
+    EXPECT_EQ(e.getSmoothedValue(), target);
+}
+
 TEST(ControlMapEntry, GlidesFromZeroQuicklyThenSlowlyAndLandsOnTheTarget)
 {
     ControlMapEntry e(7);
