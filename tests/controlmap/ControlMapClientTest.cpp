@@ -126,6 +126,21 @@ TEST_F(ClientTest, LearnScenarios)
     }
 }
 
+TEST_F(ClientTest, ALearnDroppedByAFullRingStillBecomesTheLearntControl)
+{
+    client->setLearntParameter(5);
+    client->setLearning(true);
+    for (int cc = 1; cc <= 17; ++cc)
+        client->learn(T::kCC, cc, 0.5f);
+    EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 16u);
+    EXPECT_EQ(client->getLearntControlId(), 17);
+    client->learn(T::kCC, 17, 0.5f); // not queued again
+    client->handleAssignmentRequest();
+    EXPECT_EQ(client->getControlId(5), 16) << "the sixteenth request was the last one kept";
+    client->learn(T::kCC, 17, 0.5f);
+    EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 0u);
+}
+
 TEST_F(ClientTest, PendingBoundsAreShownButNeverApplied)
 {
     client->setLearntParameter(5);
