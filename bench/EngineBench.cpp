@@ -27,8 +27,11 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace
 {
 // A busy patch: all three oscillators, noise, filter with envelope, chorus and delay.
-std::unique_ptr<CKleo> makeEngine(float rate, long voices, bool everything)
+// Patches: 0 typical (a sawtooth on oscillators 1 and 2, a pulse on 3, filter and envelopes,
+// no effects); 1 busy (all three waves on every oscillator, chorus and delay); 2 everything.
+std::unique_ptr<CKleo> makeEngine(float rate, long voices, int patch)
 {
+    const bool everything = patch == 2;
     auto k = std::make_unique<CKleo>();
     ParamKleo p;
     p.count = 2;
@@ -39,11 +42,13 @@ std::unique_ptr<CKleo> makeEngine(float rate, long voices, bool everything)
     {
         p.voice = v;
         p.width = 0.3f;
-        p.saw = 1;
-        p.pulse = 1;
-        p.triangle = 1;
         for (long code : {16L, 17L, 18L})
+        {
+            p.saw = patch > 0 || code != 18 ? 1 : 0;
+            p.pulse = patch > 0 || code == 18 ? 1 : 0;
+            p.triangle = patch > 0 ? 1 : 0;
             k->Parametrage(&p, code);
+        }
         for (long row = 0; row < 4; ++row)
         {
             p.row = row;
@@ -62,15 +67,18 @@ std::unique_ptr<CKleo> makeEngine(float rate, long voices, bool everything)
         p.row = 1;
         k->Parametrage(&p, 55);
     }
-    p.amount = 0.5f;
-    p.speed = 0.5f;
-    p.shape = 2;
-    p.dryWet = 0.4f;
-    p.option = 1;
-    k->Parametrage(&p, 80);
-    p.amount = 0.3f;
-    p.option = 1;
-    k->Parametrage(&p, 263);
+    if (patch > 0)
+    {
+        p.amount = 0.5f;
+        p.speed = 0.5f;
+        p.shape = 2;
+        p.dryWet = 0.4f;
+        p.option = 1;
+        k->Parametrage(&p, 80);
+        p.amount = 0.3f;
+        p.option = 1;
+        k->Parametrage(&p, 263);
+    }
     if (everything)
     {
         // Every module and effect at work: oscillator 2 synced, the LFO through a matrix row
@@ -122,7 +130,7 @@ void BM_EngineBlock(benchmark::State& state)
 {
     const long voices = state.range(0);
     const float rate = static_cast<float>(state.range(1));
-    auto k = makeEngine(rate, voices, state.range(2) != 0);
+    auto k = makeEngine(rate, voices, static_cast<int>(state.range(2)));
     float L[CKleo::kBlock], R[CKleo::kBlock];
     for (int i = 0; i < 200; ++i)  // let the envelopes reach sustain
         k->Synthese(L, R);
@@ -135,17 +143,14 @@ void BM_EngineBlock(benchmark::State& state)
     const long allocations = g_allocations.load() - before;
     if (allocations != 0)
         state.SkipWithError("rendering allocated memory");
-    state.counters["us_per_block"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
     // Real-time factor: seconds of audio rendered per second of CPU.
     state.counters["realtime_x"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * CKleo::kBlock / rate, benchmark::Counter::kIsRate);
     state.counters["allocations"] = static_cast<double>(allocations);
 }
-// Arguments: voices, sample rate, 1 for every module and effect at work.
+// Arguments: voices, sample rate, patch (0 typical, 1 busy, 2 every module and effect).
 BENCHMARK(BM_EngineBlock)
-    ->ArgNames({"voices", "rate", "full"})
-    ->ArgsProduct({{1, 8, 32}, {44100, 96000}, {0, 1}})
+    ->ArgNames({"voices", "rate", "patch"})
+    ->ArgsProduct({{1, 8, 32}, {44100, 96000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 } // namespace
