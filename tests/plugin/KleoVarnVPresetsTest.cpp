@@ -1,0 +1,578 @@
+#include "PresetRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+namespace
+{
+using kleo::test::FunctionListener;
+using kleo::test::PresetLibraryTest;
+using kleo::test::PresetRig;
+using kleo::test::TempDataFolder;
+
+// Alpha: Bass {b1 b2 b3}, Lead {l1}; Beta: Bass {x1 x2}; Gamma: Pads {p1}. The "All" bank is
+// bank 3: Bass {b1 b2 b3 x1 x2}, Lead {l1}, Pads {p1}.
+class KleoVarnVPresetsTest : public PresetLibraryTest
+{
+protected:
+    void makeLibrary()
+    {
+        makeBank(0, "Alpha", {{"Bass", {voiced("b1", 0.11f), voiced("b2", 0.12f), voiced("b3", 0.13f)}},
+                              {"Lead", {voiced("l1", 0.14f)}}});
+        makeBank(1, "Beta", {{"Bass", {voiced("x1", 0.21f), voiced("x2", 0.22f)}}});
+        makeBank(2, "Gamma", {{"Pads", {voiced("p1", 0.31f)}}});
+    }
+
+    PresetRig& startLibrary()
+    {
+        makeLibrary();
+        PresetRig& r = start();
+        EXPECT_EQ(r.nav.InitPresetSelection(), 0);
+        return r;
+    }
+
+    float volume() const { return rig->params.getRecord().VOLUME; }
+    std::vector<float> selectors() const
+    {
+        const ParamProgramme& r = rig->params.getRecord();
+        return {r.bankSelector, r.subBankSelector, r.presetSelector};
+    }
+
+    // The current bank, sub-bank or preset written as an exchange file (type 0, 1 or 2).
+    std::string exportCurrent(int type, const std::string& name)
+    {
+        const std::string file = (temp.root() / name).string();
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(&product));
+        EXPECT_EQ(io->OpenAbsolute(file.c_str(), "wb"), 0);
+        const long r = type == 0 ? rig->nav.ExportBank(io.get())
+                                 : (type == 1 ? rig->nav.ExportSubbank(io.get()) : rig->nav.ExportPreset(io.get()));
+        EXPECT_EQ(r, 0);
+        io->Close();
+        return file;
+    }
+
+    long import(const std::string& file)
+    {
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(&product));
+        EXPECT_EQ(io->OpenAbsolute(file.c_str(), "rb"), 0);
+        const long r = rig->nav.ImportBank(io.get());
+        io->Close();
+        return r;
+    }
+
+    // Every file below the preset root, with its bytes: what a failed command must leave alone.
+    std::map<std::string, std::string> disk() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data() / "save"))
+            files[std::filesystem::relative(e.path(), data()).string()] =
+                e.is_regular_file() ? TempDataFolder::readFile(e.path()) : std::string("<folder>");
+        return files;
+    }
+};
+
+TEST_F(KleoVarnVPresetsTest, StartLoadsTheFirstPresetWithItsNames)
+{
+    PresetRig& r = startLibrary();
+    EXPECT_EQ(r.indices(), (std::vector<long>{0, 0, 0}));
+    EXPECT_EQ(r.nav.GetNbrFichierCourant(), 4);
+    EXPECT_EQ(r.nav.GetNbrBanqueCourante(), 2);
+    EXPECT_EQ(r.nav.GetNbrInstrumentCourant(), 3);
+    EXPECT_FLOAT_EQ(volume(), 0.11f);
+    EXPECT_EQ(r.newNames(), (std::vector<std::string>{"Alpha", "Bass", "b1"}));
+    EXPECT_EQ(r.savedNames(), r.newNames());
+    EXPECT_STREQ(r.params.getRecord().originPath, "Alpha/Bass/b1");
+    // The load restarted the engine, re-sent the record inside its exclusive section and told
+    // the host.
+    EXPECT_EQ(r.loads(), 1);
+    EXPECT_EQ(r.engine.callsOutsideExclusive, 0);
+    EXPECT_EQ(r.display.count(), 1);
+    EXPECT_NE(std::find(r.host.automated.begin(), r.host.automated.end(), std::make_pair(0, 0.11f)),
+              r.host.automated.end());
+}
+
+TEST_F(KleoVarnVPresetsTest, EveryCommandWrapsItsIndicesAndLoadsOnce)
+{
+    startLibrary();
+    struct Case
+    {
+        const char* name;
+        std::vector<long> from;
+        std::function<void(KleoVarnVPresets&)> command;
+        std::vector<long> to;
+        float volume;
+    };
+    const Case cases[] = {
+        {"bank -1 is the last bank, the All bank", {0, 0, 0}, [](auto& n) { n.SetIndicePreset(-1, 0, 0); }, {3, 0, 0}, 0.11f},
+        {"bank 99 of 4 is bank 0", {2, 0, 0}, [](auto& n) { n.SetIndicePreset(99, 1, 0); }, {0, 1, 0}, 0.14f},
+        {"sub-bank -1 is the last", {0, 0, 0}, [](auto& n) { n.SetIndicePreset(0, -1, -1); }, {0, 1, 0}, 0.14f},
+        {"a preset of the All bank loads its origin", {0, 0, 0}, [](auto& n) { n.SetIndicePreset(3, 0, 4); }, {3, 0, 4}, 0.22f},
+        {"preset at the count is preset 0", {0, 0, 1}, [](auto& n) { n.SetIndiceInstrument(3); }, {0, 0, 0}, 0.11f},
+        {"preset -1 is the last", {0, 0, 0}, [](auto& n) { n.SetIndiceInstrument(-1); }, {0, 0, 2}, 0.13f},
+        {"a bank with fewer sub-banks: sub-bank 0, not the last", {0, 1, 0}, [](auto& n) { n.SetIndiceFichier(1); }, {1, 0, 0}, 0.21f},
+        {"a sub-bank and preset the bank has are kept", {0, 0, 1}, [](auto& n) { n.SetIndiceFichier(1); }, {1, 0, 1}, 0.22f},
+        {"bank index at the count wraps to 0", {1, 0, 0}, [](auto& n) { n.SetIndiceFichier(4); }, {0, 0, 0}, 0.11f},
+        {"bank -1 by itself is the All bank", {0, 0, 2}, [](auto& n) { n.SetIndiceFichier(-1); }, {3, 0, 2}, 0.13f},
+        {"sub-bank -1; a preset beyond the new count is preset 0", {0, 0, 2}, [](auto& n) { n.SetIndiceBanque(-1); }, {0, 1, 0}, 0.14f},
+        {"sub-bank at the count is sub-bank 0", {0, 1, 0}, [](auto& n) { n.SetIndiceBanque(2); }, {0, 0, 0}, 0.11f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rig->nav.SetIndicePreset(c.from[0], c.from[1], c.from[2]);
+        ASSERT_EQ(rig->indices(), c.from);
+        const int loads = rig->loads();
+        c.command(rig->nav);
+        EXPECT_EQ(rig->indices(), c.to);
+        EXPECT_EQ(rig->loads(), loads + 1);
+        EXPECT_FLOAT_EQ(volume(), c.volume);
+        // The selectors hold index/count of what was settled, so their re-send finds it again.
+        const float counts[3] = {4.0f, static_cast<float>(rig->nav.GetNbrBanqueCourante()),
+                                 static_cast<float>(rig->nav.GetNbrInstrumentCourant())};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(selectors()[i], static_cast<float>(c.to[i]) / counts[i]) << "selector " << i;
+    }
+}
+
+TEST_F(KleoVarnVPresetsTest, OnlyTheFullSelectionHoldsTheProcessLock)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(0, 0, 1);
+    EXPECT_EQ(r.display.lockSeen.back(), 1);
+    r.nav.SetIndiceInstrument(2);
+    EXPECT_EQ(r.display.lockSeen.back(), 0);
+    r.nav.SetIndiceBanque(1);
+    EXPECT_EQ(r.display.lockSeen.back(), 0);
+    r.nav.SetIndiceFichier(1);
+    EXPECT_EQ(r.display.lockSeen.back(), 0);
+    EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
+}
+
+TEST_F(KleoVarnVPresetsTest, AllBankLoadsNameTheAllBankAndReadTheOrigin)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(3, 0, 3);
+    EXPECT_FLOAT_EQ(volume(), 0.21f);
+    EXPECT_EQ(r.newNames(), (std::vector<std::string>{"All", "Bass", "x1"}));
+    EXPECT_STREQ(r.params.getRecord().originPath, "All/Bass/x1");
+}
+
+TEST_F(KleoVarnVPresetsTest, NothingToLoadLeavesTheSoundAndAnUnreadableFileGivesDefaults)
+{
+    makeLibrary();
+    makeBank(3, "Delta", {{"Empty", {}}, {"Broken", {{"nofile", ""}}}});
+    std::filesystem::remove(data() / "save/P3/B1/I0/Parametres");
+    PresetRig& r = start();  // banks in folder order: Alpha, Beta, Gamma, Delta, then All
+    r.nav.InitPresetSelection();
+    r.nav.SetIndicePreset(0, 0, 1);
+    ASSERT_FLOAT_EQ(volume(), 0.12f);
+    const int loads = r.loads();
+
+    // An empty sub-bank: selected, but nothing loads and the sound stays.
+    r.nav.SetIndicePreset(3, 0, 0);
+    EXPECT_EQ(r.indices(), (std::vector<long>{3, 0, 0}));
+    EXPECT_EQ(r.nav.GetNbrInstrumentCourant(), 0);
+    EXPECT_EQ(r.nav.ReadModularParameter(), 1);
+    EXPECT_FLOAT_EQ(volume(), 0.12f);
+    EXPECT_EQ(r.loads(), loads);
+
+    // A program change onto it (a bank selector re-sent with a load pending): the same, and no
+    // division by its count of 0.
+    r.nav.SetIndicePreset(0, 0, 1);
+    r.params.setLoadRequest(true);
+    r.params.setParameter(120, 3.0f / 5.0f);
+    EXPECT_EQ(r.indices(), (std::vector<long>{3, 0, 0}));
+    EXPECT_FLOAT_EQ(volume(), 0.12f);
+    EXPECT_EQ(r.loads(), loads + 1);
+
+    // A preset whose file cannot be opened: the engine restarts and the record holds defaults.
+    r.nav.SetIndicePreset(3, 1, 0);
+    ASSERT_EQ(r.nav.LectureNomInstrument(3, 1, 0), "nofile");
+    EXPECT_EQ(r.loads(), loads + 2);
+    EXPECT_EQ(r.nav.ReadModularParameter(), 1);
+    ParamProgramme d{};
+    d.setToDefault();
+    EXPECT_EQ(volume(), d.VOLUME);
+}
+
+TEST_F(KleoVarnVPresetsTest, AttributesReachTheTreeOnlyFromTheMainThread)
+{
+    makeLibrary();
+    write("save/P0/B0/I1/Parametres", "Nom du fichier      : Alpha\n@ATTR mood=dark\nVOLUME 0.12\n");
+    PresetRig& r = start();
+    r.nav.InitPresetSelection();
+    CPreset* b2 = r.tree.GetBankAt(0)->GetSubBankAt(0)->GetPresetAt(1);
+
+    std::thread other([&] { r.nav.SetIndicePreset(0, 0, 1); });
+    other.join();
+    EXPECT_FLOAT_EQ(volume(), 0.12f);
+    EXPECT_EQ(b2->GetNbAttributs(), 0);
+
+    r.nav.SetIndicePreset(0, 0, 1);
+    ASSERT_EQ(b2->GetNbAttributs(), 1);
+    EXPECT_STREQ(b2->GetAttributAt(0)->GetValue(), "dark");
+}
+
+TEST_F(KleoVarnVPresetsTest, SaveWritesTheSoundWhereItIsStored)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(0, 0, 1);
+    r.params.setParameter(0, 0.9f);
+    const auto before = describe(r.tree);
+    EXPECT_EQ(r.nav.WriteModularParameter(), 0);
+    EXPECT_EQ(describe(r.tree), before);
+    const std::string file = read("save/P0/B0/I1/Parametres");
+    EXPECT_EQ(file.rfind("Nom du fichier      : Alpha\nNom de la banque    : Bass\nNom de l'instrument : b2\n", 0), 0u);
+    EXPECT_NE(file.find("\nVOLUME 9.000000e-01\n"), std::string::npos);
+    r.nav.SetIndiceInstrument(0);
+    r.nav.SetIndiceInstrument(1);
+    EXPECT_FLOAT_EQ(volume(), 0.9f);
+}
+
+TEST_F(KleoVarnVPresetsTest, SaveRenamesWhatTheUserRenamedAndFollowsItThroughTheSort)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(0, 0, 0);
+    r.params.setParameter(0, 0.5f);
+    r.nav.SetNouveauxNoms("Alpha", "Basses", "zz");
+    ASSERT_EQ(r.nav.WriteModularParameter(), 0);
+    EXPECT_EQ(describe(r.tree), "Alpha[Basses{b2,b3,zz}][Lead{l1}];Beta[Bass{x1,x2}];Gamma[Pads{p1}];"
+                                "All[Basses{b2,b3,zz}][Lead{l1}][Bass{x1,x2}][Pads{p1}];");
+    EXPECT_EQ(r.indices(), (std::vector<long>{0, 0, 2}));
+    EXPECT_EQ(r.savedNames(), (std::vector<std::string>{"Alpha", "Basses", "zz"}));
+    EXPECT_EQ(nameIn("save/P0/B0/NomBanque"), "Basses");
+    EXPECT_EQ(nameIn("save/P0/B0/I2/NomInstrument"), "zz");
+    EXPECT_NE(read("save/P0/B0/I2/Parametres").find("Nom de l'instrument : zz\n"), std::string::npos);
+    EXPECT_NE(read("save/P0/B0/I2/Parametres").find("\nVOLUME 5.000000e-01\n"), std::string::npos);
+    EXPECT_FLOAT_EQ(selectors()[2], 2.0f / 3.0f);
+    EXPECT_STREQ(r.params.getRecord().originPath, "Alpha/Basses/zz");
+}
+
+TEST_F(KleoVarnVPresetsTest, ABankRenamedToAnotherBanksNameStillSavesToItself)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(2, 0, 0);  // Gamma/Pads/p1
+    r.params.setParameter(0, 0.6f);
+    r.nav.SetNouveauxNoms("Alpha", "Strings", "p1");
+    const std::string alphaBass = read("save/P0/B0/I0/Parametres");
+    ASSERT_EQ(r.nav.WriteModularParameter(), 0);
+    // Two banks named Alpha now; the first is untouched, the renamed one took the save.
+    EXPECT_EQ(describe(r.tree), "Alpha[Bass{b1,b2,b3}][Lead{l1}];Alpha[Strings{p1}];Beta[Bass{x1,x2}];"
+                                "All[Bass{b1,b2,b3,x1,x2}][Lead{l1}][Strings{p1}];");
+    EXPECT_EQ(read("save/P0/B0/I0/Parametres"), alphaBass);
+    EXPECT_NE(read("save/P1/B0/I0/Parametres").find("\nVOLUME 6.000000e-01\n"), std::string::npos);
+    EXPECT_EQ(r.indices(), (std::vector<long>{1, 0, 0}));
+}
+
+TEST_F(KleoVarnVPresetsTest, SavingInTheAllBankWritesAtTheOrigin)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(3, 0, 3);  // All/Bass/x1, from Beta
+    r.params.setParameter(0, 0.77f);
+    r.nav.SetNouveauxNoms("All", "Bass", "x1b");
+    ASSERT_EQ(r.nav.WriteModularParameter(), 0);
+    EXPECT_EQ(describe(r.tree), "Alpha[Bass{b1,b2,b3}][Lead{l1}];Beta[Bass{x1b,x2}];Gamma[Pads{p1}];"
+                                "All[Bass{b1,b2,b3,x1b,x2}][Lead{l1}][Pads{p1}];");
+    const std::string file = read("save/P1/B0/I0/Parametres");
+    EXPECT_EQ(file.rfind("Nom du fichier      : Beta\nNom de la banque    : Bass\nNom de l'instrument : x1b\n", 0), 0u);
+    EXPECT_NE(file.find("\nVOLUME 7.700000e-01\n"), std::string::npos);
+    EXPECT_EQ(nameIn("save/P1/B0/I0/NomInstrument"), "x1b");
+    EXPECT_EQ(r.indices(), (std::vector<long>{3, 0, 3}));
+    EXPECT_FALSE(exists("save/P3"));
+}
+
+TEST_F(KleoVarnVPresetsTest, NewBankSubBankAndPresetTakeTheSound)
+{
+    PresetRig& r = startLibrary();
+    r.params.setParameter(0, 0.4f);
+    struct Case
+    {
+        const char* name;
+        std::function<long(KleoVarnVPresets&)> command;
+        std::vector<std::string> names;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"a new bank", [](auto& n) { return n.NewFichier(); }, {"Default0", "Default0", "Default0"}, "save/P2/B0/I0"},
+        {"a new sub-bank in Alpha", [](auto& n) { return n.NewBanque(0); }, {"Alpha", "Default0", "Default0"}, "save/P0/B1/I0"},
+        {"a new preset in Alpha/Lead", [](auto& n) { return n.NewInstrument(0, 2); }, {"Alpha", "Lead", "Default0"},
+         "save/P0/B2/I0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.command(r.nav), 0);
+        EXPECT_EQ(r.newNames(), c.names);
+        EXPECT_EQ(r.savedNames(), c.names);
+        EXPECT_EQ(r.nav.LectureNomInstrument(r.nav.GetIndiceFichier(), r.nav.GetIndiceBanque(), r.nav.GetIndiceInstrument()),
+                  c.names[2]);
+        EXPECT_EQ(nameIn(c.folder + "/NomInstrument"), c.names[2]);
+        EXPECT_NE(read(c.folder + "/Parametres").find("\nVOLUME 4.000000e-01\n"), std::string::npos);
+    }
+    // Indices the tree does not hold make nothing (they would name a bank "Error").
+    const auto before = describe(r.tree);
+    EXPECT_EQ(r.nav.NewBanque(99), 1);
+    EXPECT_EQ(r.nav.NewInstrument(0, 7), 1);
+    EXPECT_EQ(describe(r.tree), before);
+}
+
+TEST_F(KleoVarnVPresetsTest, AFailedSaveLeavesTheTreeTheFilesAndTheNamesAsTheyWere)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(0, 0, 1);
+    // The file can no longer be written: a folder stands where it belongs.
+    std::filesystem::remove(data() / "save/P0/B0/I1/Parametres");
+    std::filesystem::create_directories(data() / "save/P0/B0/I1/Parametres");
+    r.nav.SetNouveauxNoms("Renamed", "Bass2", "zz");
+    const auto tree = describe(r.tree);
+    const auto files = disk();
+    const auto indices = r.indices();
+    const auto saved = r.savedNames();
+
+    EXPECT_EQ(r.nav.WriteModularParameter(), 1);
+    EXPECT_EQ(describe(r.tree), tree);
+    EXPECT_EQ(r.indices(), indices);
+    EXPECT_EQ(r.savedNames(), saved);
+    EXPECT_EQ(r.newNames(), (std::vector<std::string>{"Renamed", "Bass2", "zz"}));
+    // The renames went back: the name files say what they said (a rename ends them with a zero
+    // byte, which readers skip).
+    for (const auto& [path, bytes] : disk())
+    {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(files.count(path));
+        std::string was = files.at(path), now = bytes;
+        was.erase(std::remove(was.begin(), was.end(), '\0'), was.end());
+        now.erase(std::remove(now.begin(), now.end(), '\0'), now.end());
+        EXPECT_EQ(now, was);
+    }
+    EXPECT_EQ(disk().size(), files.size());
+}
+
+TEST_F(KleoVarnVPresetsTest, AFailedNewBankIsTakenAwayAgain)
+{
+    PresetRig& r = startLibrary();
+    // Whenever the tree announces a change, every freshly made preset folder (its parameter file
+    // still empty) disappears, so the save that follows the creation cannot write.
+    FunctionListener saboteur;
+    saboteur.onChange = [&] {
+        std::vector<std::filesystem::path> fresh;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data() / "save"))
+            if (e.path().filename() == "Parametres" && std::filesystem::file_size(e.path()) == 0)
+                fresh.push_back(e.path().parent_path());
+        for (const auto& folder : fresh)
+            std::filesystem::remove_all(folder);
+    };
+    r.tree.AddPresetTreeListener(&saboteur);
+    const auto tree = describe(r.tree);
+    const auto files = disk();
+    EXPECT_EQ(r.nav.NewFichier(), 1);
+    r.tree.RemovePresetTreeListener(&saboteur);
+    EXPECT_EQ(describe(r.tree), tree);
+    EXPECT_EQ(disk(), files);
+    EXPECT_EQ(r.newNames(), (std::vector<std::string>{"Alpha", "Bass", "b1"}));
+    // The request went with the failed save: the next save is a plain one.
+    EXPECT_EQ(r.nav.WriteModularParameter(), 0);
+    EXPECT_EQ(describe(r.tree), tree);
+}
+
+TEST_F(KleoVarnVPresetsTest, DeletingFindsTheCurrentPresetAgainOrLoadsAnother)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<long> from;
+        std::function<void(KleoVarnVPresets&)> command;
+        std::vector<long> to;
+        int loads;
+        int locked;  // loads under the process lock
+        float volume;
+    };
+    const Case cases[] = {
+        {"the current sub-bank: its bank's sub-bank 0, then its preset 0", {0, 1, 0},
+         [](auto& n) { n.SupprimeRepertoireBanque(0, 1); }, {0, 0, 0}, 2, 0, 0.11f},
+        {"a sub-bank before the current one", {0, 1, 0}, [](auto& n) { n.SupprimeRepertoireBanque(0, 0); }, {0, 0, 0}, 0, 0,
+         0.14f},
+        {"the current preset: preset 0", {0, 0, 2}, [](auto& n) { n.SupprimeRepertoireInstrument(0, 0, 2); }, {0, 0, 0}, 1,
+         0, 0.11f},
+        {"a preset before the current one", {0, 0, 2}, [](auto& n) { n.SupprimeRepertoireInstrument(0, 0, 0); }, {0, 0, 1},
+         0, 0, 0.13f},
+        {"the current bank: the first preset of the first bank", {1, 0, 1},
+         [](auto& n) { n.SupprimeRepertoireFichier(1); }, {0, 0, 0}, 1, 1, 0.11f},
+        {"a bank before the current one", {2, 0, 0}, [](auto& n) { n.SupprimeRepertoireFichier(0); }, {1, 0, 0}, 0, 0,
+         0.31f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data() / "save");
+        rig.reset();
+        PresetRig& r = startLibrary();
+        r.nav.SetIndicePreset(c.from[0], c.from[1], c.from[2]);
+        const int loads = r.loads();
+        const int displays = r.display.count();
+        c.command(r.nav);
+        EXPECT_EQ(r.indices(), c.to);
+        EXPECT_EQ(r.loads() - loads, c.loads);
+        EXPECT_EQ(std::count(r.display.lockSeen.begin() + displays, r.display.lockSeen.end(), 1), c.locked);
+        EXPECT_FLOAT_EQ(volume(), c.volume);
+    }
+}
+
+TEST_F(KleoVarnVPresetsTest, AnotherInstancesChangeMovesTheIndicesToTheSavedNames)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(1, 0, 1);  // Beta/Bass/x2
+    r.tree.DeleteBank(0);
+    EXPECT_EQ(r.indices(), (std::vector<long>{0, 0, 1}));
+    r.tree.DeletePreset(0, 0, 0);
+    EXPECT_EQ(r.indices(), (std::vector<long>{0, 0, 0}));
+    EXPECT_EQ(r.nav.GetNbrInstrumentCourant(), 1);
+}
+
+TEST_F(KleoVarnVPresetsTest, ImportTakesTheNextFreeNameAndReportsFailures)
+{
+    makeBank(0, "Leads", {{"Mono", {voiced("m1", 0.51f)}}});
+    makeBank(1, "Leads0", {{"Poly", {voiced("q1", 0.52f)}}});
+    makeBank(2, "Zeta", {{"Z", {voiced("z1", 0.53f)}}});
+    makeBank(3, "ABCDEFGHIJKLMNOPQRSTUVW", {{"Long", {voiced("n1", 0.54f)}}});
+    PresetRig& r = start();
+    r.nav.InitPresetSelection();
+    r.nav.SetIndicePreset(0, 0, 0);
+    const std::string leads = exportCurrent(0, "leads.kleobank");
+    r.nav.SetIndicePreset(3, 0, 0);
+    ASSERT_EQ(r.nav.LectureNomFichier(3), "ABCDEFGHIJKLMNOPQRSTUVW");
+    const std::string longName = exportCurrent(0, "long.kleobank");
+    r.nav.SetIndicePreset(2, 0, 0);  // Zeta, which the imports move along
+    ASSERT_EQ(r.nav.LectureNomFichier(2), "Zeta");
+
+    EXPECT_EQ(import(leads), 0);
+    EXPECT_EQ(import(leads), 0);
+    EXPECT_EQ(import(longName), 0);
+    std::vector<std::string> banks;
+    for (long i = 0; i < r.nav.GetNbrFichiers() - 1; ++i)
+        banks.push_back(r.nav.LectureNomFichier(i));
+    EXPECT_EQ(banks, (std::vector<std::string>{"ABCDEFGHIJKLMNOPQRSTUV0", "ABCDEFGHIJKLMNOPQRSTUVW", "Leads", "Leads0",
+                                               "Leads1", "Leads2", "Zeta"}));
+    EXPECT_EQ(r.indices(), (std::vector<long>{6, 0, 0}));
+    EXPECT_EQ(nameIn("save/P4/NomPreset"), "Leads1");
+    r.nav.SetIndicePreset(4, 0, 0);
+    EXPECT_FLOAT_EQ(volume(), 0.51f);
+
+    // A file that is no exchange file, and no file at all: refused, nothing changes.
+    const std::string junk = (temp.root() / "junk.kleobank").string();
+    TempDataFolder::writeFile(junk, "not a bank file");
+    const auto tree = describe(r.tree);
+    const auto files = disk();
+    EXPECT_EQ(import(junk), 1);
+    EXPECT_EQ(r.nav.ImportBank(nullptr), 1);
+    EXPECT_EQ(describe(r.tree), tree);
+    EXPECT_EQ(disk(), files);
+}
+
+TEST_F(KleoVarnVPresetsTest, ExportsWriteTheCurrentBankSubBankOrPreset)
+{
+    PresetRig& r = startLibrary();
+    r.nav.SetIndicePreset(0, 0, 1);
+    const std::string sub = exportCurrent(1, "sub.kleobank");
+    const std::string preset = exportCurrent(2, "preset.kleobank");
+    EXPECT_EQ(r.nav.ExportBank(nullptr), 1);
+    r.nav.SetIndicePreset(3, 0, 0);
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(&product));
+    ASSERT_EQ(io->OpenAbsolute((temp.root() / "all.kleobank").c_str(), "wb"), 0);
+    EXPECT_EQ(r.nav.ExportBank(io.get()), 1);  // the All bank has no folder of its own
+    io->Close();
+
+    EXPECT_EQ(import(sub), 0);
+    EXPECT_EQ(import(preset), 0);
+    EXPECT_EQ(describe(r.tree), "Alpha[Bass{b1,b2,b3}][Lead{l1}];Alpha0[Bass{b1,b2,b3}];Alpha1[Bass{b2}];"
+                                "Beta[Bass{x1,x2}];Gamma[Pads{p1}];"
+                                "All[Bass{b1,b2,b3,b1,b2,b3,b2,x1,x2}][Lead{l1}][Pads{p1}];");
+}
+
+TEST_F(KleoVarnVPresetsTest, AutoLoadImportsEachFileOnce)
+{
+    makeLibrary();
+    makeBank(3, "Pads", {{"Soft", {voiced("s1", 0.61f)}}});
+    PresetRig& r = start();
+    r.nav.InitPresetSelection();
+    r.nav.SetIndicePreset(3, 0, 0);  // Pads
+    ASSERT_EQ(r.nav.LectureNomFichier(3), "Pads");
+    const std::string pads = exportCurrent(0, "pads.kleobank");
+    std::filesystem::create_directories(data() / "autoload");
+    std::filesystem::copy_file(pads, data() / "autoload/Pads.kleobank");
+    // A bank file whose bank bears another name than the file, a broken one, and one that is no
+    // bank file at all.
+    std::filesystem::copy_file(pads, data() / "autoload/Extra.kleobank");
+    TempDataFolder::writeFile(data() / "autoload/Broken.kleobank", "KLEO");
+    TempDataFolder::writeFile(data() / "autoload/notes.txt", "");
+    EXPECT_EQ(r.nav.GetDefAutoLoadPath(), (data() / "autoload").string() + "/");
+
+    auto bankNames = [&] {
+        std::vector<std::string> names;
+        for (long i = 0; i < rig->nav.GetNbrFichiers() - 1; ++i)
+            names.push_back(rig->nav.LectureNomFichier(i));
+        return names;
+    };
+    const std::vector<std::string> once = {"Alpha", "Beta", "Gamma", "Pads", "Pads0"};
+    r.nav.loadNewBanksIfNeeded();
+    EXPECT_EQ(bankNames(), once);
+    // The next instances, with the tree read from disk again, import nothing more.
+    for (int instance = 0; instance < 2; ++instance)
+    {
+        start().nav.loadNewBanksIfNeeded();
+        EXPECT_EQ(bankNames(), once);
+    }
+    // Without its record, the file would be imported again.
+    std::filesystem::remove(data() / KleoVarnVPresets::kAutoLoadRecord);
+    start().nav.loadNewBanksIfNeeded();
+    EXPECT_EQ(bankNames().size(), once.size() + 1);
+}
+
+TEST_F(KleoVarnVPresetsTest, NamesStayInsideTheirFields)
+{
+    makeLibrary();
+    const std::string forty(40, 'n');
+    makeBank(3, "Omega", {{"Sub", {{forty, "VOLUME 0.5\n"}}}});
+    PresetRig& r = start();
+    r.nav.InitPresetSelection();
+    r.nav.SetIndicePreset(3, 0, 0);
+
+    char text[KleoVarnVPresets::kNameTextSize + 8];
+    std::memset(text, 'x', sizeof text);
+    r.nav.GetNomInstrument(text, 0, -1, -1);
+    EXPECT_EQ(std::string(text), forty.substr(0, 31));
+    EXPECT_EQ(text[32], 'x');
+    r.nav.GetNomBanque(text, -1, -1);
+    EXPECT_STREQ(text, "Sub");
+    r.nav.GetNomFichier(text, -1);
+    EXPECT_STREQ(text, "Omega");
+    r.nav.GetNomFichier(text, 1);
+    EXPECT_STREQ(text, "Beta");
+    EXPECT_EQ(r.newNames()[2], forty.substr(0, 23));
+
+    char names[3][32];
+    std::memset(names, 'x', sizeof names);
+    r.nav.SetNouveauxNoms(forty.c_str(), nullptr, "");
+    r.nav.GetNouveauxNoms(names[0], names[1], names[2]);
+    EXPECT_EQ(std::string(names[0]), forty.substr(0, 23));
+    EXPECT_STREQ(names[1], "Sub");
+    EXPECT_STREQ(names[2], "");
+    EXPECT_EQ(names[0][24], 'x');
+
+    EXPECT_TRUE(r.nav.bankNameExists("Omega"));
+    EXPECT_FALSE(r.nav.bankNameExists("All"));
+    EXPECT_TRUE(r.nav.subbankNameExists("Lead", 0));
+    EXPECT_FALSE(r.nav.subbankNameExists("Lead", 1));
+    EXPECT_FALSE(r.nav.subbankNameExists("Lead", 9));
+    EXPECT_TRUE(r.nav.presetNameExists("x2", 1, 0));
+    EXPECT_FALSE(r.nav.presetNameExists("x2", 1, 1));
+    EXPECT_TRUE(r.nav.IsBankWritable(0));
+    EXPECT_FALSE(r.nav.IsBankWritable(4));
+    EXPECT_EQ(r.nav.LectureNomFichier(4), "All");
+    EXPECT_EQ(r.nav.LectureNomFichier(5), "Error");
+    EXPECT_EQ(r.nav.LectureNomFichier(-7), "Error");
+}
+}  // namespace
