@@ -886,6 +886,11 @@ long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::
         return call() == 0;
     };
     int b, s, p;
+    // After each rename the indices are found again; they must name the preset being saved.
+    auto onSaved = [&] {
+        current(b, s, p);
+        return b < tree->GetNbBank() && livePreset(b, s, p) == saved;
+    };
     if (origin != nullptr)
     {
         copyName(m_savedNames[0], m_newNames[0]);
@@ -908,26 +913,28 @@ long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::
     }
     else
     {
-        current(b, s, p);
+        if (!onSaved())
+            return 1;
         const CBank* bank = tree->GetBankAt(b);
         if (!rename(Undo::kRenamedBank, bank, bank->GetName(), [&] { return tree->EcritureNomFichier(m_savedNames[0], b); }))
             return 1;
         copyName(m_savedNames[0], m_newNames[0]);
         relocate(saved);
-        current(b, s, p);
+        if (!onSaved())
+            return 1;
         const CSubBank* sub = tree->GetBankAt(b)->GetSubBankAt(s);
         if (!rename(Undo::kRenamedSubBank, sub, sub->GetName(),
                     [&] { return tree->EcritureNomBanque(m_savedNames[1], b, s); }))
             return 1;
         copyName(m_savedNames[1], m_newNames[1]);
         relocate(saved);
-        current(b, s, p);
-        if (!rename(Undo::kRenamedPreset, saved, saved->GetName(),
-                    [&] { return tree->EcritureNomInstrument(m_savedNames[2], b, s, p); }))
+        if (!onSaved() || !rename(Undo::kRenamedPreset, saved, saved->GetName(),
+                                  [&] { return tree->EcritureNomInstrument(m_savedNames[2], b, s, p); }))
             return 1;
         copyName(m_savedNames[2], m_newNames[2]);
         relocate(saved);
-        current(b, s, p);
+        if (!onSaved())
+            return 1;
     }
 
     // 6. The file, from a copy of the record taken between two blocks (the engine writes the
@@ -1076,14 +1083,18 @@ std::string KleoVarnVPresets::uniqueBankName(const std::string& requested) const
     if (!word.empty() && word.size() <= static_cast<std::size_t>(kNameSize - 1) && !taken(word))
         return word;
     const std::string base = word.empty() ? "Default" : word;
-    for (long n = 0;; ++n)
+    // Every number gives another candidate, so among one more numbers than there are banks one
+    // is free.
+    const long banks = m_links.tree->GetNbBank();
+    std::string candidate;
+    for (long n = 0; n <= banks; ++n)
     {
         const std::string number = std::to_string(n);
-        std::string candidate = base.substr(0, kNameSize - 1 - number.size()) + number;
-        // Fewer banks than numbers tried: a free one always comes.
+        candidate = base.substr(0, kNameSize - 1 - number.size()) + number;
         if (!taken(candidate))
-            return candidate;
+            break;
     }
+    return candidate;
 }
 
 long KleoVarnVPresets::ImportBank(CCPFileIO* file)

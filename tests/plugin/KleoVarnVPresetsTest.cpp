@@ -164,8 +164,9 @@ TEST_F(KleoVarnVPresetsTest, NothingToLoadLeavesTheSoundAndAnUnreadableFileGives
 {
     makeLibrary();
     makeBank(3, "Delta", {{"Empty", {}}, {"Broken", {{"nofile", ""}}}});
+    makeBank(4, "Void", {});
     std::filesystem::remove(data() / "save/P3/B1/I0/Parametres");
-    PresetRig& r = start();  // banks in folder order: Alpha, Beta, Gamma, Delta, then All
+    PresetRig& r = start();  // banks in folder order: Alpha, Beta, Gamma, Delta, Void, then All
     r.nav.InitPresetSelection();
     r.nav.SetIndicePreset(0, 0, 1);
     ASSERT_FLOAT_EQ(volume(), 0.12f);
@@ -183,8 +184,15 @@ TEST_F(KleoVarnVPresetsTest, NothingToLoadLeavesTheSoundAndAnUnreadableFileGives
     // division by its count of 0.
     r.nav.SetIndicePreset(0, 0, 1);
     r.params.setLoadRequest(true);
-    r.params.setParameter(120, 3.0f / 5.0f);
+    r.params.setParameter(120, 3.0f / 6.0f);
     EXPECT_EQ(r.indices(), (std::vector<long>{3, 0, 0}));
+    EXPECT_FLOAT_EQ(volume(), 0.12f);
+    EXPECT_EQ(r.loads(), loads + 1);
+    // The same onto a bank without any sub-bank.
+    r.params.setLoadRequest(true);
+    r.params.setParameter(120, 4.0f / 6.0f);
+    EXPECT_EQ(r.nav.GetIndiceFichier(), 4);
+    EXPECT_EQ(r.nav.GetNbrBanqueCourante(), 0);
     EXPECT_FLOAT_EQ(volume(), 0.12f);
     EXPECT_EQ(r.loads(), loads + 1);
 
