@@ -562,7 +562,16 @@ long KleoVarnVPresets::ReadModularParameter()
     std::memcpy(&scratch, &record, sizeof scratch);
     scratch.setToDefault();
     scratch.setOriginNames(names[0], names[1], names[2]);
-    PresetTextFile::Read(file.get(), scratch, params->getParamManager(), [&](const char* text) {
+    // The selectors name what was settled, whoever chose it (a selecting command, a program
+    // change, the instance's start), so the re-send below finds these indices again instead of
+    // moving them to whatever the selectors held before.
+    const CParamManager& manager = params->getParamManager();
+    const int64_t settled[3][2] = {{m_bank, m_nbBanks}, {m_subBank, m_nbSubBanks}, {m_preset, m_nbPresets}};
+    for (int i = 0; i < 3; ++i)
+        manager.setParameter(120 + i,
+                             settled[i][1] > 0 ? static_cast<float>(settled[i][0]) / static_cast<float>(settled[i][1]) : 0.0f,
+                             &scratch);
+    PresetTextFile::Read(file.get(), scratch, manager, [&](const char* text) {
         int result = 0;
         attributeSink(text, bank, subBank, preset, result);
         return result;

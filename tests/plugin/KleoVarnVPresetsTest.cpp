@@ -137,6 +137,20 @@ TEST_F(KleoVarnVPresetsTest, EveryCommandWrapsItsIndicesAndLoadsOnce)
     }
 }
 
+TEST_F(KleoVarnVPresetsTest, ALoadKeepsTheIndicesItWasGivenThroughItsReSend)
+{
+    // Indices set without the selectors (as the instance's start preset is chosen): the load's
+    // re-send of the selectors must not move them back to what the selectors held.
+    PresetRig& r = startLibrary();
+    r.nav.SelectBank(1, 4);
+    r.nav.SelectSubBank(0, 1);
+    r.nav.SelectPreset(1, 2);
+    EXPECT_EQ(r.nav.ReadModularParameter(), 0);
+    EXPECT_EQ(r.indices(), (std::vector<long>{1, 0, 1}));
+    EXPECT_FLOAT_EQ(volume(), 0.22f);
+    EXPECT_EQ(selectors(), (std::vector<float>{0.25f, 0.0f, 0.5f}));
+}
+
 TEST_F(KleoVarnVPresetsTest, OnlyTheFullSelectionHoldsTheProcessLock)
 {
     PresetRig& r = startLibrary();
