@@ -1,0 +1,246 @@
+// What the editor reaches of the instance: the parameter road, note events of the on-screen
+// keyboard, texts and names, the learn hooks of the control map, and the state it polls for its
+// displays. Everything here runs on the editor's thread.
+#include "KleoVarnV.h"
+
+#include "AEffGUIEditor.h"
+#include "IKleoVarnVEdit.h"
+#include "KleoVarnVParameters.h"
+
+void KleoVarnV::setParameter(int id, float value)
+{
+    m_params->setParameter(id, value);
+}
+
+void KleoVarnV::setParameterAutomated(int id, float value)
+{
+    m_params->setParameterAutomated(id, value);
+}
+
+float KleoVarnV::getParameter(int id)
+{
+    return m_params->getParameter(id);
+}
+
+void KleoVarnV::setIntParameter(int, long)
+{
+}
+
+long KleoVarnV::getIntParameter(int)
+{
+    return 0;
+}
+
+const char* KleoVarnV::ParamToValue(int id)
+{
+    return m_params->ParamToValue(id);
+}
+
+const char* KleoVarnV::ParamName(int id)
+{
+    return m_params->getParamManager().ParamName(id);
+}
+
+bool KleoVarnV::isMidiAutomated(int id)
+{
+    return m_params->getParamManager().isMidiAutomated(id);
+}
+
+// ---- learn ----------------------------------------------------------------------------------------------
+
+void KleoVarnV::setLearntParameter(int id)
+{
+    m_controls->getControlMapClient().setLearntParameter(id);
+}
+
+void KleoVarnV::stopMidiLearn()
+{
+}
+
+void KleoVarnV::assignControl(ControlType type, int control, int parameter)
+{
+    m_controls->getControlMapClient().assign(type, control, parameter);
+}
+
+void KleoVarnV::clearControl(int parameter)
+{
+    m_controls->getControlMapClient().clear(parameter);
+}
+
+void KleoVarnV::setControlMin(float value)
+{
+    try
+    {
+        m_controls->getControlMapClient().setMin(value);
+    }
+    catch (...)
+    {
+    }
+}
+
+float KleoVarnV::getControlMin(ControlType type, int control, int parameter)
+{
+    try
+    {
+        return m_controls->getControlMapClient().getMin(type, control, parameter);
+    }
+    catch (...)
+    {
+        return 0.0f;
+    }
+}
+
+void KleoVarnV::setControlMax(float value)
+{
+    try
+    {
+        m_controls->getControlMapClient().setMax(value);
+    }
+    catch (...)
+    {
+    }
+}
+
+float KleoVarnV::getControlMax(ControlType type, int control, int parameter)
+{
+    try
+    {
+        return m_controls->getControlMapClient().getMax(type, control, parameter);
+    }
+    catch (...)
+    {
+        return 0.0f;
+    }
+}
+
+bool KleoVarnV::isLearningControl()
+{
+    return m_controls->getControlMapClient().isLearning();
+}
+
+// ---- motion recorders -------------------------------------------------------------------------------------
+
+float* KleoVarnV::GetCurve(int k)
+{
+    return m_params->GetCurve(k);
+}
+
+void KleoVarnV::SetCurve(long k, float* points)
+{
+    m_params->SetCurve(k, points);
+}
+
+float KleoVarnV::GetAutomationQuant(long k)
+{
+    return m_engine.GetAutomationQuant((k == 0 || k == 1 || k == 2) ? static_cast<int>(k) : 3);
+}
+
+float* KleoVarnV::GetAutomationRecorderRemanenceTable(int k)
+{
+    return m_engine.GetAutomationRecorderRemanenceTable(k);
+}
+
+float KleoVarnV::GetEtatAutomationRecord(int k)
+{
+    return m_engine.GetEtatAutomationRecord(k);
+}
+
+void KleoVarnV::autoRecordAutomation()
+{
+    m_params->autoRecordAutomation();
+}
+
+void KleoVarnV::setLocatorHandler(float* table)
+{
+    m_params->setLocatorHandler(table);
+    m_engine.SetLocatorTable(table);
+}
+
+float* KleoVarnV::GetLocatorsHandler()
+{
+    return m_params->GetLocatorsHandler();
+}
+
+long KleoVarnV::GetTrackingPos(int, long& position)
+{
+    position = 0;
+    return 0;
+}
+
+long KleoVarnV::GetTrackingActif(int)
+{
+    return 0;
+}
+
+// ---- displays ---------------------------------------------------------------------------------------------
+
+long KleoVarnV::GetEtatNote(long note)
+{
+    return m_engine.GetToucheEnfoncee(note);
+}
+
+long KleoVarnV::GetEtatOverload()
+{
+    return m_engine.GetEtatOverload();
+}
+
+long KleoVarnV::GetEtatMidi()
+{
+    return m_midiActivity.exchange(false, std::memory_order_relaxed) ? 1 : 0;
+}
+
+bool KleoVarnV::GetFormantPointRadius(float* radius)
+{
+    if (radius == nullptr)
+        return false;
+    m_engine.GetFormantPointRadius(radius);
+    return true;
+}
+
+bool KleoVarnV::GetFormantPointPos(int i, float* x, float* y)
+{
+    // Points 0 to 4 are the vowels, 5 the listener.
+    if (i < 0 || i > 5 || x == nullptr || y == nullptr)
+        return false;
+    m_engine.GetPosFormant(i, x, y);
+    return true;
+}
+
+void KleoVarnV::setFormantPointPos(int i, float x, float y)
+{
+    if (i >= 0 && i <= 5)
+        m_engine.SetPosFormant(i, x, y);
+}
+
+void KleoVarnV::getViewPosition(long& x, long& y) const
+{
+    x = m_viewX;
+    y = m_viewY;
+}
+
+long KleoVarnV::setViewPosition(long x, long y)
+{
+    m_viewX = x;
+    m_viewY = y;
+    return 1;
+}
+
+AEffGUIEditor* KleoVarnV::getAudioGuiEditor()
+{
+    return dynamic_cast<AEffGUIEditor*>(editor);
+}
+
+IKleoVarnVEdit* KleoVarnV::getKleoEditor()
+{
+    return dynamic_cast<IKleoVarnVEdit*>(editor);
+}
+
+long KleoVarnV::GetSelectedMidiChannel()
+{
+    return m_selectedChannel.load(std::memory_order_relaxed);
+}
+
+void KleoVarnV::SetSelectedMidiChannel(long channel)
+{
+    m_selectedChannel.store(channel, std::memory_order_relaxed);
+}

@@ -1,0 +1,6 @@
+#include "TestAPIDispatcher.h"
+
+int TestAPIDispatcher::isTestAPIAvailable()
+{
+    return 1;
+}
