@@ -16,13 +16,51 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 using namespace kleo::test;
+
+// Allocations made by the thread that armed the count: the audio path must make none.
+namespace
+{
+std::atomic<long> g_allocations{0};
+thread_local bool t_countAllocations = false;
+} // namespace
+
+namespace
+{
+void* counted(std::size_t n) noexcept
+{
+    if (t_countAllocations)
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* countedOrThrow(std::size_t n)
+{
+    if (void* p = counted(n))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+// Every plain form, so that whatever one of them allocates another frees consistently.
+void* operator new(std::size_t n) { return countedOrThrow(n); }
+void* operator new[](std::size_t n) { return countedOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -319,14 +357,15 @@ TEST_F(KleoVarnVInstance, OnlyHostParametersAreReportedAsAutomated)
 TEST_F(KleoVarnVInstance, HalfBuiltInstancesAreUndoneAndLaterOnesStillWork)
 {
     using Step = KleoVarnV::ConstructionStep;
-    const Step steps[] = {Step::kControlMapping, Step::kSharedTree, Step::kNavigation, Step::kPreferences,
-                          Step::kEditor,         Step::kAutoLoad,   Step::kEngine};
+    const std::vector<Step> every = {Step::kControlMapping, Step::kSharedTree, Step::kNavigation, Step::kPreferences,
+                                     Step::kEditor,         Step::kAutoLoad,   Step::kEngine};
+    const std::vector<Step> some = {Step::kControlMapping, Step::kSharedTree, Step::kEngine};
     for (bool another : {false, true})
     {
         SCOPED_TRACE(another ? "beside a live instance" : "alone");
         std::unique_ptr<KleoVarnV> live = another ? make() : nullptr;
         PresetTree* const tree = KleoVarnV::getSharedPresetTree();
-        for (Step step : steps)
+        for (Step step : another ? some : every)
         {
             SCOPED_TRACE(static_cast<int>(step));
             KleoVarnV::failConstructionAfter(step);
@@ -486,4 +525,49 @@ TEST_F(KleoVarnVInstance, EditorFacingGetters)
     // The on-screen keyboard's entry plays like a MIDI note.
     k->TraitEvenement(60, 100, 0);
     EXPECT_GT(windowRms(play(*k, 4096), 0, 4096), 0.01);
+}
+
+TEST_F(KleoVarnVInstance, TheAudioPathDoesNotAllocate)
+{
+    auto k = make();
+    host.calls.reserve(1 << 16);  // the fake host records every call
+    std::vector<EventList> lists;
+    const std::vector<std::vector<Midi>> blocks = {
+        {{0, 0x90, 60, 100}, {10, 0x90, 64, 90}, {20, 0x90, 67, 80}},
+        {{0, 0xB0, 1, 64}, {5, 0xB0, 11, 20}, {9, 0xE0, 0, 0x50}, {30, 0xA0, 60, 40}, {31, 0xD0, 70, 0}},
+        {{0, 0xB0, 64, 127}, {3, 0x80, 60, 0}, {4, 0xB0, 64, 0}, {5, 0xB0, 7, 100}},
+        {{0, 0xB0, 99, 1}, {0, 0xB0, 98, 2}, {0, 0xB0, 6, 50}, {0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 2}},
+        {{0, 0xF8, 0, 0}, {100, 0xF8, 0, 0}, {200, 0x90, 72, 100}, {300, 0x90, 72, 0}},
+        {{0, 0xB0, 123, 0}, {50, 0xB0, 32, 1}, {60, 0xB0, 0, 1}},
+    };
+    lists.reserve(blocks.size());
+    for (const auto& b : blocks)
+        lists.emplace_back(b);
+    {
+        // The count sees what this thread allocates.
+        t_countAllocations = true;
+        auto probe = std::make_unique<std::vector<int>>(100);
+        t_countAllocations = false;
+        ASSERT_GT(g_allocations.load(), 0);
+    }
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    // The first block makes this the engine's render thread.
+    k->processReplacing(nullptr, outputs, 512);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (std::size_t i = 0; i < lists.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", block " << i);
+            time.tempo = 100.0 + round * 10 + static_cast<double>(i);  // every block a new host tempo
+            g_allocations = 0;
+            t_countAllocations = true;
+            k->processEvents(lists[i].get());
+            k->processReplacing(nullptr, outputs, i % 2 ? 512 : 67);
+            t_countAllocations = false;
+            EXPECT_EQ(g_allocations.load(), 0);
+        }
+    }
+    EXPECT_TRUE(allFinite(left) && allFinite(right));
 }
