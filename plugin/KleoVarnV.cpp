@@ -294,10 +294,14 @@ void KleoVarnV::teardown()
     // Everything that uses the GUI library goes before the library stops: the editor, the
     // navigation (a tree listener), the control mapping (whose last client writes the
     // configurations), the preferences store and the tree itself.
-    AudioEffect::setEditor(nullptr);
-    KleoVarnVSoundMap::setEditor(nullptr);
     if (m_params != nullptr)
+    {
         m_params->setEditor(nullptr);
+        m_params->setLocatorHandler(nullptr);
+    }
+    m_engine.SetLocatorTable(nullptr);
+    KleoVarnVSoundMap::setEditor(nullptr);
+    AudioEffect::setEditor(nullptr);
 
     m_presets.reset();
     setLinks(KleoVarnVSoundMap::Links{});
@@ -445,6 +449,9 @@ void KleoVarnV::setChunk(const ParamProgramme& chunk)
 
 void KleoVarnV::setEditor(AEffEditor* newEditor)
 {
+    // The locator table belongs to the editor that registered it.
+    if (newEditor != editor)
+        setLocatorHandler(nullptr);
     AudioEffect::setEditor(newEditor);
     KleoVarnVSoundMap::setEditor(getKleoEditor());
     if (m_params != nullptr)

@@ -310,10 +310,8 @@ void KleoVarnV::tempoChanged(double tempo)
 {
     m_tempo.store(tempo, std::memory_order_relaxed);
     // The synced periods are computed from the tempo when these are applied.
-    const ParamProgramme& record = m_params->getRecord();
-    setParameterFromMidi(kIdArpSync, record.ARP_SYNC);
-    setParameterFromMidi(kIdDelaySync, record.SYNC_DELAI);
-    setParameterFromMidi(kIdLfoSync, record.LFO_SYNC);
+    for (int id : {kIdArpSync, kIdDelaySync, kIdLfoSync})
+        setParameterFromMidi(id, m_params->getParameter(id));
 }
 
 void KleoVarnV::midiClock()

@@ -122,6 +122,10 @@ TEST_F(KleoVarnVEndToEnd, AnswersItsIdentity)
     EXPECT_EQ(p->parameterName(48), "");
     EXPECT_EQ(p->parameterName(-1), "");
 
+    // The program name stays within the host's 24-byte buffer both ways.
+    p->setProgramName(std::string(40, 'n'));
+    EXPECT_EQ(p->programName(), std::string(23, 'n'));
+
     // One program: a request for another is not recorded.
     p->dispatch(effSetProgram, 0, 3);
     EXPECT_EQ(p->dispatch(effGetProgram), 0);
@@ -286,7 +290,9 @@ TEST_F(KleoVarnVEndToEnd, ReleasedNotesDecayAndHeldOnesDoNot)
             EXPECT_GT(w5, 0.0);
         }
         else
+        {
             EXPECT_GT(toDb(after / before), -12.0);
+        }
     }
 }
 

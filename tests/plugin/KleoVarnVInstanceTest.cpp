@@ -185,7 +185,9 @@ TEST_F(KleoVarnVInstance, HostTempoReappliesTheTempoSyncedParameters)
         block(*k, {}, 64);
         EXPECT_EQ(k->GetTempo(), s.stored);
         if (s.stored >= 1.0)
+        {
             EXPECT_NEAR(k->getEngine().GetArpPeriod(), period120 * 120.0 / s.stored, 1e-3 * period120);
+        }
     }
     // A host without time info keeps the last tempo.
     timeInfo = false;
