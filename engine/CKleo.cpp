@@ -68,7 +68,6 @@ CKleo::CKleo() : m_messages(200)
         m_voicePitch[v] = 440.0f;
         m_glidePos[v] = 60.0f;
         m_glideStep[v] = 0.0f;
-        m_sh1[v] = m_sh2[v] = 0.0f;
         m_spread[v] = 0.0f;
         m_trigger[v] = GateRecord{};
     }
@@ -241,7 +240,7 @@ long CKleo::Init(ParamKleo* p)
             rec.constant = 1;
             rec.samples = value;
             rec.history = 0;
-            rec.length = 1;
+            rec.length = kBlock;
         };
         single(m_bufSpread[v], &m_spreadValue[v][0]);
         single(m_bufSh1[v], &m_sh1Value[v][0]);

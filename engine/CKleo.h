@@ -159,6 +159,10 @@ public:
     long GetReferenceNote() const { return m_referenceNote; }
     long GetLastVoice() const { return m_lastVoice; }
     long GetPendingNotes() const;
+    float GetSampleAndHold(int which, long v) const
+    {
+        return which == 0 ? m_sh1Value[clampVoice(v)][0] : m_sh2Value[clampVoice(v)][0];
+    }
     float GetArpPeriod() const { return m_arpPeriod; }
     float GetFrequencyRatio(int osc, long v) const { return m_oscRatio[osc][clampVoice(v)]; }
     float GetDetune(long v) const { return m_detune[clampVoice(v)]; }
@@ -335,7 +339,6 @@ private:
     float m_velocityValue[kMaxVoices];
     float m_voicePitch[kMaxVoices];
     float m_glidePos[kMaxVoices], m_glideStep[kMaxVoices];
-    float m_sh1[kMaxVoices], m_sh2[kMaxVoices];
     long m_lastVoice = 0;
     long m_heldList[kHeldNotes];
     long m_heldCount = 0, m_voicesStarted = 0, m_keysDown = 0;
@@ -363,7 +366,10 @@ private:
     BufferAudio m_bufVelocity[kMaxVoices], m_bufTouch[kMaxVoices], m_bufKeyboard[kMaxVoices],
         m_bufTrigger[kMaxVoices], m_bufSpread[kMaxVoices], m_bufSh1[kMaxVoices], m_bufSh2[kMaxVoices];
     BufferAudio m_bufExtIn, m_bufWheel, m_bufBend, m_bufFoot;
-    float m_spreadValue[kMaxVoices][2] = {}, m_sh1Value[kMaxVoices][2] = {}, m_sh2Value[kMaxVoices][2] = {};
+    // Per-voice single values handed out as block-constant records; every sample of the block
+    // holds the value, so a reader that walks the whole block reads it too.
+    float m_spreadValue[kMaxVoices][kBlock] = {}, m_sh1Value[kMaxVoices][kBlock] = {},
+        m_sh2Value[kMaxVoices][kBlock] = {};
 
     // Patch table and the engine's own modulation inputs (54 glide, 55 modulation mix,
     // 56 modulation wheel).

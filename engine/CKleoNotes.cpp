@@ -121,8 +121,8 @@ void CKleo::TriggOnOff(BufferAudio* triggers, long on, long v, long takenOver)
     {
         float a = 0, b = 0;
         m_random.ProcessNewUniformPair(&a, &b);
-        m_sh1[v] = a;
-        m_sh2[v] = b;
+        std::fill(std::begin(m_sh1Value[v]), std::end(m_sh1Value[v]), a);
+        std::fill(std::begin(m_sh2Value[v]), std::end(m_sh2Value[v]), b);
         if (g.gate == 1 || g.gateOff == 1)
             g.retrigger = 1;
         g.gate = 1;

@@ -540,7 +540,11 @@ void CKleo::RenderBlock(float* L, float* R)
             highest = v;
     const long bound = std::max(m_voiceCount, highest + 1);
     for (long v = 0; v < kMaxVoices; ++v)
-        m_spreadValue[v][0] = v < m_voiceCount ? (v / (m_voiceCount - 0.99f) - 0.5f) * 2.0f : 0.0f;
+    {
+        const float spread = v < m_voiceCount ? (v / (m_voiceCount - 0.99f) - 0.5f) * 2.0f : 0.0f;
+        if (m_spreadValue[v][0] != spread)
+            std::fill(std::begin(m_spreadValue[v]), std::end(m_spreadValue[v]), spread);
+    }
 
     // 7. Per voice settings.
     for (long v = 0; v < bound; ++v)

@@ -9,8 +9,8 @@ namespace
 {
 // Both live on the message thread: created, used and deleted there only.
 juce::TooltipWindow* tooltipWindow = nullptr;
-// Kept for the life of the process (a survivor of every stop); never deleted on purpose, since
-// windows of a later start may still refer to it until the library ends them.
+// Made at the first start and freed at a full stop, once every window that used it is gone, so
+// unloading the plug-in leaves nothing behind.
 CMapLookAndFeel* lookAndFeel = nullptr;
 
 void startOnMessageThread()
@@ -58,7 +58,15 @@ void juceInit()
 
 void juceTerminate()
 {
-    KleoMessageThread::stop([] { stopOnMessageThread(true); });
+    KleoMessageThread::stop([] {
+        stopOnMessageThread(true);
+        if (lookAndFeel != nullptr)
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+            delete lookAndFeel;
+            lookAndFeel = nullptr;
+        }
+    });
 }
 
 void kleovarnvInit()

@@ -216,3 +216,30 @@ TEST(CKleoEditorEvents, RecorderEventsReachTheQueueAndTheLocatorTable)
     ASSERT_TRUE(f.engine->DequeueEditorEvent(item));
     EXPECT_FALSE(f.engine->DequeueEditorEvent(item));
 }
+
+TEST(CKleoPatching, SampleAndHoldValuesAreDrawnAtEveryNoteOn)
+{
+    EngineFixture f;
+    f.engine->SeedRandomSource(12345, 67890);
+    f.setMode(3);
+    f.noteOn(60);
+    f.block();
+    const float a1 = f.engine->GetSampleAndHold(0, 0), b1 = f.engine->GetSampleAndHold(1, 0);
+    EXPECT_NE(a1, 0.0f);
+    EXPECT_NE(b1, 0.0f);
+    EXPECT_GE(a1, -1.0f);
+    EXPECT_LT(a1, 1.0f);
+    f.noteOff(60);
+    f.noteOn(60);
+    f.block();
+    EXPECT_NE(f.engine->GetSampleAndHold(0, 0), a1) << "a new pair at the next note on";
+
+    // The same seeds give the same values on another engine.
+    EngineFixture g;
+    g.engine->SeedRandomSource(12345, 67890);
+    g.setMode(3);
+    g.noteOn(60);
+    g.block();
+    EXPECT_EQ(g.engine->GetSampleAndHold(0, 0), a1);
+    EXPECT_EQ(g.engine->GetSampleAndHold(1, 0), b1);
+}
