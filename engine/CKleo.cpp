@@ -429,16 +429,12 @@ void CKleo::ApplyPanic()
 
 void CKleo::ReStart()
 {
-    Command c;
-    c.kind = Command::kReStart;
-    Submit(c);
+    Post(Command::kReStart);
 }
 
 void CKleo::PanicReStart()
 {
-    Command c;
-    c.kind = Command::kPanic;
-    Submit(c);
+    Post(Command::kPanic);
 }
 
 void CKleo::ChgtFreqEch()
@@ -890,33 +886,21 @@ long CKleo::GetToucheEnfoncee(long voice)
 }
 
 // Vocal filter.
-void CKleo::SetPosFormant(int i, float x, float y)
+void CKleo::Post(Command::Kind kind, long a, long b, float x, float y, float* ptr)
 {
     Command c;
-    c.kind = Command::kFormantPos;
-    c.a = i;
+    c.kind = kind;
+    c.a = a;
+    c.b = b;
     c.x = x;
     c.y = y;
+    c.ptr = ptr;
     Submit(c);
 }
 
-void CKleo::SetPosFormantX(int i, float x)
-{
-    Command c;
-    c.kind = Command::kFormantX;
-    c.a = i;
-    c.x = x;
-    Submit(c);
-}
-
-void CKleo::SetPosFormantY(int i, float y)
-{
-    Command c;
-    c.kind = Command::kFormantY;
-    c.a = i;
-    c.x = y;
-    Submit(c);
-}
+void CKleo::SetPosFormant(int i, float x, float y) { Post(Command::kFormantPos, i, 0, x, y); }
+void CKleo::SetPosFormantX(int i, float x) { Post(Command::kFormantX, i, 0, x); }
+void CKleo::SetPosFormantY(int i, float y) { Post(Command::kFormantY, i, 0, y); }
 
 void CKleo::GetPosFormant(int i, float* x, float* y)
 {
@@ -928,142 +912,62 @@ void CKleo::GetFormantPointRadius(float* r)
     m_formant->GetFormantPointRadius(r);
 }
 
-void CKleo::SetEtat2DFormantFilter(int on)
-{
-    Command c;
-    c.kind = Command::kFormantState;
-    c.a = on;
-    Submit(c);
-}
+void CKleo::SetEtat2DFormantFilter(int on) { Post(Command::kFormantState, on); }
+void CKleo::SetFormantQ(float q) { Post(Command::kFormantQ, 0, 0, q); }
+void CKleo::SetFormantDryWet(float w) { Post(Command::kFormantDryWet, 0, 0, w); }
+void CKleo::SetFormantLfoState(float on) { Post(Command::kFormantLfoState, 0, 0, on); }
+void CKleo::SetFormantLfoRate(float rate) { Post(Command::kFormantLfoRate, 0, 0, rate); }
 
-void CKleo::SetFormantQ(float q)
-{
-    Command c;
-    c.kind = Command::kFormantQ;
-    c.x = q;
-    Submit(c);
-}
-
-void CKleo::SetFormantDryWet(float w)
-{
-    Command c;
-    c.kind = Command::kFormantDryWet;
-    c.x = w;
-    Submit(c);
-}
-
-void CKleo::SetFormantLfoState(float on)
-{
-    Command c;
-    c.kind = Command::kFormantLfoState;
-    c.x = on;
-    Submit(c);
-}
-
-void CKleo::SetFormantLfoRate(float rate)
-{
-    Command c;
-    c.kind = Command::kFormantLfoRate;
-    c.x = rate;
-    Submit(c);
-}
-
-// Motion recorders.
+// Motion recorders: setters ignore a recorder number outside 0..3.
 void CKleo::SetAutomationCurvePtr(int k, float* curve)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kCurvePtr;
-    c.a = k;
-    c.ptr = curve;
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kCurvePtr, k, 0, 0, 0, curve);
 }
 
-void CKleo::SetEtatAutomationRecorder(float on)
-{
-    Command c;
-    c.kind = Command::kRecorderSection;
-    c.x = on;
-    Submit(c);
-}
+void CKleo::SetEtatAutomationRecorder(float on) { Post(Command::kRecorderSection, 0, 0, on); }
 
 void CKleo::SetAutomationRecorderWrite(int k, float mode)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kRecorderWrite;
-    c.a = k;
-    c.x = mode;
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kRecorderWrite, k, 0, mode);
 }
 
 void CKleo::SetAutomationRecorderLoop(int k, float on)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kRecorderLoop;
-    c.a = k;
-    c.x = on;
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kRecorderLoop, k, 0, on);
 }
 
 void CKleo::SetAutomationRecorderAmount(int k, float amount)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kRecorderAmount;
-    c.a = k;
-    c.x = amount;
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kRecorderAmount, k, 0, amount);
 }
 
 void CKleo::SetAutomationRecorderSpeed(int k, float x)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kRecorderSpeed;
-    c.a = k;
-    c.x = static_cast<float>(std::pow(8.0, 2.0 * x - 1.0));
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kRecorderSpeed, k, 0, static_cast<float>(std::pow(8.0, 2.0 * x - 1.0)));
 }
 
 void CKleo::SetAutomationRecorderQuantValue(int k, float q)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kRecorderQuant;
-    c.a = k;
-    c.x = q;
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kRecorderQuant, k, 0, q);
 }
 
 void CKleo::SetAutomationRecorderLocatorPos(int k, int i, float pos)
 {
-    if (!validRecorder(k))
-        return;
-    Command c;
-    c.kind = Command::kRecorderLocator;
-    c.a = k;
-    c.b = i;
-    c.x = pos;
-    Submit(c);
+    if (validRecorder(k))
+        Post(Command::kRecorderLocator, k, i, pos);
 }
 
 void CKleo::SetAutomationRecorderRead(int, float) {}
 
 void CKleo::SetAutomationValueToWrite(int parameter, float value)
 {
-    Command c;
-    c.kind = Command::kValueToWrite;
-    c.a = parameter;
-    c.x = value;
-    Submit(c);
+    Post(Command::kValueToWrite, parameter, 0, value);
 }
 
 float CKleo::GetAutomationQuant(int k)

@@ -203,6 +203,7 @@ private:
 
     // Thread policy (see the class comment).
     void Submit(const Command& c);
+    void Post(Command::Kind kind, long a = 0, long b = 0, float x = 0, float y = 0, float* ptr = nullptr);
     void Execute(const Command& c);
     void DrainCommands();
     bool RenderEnter();
