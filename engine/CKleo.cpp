@@ -437,6 +437,20 @@ void CKleo::PanicReStart()
     Post(Command::kPanic);
 }
 
+// The amplifier, the mixer and the matrix keep each voice's state for themselves.
+void CKleo::TellVoiceState(long v, long state)
+{
+    m_pVca.voice = v;
+    m_pVca.voiceState = state;
+    m_vca.Parametrage(&m_pVca, 101);
+    m_pMixer.voice = v;
+    m_pMixer.voiceState = state;
+    m_mixer.Parametrage(&m_pMixer, 118);
+    m_pMatrix.voiceIndex = v;
+    m_pMatrix.voiceState = state;
+    m_matrix.Parametrage(&m_pMatrix, 2);
+}
+
 void CKleo::ChgtFreqEch()
 {
     for (long v = 0; v < kMaxVoices; ++v)
@@ -445,21 +459,13 @@ void CKleo::ChgtFreqEch()
         m_envFilter.Parametrage(&m_pAdsr, CAdsr::kCodeVoiceIdle);
         m_envAmp.Parametrage(&m_pAdsr, CAdsr::kCodeVoiceIdle);
         m_voiceState[v] = kStateIdle;
-        m_pVca.voice = v;
-        m_pVca.voiceState = kStateIdle;
-        m_vca.Parametrage(&m_pVca, 101);
+        TellVoiceState(v, kStateIdle);
         m_pFilter.voice = v;
         m_pFilter.voiceState = kStateIdle;
         m_filter.Parametrage(&m_pFilter, 4);
         m_pNoise.voice = v;
         m_pNoise.voiceValue = kStateIdle;
         m_noise.Parametrage(&m_pNoise, 38);
-        m_pMixer.voice = v;
-        m_pMixer.voiceState = kStateIdle;
-        m_mixer.Parametrage(&m_pMixer, 118);
-        m_pMatrix.voiceIndex = v;
-        m_pMatrix.voiceState = kStateIdle;
-        m_matrix.Parametrage(&m_pMatrix, 2);
         m_pOsc.voice = v;
         m_pOsc.voiceState = kStateIdle;
         m_pOsc.frequency = kFixedOscFrequency;

@@ -219,6 +219,7 @@ private:
     void ApplyReStart();
     void ApplyPanic();
     void ChgtFreqEch();
+    void TellVoiceState(long v, long state);
     void RecomputeRatio(long v);
     void RecomputeRates();
     void WriteNote(long note, long velocity);

@@ -576,15 +576,7 @@ void CKleo::RenderBlock(float* L, float* R)
         m_pLfo.voiceIndex = v;
         m_pLfo.voiceState = state;
         m_lfo.Parametrage(&m_pLfo, 4);
-        m_pVca.voice = v;
-        m_pVca.voiceState = state;
-        m_vca.Parametrage(&m_pVca, 101);
-        m_pMixer.voice = v;
-        m_pMixer.voiceState = state;
-        m_mixer.Parametrage(&m_pMixer, 118);
-        m_pMatrix.voiceIndex = v;
-        m_pMatrix.voiceState = state;
-        m_matrix.Parametrage(&m_pMatrix, 2);
+        TellVoiceState(v, state);
 
         const float J = GlideAndPitch(v);
         const float P = m_glidePos[v];
