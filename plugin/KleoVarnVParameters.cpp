@@ -891,21 +891,28 @@ void KleoVarnVParameters::applyMatrixSource(int row)
     setMatrixRowSource(row, static_cast<int>(kSourceOutput[choice]));
 }
 
+// Moves one connection of every voice: the old one goes (when there was one), the new one comes
+// (when one is wanted). A negative end means "no connection".
+void KleoVarnVParameters::repatchEveryVoice(long oldSource, long oldDest, long newSource, long newDest)
+{
+    IEngineCommands* engine = m_links.engine;
+    if (engine == nullptr)
+        return;
+    for (int v = 0; v < kVoices; ++v)
+    {
+        if (oldSource >= 0 && oldDest >= 0)
+            engine->LibereConnectionEntree(oldDest, oldSource, v);
+        if (newSource >= 0 && newDest >= 0)
+            engine->ValideConnection(newSource, newDest, v);
+    }
+}
+
 int KleoVarnVParameters::setMatrixRowDest(int row, int input)
 {
     if (row < 0 || row >= ParamProgrammeV1::kUsedMatrixRows)
         return -1;
     const long old = m_connections[kMatrixDestinations + row];
-    if (IEngineCommands* engine = m_links.engine)
-    {
-        for (int v = 0; v < kVoices; ++v)
-        {
-            if (old >= 0)
-                engine->LibereConnectionEntree(old, kMatrixRowOutput + row, v);
-            if (input >= 0)
-                engine->ValideConnection(kMatrixRowOutput + row, input, v);
-        }
-    }
+    repatchEveryVoice(kMatrixRowOutput + row, old, kMatrixRowOutput + row, input);
     m_connections[kMatrixDestinations + row] = input;
     return input;
 }
@@ -915,16 +922,7 @@ int KleoVarnVParameters::setMatrixRowSource(int row, int output)
     if (row < 0 || row >= ParamProgrammeV1::kUsedMatrixRows)
         return -1;
     const long old = m_connections[kMatrixSources + row];
-    if (IEngineCommands* engine = m_links.engine)
-    {
-        for (int v = 0; v < kVoices; ++v)
-        {
-            if (old >= 0)
-                engine->LibereConnectionEntree(kMatrixRowInput + row, old, v);
-            if (output >= 0)
-                engine->ValideConnection(output, kMatrixRowInput + row, v);
-        }
-    }
+    repatchEveryVoice(old, kMatrixRowInput + row, output, kMatrixRowInput + row);
     m_connections[kMatrixSources + row] = output;
     return output;
 }
@@ -934,16 +932,7 @@ int KleoVarnVParameters::setAutomationRecorderDest(int recorder, int input)
     if (recorder < 0 || recorder >= ParamProgramme::kRecorders)
         return -1;
     const long old = m_connections[kRecorderDestinations + recorder];
-    if (IEngineCommands* engine = m_links.engine)
-    {
-        for (int v = 0; v < kVoices; ++v)
-        {
-            if (old >= 0)
-                engine->LibereConnectionEntree(old, kRecorderOutput + recorder, v);
-            if (input >= 0)
-                engine->ValideConnection(kRecorderOutput + recorder, input, v);
-        }
-    }
+    repatchEveryVoice(kRecorderOutput + recorder, old, kRecorderOutput + recorder, input);
     m_connections[kRecorderDestinations + recorder] = input;
     return input;
 }

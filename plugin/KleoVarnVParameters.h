@@ -184,6 +184,7 @@ public:
     static float defaultValue(int id);
 
 private:
+    void repatchEveryVoice(long oldSource, long oldDest, long newSource, long newDest);
     void applyParameter(int id);
     bool flag(int id) const { return recordValue(id) >= 0.5f; }
     float tempo() const;
