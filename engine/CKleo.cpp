@@ -965,8 +965,14 @@ void CKleo::SetAutomationRecorderQuantValue(int k, float q)
 
 void CKleo::SetAutomationRecorderLocatorPos(int k, int i, float pos)
 {
-    if (validRecorder(k))
-        Post(Command::kRecorderLocator, k, i, pos);
+    if (!validRecorder(k))
+        return;
+    // The handed-over copy follows the locators the plug-in sets, as the editor's own table
+    // does, so GetLocator answers the current positions and not those of the hand-over.
+    if ((i == 0 || i == 1) && m_locatorsHanded.load(std::memory_order_acquire))
+        m_locators[i * kRecorders + k].store(std::isfinite(pos) ? std::clamp(pos, -1.0f, 1.0f) : 0.0f,
+                                             std::memory_order_relaxed);
+    Post(Command::kRecorderLocator, k, i, pos);
 }
 
 void CKleo::SetAutomationRecorderRead(int, float) {}

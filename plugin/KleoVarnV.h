@@ -177,6 +177,13 @@ public:
     // The editor's locator table (8 floats), or null to withdraw it when the editor closes.
     void setLocatorHandler(float* table);
     float* GetLocatorsHandler();
+    // The motion-recorder locators as the engine holds them (0..3 start, 4..7 end): a stopped
+    // recording's new end locator is read here, as the table the editor handed over is only
+    // copied, never written back. 0 before the hand-over.
+    float GetLocator(int i) const { return m_engine.GetLocator(i); }
+    // The engine's messages to the editor (a recorder started or stopped), one per call; false
+    // when there is none. The editor's thread is the queue's only reader.
+    bool DequeueEditorEvent(AKMessageQueueItem& item) { return m_engine.DequeueEditorEvent(item); }
     long GetTrackingPos(int track, long& position);
     long GetTrackingActif(int track);
     long GetEtatNote(long note);

@@ -529,6 +529,43 @@ TEST_F(KleoVarnVInstance, EditorFacingGetters)
     EXPECT_GT(windowRms(play(*k, 4096), 0, 4096), 0.01);
 }
 
+TEST_F(KleoVarnVInstance, TheEditorReadsRecordedLocatorsAndRecorderEventsThroughThePlugin)
+{
+    auto k = make();
+    AKMessageQueueItem item;
+    EXPECT_FALSE(k->DequeueEditorEvent(item));
+    EXPECT_FLOAT_EQ(k->GetLocator(5), 0.0f) << "nothing before the editor hands its table over";
+
+    auto table = std::make_unique<float[]>(8);
+    std::fill(table.get(), table.get() + 8, 0.0f);
+    k->setLocatorHandler(table.get());
+    k->setParameter(189 + 12, 0.5f);  // the second recorder's start locator
+    k->setParameter(190 + 12, 3.0f);  // its stop locator, beyond the range
+    EXPECT_FLOAT_EQ(k->GetLocator(1), 0.5f);
+    EXPECT_FLOAT_EQ(k->GetLocator(5), 1.0f);
+    EXPECT_FLOAT_EQ(table[5], 1.0f);
+
+    // A recording that stops writes its end locator where the editor reads it, and tells it.
+    k->getEngine().RecordTrigged(1);
+    k->getEngine().RecordStopped(1, 12, 1, 0.25f);
+    EXPECT_FLOAT_EQ(k->GetLocator(5), 0.25f);
+    ASSERT_TRUE(k->DequeueEditorEvent(item));
+    EXPECT_EQ(item.type, 0);
+    EXPECT_EQ(item.recorder, 1);
+    ASSERT_TRUE(k->DequeueEditorEvent(item));
+    EXPECT_EQ(item.type, 1);
+    EXPECT_EQ(item.argument, 12);
+    EXPECT_FALSE(k->DequeueEditorEvent(item));
+
+    // The editor closes and frees its table: the plug-in keeps no pointer into it.
+    k->setLocatorHandler(nullptr);
+    table.reset();
+    k->getEngine().RecordStopped(1, -1, 1, 0.75f);
+    EXPECT_FLOAT_EQ(k->GetLocator(5), 0.25f);
+    EXPECT_EQ(k->GetLocator(8), 0.0f);
+    EXPECT_EQ(k->GetLocator(-1), 0.0f);
+}
+
 TEST_F(KleoVarnVInstance, TheAudioPathDoesNotAllocate)
 {
     auto k = make();
