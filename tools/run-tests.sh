@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the full tree under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the engine's thread stress tests under ThreadSanitizer, and a short run of the benchmarks.
+# Installs the Debian packages it needs first when any is missing (tools/debian-packages.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+tools/install-packages.sh tests
+jobs="${KLEO_JOBS:-$(nproc)}"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLEO_SANITIZE=ON >/dev/null
 cmake --build build/debug -j "$jobs"
