@@ -457,13 +457,15 @@ double COscillateur::PuissanceRacineDeux(double x) const
     if (!std::isfinite(x))
         x = 0.0;
     x = std::clamp(x, -kModulationLimit, kModulationLimit);
-    long n = static_cast<long>(x);  // toward zero
-    n = clampLong(n, -120, 119);
+    // The entry at or below x, so that w lies in [0, 1) inside the table: truncating toward
+    // zero would extrapolate every negative fraction from the entry above (-2 semitones in
+    // float, a hair above -2, came out 6 cents flat). Beyond the ends w leaves [0, 1] and the
+    // end segments extend in straight lines.
+    const long n = clampLong(static_cast<long>(std::floor(x)), -120, 119);
     const int i = static_cast<int>(n + 120);
     const double w = x - static_cast<double>(n);
     if (w == 0.0)
         return m_pitch[i];
-    // A negative w (negative non-integer offsets) extrapolates from entry i.
     return (1.0 - w) * m_pitch[i] + w * m_pitch[i + 1];
 }
 

@@ -230,7 +230,7 @@ __attribute__((target("avx2"))) void lookupAvx2(long n, const float* m, double c
     for (; i + 4 <= n; i += 4)
     {
         const __m128 semis = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(m + i), top), bottom);
-        const __m128i whole = _mm_cvttps_epi32(semis);
+        const __m128i whole = _mm_cvttps_epi32(_mm_floor_ps(semis));
         const __m128 w = _mm_sub_ps(semis, _mm_cvtepi32_ps(whole));
         const __m128i at = _mm_add_epi32(whole, centre);
         const __m128i next = _mm_min_epi32(_mm_add_epi32(at, _mm_set1_epi32(1)), last);

@@ -2,6 +2,7 @@
 
 #include "FiltreTables.h"
 
+#include <cmath>
 #include <cstddef>
 
 // Inner parts of the low-pass filter: the design-table lookup and the section recursion,
@@ -37,15 +38,15 @@ struct Design
 
 RowSet rowsFor(float r);
 
-// Semitones to a frequency ratio through the 241-entry pitch table. The interpolation
-// uses the truncated semitone, so negative fractions extrapolate from the entry above.
+// Semitones to a frequency ratio through the 241-entry pitch table, interpolated between the
+// entries at or below and above m (a truncated index would extrapolate negative fractions).
 inline float pitchRatio(const float* pitch, float m)
 {
     if (m > 120.0f)
         return pitch[240];
     if (!(m >= -120.0f))
         return pitch[0];
-    const int whole = static_cast<int>(m);
+    const int whole = static_cast<int>(std::floor(m));
     const float w = m - static_cast<float>(whole);
     if (w == 0.0f)
         return pitch[whole + 120];

@@ -317,6 +317,52 @@ TEST(CFiltrage, CutOffModulationInSemitones)
     }
 }
 
+// Cut-off modulation a hair above -2 semitones (where a control approaching from above
+// spends its time) tunes the filter exactly as the cut-off 2^(-2/12) lower does, and a
+// negative fraction lies between its two table entries: the 12 dB corner of the modulated
+// filter matches the directly tuned one to a fraction of a cent.
+TEST(CFiltrage, NegativeCutOffModulationIsNotFlat)
+{
+    const float* t = kleo::SharedTables::get().pitch;
+    // The slot value whose product with 108 semitones lands just above the wanted offset.
+    auto justAbove = [](float semitones) {
+        float s = semitones / 108.0f;
+        while (s * 108.0f <= semitones)
+            s = std::nextafter(s, 0.0f);
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        float slot;
+        double ratio;  // the cut-off the modulation stands for, relative to 1000 Hz
+    };
+    const Case cases[] = {
+        {"a hair above -2 semitones", justAbove(-2.0f), static_cast<double>(t[118])},
+        {"a hair above -12 semitones", justAbove(-12.0f), static_cast<double>(t[108])},
+        {"half a semitone down", -0.5f / 108.0f, 0.5 * (t[119] + t[120])},
+    };
+    const double fs = 44100.0;
+    auto corner = [&](float cutOff, const Source* slot) {
+        Rig r;
+        if (slot != nullptr)
+        {
+            EXPECT_EQ(r.f.SetAdrBufferModulation(CFiltrage::kInputCutOffSlot, const_cast<BufferAudio*>(&slot->buf), 0, 7),
+                      0);
+        }
+        return dropFrequency(impulseResponse(r, cutOff), 12.04, 100.0, 8000.0, fs);
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Source slot(true);
+        slot.next(c.slot);
+        const double modulated = corner(1000.0f, &slot);
+        const double direct = corner(static_cast<float>(1000.0 * c.ratio), nullptr);
+        EXPECT_NEAR(1200.0 * std::log2(modulated / direct), 0.0, 0.1);
+    }
+}
+
 TEST(CFiltrage, ModulationJumpIsRampedAcrossTheBlock)
 {
     // Above zero resonance the modulation itself leaks into the input (m * a), so with a

@@ -507,7 +507,8 @@ TEST(COscillateurPitch, RatioTableInterpolatesAndExtrapolates)
         {12.0, 2.0},
         {-24.0, 0.25},
         {0.5, 0.5 * (t[120] + t[121])},
-        {-0.5, 1.5 * t[120] - 0.5 * t[121]},  // negative fraction: extrapolated from entry 120
+        {-0.5, 0.5 * (t[119] + t[120])},  // negative fractions lie between their two entries
+        {-119.75, 0.75 * t[0] + 0.25 * t[1]},
         {119.0, t[239]},
         {130.0, t[239] + 11.0 * (t[240] - t[239])},  // beyond the table: straight-line ends
         {std::numeric_limits<double>::quiet_NaN(), 1.0},
@@ -516,6 +517,39 @@ TEST(COscillateurPitch, RatioTableInterpolatesAndExtrapolates)
     {
         SCOPED_TRACE(c.semitones);
         EXPECT_NEAR(o.osc.PuissanceRacineDeux(c.semitones), c.expected, 1e-6 * std::fabs(c.expected));
+    }
+}
+
+// A smoothed bend approaches its target from above, so a bend of -2 semitones spends its
+// time a hair above -2: that must sound 392 Hz from A-440, not the 390.6 Hz a pitch ratio
+// extrapolated from the entry above gives (6 cents flat). Measured at the output.
+TEST(COscillateurPitch, NegativeOffsetsAreNotFlat)
+{
+    const float* t = kleo::SharedTables::get().pitch;
+    struct Case
+    {
+        const char* name;
+        float bend;       // first sample of the bend input, 12-semitone range
+        double expected;  // Hz
+    };
+    const Case cases[] = {
+        {"a hair above -2 semitones", std::nextafter(-2.0f / 12.0f, 0.0f), 440.0 * std::pow(2.0, -2.0 / 12.0)},
+        {"a hair above -12 semitones", std::nextafter(-1.0f, 0.0f), 220.0},
+        {"half a semitone down", -0.5f / 12.0f, 440.0 * 0.5 * (t[119] + t[120])},
+        {"half a semitone up", 0.5f / 12.0f, 440.0 * 0.5 * (t[120] + t[121])},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Osc o(44100);
+        Source bend(c.bend);
+        ASSERT_EQ(o.osc.SetAdrBufferModulation(COscillateur::kInputPitchBend, &bend.buffer, 0, 16), 0);
+        o.rec.bendRangeOctaves = 1.0f;
+        o.osc.Parametrage(&o.rec, COscillateur::kCodeBendRange);
+        o.start(0, 440.0f, kSaw);
+        const auto x = tail(o.render(60000), 2048);
+        const double cents = 1200.0 * std::log2(zeroCrossingFrequency(x, 44100) / c.expected);
+        EXPECT_NEAR(cents, 0.0, 0.1);
     }
 }
 
