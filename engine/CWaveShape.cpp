@@ -1,5 +1,7 @@
 #include "CWaveShape.h"
 
+#include "KleoKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -184,7 +186,7 @@ __attribute__((target("avx2"))) void chunkAvx2(const float* table, float* ih, fl
 
 CWaveShape::Kernel selectKernel()
 {
-    return __builtin_cpu_supports("avx2") ? chunkAvx2 : chunkPlain;
+    return kleo::UseWideKernels() ? chunkAvx2 : chunkPlain;
 }
 #else
 CWaveShape::Kernel selectKernel()
@@ -224,8 +226,7 @@ long CWaveShape::Init(float sampleRate)
     // Built here, before any rendering, so the first block never pays for it.
     m_table = GetTable();
     (void)filter();
-    static const Kernel kernel = selectKernel();
-    m_kernel = kernel;
+    m_kernel = selectKernel();
 
     m_storage = new (std::nothrow) float[2 * kVoices * kHistoryLength];
     if (m_storage == nullptr)

@@ -1,5 +1,7 @@
 #include "FiltreKernel.h"
 
+#include "KleoKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -277,7 +279,7 @@ Kernels baseKernels() { return {runBase, lookupBase}; }
 Kernels selectKernels()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (__builtin_cpu_supports("avx2"))
+    if (kleo::UseWideKernels())
         return {runAvx2, lookupAvx2};
 #endif
     return {runBase, lookupBase};
