@@ -1,15 +1,16 @@
-// The whole instrument as a host runs it: the built shared object loaded by the offline host,
-// a patch given as a chunk, 32 held voices, and host blocks of processReplacing with the time
-// info, the event walk and the control mapping around the engine. Microseconds per host block,
-// nanoseconds per voice-sample and real-time factor, beside the engine's own benchmark.
+// The whole instrument as a host runs it, on the benchmark patches
+// (tests/support/KleoBenchmarkPatches.h): the built shared object loaded by the offline host,
+// the patch given as its chunk, the notes held, and host blocks of processReplacing with the
+// time info, the event walk and the control mapping around the engine. Nanoseconds per
+// voice-sample and real-time factor, beside the engine's own benchmark (EngineBench.cpp).
 #ifdef KLEO_PLUGIN_PATH
 
+#include "KleoBenchmarkPatches.h"
 #include "KleoOfflineHost.h"
 #include "ParamProgramme.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +21,8 @@
 namespace
 {
 using namespace kleo::host;
+using kleo::bench::PatchKind;
 
-constexpr int kVoices = 32;
 constexpr double kRate = 44100.0;
 
 // The plug-in keeps its data and preferences below KLEO_HOME: a folder of the benchmark's own,
@@ -54,41 +55,22 @@ void ensureHome()
     static BenchHome home;
 }
 
-// A typical patch: two oscillators into the filter, 32 voices. The full patch has every module
-// and effect at work: three oscillators with sync, noise, soft clipping, the LFO and
-// sample-and-hold through the matrix, chorus, delay, the vocal filter and the motion recorders.
-std::vector<std::uint8_t> patch(const std::vector<std::uint8_t>& chunk, bool full)
+std::vector<std::uint8_t> chunkOf(PatchKind kind, int voices)
 {
-    ParamProgramme r;
-    std::memcpy(&r, chunk.data(), std::min(chunk.size(), sizeof r));
-    r.POLY_ON = 1.0f;
-    r.NBR_VOIES = 9.0f;  // 32 voices
-    r.LEVEL_SUSTAIN_VCA = 1.0f;
-    if (full)
-    {
-        r.ON_OSC3 = 1.0f;
-        r.ON_NOISE = 1.0f;
-        r.SYNCHRO_OSC1 = 1.0f;
-        r.SOFT_DIST = 1.0f;
-        r.TRAPPE_MODUL = 1.0f;
-        r.Modulation[0] = {11.0f, 8.0f, 0.7f};   // LFO onto the cut-off
-        r.Modulation[1] = {28.0f, 14.0f, 0.6f};  // sample-and-hold onto all pitches
-        r.Modulation[2] = {33.0f, 13.0f, 0.8f};  // voice spread onto the pan
-        r.ON_CHORUS = 1.0f;
-        r.ON_DELAI = 1.0f;
-        r.DRY_WET_DELAI = 0.4f;
-        r.ON_FORMANT_FILTER = 1.0f;
-        r.ON_MOTION_RECORDER = 1.0f;
-    }
-    std::vector<std::uint8_t> out(sizeof r);
-    std::memcpy(out.data(), &r, sizeof r);
+    auto r = std::make_unique<ParamProgramme>();
+    std::memset(r.get(), 0, sizeof(ParamProgramme));
+    kleo::bench::makePatch(*r, kind, voices);
+    std::vector<std::uint8_t> out(sizeof(ParamProgramme));
+    std::memcpy(out.data(), r.get(), sizeof(ParamProgramme));
     return out;
 }
 
-void BM_PluginBlock(benchmark::State& state)
+void BM_PluginPatch(benchmark::State& state)
 {
     ensureHome();
-    const auto block = static_cast<std::int32_t>(state.range(0));
+    const auto kind = static_cast<PatchKind>(state.range(0));
+    const int voices = static_cast<int>(state.range(1));
+    const auto block = static_cast<std::int32_t>(state.range(2));
     HostOptions options;
     options.sampleRate = kRate;
     options.blockSize = block;
@@ -98,15 +80,16 @@ void BM_PluginBlock(benchmark::State& state)
         state.SkipWithError(host.error().c_str());
         return;
     }
-    host.setChunk(patch(host.getChunk(), state.range(1) != 0));
+    host.setChunk(chunkOf(kind, voices));
+    state.SetLabel(kleo::bench::kindName(kind));
 
     std::vector<BlockMidi> chord;
-    for (int i = 0; i < kVoices; ++i)
-        chord.push_back({0, 0x90, static_cast<std::uint8_t>(36 + (i * 7) % 60), 100});
+    for (int i = 0; i < voices; ++i)
+        chord.push_back({0, 0x90, static_cast<std::uint8_t>(kleo::bench::heldNote(i)), 100});
     std::vector<float> left(static_cast<std::size_t>(block)), right(static_cast<std::size_t>(block));
     host.processBlock(chord, left.data(), right.data(), block);
-    // Let the envelopes reach their sustain.
-    for (std::int64_t done = block; done < static_cast<std::int64_t>(kRate / 5); done += block)
+    // One second for the envelopes to settle.
+    for (std::int64_t done = block; done < static_cast<std::int64_t>(kRate); done += block)
         host.processBlock({}, left.data(), right.data(), block);
 
     const std::vector<BlockMidi> none;
@@ -115,18 +98,17 @@ void BM_PluginBlock(benchmark::State& state)
         host.processBlock(none, left.data(), right.data(), block);
         benchmark::DoNotOptimize(left.data());
     }
-    const double blocks = static_cast<double>(state.iterations());
-    state.counters["us_per_block"] =
-        benchmark::Counter(blocks * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_voice_sample"] = benchmark::Counter(
-        blocks * block * kVoices * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double samples = static_cast<double>(state.iterations()) * block;
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(samples * voices * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     // Seconds of audio per second of CPU.
-    state.counters["realtime_x"] = benchmark::Counter(blocks * block / kRate, benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
 }
-// Arguments: host block size, 1 for the full patch.
-BENCHMARK(BM_PluginBlock)
-    ->ArgNames({"block", "full"})
-    ->ArgsProduct({{64, 512}, {0, 1}})
+// Arguments: patch (0 typical, 1 resonant, 2 full), voices, host block size.
+BENCHMARK(BM_PluginPatch)
+    ->ArgNames({"patch", "voices", "block"})
+    ->ArgsProduct({{0, 1, 2}, {1, 8, 32}, {44}})
+    ->Args({0, 32, 512})
     ->Unit(benchmark::kMicrosecond);
 } // namespace
 
