@@ -1,6 +1,7 @@
 #include "AEffGUIEditor.h"
 
 #include "AudioEffect.h"
+#include "IEditorFrame.h"
 
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
@@ -36,4 +37,20 @@ bool AEffGUIEditor::setKnobMode(VstInt32 mode)
 {
     knobMode = mode;
     return true;
+}
+
+void AEffGUIEditor::idle()
+{
+    if (editorFrame)
+        editorFrame->idle();
+}
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode)
+{
+    return editorFrame ? editorFrame->editorKeyDown(keyCode) : false;
+}
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode)
+{
+    return editorFrame ? editorFrame->editorKeyUp(keyCode) : false;
 }

@@ -1,4 +1,5 @@
 #include "AudioEffect.h"
+#include "IEditorEventLoop.h"
 
 #include "AEffEditor.h"
 #include "VstText.h"
@@ -67,6 +68,16 @@ AudioEffect::~AudioEffect()
     cEffect.object = nullptr;
     delete editor;
     editor = nullptr;
+    releaseEditorLoop();
+}
+
+void AudioEffect::releaseEditorLoop()
+{
+    if (!editorLoopHeld)
+        return;
+    editorLoopHeld = false;
+    if (editorLoop)
+        editorLoop->editorClosed();
 }
 
 void AudioEffect::detectHostVendor()
@@ -114,7 +125,11 @@ void AudioEffect::setNumOutputs(VstInt32 outputs)
 void AudioEffect::setEditor(AEffEditor* newEditor)
 {
     if (editor != newEditor)
+    {
         delete editor;
+        // An open editor deleted with its window still up: the host's thread gives back the loop.
+        releaseEditorLoop();
+    }
     editor = newEditor;
     setFlag(effFlagsHasEditor, editor != nullptr);
 }
@@ -260,14 +275,30 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         return editor && editor->getRect(rect) && *rect ? 1 : 0;
     }
     case effEditOpen:
-        return editor && editor->open(ptr) ? 1 : 0;
+        if (!editor)
+            return 0;
+        // The GUI work of the open (and everything until the close) runs on this thread.
+        if (editorLoop && !editorLoopHeld)
+        {
+            editorLoopHeld = true;
+            editorLoop->editorOpening();
+        }
+        if (editor->open(ptr))
+            return 1;
+        releaseEditorLoop();
+        return 0;
     case effEditClose:
         if (editor)
             editor->close();
+        releaseEditorLoop();
         return 0;
     case effEditMouse:
         return dispatchEditorMouse(index, value, opt);
     case effEditIdle:
+        // Pending GUI work (window events, timers, posted calls) first, then the editor's idle,
+        // which redraws and shows what changed.
+        if (editorLoopHeld && editorLoop)
+            editorLoop->hostIdle();
         if (editor)
             editor->idle();
         return 0;

@@ -3,6 +3,7 @@
 #include "VstAbi.h"
 
 class AEffEditor;
+class IEditorEventLoop;
 
 // Base of every plug-in: owns the AEffect record handed to the host, turns the host's calls
 // through that record into virtual calls, and wraps the host callback.
@@ -96,6 +97,9 @@ public:
     // The effect owns its editor and deletes it last; a replaced editor is deleted at once.
     virtual void setEditor(AEffEditor* newEditor);
     virtual AEffEditor* getEditor() { return editor; }
+    // The loop the editor opcodes hand over to the host's GUI thread (see IEditorEventLoop); null
+    // (the default) for a plug-in whose editor needs none. Set before the host can open the editor.
+    void setEditorEventLoop(IEditorEventLoop* loop) { editorLoop = loop; }
 
     // ---- host --------------------------------------------------------------------------------
     // The host's VST version, 1 when there is no host or it does not say.
@@ -134,6 +138,8 @@ protected:
     AEffect cEffect{};
 
 private:
+    // Ends this instance's hold on the editor loop, if it has one.
+    void releaseEditorLoop();
     VstIntPtr dispatchEditorMouse(VstInt32 index, VstIntPtr value, float opt);
     void detectHostVendor();
 
@@ -149,4 +155,6 @@ private:
     bool standaloneHost = false;
     bool audioUnitHost = false;
     bool outOfMemory = false;
+    IEditorEventLoop* editorLoop = nullptr;
+    bool editorLoopHeld = false;
 };

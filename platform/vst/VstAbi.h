@@ -457,6 +457,42 @@ struct VstKeyCode
     unsigned char modifier;
 };
 
+// VstKeyCode::virt for keys without a character.
+enum VstVirtualKey
+{
+    VKEY_BACK = 1,
+    VKEY_TAB,
+    VKEY_CLEAR,
+    VKEY_RETURN,
+    VKEY_PAUSE,
+    VKEY_ESCAPE,
+    VKEY_SPACE,
+    VKEY_NEXT,
+    VKEY_END,
+    VKEY_HOME,
+    VKEY_LEFT,
+    VKEY_UP,
+    VKEY_RIGHT,
+    VKEY_DOWN,
+    VKEY_PAGEUP,
+    VKEY_PAGEDOWN,
+    VKEY_SELECT,
+    VKEY_PRINT,
+    VKEY_ENTER,
+    VKEY_SNAPSHOT,
+    VKEY_INSERT,
+    VKEY_DELETE
+};
+
+// VstKeyCode::modifier bits.
+enum VstModifierKey
+{
+    MODIFIER_SHIFT = 1 << 0,
+    MODIFIER_ALTERNATE = 1 << 1,
+    MODIFIER_COMMAND = 1 << 2,
+    MODIFIER_CONTROL = 1 << 3
+};
+
 // ---- Layout checks (x86_64) ------------------------------------------------------------------
 
 static_assert(sizeof(void*) == 8, "the layout below is the 64-bit one");
