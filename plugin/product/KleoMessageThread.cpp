@@ -1,5 +1,7 @@
 #include "KleoMessageThread.h"
 
+#include "IEditorEventLoop.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -7,18 +9,123 @@
 #include <mutex>
 #include <thread>
 
+namespace juce
+{
+// The library's Linux dispatch step (window events, then one posted message); false when nothing
+// was pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 std::mutex startStopLock;
 std::thread loopThread;
 bool started = false;
-std::atomic<bool> stopRequested{ false };
+bool ownsLibrary = false;      // this class initialised the library
+int openEditors = 0;           // editor openings not yet closed
+bool handedOver = false;       // our thread is stopped and a host thread is the message thread
+std::atomic<bool> stopRequested{false};
+// Set for the last stop: the thread then shuts the library down before it ends, since the objects
+// the library deletes at shutdown belong to the message thread.
+std::atomic<bool> shutdownOnExit{false};
 
 void* callStdFunction(void* userData)
 {
     (*static_cast<const std::function<void()>*>(userData))();
     return nullptr;
 }
+
+// Runs the library's loop on our thread until asked to stop. Short slices rather than one endless
+// loop: the stop flag ends the thread even when the library's quit message is swallowed by a nested
+// loop (deleting windows runs one).
+void runLoop(juce::MessageManager* mm)
+{
+    while (!stopRequested.load())
+        mm->runDispatchLoopUntil(20);
+    if (shutdownOnExit.load())
+        juce::shutdownJuce_GUI();
+}
+
+// Starts our thread as the message thread of a running library. Caller holds startStopLock.
+void startLoopThread()
+{
+    stopRequested = false;
+    std::promise<void> ready;
+    auto readyFuture = ready.get_future();
+    loopThread = std::thread([&ready] {
+        auto* mm = juce::MessageManager::getInstance();
+        mm->setCurrentThreadAsMessageThread();
+        ready.set_value();
+        runLoop(mm);
+    });
+    readyFuture.wait();
+}
+
+// Ends our thread without stopping the library. Caller holds startStopLock.
+void stopLoopThread()
+{
+    if (!loopThread.joinable())
+        return;
+    stopRequested = true;
+    loopThread.join();
+}
+
+void makeThisTheMessageThread()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+// Caller holds startStopLock.
+void takeBack()
+{
+    if (!handedOver)
+        return;
+    handedOver = false;
+    startLoopThread();
+}
+
+class EditorLoop final : public IEditorEventLoop
+{
+public:
+    void editorOpening() override
+    {
+        std::lock_guard<std::mutex> lock(startStopLock);
+        ++openEditors;
+        if (!started || !ownsLibrary)
+            return;
+        if (!handedOver)
+        {
+            stopLoopThread();
+            handedOver = true;
+        }
+        makeThisTheMessageThread();
+    }
+
+    void hostIdle() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(startStopLock);
+            if (!handedOver)
+                return;
+            makeThisTheMessageThread();
+        }
+        // Without the lock: what runs here may start or stop editors of other instances.
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+    }
+
+    void editorClosed() override
+    {
+        std::lock_guard<std::mutex> lock(startStopLock);
+        if (openEditors > 0)
+            --openEditors;
+        if (openEditors == 0)
+            takeBack();
+    }
+};
+
+EditorLoop editorLoop;
 } // namespace
 
 bool KleoMessageThread::runOnMessageThread(const std::function<void()>& fn)
@@ -37,10 +144,11 @@ bool KleoMessageThread::runOnMessageThread(const std::function<void()>& fn)
 
 void KleoMessageThread::start(const std::function<void()>& onMessageThread)
 {
-    std::lock_guard<std::mutex> lock(startStopLock);
+    std::unique_lock<std::mutex> lock(startStopLock);
     if (started || juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
         started = true;
+        lock.unlock();
         runOnMessageThread(onMessageThread);
         return;
     }
@@ -54,29 +162,32 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
         mm->setCurrentThreadAsMessageThread();
         onMessageThread();
         ready.set_value();
-        // Short slices rather than one endless loop: the stop flag ends the thread even when the
-        // library's quit message is swallowed by a nested loop (deleting windows runs one).
-        while (!stopRequested.load())
-            mm->runDispatchLoopUntil(20);
-        // Objects the library deletes at shutdown belong to this thread: end them here.
-        juce::shutdownJuce_GUI();
+        runLoop(mm);
     });
     readyFuture.wait();
     started = true;
+    ownsLibrary = true;
 }
 
 void KleoMessageThread::stop(const std::function<void()>& onMessageThread)
 {
-    std::lock_guard<std::mutex> lock(startStopLock);
+    std::unique_lock<std::mutex> lock(startStopLock);
     if (!started)
         return;
+    // Editors still open: the library stops on our thread all the same.
+    takeBack();
+    openEditors = 0;
+    lock.unlock();
     runOnMessageThread(onMessageThread);
-    if (loopThread.joinable())
+    lock.lock();
+    if (ownsLibrary)
     {
-        stopRequested = true;
-        loopThread.join();
+        shutdownOnExit = true;
+        stopLoopThread();
+        shutdownOnExit = false;
     }
     started = false;
+    ownsLibrary = false;
 }
 
 bool KleoMessageThread::isStarted()
@@ -88,5 +199,16 @@ bool KleoMessageThread::isStarted()
 bool KleoMessageThread::ownsMessageThread()
 {
     std::lock_guard<std::mutex> lock(startStopLock);
-    return loopThread.joinable();
+    return ownsLibrary;
+}
+
+bool KleoMessageThread::isHandedOver()
+{
+    std::lock_guard<std::mutex> lock(startStopLock);
+    return handedOver;
+}
+
+IEditorEventLoop& KleoMessageThread::editorEventLoop()
+{
+    return editorLoop;
 }
