@@ -1,0 +1,177 @@
+#include "CTextEdit.h"
+
+#include "CBitmap.h"
+#include "CDrawContext.h"
+#include "CFrame.h"
+#include "FramePeer.h"
+#include "VSTGUIJuce.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace vstgui_detail;
+
+struct CTextEdit::Editor : juce::TextEditor::Listener
+{
+    explicit Editor(CTextEdit& owner) : owner(owner) {}
+    ~Editor() override
+    {
+        if (auto* parent = field.getParentComponent())
+            parent->removeChildComponent(&field);
+    }
+
+    void textEditorReturnKeyPressed(juce::TextEditor&) override { owner.endEditing(true); }
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override { owner.endEditing(false); }
+    void textEditorFocusLost(juce::TextEditor&) override { owner.endEditing(true); }
+
+    CTextEdit& owner;
+    juce::TextEditor field;
+};
+
+CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* initial,
+                     CBitmap* background, const long style)
+    : CParamDisplay(size, background, style)
+{
+    setListener(listener);
+    setTag(tag);
+    setText(initial);
+}
+
+CTextEdit::~CTextEdit()
+{
+    active.reset();
+}
+
+void CTextEdit::setText(const char* newText)
+{
+    text = newText ? newText : "";
+    if (text.size() > static_cast<size_t>(kMaxTextLength))
+        text.resize(static_cast<size_t>(kMaxTextLength));
+    if (active)
+        active->field.setText(toJuceString(text.c_str()), false);
+    setDirty(true);
+}
+
+void CTextEdit::getText(char* out, long capacity) const
+{
+    if (out == nullptr || capacity <= 0)
+        return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
+    std::memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+void CTextEdit::draw(CDrawContext* context)
+{
+    // While editing, the editor over the field shows the text.
+    drawText(context, active ? nullptr : text.c_str(), background);
+    setDirty(false);
+}
+
+CMouseEventResult CTextEdit::onMouseDown(CPoint&, const long& buttons)
+{
+    if (!(buttons & kLButton))
+        return kMouseEventNotHandled;
+    if (frame)
+        frame->setFocusView(this);
+    else
+        takeFocus();
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+bool CTextEdit::isEditing() const
+{
+    return active != nullptr;
+}
+
+void CTextEdit::takeFocus()
+{
+    if (active || frame == nullptr || !isVisible())
+        return;
+    checkMessageThread("CTextEdit::takeFocus");
+    active = std::make_unique<Editor>(*this);
+    auto& field = active->field;
+    field.setFont(makeFont(font, 0, -1));
+    field.setColour(juce::TextEditor::textColourId, toJuce(fontColor));
+    const bool clear = textTransparent || transparent || backColor == kTransparentCColor;
+    field.setColour(juce::TextEditor::backgroundColourId,
+                    clear ? juce::Colours::transparentBlack : toJuce(backColor));
+    field.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour(juce::TextEditor::focusedOutlineColourId, toJuce(fontColor).withAlpha(0.6f));
+    field.setColour(juce::TextEditor::highlightColourId, toJuce(fontColor).withAlpha(0.3f));
+    field.setColour(juce::CaretComponent::caretColourId, toJuce(fontColor));
+    field.setIndents(2, 0);
+    field.setBorder(juce::BorderSize<int>(1));
+    field.setJustification(horiAlign == kLeftText    ? juce::Justification::centredLeft
+                           : horiAlign == kRightText ? juce::Justification::centredRight
+                                                     : juce::Justification::centred);
+    field.setText(toJuceString(text.c_str()), false);
+    field.addListener(active.get());
+    CPoint topLeft = size.getTopLeft();
+    localToFrame(topLeft);
+    field.setBounds(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y), static_cast<int>(size.width()),
+                    static_cast<int>(size.height()));
+    frame->peer().addAndMakeVisible(field);
+    field.selectAll();
+    if (frame->peer().isOnDesktop())
+        field.grabKeyboardFocus();
+    if (frame->getFocusView() != this)
+        frame->setFocusView(this);
+    setDirty(true);
+}
+
+void CTextEdit::looseFocus()
+{
+    endEditing(true);
+}
+
+void CTextEdit::endEditing(bool keep)
+{
+    if (!active)
+        return;
+    checkMessageThread("CTextEdit::endEditing");
+    // Taken out first: what follows (the focus change, the listener) finds no editor.
+    std::unique_ptr<Editor> ending = std::move(active);
+    ending->field.removeListener(ending.get());
+    const juce::String typed = ending->field.getText();
+    if (frame && frame->getFocusView() == this)
+        frame->setFocusView(nullptr);
+    // The library may be inside one of the editor's own calls: it checks for deletion itself.
+    ending.reset();
+    setDirty(true);
+    if (keep)
+    {
+        setText(typed.toRawUTF8());
+        valueChanged();
+    }
+}
+
+bool CTextEdit::removed(CView* parent)
+{
+    endEditing(false);
+    return CParamDisplay::removed(parent);
+}
+
+void CTextEdit::setViewSize(const CRect& rect, bool invalidate)
+{
+    CParamDisplay::setViewSize(rect, invalidate);
+    if (active && frame)
+    {
+        CPoint topLeft = size.getTopLeft();
+        localToFrame(topLeft);
+        active->field.setBounds(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y),
+                                static_cast<int>(size.width()), static_cast<int>(size.height()));
+    }
+}
+
+void CTextEdit::setVisible(bool state)
+{
+    if (!state)
+        endEditing(true);
+    CParamDisplay::setVisible(state);
+}
+
+juce::TextEditor* vstgui_juce::textEditorOf(CTextEdit& edit)
+{
+    return edit.editor() ? &edit.editor()->field : nullptr;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "CParamDisplay.h"
+
+#include <memory>
+#include <string>
+
+// A text field. Shown, it draws like a parameter display (its text over its background). A left
+// press (or takeFocus, or the frame making it the focus view) starts editing: a JUCE text editor
+// with the field's font and colours opens over it inside the frame (so it is in a headless render
+// too). Return, or the focus moving elsewhere (a click outside, looseFocus), ends editing: the
+// typed text becomes the field's text and the listener is told valueChanged. Escape ends editing
+// and keeps the old text without telling the listener.
+class CTextEdit : public CParamDisplay
+{
+public:
+    static constexpr long kMaxTextLength = 255;
+
+    CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* text = nullptr,
+              CBitmap* background = nullptr, const long style = 0);
+    ~CTextEdit() override;
+
+    // Keeps at most kMaxTextLength bytes; while editing, the editor shows the new text too.
+    virtual void setText(const char* text);
+    // Copies the text into `text`, at most capacity bytes with the terminator.
+    virtual void getText(char* text, long capacity = kMaxTextLength + 1) const;
+    const char* getText() const { return text.c_str(); }
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+    void takeFocus() override;
+    void looseFocus() override;
+    bool wantsFocus() const override { return true; }
+    bool removed(CView* parent) override;
+    void setViewSize(const CRect& rect, bool invalid = true) override;
+    void setVisible(bool state) override;
+    bool isEditing() const;
+
+    struct Editor;
+    Editor* editor() const { return active.get(); }
+
+private:
+    friend struct Editor;
+    // Ends editing; keep decides whether the typed text is taken.
+    void endEditing(bool keep);
+
+    std::string text;
+    std::unique_ptr<Editor> active;
+};

@@ -1,0 +1,207 @@
+#include "FramePeer.h"
+
+#include "VSTGUIClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace vstgui_detail;
+
+namespace vstgui_detail
+{
+long buttonsOf(const juce::ModifierKeys& mods)
+{
+    long b = 0;
+    if (mods.isLeftButtonDown())
+        b |= kLButton;
+    if (mods.isMiddleButtonDown())
+        b |= kMButton;
+    if (mods.isRightButtonDown())
+        b |= kRButton;
+    if (mods.isShiftDown())
+        b |= kShift;
+    if (mods.isCtrlDown())
+        b |= kControl;
+    if (mods.isAltDown())
+        b |= kAlt;
+    return b;
+}
+
+VstKeyCode keyCodeOf(const juce::KeyPress& key)
+{
+    VstKeyCode code{};
+    const int k = key.getKeyCode();
+    struct Special
+    {
+        int juceKey;
+        unsigned char virt;
+    };
+    const Special specials[] = {
+        {juce::KeyPress::backspaceKey, VKEY_BACK},   {juce::KeyPress::tabKey, VKEY_TAB},
+        {juce::KeyPress::returnKey, VKEY_RETURN},    {juce::KeyPress::escapeKey, VKEY_ESCAPE},
+        {juce::KeyPress::spaceKey, VKEY_SPACE},      {juce::KeyPress::endKey, VKEY_END},
+        {juce::KeyPress::homeKey, VKEY_HOME},        {juce::KeyPress::leftKey, VKEY_LEFT},
+        {juce::KeyPress::upKey, VKEY_UP},            {juce::KeyPress::rightKey, VKEY_RIGHT},
+        {juce::KeyPress::downKey, VKEY_DOWN},        {juce::KeyPress::pageUpKey, VKEY_PAGEUP},
+        {juce::KeyPress::pageDownKey, VKEY_PAGEDOWN}, {juce::KeyPress::insertKey, VKEY_INSERT},
+        {juce::KeyPress::deleteKey, VKEY_DELETE},
+    };
+    for (const auto& s : specials)
+        if (k == s.juceKey)
+            code.virt = s.virt;
+    if (code.virt == 0 || code.virt == VKEY_SPACE)
+    {
+        juce::juce_wchar c = key.getTextCharacter();
+        // With Ctrl held the text character is a control code; the key code names the letter.
+        if (c < 32 && k < 128)
+            c = static_cast<juce::juce_wchar>(k);
+        if (c >= 'A' && c <= 'Z' && !key.getModifiers().isShiftDown())
+            c += 'a' - 'A';
+        code.character = static_cast<VstInt32>(c);
+    }
+    const auto mods = key.getModifiers();
+    if (mods.isShiftDown())
+        code.modifier |= MODIFIER_SHIFT;
+    if (mods.isAltDown())
+        code.modifier |= MODIFIER_ALTERNATE;
+    if (mods.isCtrlDown())
+        code.modifier |= MODIFIER_CONTROL;
+    return code;
+}
+} // namespace vstgui_detail
+
+CFrame::Peer::Peer(CFrame& owner) : owner(owner)
+{
+    setOpaque(true);
+    setWantsKeyboardFocus(true);
+    setMouseClickGrabsKeyboardFocus(true);
+}
+
+CFrame::Peer::~Peer()
+{
+    cancelPopups();
+    detach();
+}
+
+void CFrame::Peer::resizeBacking(int width, int height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (backing.isValid() && backing.getWidth() == width && backing.getHeight() == height)
+        return;
+    backing = juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    backing.clear(backing.getBounds(), juce::Colours::black);
+    setSize(width, height);
+}
+
+void CFrame::Peer::showChanged(juce::Rectangle<int> area)
+{
+    if (!painting)
+        repaint(area);
+}
+
+bool CFrame::Peer::embed(void* systemWindow)
+{
+    if (!x11WindowExists(systemWindow))
+        return false;
+    setVisible(false);
+    addToDesktop(0, systemWindow);
+    if (!x11Reparent(*this, systemWindow))
+    {
+        removeFromDesktop();
+        return false;
+    }
+    setVisible(true);
+    embedded = true;
+    return true;
+}
+
+void CFrame::Peer::detach()
+{
+    if (isOnDesktop())
+        removeFromDesktop();
+    embedded = false;
+}
+
+void CFrame::Peer::cancelPopups()
+{
+    bool anyShown = false;
+    for (auto& weak : popups)
+        if (auto popup = weak.lock())
+        {
+            anyShown = true;
+            if (popup->menu)
+                popup->menu->forgetPopup();
+        }
+    popups.clear();
+    pendingChoices.clear();
+    if (anyShown)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void CFrame::Peer::deliverPendingChoices()
+{
+    auto choices = std::move(pendingChoices);
+    pendingChoices.clear();
+    for (auto& pending : choices)
+        if (COptionMenu* menu = pending.popup->menu)
+        {
+            menu->forgetPopup();
+            if (pending.choice.menu != nullptr)
+                menu->choose(pending.choice.menu, pending.choice.index);
+        }
+}
+
+void CFrame::Peer::paint(juce::Graphics& g)
+{
+    // A first paint can come before the first idle: draw what waits, without asking for another.
+    painting = true;
+    owner.updateBackingImage();
+    painting = false;
+    g.drawImageAt(backing, 0, 0);
+}
+
+void CFrame::Peer::mouseDown(const juce::MouseEvent& e)
+{
+    CPoint where(e.x, e.y);
+    owner.onMouseDown(where, buttonsOf(e.mods));
+}
+
+void CFrame::Peer::mouseDrag(const juce::MouseEvent& e)
+{
+    CPoint where(e.x, e.y);
+    owner.onMouseMoved(where, buttonsOf(e.mods));
+}
+
+void CFrame::Peer::mouseUp(const juce::MouseEvent& e)
+{
+    CPoint where(e.x, e.y);
+    owner.onMouseUp(where, buttonsOf(e.mods));
+}
+
+void CFrame::Peer::mouseMove(const juce::MouseEvent& e)
+{
+    CPoint where(e.x, e.y);
+    owner.onMouseMoved(where, buttonsOf(e.mods));
+}
+
+void CFrame::Peer::mouseExit(const juce::MouseEvent& e)
+{
+    CPoint where(e.x, e.y);
+    owner.onMouseExited(where, buttonsOf(e.mods));
+}
+
+void CFrame::Peer::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // The library reports one notch of a Linux wheel as 50/256; the layer's unit is the notch.
+    const float notches = wheel.deltaY * 256.0f / 50.0f * (wheel.isReversed ? -1.0f : 1.0f);
+    if (notches == 0.0f)
+        return;
+    owner.onWheel(CPoint(e.x, e.y), notches, buttonsOf(e.mods));
+}
+
+bool CFrame::Peer::keyPressed(const juce::KeyPress& key)
+{
+    VstKeyCode code = keyCodeOf(key);
+    return owner.editorKeyDown(code);
+}

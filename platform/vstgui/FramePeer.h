@@ -1,0 +1,61 @@
+#pragma once
+
+// Private to the layer: the JUCE component behind a CFrame.
+#include "CFrame.h"
+#include "COptionMenu.h"
+#include "VSTGUIInternals.h"
+
+#include <memory>
+#include <vector>
+
+struct CFrame::Peer : juce::Component
+{
+    explicit Peer(CFrame& owner);
+    ~Peer() override;
+
+    CFrame& owner;
+    juce::Image backing;
+    bool embedded = false;
+    bool painting = false;
+
+    // Pop-ups of this frame's menus that may still call back, and test choices waiting for the
+    // next idle.
+    std::vector<std::weak_ptr<COptionMenu::Popup>> popups;
+    struct PendingChoice
+    {
+        std::shared_ptr<COptionMenu::Popup> popup;
+        COptionMenu::Choice choice;
+    };
+    std::vector<PendingChoice> pendingChoices;
+
+    void resizeBacking(int width, int height);
+    // The area of the backing image changed: repaint it on screen.
+    void showChanged(juce::Rectangle<int> area);
+    // Child window of the host window at (0, 0); false (and nothing left) when impossible.
+    bool embed(void* systemWindow);
+    void detach();
+    // Every pop-up of this frame is dismissed and will not call back.
+    void cancelPopups();
+    void deliverPendingChoices();
+
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseMove(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+};
+
+namespace vstgui_detail
+{
+// The button bits of a JUCE mouse event's modifiers.
+long buttonsOf(const juce::ModifierKeys& mods);
+// A JUCE key as the host would send it.
+VstKeyCode keyCodeOf(const juce::KeyPress& key);
+
+// X11 side of embedding (X11Embedding.cpp).
+bool x11WindowExists(void* window);
+bool x11Reparent(juce::Component& component, void* parent);
+} // namespace vstgui_detail

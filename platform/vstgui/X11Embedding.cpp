@@ -1,0 +1,65 @@
+// The X11 calls of embedding the frame in a host's window. The library's own X11 declarations are
+// only visible with this switch, set before its header comes in.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "FramePeer.h"
+
+#include <cstdint>
+
+namespace
+{
+bool trappedError = false;
+
+int trapError(::Display*, XErrorEvent*)
+{
+    trappedError = true;
+    return 0;
+}
+
+::Window windowOf(void* handle)
+{
+    return static_cast<::Window>(reinterpret_cast<std::uintptr_t>(handle));
+}
+} // namespace
+
+namespace vstgui_detail
+{
+bool x11WindowExists(void* window)
+{
+    if (window == nullptr)
+        return false;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // A bad id is an X error, reported asynchronously: trap it around a synchronous request.
+    x->xSync(display, False);
+    trappedError = false;
+    auto previous = x->xSetErrorHandler(trapError);
+    XWindowAttributes attributes{};
+    const Status ok = x->xGetWindowAttributes(display, windowOf(window), &attributes);
+    x->xSync(display, False);
+    x->xSetErrorHandler(previous);
+    return ok != 0 && !trappedError;
+}
+
+bool x11Reparent(juce::Component& component, void* parent)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto* handle = component.getWindowHandle();
+    if (display == nullptr || handle == nullptr)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    trappedError = false;
+    auto previous = x->xSetErrorHandler(trapError);
+    x->xReparentWindow(display, windowOf(handle), windowOf(parent), 0, 0);
+    // Hosts move and resize the window right after the open: the server must know of the new
+    // parent before that.
+    x->xSync(display, False);
+    x->xSetErrorHandler(previous);
+    return !trappedError;
+}
+} // namespace vstgui_detail
