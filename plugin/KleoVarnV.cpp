@@ -10,6 +10,7 @@
 #include "JuceStartup.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
+#include "KleoVarnVVariant.h"
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
@@ -245,8 +246,9 @@ void KleoVarnV::construct()
         hasClip(false);
         canMono(true);
         programsAreChunks(true);
-        isSynth(true);
-        setUniqueID(kUniqueId);
+        // The instrument and effect builds differ only in these and in their names.
+        isSynth(kleoVarnVBuild().synth);
+        setUniqueID(kleoVarnVBuild().uniqueId);
     }
 
     if (!initProcess())
@@ -374,12 +376,12 @@ AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 
 bool KleoVarnV::getEffectName(char* name)
 {
-    return writeName(name, kEffectName);
+    return writeName(name, kleoVarnVBuild().effectName);
 }
 
 bool KleoVarnV::getProductString(char* text)
 {
-    return writeName(text, kEffectName);
+    return writeName(text, kleoVarnVBuild().effectName);
 }
 
 bool KleoVarnV::getVendorString(char* text)

@@ -67,8 +67,6 @@ public:
     static constexpr VstInt32 kPrograms = 1;
     static constexpr VstInt32 kHostParameters = 48;
     static constexpr VstInt32 kChannels = 2;
-    static constexpr VstInt32 kUniqueId = 0x004B564E;  // "KVN" in the three low bytes
-    static constexpr const char* kEffectName = "Kleovarn V Trelline 64";
     static constexpr const char* kVendor = "Velmont";
     static constexpr VstInt32 kVendorVersion = 2530;
     static constexpr VstInt32 kCodeStCA = kleoFourCC('s', 't', 'C', 'A');

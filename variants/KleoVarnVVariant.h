@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// What the instrument and the effect builds of the plug-in set differently. Both shared objects
+// are linked from the same compiled plug-in library; each links exactly one of the two sources of
+// this folder (KleoVarnVInstrument.cpp, KleoVarnVEffect.cpp), which says which record is its own.
+// No code asks which build it runs in: it reads its values from the record.
+//
+// Everything else is the same in both builds: 2 inputs and 2 outputs, 48 parameters, 1 program,
+// chunks, the capability answers, vendor and version, the about box's date, version and revision,
+// and the data folder, preset tree, preferences and control-map files on disk, which the two
+// builds share.
+struct KleoVarnVVariant
+{
+    // The VST record's synth flag; the host category follows it (2 when set, else 0).
+    bool synth;
+    // "KVN" or "KVE": high byte 0, the three letters in reading order below it.
+    std::int32_t uniqueId;
+    // What the effect-name and product-string requests copy.
+    const char* effectName;
+    // Entry 1 of the about box's edition texts, appended to the product name in its title.
+    const char* aboutEdition;
+    // The build time that the about box's message shows.
+    const char* aboutBuildTime;
+};
+
+constexpr std::int32_t kleoVariantId(char a, char b, char c)
+{
+    return (static_cast<std::int32_t>(static_cast<unsigned char>(a)) << 16) |
+           (static_cast<std::int32_t>(static_cast<unsigned char>(b)) << 8) |
+           static_cast<std::int32_t>(static_cast<unsigned char>(c));
+}
+
+inline constexpr KleoVarnVVariant kKleoVarnVInstrument{
+    true, kleoVariantId('K', 'V', 'N'), "Kleovarn V Trelline 64", "", "18:06:19"};
+
+inline constexpr KleoVarnVVariant kKleoVarnVEffect{
+    false, kleoVariantId('K', 'V', 'E'), "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"};
+
+// The record of the build this code is linked into. Programs that link the plug-in library
+// without choosing (the tests, the tools) get the instrument's.
+const KleoVarnVVariant& kleoVarnVBuild();
