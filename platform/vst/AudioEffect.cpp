@@ -25,6 +25,15 @@ bool channelsPresent(Sample** buffers, VstInt32 count)
     return true;
 }
 
+// The input list reaches the plug-in when it has its first channel; a later channel may be null,
+// which is how a mono host hands its one channel to a stereo plug-in (the plug-in then takes the
+// first alone). Without a first channel there is no input at all.
+template <typename Sample>
+Sample** inputList(Sample** inputs, VstInt32 count)
+{
+    return inputs != nullptr && count > 0 && inputs[0] != nullptr ? inputs : nullptr;
+}
+
 template <typename Sample>
 void writeSilence(Sample** outputs, VstInt32 channels, VstInt32 frames)
 {
@@ -402,8 +411,7 @@ void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstI
     AudioEffect* effect = fromAeffect(e);
     if (effect == nullptr || frames < 0 || !channelsPresent(outputs, e->numOutputs))
         return;
-    if (!channelsPresent(inputs, e->numInputs))
-        inputs = nullptr;
+    inputs = inputList(inputs, e->numInputs);
     try
     {
         effect->process(inputs, outputs, frames);
@@ -424,8 +432,7 @@ void AudioEffect::processReplacingClass(AEffect* e, float** inputs, float** outp
         writeSilence(outputs, e->numOutputs, frames);
         return;
     }
-    if (!channelsPresent(inputs, e->numInputs))
-        inputs = nullptr;
+    inputs = inputList(inputs, e->numInputs);
     try
     {
         effect->processReplacing(inputs, outputs, frames);
@@ -448,8 +455,7 @@ void AudioEffect::processDoubleReplacingClass(AEffect* e, double** inputs, doubl
         writeSilence(outputs, e->numOutputs, frames);
         return;
     }
-    if (!channelsPresent(inputs, e->numInputs))
-        inputs = nullptr;
+    inputs = inputList(inputs, e->numInputs);
     try
     {
         effect->processDoubleReplacing(inputs, outputs, frames);

@@ -71,6 +71,8 @@ public:
     virtual float getSampleRate() { return sampleRate; }
     virtual VstInt32 getBlockSize() { return blockSize; }
 
+    // `inputs` is null, or a list whose first channel is present; later channels may be null
+    // (a mono host feeding a stereo plug-in). Both output channels are always present.
     // Accumulating form: adds into the outputs. The default adds nothing.
     virtual void process(float** inputs, float** outputs, VstInt32 sampleFrames) {}
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;

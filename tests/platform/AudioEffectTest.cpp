@@ -487,25 +487,29 @@ TEST(AudioEffectRecord, ProcessingChecksBuffersAndNeverLetsAFailureThrough)
     EXPECT_FALSE(effect.inputsWereNull);
     EXPECT_EQ(l[63], 0.5f);
 
-    // A missing input channel means no input rather than a null channel inside the list.
-    float* halfIns[2] = {in.data(), nullptr};
-    e->processReplacing(e, halfIns, outs, 64);
+    // A missing second input channel is a mono host: the list reaches the plug-in as it is. A
+    // missing first channel means no input at all.
+    float* monoIns[2] = {in.data(), nullptr};
+    e->processReplacing(e, monoIns, outs, 64);
+    EXPECT_FALSE(effect.inputsWereNull);
+    float* noFirst[2] = {nullptr, in.data()};
+    e->processReplacing(e, noFirst, outs, 64);
     EXPECT_TRUE(effect.inputsWereNull);
 
     // A missing output channel: the plug-in is not called, the channel that exists gets silence.
     float* halfOuts[2] = {l.data(), nullptr};
     e->processReplacing(e, ins, halfOuts, 64);
-    EXPECT_EQ(effect.processCalls, 2);
+    EXPECT_EQ(effect.processCalls, 3);
     EXPECT_EQ(l[10], 0.0f);
 
     // A negative size does nothing; an empty block still reaches the plug-in, which ends its
     // block there; an exception leaves silence, not stale samples.
     std::fill(l.begin(), l.end(), -1.0f);
     e->processReplacing(e, ins, outs, -64);
-    EXPECT_EQ(effect.processCalls, 2);
+    EXPECT_EQ(effect.processCalls, 3);
     EXPECT_EQ(l[0], -1.0f);
     e->processReplacing(e, ins, outs, 0);
-    EXPECT_EQ(effect.processCalls, 3);
+    EXPECT_EQ(effect.processCalls, 4);
     effect.throwInProcess = true;
     e->processReplacing(e, ins, outs, 64);
     for (float x : l)
