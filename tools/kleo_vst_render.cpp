@@ -1,12 +1,16 @@
 // Loads a VST 2.4 plug-in shared object as a host does and renders a MIDI file, or a built-in
-// phrase, to a stereo WAV file.
+// phrase, to a stereo WAV file, optionally with audio on the plug-in's inputs: a WAV file (mono or
+// stereo, at the render's rate) or a built-in drum loop and drone.
 //
 //   kleo_vst_render PLUGIN.so OUT.wav [--midi FILE.mid] [--rate HZ] [--block N] [--tempo BPM]
 //                   [--channel 1-16] [--tail SECONDS] [--seconds SECONDS] [--pcm16]
-//                   [--chunk-in FILE] [--chunk-out FILE] [--require-sound]
+//                   [--chunk-in FILE] [--chunk-out FILE] [--input FILE.wav | --input-demo]
+//                   [--require-sound]
 //
-// Exit status: 0 done, 1 bad arguments, 2 the plug-in did not load, 3 the MIDI file or chunk
-// could not be read, 4 the output could not be written, 5 silence with --require-sound.
+// With input the render lasts until the later of the input's and the notes' end, plus the tail.
+//
+// Exit status: 0 done, 1 bad arguments, 2 the plug-in did not load, 3 the MIDI file, chunk or
+// input could not be read, 4 the output could not be written, 5 silence with --require-sound.
 #include "DemoPhrase.h"
 #include "KleoOfflineHost.h"
 #include "MidiFileReader.h"
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,7 +32,9 @@ using namespace kleo::host;
 
 struct Arguments
 {
-    std::string plugin, output, midi, chunkIn, chunkOut;
+    std::string plugin, output, midi, chunkIn, chunkOut, input;
+    bool inputDemo = false;
+    bool rateGiven = false;
     double rate = 44100.0;
     double tempo = 120.0;
     double tail = 2.0;
@@ -43,7 +50,8 @@ void usage()
     std::fprintf(stderr,
                  "usage: kleo_vst_render PLUGIN.so OUT.wav [--midi FILE.mid] [--rate HZ] [--block N]\n"
                  "       [--tempo BPM] [--channel 1-16] [--tail SECONDS] [--seconds SECONDS] [--pcm16]\n"
-                 "       [--chunk-in FILE] [--chunk-out FILE] [--require-sound]\n");
+                 "       [--chunk-in FILE] [--chunk-out FILE] [--input FILE.wav | --input-demo]\n"
+                 "       [--require-sound]\n");
 }
 
 bool number(const char* text, double lo, double hi, double& out)
@@ -88,8 +96,15 @@ bool parseArguments(int argc, char** argv, Arguments& a)
             ok = text(a.chunkIn);
         else if (arg == "--chunk-out")
             ok = text(a.chunkOut);
+        else if (arg == "--input")
+            ok = text(a.input);
+        else if (arg == "--input-demo")
+            a.inputDemo = true;
         else if (arg == "--rate")
+        {
             ok = value(8000, 384000, a.rate);
+            a.rateGiven = true;
+        }
         else if (arg == "--tempo")
             ok = value(1, 999, a.tempo);
         else if (arg == "--tail")
@@ -122,6 +137,11 @@ bool parseArguments(int argc, char** argv, Arguments& a)
     }
     if (positional.size() != 2)
         return false;
+    if (a.inputDemo && !a.input.empty())
+    {
+        std::fprintf(stderr, "--input and --input-demo exclude each other\n");
+        return false;
+    }
     a.plugin = positional[0];
     a.output = positional[1];
     return true;
@@ -152,6 +172,34 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // A file's input sets the render's rate; a rate given as well must match it (nothing here
+    // resamples).
+    HostInput input;
+    if (!args.input.empty())
+    {
+        RenderedAudio file;
+        std::string error;
+        if (!WavFile::read(args.input, file, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 3;
+        }
+        if (!(file.sampleRate >= 8000 && file.sampleRate <= 384000))
+        {
+            std::fprintf(stderr, "%s: a rate of %.0f Hz is not supported\n", args.input.c_str(), file.sampleRate);
+            return 3;
+        }
+        if (args.rateGiven && file.sampleRate != args.rate)
+        {
+            std::fprintf(stderr, "%s is at %.0f Hz, not the %.0f Hz asked for\n", args.input.c_str(),
+                         file.sampleRate, args.rate);
+            return 1;
+        }
+        args.rate = file.sampleRate;
+        input.left = std::move(file.left);
+        input.right = std::move(file.right);
+    }
+
     std::vector<TimedMidi> events;
     std::vector<TempoChange> tempo;
     std::int64_t lastFrame = 0;
@@ -173,9 +221,12 @@ int main(int argc, char** argv)
     else
         events = demoPhrase(args.rate, args.tempo, args.channel > 0 ? args.channel : 1, &lastFrame);
 
+    lastFrame = std::max(lastFrame, static_cast<std::int64_t>(input.left.size()));
     const auto frames = args.seconds > 0.0
                             ? static_cast<std::int64_t>(std::llround(args.seconds * args.rate))
                             : lastFrame + static_cast<std::int64_t>(std::llround(args.tail * args.rate));
+    if (args.inputDemo)
+        input = demoInput(args.rate, args.tempo, frames);
 
     HostOptions options;
     options.sampleRate = args.rate;
@@ -203,7 +254,7 @@ int main(int argc, char** argv)
         return 4;
     }
 
-    const RenderedAudio audio = host.render(events, frames, tempo);
+    const RenderedAudio audio = host.render(events, frames, tempo, input);
     const std::string name = host.effectName();
     host.unload();
 

@@ -174,6 +174,56 @@ TEST(OfflineHost, AnyBlockSizeRendersTheSameSamples)
     }
 }
 
+// The plug-in's inputs as a host hands them: stereo, mono (a null second channel) or silence, and
+// in a render each block its own part, silence past the end of what was given.
+TEST(OfflineHost, InputsReachThePluginStereoMonoOrSilent)
+{
+    Loaded p;
+    const std::vector<float> a = {0.1f, 0.2f, 0.3f, 0.4f}, b = {-0.5f, -0.6f, -0.7f, -0.8f};
+    std::vector<float> left(4), right(4);
+    struct Case
+    {
+        const char* name;
+        const float* inLeft;
+        const float* inRight;
+        VstIntPtr seen;
+        std::vector<float> left, right;
+    };
+    const Case cases[] = {
+        {"stereo", a.data(), b.data(), 3, a, b},
+        {"mono", a.data(), nullptr, 1, a, {0.0f, 0.0f, 0.0f, 0.0f}},
+        {"none", nullptr, nullptr, 3, {0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(p.host.processBlock({}, left.data(), right.data(), 4, c.inLeft, c.inRight));
+        EXPECT_EQ(query(p.host, tp::kInputsSeen), c.seen);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+    }
+
+    // A ramp across blocks of 7: every frame of the input in its place, then silence.
+    ASSERT_TRUE(p.host.setBlockSize(7));
+    HostInput ramp;
+    for (int i = 0; i < 30; ++i)
+    {
+        ramp.left.push_back(static_cast<float>(i + 1));
+        ramp.right.push_back(static_cast<float>(-(i + 1)));
+    }
+    const RenderedAudio out = p.host.render({}, 40, {}, ramp);
+    ASSERT_EQ(out.left.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(out.left[i], i < 30 ? static_cast<float>(i + 1) : 0.0f) << i;
+        EXPECT_EQ(out.right[i], i < 30 ? -static_cast<float>(i + 1) : 0.0f) << i;
+    }
+    const RenderedAudio mono = p.host.render({}, 10, {}, HostInput{ramp.left, {}});
+    EXPECT_EQ(mono.left[9], 10.0f);
+    EXPECT_EQ(mono.right[9], 0.0f);
+    EXPECT_EQ(query(p.host, tp::kInputsSeen), 1);
+}
+
 TEST(OfflineHost, NoteOffStartsTheReleaseAtItsFrame)
 {
     Loaded p;

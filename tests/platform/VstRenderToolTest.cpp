@@ -116,6 +116,60 @@ TEST_F(VstRenderTool, ChunksGoOutAndComeBackIn)
     EXPECT_EQ(kleo::test::peak(readWav(dir / "b.wav").left), 0.0);
 }
 
+TEST_F(VstRenderTool, PlaysAnInputFileOrTheBuiltInInputIntoThePlugin)
+{
+    // Half a second of a stereo ramp at 48 kHz; the test synthesizer adds its inputs to its
+    // outputs, and with its volume at zero only the input is heard.
+    RenderedAudio in;
+    in.sampleRate = 48000.0;
+    for (int i = 0; i < 24000; ++i)
+    {
+        in.left.push_back(static_cast<float>(i) / 24000.0f);
+        in.right.push_back(-static_cast<float>(i) / 48000.0f);
+    }
+    const fs::path wav = dir / "in.wav";
+    std::string error;
+    ASSERT_TRUE(WavFile::write(wav.string(), in, WavFormat::Float32, error)) << error;
+    tp::Chunk chunk{};
+    chunk.magic = tp::kChunkMagic;
+    const fs::path muted = dir / "muted.bin";
+    std::ofstream(muted, std::ios::binary).write(reinterpret_cast<const char*>(&chunk), sizeof(chunk));
+
+    const fs::path out = dir / "out.wav";
+    ASSERT_EQ(run(quoted(KLEO_TEST_PLUGIN) + " " + quoted(out.string()) + " --input " + quoted(wav.string()) +
+                  " --seconds 1 --block 1000 --chunk-in " + quoted(muted.string())),
+              0);
+    const RenderedAudio audio = readWav(out);
+    EXPECT_EQ(audio.sampleRate, 48000.0);  // the file's rate
+    ASSERT_EQ(audio.left.size(), 48000u);
+    EXPECT_EQ(audio.left[12345], in.left[12345]);
+    EXPECT_EQ(audio.right[23999], in.right[23999]);
+    EXPECT_EQ(audio.left[24000], 0.0f);
+
+    // The built-in input lasts as long as the render: the phrase and its tail.
+    ASSERT_EQ(run(quoted(KLEO_TEST_PLUGIN) + " " + quoted(out.string()) +
+                  " --input-demo --tempo 240 --tail 1 --require-sound --chunk-in " + quoted(muted.string())),
+              0);
+    const RenderedAudio demo = readWav(out);
+    EXPECT_NEAR(static_cast<double>(demo.left.size()), 5.0 * 44100, 0.1 * 44100);
+    const std::size_t end = demo.left.size();
+    EXPECT_GT(kleo::test::rms(demo.left, end - 22050, end), 0.02);
+    EXPECT_GT(kleo::test::rms(demo.right, end - 22050, end), 0.02);
+    EXPECT_NE(demo.left, demo.right);
+    EXPECT_LT(kleo::test::peak(demo.left), 1.0);
+
+    // Input failures.
+    EXPECT_EQ(run(quoted(KLEO_TEST_PLUGIN) + " " + quoted(out.string()) + " --input " + quoted(wav.string()) +
+                  " --rate 44100"),
+              1);
+    EXPECT_EQ(run(quoted(KLEO_TEST_PLUGIN) + " " + quoted(out.string()) + " --input " + quoted(wav.string()) +
+                  " --input-demo"),
+              1);
+    EXPECT_EQ(run(quoted(KLEO_TEST_PLUGIN) + " " + quoted(out.string()) + " --input " +
+                  quoted((dir / "none.wav").string())),
+              3);
+}
+
 TEST_F(VstRenderTool, FailuresEndWithTheirOwnStatus)
 {
     const std::string plugin = quoted(KLEO_TEST_PLUGIN);

@@ -42,4 +42,61 @@ std::vector<TimedMidi> demoPhrase(double sampleRate, double bpm, int channel, st
         *length = end;
     return out;
 }
+
+HostInput demoInput(double sampleRate, double bpm, std::int64_t frames)
+{
+    HostInput in;
+    if (frames <= 0 || !(sampleRate > 0.0))
+        return in;
+    const auto n = static_cast<std::size_t>(frames);
+    in.left.assign(n, 0.0f);
+    in.right.assign(n, 0.0f);
+    const double pi = 3.14159265358979323846;
+    const double framesPerBeat = sampleRate * 60.0 / (bpm > 0.0 ? bpm : 120.0);
+    const double nyquist = sampleRate / 2.0;
+
+    // The drone: one cycle of a sawtooth summed from its harmonics below Nyquist (so nothing
+    // aliases), read at two speeds a few cents apart, one per side.
+    const double drone[2] = {65.406 * 0.9985, 65.406 * 1.0015};
+    constexpr std::size_t kCycle = 4096;
+    std::vector<double> cycle(kCycle + 1, 0.0);
+    for (int k = 1; drone[1] * k < nyquist && k <= 64; ++k)
+        for (std::size_t j = 0; j <= kCycle; ++j)
+            cycle[j] += std::sin(2.0 * pi * k * static_cast<double>(j) / kCycle) / k;
+    double dronePhase[2] = {0.0, 0.25};
+    std::uint32_t noise = 0x2545F491u;
+    double kickPhase = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double beat = static_cast<double>(i) / framesPerBeat;
+        const double inBeat = (beat - std::floor(beat)) * framesPerBeat / sampleRate;  // seconds
+        const double half = beat * 2.0;
+        const double inHalf = (half - std::floor(half)) * framesPerBeat / 2.0 / sampleRate;
+        const bool offBeat = (static_cast<long long>(std::floor(half)) % 2) == 1;
+
+        // Kick: 120 Hz falling to 45 Hz, 180 ms.
+        const double kickFreq = 45.0 + 75.0 * std::exp(-inBeat * 30.0);
+        kickPhase += 2.0 * pi * kickFreq / sampleRate;
+        if (inBeat * sampleRate < 1.0)
+            kickPhase = 0.0;
+        const double kick = 0.45 * std::sin(kickPhase) * std::exp(-inBeat * 14.0);
+
+        // Hats: white noise from a small linear congruential source, 40 ms on the off-beats.
+        noise = noise * 1664525u + 1013904223u;
+        const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        const double hat = offBeat ? 0.12 * white * std::exp(-inHalf * 90.0) : 0.0;
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const double at = dronePhase[side] * kCycle;
+            const auto j = static_cast<std::size_t>(at);
+            const double saw = cycle[j] + (cycle[j + 1] - cycle[j]) * (at - static_cast<double>(j));
+            dronePhase[side] += drone[side] / sampleRate;
+            dronePhase[side] -= std::floor(dronePhase[side]);
+            const double v = kick + (side == 0 ? hat : -0.6 * hat) + 0.08 * saw;
+            (side == 0 ? in.left : in.right)[i] = static_cast<float>(v);
+        }
+    }
+    return in;
+}
 } // namespace kleo::host

@@ -11,4 +11,10 @@ namespace kleo::host
 // without a MIDI file. `channel` is 1 to 16; `bpm` sets the note times. `length` receives the
 // frame just after the last note-off.
 std::vector<TimedMidi> demoPhrase(double sampleRate, double bpm, int channel, std::int64_t* length);
+
+// A built-in stereo input for the effect, `frames` long, in time with the phrase at `bpm`: a drum
+// loop (a falling sine kick on every beat, noise hats on the off-beats, wider in the stereo
+// field) over a soft, slightly detuned sawtooth drone on C. Peaks stay below 0.7; the same
+// arguments always give the same samples.
+HostInput demoInput(double sampleRate, double bpm, std::int64_t frames);
 } // namespace kleo::host

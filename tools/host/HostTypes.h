@@ -31,6 +31,15 @@ struct TempoChange
     double bpm = 120.0;
 };
 
+// Audio for the plug-in's first two inputs over a render. An empty `left` gives silence on every
+// input; `left` with an empty `right` plays a mono host (the plug-in's second input pointer is
+// null). Frames past the end are silence.
+struct HostInput
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
 struct RenderedAudio
 {
     double sampleRate = 44100.0;

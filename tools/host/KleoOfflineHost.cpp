@@ -339,7 +339,7 @@ void KleoOfflineHost::advanceTransport(std::int32_t frames)
 }
 
 bool KleoOfflineHost::processBlock(const std::vector<BlockMidi>& events, float* left, float* right,
-                                   std::int32_t frames)
+                                   std::int32_t frames, const float* inLeft, const float* inRight)
 {
     if (effect == nullptr || frames < 0 || frames > blockSize ||
         (frames > 0 && (left == nullptr || right == nullptr)))
@@ -379,18 +379,27 @@ bool KleoOfflineHost::processBlock(const std::vector<BlockMidi>& events, float* 
         dispatch(effProcessEvents, 0, 0, list);
     }
 
+    const std::size_t count = static_cast<std::size_t>(frames);
     for (auto& b : inputBuffers)
         std::fill(b.begin(), b.end(), 0.0f);
+    inputArgument = inputPointers;
+    if (inLeft != nullptr)
+    {
+        std::copy_n(inLeft, count, inputBuffers[0].begin());
+        if (inRight != nullptr)
+            std::copy_n(inRight, count, inputBuffers[1].begin());
+        else
+            inputArgument[1] = nullptr;
+    }
     const bool replacing = (effect->flags & effFlagsCanReplacing) != 0;
     for (auto& b : outputBuffers)
         std::fill(b.begin(), b.end(), replacing ? opts.outputFill : 0.0f);
 
     if (replacing)
-        effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), frames);
+        effect->processReplacing(effect, inputArgument.data(), outputPointers.data(), frames);
     else
-        effect->process(effect, inputPointers.data(), outputPointers.data(), frames);
+        effect->process(effect, inputArgument.data(), outputPointers.data(), frames);
 
-    const std::size_t count = static_cast<std::size_t>(frames);
     if (effect->numOutputs == 0)
     {
         std::fill(left, left + count, 0.0f);
@@ -406,7 +415,7 @@ bool KleoOfflineHost::processBlock(const std::vector<BlockMidi>& events, float* 
 }
 
 RenderedAudio KleoOfflineHost::render(std::vector<TimedMidi> events, std::int64_t frames,
-                                      std::vector<TempoChange> tempoChanges)
+                                      std::vector<TempoChange> tempoChanges, const HostInput& input)
 {
     RenderedAudio out;
     out.sampleRate = sampleRate;
@@ -418,6 +427,17 @@ RenderedAudio KleoOfflineHost::render(std::vector<TimedMidi> events, std::int64_
     auto byFrame = [](const auto& a, const auto& b) { return a.frame < b.frame; };
     std::stable_sort(events.begin(), events.end(), byFrame);
     std::stable_sort(tempoChanges.begin(), tempoChanges.end(), byFrame);
+
+    // Each block's input, padded with silence past the end of what was given.
+    const bool withInput = !input.left.empty();
+    const bool mono = input.right.empty();
+    std::vector<float> blockLeft, blockRight;
+    auto slice = [](const std::vector<float>& from, std::int64_t pos, std::int32_t n, std::vector<float>& to) {
+        to.assign(static_cast<std::size_t>(n), 0.0f);
+        const auto size = static_cast<std::int64_t>(from.size());
+        if (pos < size)
+            std::copy_n(from.begin() + pos, std::min<std::int64_t>(n, size - pos), to.begin());
+    };
 
     std::vector<BlockMidi> block;
     std::size_t nextEvent = 0, nextTempo = 0;
@@ -433,8 +453,16 @@ RenderedAudio KleoOfflineHost::render(std::vector<TimedMidi> events, std::int64_
             block.push_back({static_cast<std::int32_t>(std::max<std::int64_t>(e.frame - pos, 0)),
                              e.status, e.data1, e.data2});
         }
+        if (withInput)
+        {
+            slice(input.left, pos, n, blockLeft);
+            if (!mono)
+                slice(input.right, pos, n, blockRight);
+        }
         processBlock(block, &out.left[static_cast<std::size_t>(pos)],
-                     &out.right[static_cast<std::size_t>(pos)], n);
+                     &out.right[static_cast<std::size_t>(pos)], n,
+                     withInput ? blockLeft.data() : nullptr,
+                     withInput && !mono ? blockRight.data() : nullptr);
         pos += n;
     }
     return out;

@@ -122,13 +122,19 @@ public:
     // through effProcessEvents, then processReplacing (or the accumulating process on zeroed
     // buffers for a plug-in without replacing) fills `left` and `right`, which must hold
     // `frames` samples. frames is at most the block size set.
+    //
+    // The plug-in's inputs: silence without `inLeft`; with it, `inLeft` and `inRight` (each
+    // `frames` samples) on the first two inputs, or, with a null `inRight`, `inLeft` on the first
+    // and a null pointer for the second, as a mono host hands them. Further inputs are silent.
     bool processBlock(const std::vector<BlockMidi>& events, float* left, float* right,
-                      std::int32_t frames);
+                      std::int32_t frames, const float* inLeft = nullptr,
+                      const float* inRight = nullptr);
 
     // Renders `frames` samples in blocks of the current block size, delivering each event in
-    // the block that holds its frame and applying tempo changes at block starts.
+    // the block that holds its frame, applying tempo changes at block starts and handing each
+    // block its part of `input`.
     RenderedAudio render(std::vector<TimedMidi> events, std::int64_t frames,
-                         std::vector<TempoChange> tempo = {});
+                         std::vector<TempoChange> tempo = {}, const HostInput& input = {});
 
     // ---- what the plug-in told us ----------------------------------------------------------
     HostRecords records() const;
@@ -164,6 +170,8 @@ private:
     std::vector<std::vector<float>> inputBuffers;
     std::vector<std::vector<float>> outputBuffers;
     std::vector<float*> inputPointers;
+    // What the plug-in is handed: inputPointers, with the second one null for a mono block.
+    std::vector<float*> inputArgument;
     std::vector<float*> outputPointers;
     std::vector<VstMidiEvent> eventStore;
     std::unique_ptr<std::byte[]> eventList;

@@ -197,7 +197,14 @@ public:
                 }
             }
             left[i] = right[i] = static_cast<float>(sum * chunk.params[0]);
+            if (inputs != nullptr)
+            {
+                left[i] += inputs[0][i];
+                if (inputs[1] != nullptr)
+                    right[i] += inputs[1][i];
+            }
         }
+        inputsSeen = (inputs != nullptr ? 1 : 0) | (inputs != nullptr && inputs[1] != nullptr ? 2 : 0);
         // Events at or past the block end take effect before the next block.
         while (next < queued)
             startOrStop(queue[next++]);
@@ -213,6 +220,7 @@ public:
         case kStandaloneFlag: return isStandaloneHost();
         case kAudioUnitFlag: return isAudioUnitHost();
         case kTempoMilli: return static_cast<VstIntPtr>(std::llround(tempo * 1000.0));
+        case kInputsSeen: return inputsSeen;
         case kTimeFlags: return timeFlags;
         case kAutomateVolume:
             beginEdit(0);
@@ -282,6 +290,7 @@ private:
     double tempo = 0.0;
     double samplePos = 0.0;
     VstInt32 timeFlags = 0;
+    VstIntPtr inputsSeen = 0;
     int ownLongCalls = 0;
     int resumes = 0;
 };

@@ -4,6 +4,8 @@
 
 // What the tests and the small test plug-in agree on: its identity, and the vendor-specific
 // queries by which a test reads the plug-in's inner state through the AEffect record alone.
+// The plug-in adds its first input to its left output and its second to its right, so a test
+// sees what the host handed over.
 namespace kleo::testplugin
 {
 constexpr VstInt32 kUniqueId = kleoFourCC('K', 'T', 's', 'y');
@@ -32,6 +34,7 @@ enum What : VstIntPtr
     kSamplePos,           // samplePos of the last time info
     kResumes,
     kSizeWindow,          // asks the host for a 300 x 200 window
+    kInputsSeen,          // the last block's input list: bit 0 present, bit 1 its second channel
 };
 
 // Parameter 1's name is longer than the interface's nominal 8 bytes on purpose.
