@@ -8,6 +8,7 @@
 #include "KleoVarnVPresets.h"
 #include "VstPluginEntry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,9 @@ constexpr int kIdRecorderCurve[4] = {187, 199, 211, 223};
 constexpr float kInv127 = 1.0f / 127.0f;
 constexpr int kClocksPerBeat = 24;
 constexpr int kEngineBlock = CKleo::kBlock;
+// The most host input handed to the engine at once: half its input buffer, so that what is still
+// unread (a few engine blocks) and one slice always fit.
+constexpr long kInputSlice = CKleo::kInputBufferSize / 2;
 // A host tempo of 0 would divide the synced periods by zero; it is kept as this instead.
 constexpr double kZeroTempo = static_cast<double>(0.0001f);
 } // namespace
@@ -454,8 +458,15 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
     hostTempo();
 
     m_queueRead = 0;
-    if (inputs != nullptr && inputs[0] != nullptr && frames > 0)
-        m_engine.EntreeEchantillons(inputs[0], inputs[1], frames);
+
+    // The host's input reaches the engine in slices that its input buffer always has room for; a
+    // whole large block at once would be cut at the buffer's end, and the engine would then repeat
+    // its last input block for the rest. Each slice goes in before the walk reaches its frames:
+    // the engine renders at most two blocks ahead of the walk and its input runs two blocks behind
+    // its output, so what it reads is always there.
+    float* const inLeft = inputs != nullptr ? inputs[0] : nullptr;
+    float* const inRight = inLeft != nullptr ? inputs[1] : nullptr;
+    long fed = 0;
 
     // The walk: each step delivers the events that are due, runs the control mapping and takes
     // what the engine has (rendering one 44-sample block when it has too little). It ends with a
@@ -465,6 +476,12 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
     long answered = frames;
     while (answered > 0)
     {
+        if (inLeft != nullptr && fed < frames && fed - p < 2 * kEngineBlock)
+        {
+            const long n = std::min<long>(kInputSlice, frames - fed);
+            m_engine.EntreeEchantillons(inLeft + fed, inRight != nullptr ? inRight + fed : nullptr, n);
+            fed += n;
+        }
         const long r = frames - p;
         while (m_queueRead < m_queueCount && m_queue[m_queueRead].offset <= p)
         {

@@ -589,8 +589,14 @@ TEST_F(KleoVarnVInstance, TheAudioPathDoesNotAllocate)
         t_countAllocations = false;
         ASSERT_GT(g_allocations.load(), 0);
     }
-    std::vector<float> left(512), right(512);
+    // Outputs and host input large enough for a block far beyond the engine's input buffer.
+    constexpr VstInt32 kLargest = 16384;
+    std::vector<float> left(kLargest), right(kLargest), inLeft(kLargest, 0.25f), inRight(kLargest, -0.125f);
     float* outputs[2] = {left.data(), right.data()};
+    float* stereoIn[2] = {inLeft.data(), inRight.data()};
+    float* monoIn[2] = {inLeft.data(), nullptr};
+    float** inputs[3] = {nullptr, stereoIn, monoIn};
+    const VstInt32 frames[3] = {67, 512, kLargest};
     // The first block makes this the engine's render thread.
     k->processReplacing(nullptr, outputs, 512);
 
@@ -603,7 +609,7 @@ TEST_F(KleoVarnVInstance, TheAudioPathDoesNotAllocate)
             g_allocations = 0;
             t_countAllocations = true;
             k->processEvents(lists[i].get());
-            k->processReplacing(nullptr, outputs, i % 2 ? 512 : 67);
+            k->processReplacing(inputs[(i + round) % 3], outputs, frames[i % 3]);
             t_countAllocations = false;
             EXPECT_EQ(g_allocations.load(), 0);
         }
