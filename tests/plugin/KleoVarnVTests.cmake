@@ -1,11 +1,13 @@
-# The instrument's own tests: the end-to-end ones load the built shared object through the offline
-# host exactly as a host does; the instance ones build instances in-process with the platform
-# tests' fake host callback.
-foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest)
+# The plug-in's own tests: the end-to-end ones load the built shared objects (instrument and
+# effect) through the offline host exactly as a host does; the instance ones build instances
+# in-process with the platform tests' fake host callback.
+foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest)
     if(TARGET ${n})
-        add_dependencies(${n} kleovarn_vst)
+        add_dependencies(${n} kleovarn_vst kleovarn_fx_vst)
         target_link_libraries(${n} PRIVATE kleo_offline_host ${CMAKE_DL_LIBS})
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
-        target_compile_definitions(${n} PRIVATE KLEO_PLUGIN_PATH="$<TARGET_FILE:kleovarn_vst>")
+        target_compile_definitions(${n} PRIVATE
+            KLEO_PLUGIN_PATH="$<TARGET_FILE:kleovarn_vst>"
+            KLEO_EFFECT_PATH="$<TARGET_FILE:kleovarn_fx_vst>")
     endif()
 endforeach()
