@@ -93,7 +93,7 @@ HostInput demoInput(double sampleRate, double bpm, std::int64_t frames)
             const double saw = cycle[j] + (cycle[j + 1] - cycle[j]) * (at - static_cast<double>(j));
             dronePhase[side] += drone[side] / sampleRate;
             dronePhase[side] -= std::floor(dronePhase[side]);
-            const double v = kick + (side == 0 ? hat : -0.6 * hat) + 0.08 * saw;
+            const double v = kick + (side == 0 ? hat : -0.6 * hat) + 0.15 * saw;
             (side == 0 ? in.left : in.right)[i] = static_cast<float>(v);
         }
     }

@@ -14,7 +14,7 @@ std::vector<TimedMidi> demoPhrase(double sampleRate, double bpm, int channel, st
 
 // A built-in stereo input for the effect, `frames` long, in time with the phrase at `bpm`: a drum
 // loop (a falling sine kick on every beat, noise hats on the off-beats, wider in the stereo
-// field) over a soft, slightly detuned sawtooth drone on C. Peaks stay below 0.7; the same
+// field) over a slightly detuned sawtooth drone on C. Peaks stay below 0.8; the same
 // arguments always give the same samples.
 HostInput demoInput(double sampleRate, double bpm, std::int64_t frames);
 } // namespace kleo::host
