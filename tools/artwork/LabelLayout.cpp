@@ -1,0 +1,281 @@
+#include "LabelLayout.h"
+
+#include "ArtworkStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+namespace kleo::artwork
+{
+namespace
+{
+using editor::ControlKind;
+using editor::LabelSide;
+
+constexpr float kFontHeights[] = {11.0f, 10.0f, 9.0f};
+constexpr float kScales[] = {1.0f, 0.88f};
+// The last resort, for the tightest corners of the panels.
+constexpr float kSmallHeights[] = {9.0f, 8.5f, 8.0f};
+constexpr float kSmallScales[] = {0.88f, 0.8f};
+constexpr int kGap = 1;          // between a label and the seen part of its control
+constexpr int kClearance = 1;    // kept free around controls and other labels
+constexpr int kEditorRowsBelowToolbar = 605 - 31;
+
+struct Candidate
+{
+    juce::StringArray lines;
+    int width;
+    int height;
+};
+
+float lineWidth(const juce::Font& font, const juce::String& s)
+{
+    return font.getStringWidthFloat(s);
+}
+
+// The text as 1, 2 or 3 lines, each split where the widest line is narrowest.
+std::vector<juce::StringArray> wrappings(const juce::String& text, const juce::Font& font)
+{
+    std::vector<juce::StringArray> out;
+    out.push_back(juce::StringArray(text));
+    juce::StringArray words;
+    words.addTokens(text, " ", "");
+    words.removeEmptyStrings();
+    const int n = words.size();
+    auto join = [&](int from, int to) {
+        juce::String s;
+        for (int i = from; i < to; ++i)
+            s << (i > from ? " " : "") << words[i];
+        return s;
+    };
+    if (n >= 2)
+    {
+        juce::StringArray best;
+        float bestWidth = std::numeric_limits<float>::max();
+        for (int k = 1; k < n; ++k)
+        {
+            juce::StringArray two{join(0, k), join(k, n)};
+            const float w = std::max(lineWidth(font, two[0]), lineWidth(font, two[1]));
+            if (w < bestWidth)
+            {
+                bestWidth = w;
+                best = two;
+            }
+        }
+        out.push_back(best);
+    }
+    if (n >= 3)
+    {
+        juce::StringArray best;
+        float bestWidth = std::numeric_limits<float>::max();
+        for (int a = 1; a < n - 1; ++a)
+            for (int b = a + 1; b < n; ++b)
+            {
+                juce::StringArray three{join(0, a), join(a, b), join(b, n)};
+                float w = 0.0f;
+                for (const auto& l : three)
+                    w = std::max(w, lineWidth(font, l));
+                if (w < bestWidth)
+                {
+                    bestWidth = w;
+                    best = three;
+                }
+            }
+        out.push_back(best);
+    }
+    return out;
+}
+
+int lineHeightOf(float fontHeight)
+{
+    return static_cast<int>(std::ceil(fontHeight));
+}
+
+double distance(const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
+{
+    const int dx = std::max({0, b.getX() - a.getRight(), a.getX() - b.getRight()});
+    const int dy = std::max({0, b.getY() - a.getBottom(), a.getY() - b.getBottom()});
+    return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+}
+
+// Zones and the keyboard do not make a label ambiguous: nobody reads a label as theirs.
+bool namesSomething(ControlKind kind)
+{
+    return kind != ControlKind::PageButton && kind != ControlKind::HitZone && kind != ControlKind::Keyboard;
+}
+
+std::vector<LabelSide> sideOrder(LabelSide preferred)
+{
+    std::vector<LabelSide> order{preferred};
+    for (LabelSide s : {LabelSide::Below, LabelSide::Above, LabelSide::Right, LabelSide::Left})
+        if (s != preferred)
+            order.push_back(s);
+    return order;
+}
+
+juce::Rectangle<int> place(LabelSide side, const juce::Rectangle<int>& c, int w, int h, int shift)
+{
+    switch (side)
+    {
+    case LabelSide::Above: return {c.getCentreX() - w / 2 + shift, c.getY() - kGap - h, w, h};
+    case LabelSide::Right: return {c.getRight() + kGap, c.getCentreY() - h / 2 + shift, w, h};
+    case LabelSide::Left: return {c.getX() - kGap - w, c.getCentreY() - h / 2 + shift, w, h};
+    default: return {c.getCentreX() - w / 2 + shift, c.getBottom() + kGap, w, h};
+    }
+}
+
+juce::Justification justificationFor(LabelSide side)
+{
+    switch (side)
+    {
+    case LabelSide::Right: return juce::Justification::centredLeft;
+    case LabelSide::Left: return juce::Justification::centredRight;
+    default: return juce::Justification::centred;
+    }
+}
+}  // namespace
+
+juce::Font PlacedLabel::font() const
+{
+    return ArtworkFonts::get().labelFont(fontHeight).withHorizontalScale(horizontalScale);
+}
+
+std::vector<juce::Rectangle<int>> controlRects(const editor::PanelLayout& panel)
+{
+    std::vector<juce::Rectangle<int>> rects;
+    for (const auto& c : panel.controls)
+    {
+        const auto r = editor::controlRect(c);
+        rects.emplace_back(r.x, r.y, r.width, r.height);
+    }
+    return rects;
+}
+
+juce::Rectangle<int> visibleArea(const editor::PanelLayout& panel)
+{
+    return {0, 0, panel.width, std::min(panel.height, kEditorRowsBelowToolbar - panel.originY)};
+}
+
+PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText& text, const LabelObstacles& obstacles)
+{
+    PanelLabels result;
+    const auto& rects = obstacles.controls;
+    const juce::Rectangle<int> bounds = visibleArea(panel).reduced(1);
+    const auto& fonts = ArtworkFonts::get();
+
+    auto fits = [&](const juce::Rectangle<int>& box, std::size_t own, bool unambiguous) {
+        if (!bounds.contains(box))
+            return false;
+        for (const auto& r : rects)
+            if (r.expanded(kClearance).intersects(box))
+                return false;
+        for (const auto& r : obstacles.lines)
+            if (r.expanded(kClearance).intersects(box))
+                return false;
+        for (const auto& l : result.labels)
+            if (l.box.expanded(kClearance).intersects(box))
+                return false;
+        if (unambiguous)
+        {
+            const double mine = distance(box, rects[own]);
+            for (std::size_t i = 0; i < rects.size(); ++i)
+                if (i != own && namesSomething(panel.controls[i].kind) && distance(box, rects[i]) <= mine)
+                    return false;
+        }
+        return true;
+    };
+
+    // One pass over sides and sizes; true when the label found its place.
+    auto tryPlace = [&](std::size_t i, const juce::String& words, const std::vector<LabelSide>& sides,
+                        std::span<const float> heights, std::span<const float> scales, bool unambiguous) {
+        for (LabelSide side : sides)
+            for (float height : heights)
+                for (float scale : scales)
+                {
+                    const juce::Font font = fonts.labelFont(height).withHorizontalScale(scale);
+                    for (const auto& lines : wrappings(words, font))
+                    {
+                        float widest = 0.0f;
+                        for (const auto& line : lines)
+                            widest = std::max(widest, lineWidth(font, line));
+                        const int w = static_cast<int>(std::ceil(widest)) + 2;
+                        if (panel.controls[i].labelWidth > 0 && w > panel.controls[i].labelWidth)
+                            continue;
+                        const int h = lines.size() * lineHeightOf(height);
+                        const bool along = side == LabelSide::Above || side == LabelSide::Below;
+                        const int reach = along ? w / 2 + rects[i].getWidth() / 2 : h / 2 + rects[i].getHeight() / 2;
+                        const int preferred = panel.controls[i].labelShift;
+                        for (int step = 0; step <= reach; step += 1)
+                            for (int shift : {preferred + step, preferred - step})
+                            {
+                                const auto box = place(side, rects[i], w, h, shift);
+                                if (!fits(box, i, unambiguous))
+                                    continue;
+                                PlacedLabel l;
+                                l.control = static_cast<int>(i);
+                                l.box = box;
+                                l.lines = lines;
+                                l.fontHeight = height;
+                                l.horizontalScale = scale;
+                                l.justification = justificationFor(side);
+                                result.labels.push_back(l);
+                                return true;
+                            }
+                    }
+                }
+        return false;
+    };
+
+    for (std::size_t i = 0; i < panel.controls.size(); ++i)
+    {
+        const auto& c = panel.controls[i];
+        if (c.label == LabelSide::None)
+            continue;
+        const juce::String words(text(c));
+        if (words.isEmpty())
+        {
+            result.unplaced.push_back(static_cast<int>(i));
+            continue;
+        }
+        if (c.label == LabelSide::Inside)
+        {
+            PlacedLabel l;
+            l.control = static_cast<int>(i);
+            l.box = controlRects(panel)[i];
+            l.lines = juce::StringArray(words);
+            l.fontHeight = kFontHeights[std::size(kFontHeights) - 1];
+            l.justification = juce::Justification::bottomRight;
+            l.inside = true;
+            result.labels.push_back(l);
+            continue;
+        }
+        auto others = sideOrder(c.label);
+        others.erase(others.begin());
+        const bool placed = tryPlace(i, words, {c.label}, kFontHeights, kScales, false) ||
+                            tryPlace(i, words, others, kFontHeights, kScales, true) ||
+                            tryPlace(i, words, sideOrder(c.label), kSmallHeights, kSmallScales, false);
+        if (!placed)
+            result.unplaced.push_back(static_cast<int>(i));
+    }
+    return result;
+}
+
+void drawPanelLabels(juce::Graphics& g, const PanelLabels& labels, juce::Point<int> origin, juce::Colour colour)
+{
+    g.setColour(colour);
+    for (const auto& l : labels.labels)
+    {
+        if (l.inside)
+            continue;  // zones draw their own words
+        const juce::Font font = l.font();
+        g.setFont(font);
+        const int lineHeight = l.box.getHeight() / std::max(1, l.lines.size());
+        const auto box = l.box + origin;
+        for (int k = 0; k < l.lines.size(); ++k)
+            g.drawText(l.lines[k], box.getX(), box.getY() + k * lineHeight, box.getWidth(), lineHeight,
+                       l.justification, false);
+    }
+}
+}  // namespace kleo::artwork
