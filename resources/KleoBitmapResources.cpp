@@ -11,4 +11,10 @@ const BitmapResource* findCompiledBitmap(long number)
                                      [](const BitmapResource& r, long n) { return r.id < n; });
     return it != all.end() && it->id == number ? &*it : nullptr;
 }
+
+void installCompiledBitmaps()
+{
+    const auto all = compiledBitmaps();
+    BitmapResources::setTable(all.data(), all.size());
+}
 }  // namespace kleo::resources

@@ -3,6 +3,7 @@
 // bitmaps as PNGs that decode to that size.
 
 #include "ArtworkTestSupport.h"
+#include "CBitmap.h"
 #include "KleoVarnVStyleTables.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,24 @@ TEST_F(ArtworkManifestTest, CompiledTableHoldsExactlyTheManifestAsPngs)
         EXPECT_EQ(image.getHeight(), e.height());
     }
     EXPECT_EQ(kleo::resources::findCompiledBitmap(1), nullptr);
+}
+
+// Installed as the view layer's table, the compiled bitmaps are what CBitmap loads by number.
+TEST_F(ArtworkManifestTest, BitmapsLoadByNumberOnceInstalled)
+{
+    kleo::resources::installCompiledBitmaps();
+    for (int number : {1000, 1201, 4209, 3001, 3044, 7009})
+    {
+        SCOPED_TRACE(number);
+        const ArtworkEntry* e = findArtwork(number);
+        ASSERT_NE(e, nullptr);
+        CBitmap bitmap(number);
+        ASSERT_TRUE(bitmap.isLoaded());
+        EXPECT_EQ(bitmap.getWidth(), e->width());
+        EXPECT_EQ(bitmap.getHeight(), e->height());
+    }
+    EXPECT_FALSE(CBitmap(4505).isLoaded()) << "the curve editor's tool icons are not drawn yet";
+    BitmapResources::setTable(nullptr, 0);
 }
 
 // Transparent looks are keyed: each frame has magenta around the control and no pinkish fringe
