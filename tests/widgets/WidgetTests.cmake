@@ -1,0 +1,14 @@
+# The toolkit's and the editor's tests: the test tree support beside them, the fake host of the
+# platform tests, and a folder for the PNG files they render (kept as build artefacts).
+set(KLEO_PNG_DIR ${CMAKE_CURRENT_BINARY_DIR}/png)
+foreach(folder widgets editor)
+    file(GLOB _gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*Test.cpp)
+    foreach(t ${_gui_tests})
+        get_filename_component(n ${t} NAME_WE)
+        if(TARGET ${n})
+            target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/widgets ${CMAKE_CURRENT_SOURCE_DIR}/editor
+                                                    ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+            target_compile_definitions(${n} PRIVATE KLEO_PNG_DIR="${KLEO_PNG_DIR}")
+        endif()
+    endforeach()
+endforeach()
