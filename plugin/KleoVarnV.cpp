@@ -8,6 +8,7 @@
 #include "IKleoVarnVEdit.h"
 #include "IParameterEditor.h"
 #include "JuceStartup.h"
+#include "KleoMessageThread.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
 #include "KleoVarnVVariant.h"
@@ -62,6 +63,7 @@ ProcessState& processState()
 }
 
 std::atomic<int> g_failAfter{0};
+std::atomic<KleoVarnV::EditorFactory> g_editorFactory{nullptr};
 
 // The start preset: the last bank (the tree's merged "All" bank), its second sub-bank, the
 // seventieth preset; an index the tree does not have is replaced when the preset is read.
@@ -144,6 +146,11 @@ KleoVarnV::~KleoVarnV()
     teardown();
 }
 
+void KleoVarnV::setEditorFactory(EditorFactory factory)
+{
+    g_editorFactory.store(factory, std::memory_order_release);
+}
+
 void KleoVarnV::failConstructionAfter(ConstructionStep step)
 {
     g_failAfter.store(static_cast<int>(step), std::memory_order_relaxed);
@@ -221,8 +228,20 @@ void KleoVarnV::construct()
     Singleton<Preferences>::getInstance()->setPreferenceFile(PluginDataDirectory::getPreferencesFile());
     faultPoint(ConstructionStep::kPreferences);
 
-    // The editor is not part of this build: the instance declares none to the host, and every
-    // editor call is skipped.
+    // The editor comes from the factory the shared object installed (the plug-in core does not
+    // depend on the editor). Without a factory the instance has no editor and declares none.
+    if (EditorFactory make = g_editorFactory.load(std::memory_order_acquire))
+    {
+        AEffEditor* made = make(*this);
+        if (made == nullptr)
+        {
+            setOutOfMemory(true);
+            return;
+        }
+        setEditor(made);
+        // The host's GUI thread becomes the GUI library's message thread while the editor is open.
+        setEditorEventLoop(&KleoMessageThread::editorEventLoop());
+    }
     faultPoint(ConstructionStep::kEditor);
 
     {

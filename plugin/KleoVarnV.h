@@ -89,6 +89,11 @@ public:
     explicit KleoVarnV(audioMasterCallback audioMaster);
     ~KleoVarnV() override;
 
+    // How instances get their editor: the editor library's factory, installed by the shared object
+    // before the host makes an instance. Without one (the default) an instance has no editor.
+    using EditorFactory = AEffEditor* (*)(KleoVarnV& plugin);
+    static void setEditorFactory(EditorFactory factory);
+
     // ---- host identity and capabilities ---------------------------------------------------
     bool getEffectName(char* name) override;
     bool getProductString(char* text) override;

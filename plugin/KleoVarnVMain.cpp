@@ -2,10 +2,13 @@
 // hosts by "main", and the maker's own bridge by "main_macho". All three are the same function.
 // This file is compiled into the shared object only, never into the plug-in library.
 #include "KleoVarnV.h"
+#include "KleoVarnVEdit.h"
 #include "VstPluginEntry.h"
 
 KLEO_VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
+    // The shared object is where the plug-in core meets its editor.
+    KleoVarnV::setEditorFactory(&createKleoVarnVEdit);
     return kleo::vst::pluginEntry(audioMaster, createEffectInstance);
 }
 

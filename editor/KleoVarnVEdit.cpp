@@ -1,0 +1,400 @@
+#include "KleoVarnVEdit.h"
+
+#include "AFrame.h"
+#include "BitmapManager.h"
+#include "CFrame.h"
+#include "ControlMapClient.h"
+#include "KleoMessageThread.h"
+#include "KleoVarnV.h"
+#include "KleoVarnVGuiInterface.h"
+#include "KleoVarnVInterface.h"
+#include "KleoVarnVpanel.h"
+#include "PresetTree.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+// The frame host's root panel: taller than the host by the 5 rows it starts above its top edge.
+constexpr int kPanelHeight = 579;
+constexpr int kPanelTop = -5;
+// After the first refresh at the second idle, the tree is looked at every 42nd idle.
+constexpr std::int32_t kTreeRefreshCountdown = 40;
+} // namespace
+
+KleoVarnVEdit::KleoVarnVEdit(AudioEffect* plugin)
+    : AEffGUIEditor(plugin), kleo(dynamic_cast<KleoVarnV*>(plugin))
+{
+    BitmapManager::regist();
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = kHeight;
+    rect.right = kWidth;
+}
+
+KleoVarnVEdit::~KleoVarnVEdit()
+{
+    // Whatever is left of the window content belongs to the message thread; this destructor may run
+    // on the host's thread after the hand-over ended.
+    auto end = [this] {
+        if (frame != nullptr || widgetFrame != nullptr || isEditorOpen())
+            close();
+        releaseSurvivingFrame();
+        releaseContent();
+        if (frame != nullptr)
+        {
+            frame->forget();
+            frame = nullptr;
+        }
+        delete instrumentFacade;
+        instrumentFacade = nullptr;
+        delete guiFacade;
+        guiFacade = nullptr;
+        BitmapManager::unregist();
+    };
+    if (!KleoMessageThread::runOnMessageThread(end))
+        end();
+}
+
+AEffEditor* createKleoVarnVEdit(KleoVarnV& plugin)
+{
+    return new KleoVarnVEdit(&plugin);
+}
+
+// ---- threads ------------------------------------------------------------------------------------------------
+
+bool KleoVarnVEdit::onEditorThread() const
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+bool KleoVarnVEdit::accepting() const
+{
+    return editorOpen.load(std::memory_order_acquire) && !closing.load(std::memory_order_acquire);
+}
+
+void KleoVarnVEdit::drainMailbox()
+{
+    if (accepting())
+        mailbox.drain(*this);
+}
+
+// ---- open and close ----------------------------------------------------------------------------------------------
+
+bool KleoVarnVEdit::open(void* parentWindow)
+{
+    if (parentWindow == nullptr)
+        return false;
+    return openIn(parentWindow, true);
+}
+
+bool KleoVarnVEdit::openOffscreen()
+{
+    return openIn(nullptr, false);
+}
+
+bool KleoVarnVEdit::openIn(void* parentWindow, bool needWindow)
+{
+    if (isEditorOpen())
+        return true;
+    releaseSurvivingFrame();
+    mailbox.discard();
+
+    if (instrumentFacade == nullptr)
+        instrumentFacade = new KleoVarnVInterface(kleo);
+    if (guiFacade == nullptr)
+        guiFacade = new KleoVarnVGuiInterface();
+    instrumentFacade->setGuiInterface(guiFacade);
+    guiFacade->setInstrumentInterface(instrumentFacade);
+
+    AEffGUIEditor::open(parentWindow);
+    long x = 0;
+    long y = 0;
+    if (kleo != nullptr)
+        kleo->getViewPosition(x, y);
+    frame = new CFrame(CRect(x, y, x + kWidth, y + kHeight), parentWindow, this);
+    if (needWindow && !frame->isOpen())
+    {
+        // No display, or the host's id names no window: nothing stays behind.
+        close();
+        releaseSurvivingFrame();
+        return false;
+    }
+
+    secureOpen(static_cast<int>(x), static_cast<int>(y));
+    if (widgetFrame != nullptr)
+        frame->addView(widgetFrame);
+    treeCountdown = 0;
+    editorOpen.store(true, std::memory_order_release);
+    return true;
+}
+
+void KleoVarnVEdit::secureOpen(int x, int y)
+{
+    if (widgetFrame != nullptr || frame == nullptr)
+        return;
+    widgetFrame = new AFrame(CRect(x, y + kToolbarHeight, x + kWidth, y + kHeight), this, 0, nullptr, CPoint(x, y),
+                             frame, instrumentFacade, guiFacade);
+    widgetFrame->setFrame(frame);
+    mainPanel = new KleoVarnVpanel(widgetFrame, instrumentFacade, guiFacade);
+    mainPanel->setBounds(0, kPanelTop, kWidth, kPanelHeight);
+    widgetFrame->setContentPanel(mainPanel);
+}
+
+void KleoVarnVEdit::valueChanged(CControl*)
+{
+    if (frame == nullptr)
+        return;
+    long x = 0;
+    long y = 0;
+    if (kleo != nullptr)
+        kleo->getViewPosition(x, y);
+    secureOpen(static_cast<int>(x), static_cast<int>(y));
+    if (widgetFrame != nullptr && !frame->isChild(widgetFrame))
+        frame->addView(widgetFrame);
+}
+
+bool KleoVarnVEdit::keepsFacades()
+{
+    return kleo != nullptr && kleo->isRunningMAS();
+}
+
+void KleoVarnVEdit::releaseContent()
+{
+    if (widgetFrame == nullptr)
+        return;
+    widgetFrame->close();
+    // The frame releases the widget frame host, which deletes the main panel with it.
+    if (frame != nullptr && frame->isChild(widgetFrame))
+        frame->removeView(widgetFrame, true);
+    else
+        widgetFrame->forget();
+    widgetFrame = nullptr;
+    mainPanel = nullptr;
+}
+
+void KleoVarnVEdit::close()
+{
+    closing.store(true, std::memory_order_release);
+    editorOpen.store(false, std::memory_order_release);
+    AEffEditor::close();
+    // Posts made until now belong to the window that goes.
+    mailbox.discard();
+
+    releaseContent();
+    if (frame != nullptr)
+    {
+        if (keepsFacades())
+        {
+            // The host keeps the editor's objects for its next opening: the facades stay, without
+            // the registrations of the widgets just released. The frame leaves the host's window,
+            // which the host destroys, and waits to be freed.
+            frame->close();
+            detachFrame(frame);
+            survivingFrame = frame;
+            if (guiFacade != nullptr)
+                guiFacade->forgetWidgets();
+        }
+        else
+        {
+            frame->forget();
+            delete instrumentFacade;
+            instrumentFacade = nullptr;
+            delete guiFacade;
+            guiFacade = nullptr;
+        }
+        frame = nullptr;
+    }
+    closing.store(false, std::memory_order_release);
+}
+
+void KleoVarnVEdit::releaseSurvivingFrame()
+{
+    if (survivingFrame == nullptr)
+        return;
+    survivingFrame->forget();
+    survivingFrame = nullptr;
+}
+
+// ---- idle and keys ---------------------------------------------------------------------------------------------------
+
+void KleoVarnVEdit::idle()
+{
+    drainMailbox();
+    if (widgetFrame != nullptr)
+    {
+        const CPoint pointer = widgetFrame->getLastMovePoint();
+        CCoord fx = 0;
+        CCoord fy = 0;
+        if (frame != nullptr && frame->getPosition(fx, fy))
+            widgetFrame->setCurrentPosition(static_cast<int>(fx), static_cast<int>(fy));
+        widgetFrame->idle(static_cast<int>(pointer.x), static_cast<int>(pointer.y));
+    }
+    // The toolbar's idle joins here when the toolbar exists.
+
+    const std::int32_t countdown = treeCountdown--;
+    if (countdown < 0)
+    {
+        updateSessionTree();
+        treeCountdown = kTreeRefreshCountdown;
+    }
+
+    AEffGUIEditor::idle();
+
+    if (instrumentFacade != nullptr)
+        if (ControlMapClient* client = instrumentFacade->getControlMapClient())
+            client->handleAssignmentRequest();
+}
+
+void KleoVarnVEdit::updateSessionTree()
+{
+    if (kleo != nullptr)
+        if (PresetTree* tree = kleo->GetPresetTree())
+            tree->UpdateSessionTree();
+}
+
+bool KleoVarnVEdit::onKeyDown(VstKeyCode& key)
+{
+    if (closing.load(std::memory_order_acquire))
+        return false;
+    return AEffGUIEditor::onKeyDown(key);
+}
+
+// ---- notifications from the plug-in ------------------------------------------------------------------------------------
+
+void KleoVarnVEdit::setParameter(int id, float value)
+{
+    if (!accepting())
+        return;
+    if (!onEditorThread())
+    {
+        if (id >= kHighlightBase)
+            mailbox.postHighlight(id - kHighlightBase, value);
+        else
+            mailbox.postParameter(id, value);
+        return;
+    }
+    drainMailbox();
+    applyParameter(id, value);
+}
+
+void KleoVarnVEdit::applyParameter(int id, float value)
+{
+    if (guiFacade == nullptr)
+        return;
+    if (id >= kHighlightBase)
+        guiFacade->setHighlight(id - kHighlightBase, value);
+    else
+        guiFacade->setParameter(id, value);
+}
+
+long KleoVarnVEdit::sendNoteOn(int note)
+{
+    if (!accepting())
+        return 0;
+    if (!onEditorThread())
+    {
+        mailbox.postNote(note, true);
+        return 0;
+    }
+    drainMailbox();
+    applyNote(note, true);
+    return 0;
+}
+
+long KleoVarnVEdit::sendNoteOff(int note)
+{
+    if (!accepting())
+        return 0;
+    if (!onEditorThread())
+    {
+        mailbox.postNote(note, false);
+        return 0;
+    }
+    drainMailbox();
+    applyNote(note, false);
+    return 0;
+}
+
+void KleoVarnVEdit::applyNote(int note, bool on)
+{
+    if (mainPanel == nullptr)
+        return;
+    if (on)
+        mainPanel->sendNoteOn(note);
+    else
+        mainPanel->sendNoteOff(note);
+}
+
+void KleoVarnVEdit::programChanged()
+{
+    if (!accepting())
+        return;
+    if (!onEditorThread())
+    {
+        mailbox.postSignal(EditorMailbox::Signal::programChanged);
+        return;
+    }
+    drainMailbox();
+    // The toolbar shows the new names when it exists.
+}
+
+void KleoVarnVEdit::closeSoundMap()
+{
+    if (!accepting())
+        return;
+    if (!onEditorThread())
+    {
+        mailbox.postSignal(EditorMailbox::Signal::closeSoundMap);
+        return;
+    }
+    drainMailbox();
+    // The toolbar deletes the sound-map window when it exists.
+}
+
+void KleoVarnVEdit::skinChanged()
+{
+    if (!accepting())
+        return;
+    if (!onEditorThread())
+    {
+        mailbox.postSignal(EditorMailbox::Signal::skinChanged);
+        return;
+    }
+    drainMailbox();
+    if (mainPanel != nullptr)
+        mainPanel->skinChanged();
+}
+
+// ---- the mailbox, drained on the editor's thread ---------------------------------------------------------------------------
+
+void KleoVarnVEdit::mailParameter(int id, float value)
+{
+    applyParameter(id, value);
+}
+
+void KleoVarnVEdit::mailHighlight(int id, float level)
+{
+    applyParameter(id + kHighlightBase, level);
+}
+
+void KleoVarnVEdit::mailNote(int note, bool on)
+{
+    applyNote(note, on);
+}
+
+void KleoVarnVEdit::mailSignal(EditorMailbox::Signal signal)
+{
+    switch (signal)
+    {
+    case EditorMailbox::Signal::programChanged:
+    case EditorMailbox::Signal::closeSoundMap:
+        // The toolbar's business, when it exists.
+        break;
+    case EditorMailbox::Signal::skinChanged:
+        if (mainPanel != nullptr)
+            mainPanel->skinChanged();
+        break;
+    }
+}

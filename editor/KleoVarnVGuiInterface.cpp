@@ -1,0 +1,6 @@
+#include "KleoVarnVGuiInterface.h"
+
+void KleoVarnVGuiInterface::forgetWidgets()
+{
+    removeAllParameterListeners();
+}
