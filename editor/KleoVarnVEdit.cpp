@@ -11,8 +11,6 @@
 #include "KleoVarnVpanel.h"
 #include "PresetTree.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
 // The frame host's root panel: taller than the host by the 5 rows it starts above its top edge.
@@ -65,8 +63,7 @@ AEffEditor* createKleoVarnVEdit(KleoVarnV& plugin)
 
 bool KleoVarnVEdit::onEditorThread() const
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return editorThread.load(std::memory_order_acquire) == std::this_thread::get_id();
 }
 
 bool KleoVarnVEdit::accepting() const
@@ -98,6 +95,7 @@ bool KleoVarnVEdit::openIn(void* parentWindow, bool needWindow)
 {
     if (isEditorOpen())
         return true;
+    editorThread.store(std::this_thread::get_id(), std::memory_order_release);
     releaseSurvivingFrame();
     mailbox.discard();
 
@@ -221,6 +219,8 @@ void KleoVarnVEdit::releaseSurvivingFrame()
 
 void KleoVarnVEdit::idle()
 {
+    // The host's idle runs on its GUI thread, which is the message thread from now on.
+    editorThread.store(std::this_thread::get_id(), std::memory_order_release);
     drainMailbox();
     if (widgetFrame != nullptr)
     {

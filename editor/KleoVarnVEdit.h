@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 class AFrame;
 class AudioEffect;
@@ -117,6 +118,9 @@ private:
     CFrame* survivingFrame = nullptr;
     std::atomic<bool> closing{false};
     std::atomic<bool> editorOpen{false};
+    // The thread that opens and idles the editor (the message thread while it is open). Compared
+    // without a lock: the GUI library's own check takes one, which the audio thread must not.
+    std::atomic<std::thread::id> editorThread{};
     std::int32_t treeCountdown = 0;
     EditorMailbox mailbox;
 };

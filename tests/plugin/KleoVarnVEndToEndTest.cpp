@@ -83,8 +83,8 @@ TEST_F(KleoVarnVEndToEnd, AnswersItsIdentity)
     EXPECT_EQ(e.numPrograms, 1);
     EXPECT_EQ(e.numInputs, 2);
     EXPECT_EQ(e.numOutputs, 2);
-    // No editor yet, no VU, no clip.
-    EXPECT_EQ(e.flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth | effFlagsCanMono);
+    // An editor, no VU, no clip.
+    EXPECT_EQ(e.flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth | effFlagsCanMono);
     EXPECT_EQ(p->effectName(), "Kleovarn V Trelline 64");
     EXPECT_EQ(p->productString(), "Kleovarn V Trelline 64");
     EXPECT_EQ(p->vendorString(), "Velmont");
