@@ -173,7 +173,8 @@ TEST_F(KleoVarnVBuilds, EachBuildAnswersItsOwnIdentityAndSharesTheRest)
         EXPECT_EQ(e.numOutputs, 2);
         EXPECT_EQ(e.numParams, 48);
         EXPECT_EQ(e.numPrograms, 1);
-        EXPECT_EQ(e.flags & ~effFlagsIsSynth, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanMono);
+        EXPECT_EQ(e.flags & ~effFlagsIsSynth,
+                  effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanMono);
         for (const char* capability : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames", "1in2out"})
             EXPECT_EQ(p->canDo(capability), 1) << capability;
         for (const char* capability : {"receiveVstTimeInfo", "2in2out", "plugAsChannelInsert"})
