@@ -70,7 +70,6 @@ inline constexpr int kFirstTransition = 4000;
 inline constexpr int kTransitionFrames = 10;
 inline constexpr int kEditorWidth = 1016;
 inline constexpr int kEditorHeight = 605;
-inline constexpr int kToolbarHeight = 31;   // background rows under the toolbar, never shown
 inline constexpr int kTransitionHeight = 413;
 
 // Every entry of every section, sorted by number. Numbers are unique (the tests check it).

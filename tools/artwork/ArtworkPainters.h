@@ -106,6 +106,11 @@ std::vector<juce::Rectangle<int>> pageLines(const editor::PanelLayout& panel);
 juce::Image renderTransition(int skin, int frame, ArtworkContext& context);
 
 // Editor geometry the backgrounds and the tests share.
-inline constexpr int kPageTop = 31;                 // the main panel's first row in the editor
-inline constexpr int kTransitionTop = kPageTop - 4; // transition bitmaps start 4 rows above it
+// The main panel's row 0 is drawn from background row 26: the main panel is placed 5 rows above
+// the frame host, whose first row is the editor's row 31, and backgrounds are drawn from the
+// panel's position plus 31. So a background's rows 0..25 are never seen, and a control at y in
+// the main panel sits on background row y + 26 (shown at the editor's row y + 31).
+inline constexpr int kPageTop = 26;
+// Transition bitmaps are drawn from 4 rows above the main panel's row 0.
+inline constexpr int kTransitionTop = kPageTop - 4;
 }  // namespace kleo::artwork

@@ -16,7 +16,7 @@ using juce::Graphics;
 using juce::Rectangle;
 
 constexpr int kPageRows = editor::kPageHeight;                       // 295
-constexpr int kStripTop = kPageTop + editor::kKeyboardPanelY;         // 331
+constexpr int kStripTop = kPageTop + editor::kKeyboardPanelY;         // 326
 constexpr int kCheekLeft = 40;                                        // x 0..39
 constexpr int kCheekRight = 978;                                      // x 978..1015
 // The open page's band that brings back the front page (in the open page).

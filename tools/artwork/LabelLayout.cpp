@@ -21,6 +21,7 @@ constexpr float kSmallHeights[] = {9.0f, 8.5f, 8.0f};
 constexpr float kSmallScales[] = {0.88f, 0.8f};
 constexpr int kGap = 1;          // between a label and the seen part of its control
 constexpr int kClearance = 1;    // kept free around controls and other labels
+// The frame host shows the main panel's rows 0..573 (the editor's rows 31..604).
 constexpr int kEditorRowsBelowToolbar = 605 - 31;
 
 struct Candidate
