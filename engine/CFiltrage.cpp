@@ -136,7 +136,8 @@ struct CFiltrage::Impl
             std::fill(output[v].samples - g, output[v].samples + n, 0.0f);
     }
 
-    void prepareVoice(int v, int lane, kleo::filtre::LaneBlock& block);
+    // Fills the voice's lane; true when its feedback path is in use (resonance above 0).
+    bool prepareVoice(int v, int lane, kleo::filtre::LaneBlock& block);
     void modulationBuffer(int v);
 };
 
@@ -213,7 +214,7 @@ void CFiltrage::Impl::modulationBuffer(int v)
     lastMod[v] = m[n - 1];
 }
 
-void CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& block)
+bool CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& block)
 {
     using namespace kleo::filtre;
 
@@ -268,19 +269,27 @@ void CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
     const double cutOff = smoothed[v];
     const float* x = in->samples;
 
-    // Table values per sample, then the section coefficients from them: two passes without
-    // branches that run as vectors, then the sequential noise and the scatter into the lane.
+    // A cut-off modulation that holds still for the block (a settled envelope, no per-sample
+    // modulation) needs its table values and section coefficients once; otherwise they are
+    // computed per sample, in two passes without branches that run as vectors.
+    long distinct = 1;
+    while (distinct < n && m[distinct] == m[0])
+        ++distinct;
+    const long computed = distinct == n ? 1 : n;
+
     double* designW = work;
     double* feedbackT = work + n;
     double* gainT = work + 2 * n;
-    kernels.lookup(n, m, cutOff, rows, pitch, designW, feedbackT, gainT);
+    kernels.lookup(computed, m, cutOff, rows, pitch, designW, feedbackT, gainT);
 
     double* kT = work + 3 * n;
     double* gT = work + 4 * n;
     double* cT = work + 5 * n;
-    sectionCoefficients(n, r, 8.0 * static_cast<double>(fs), designW, feedbackT, gainT, kT, gT, cT);
+    sectionCoefficients(computed, r, 8.0 * static_cast<double>(fs), designW, feedbackT, gainT, kT, gT, cT);
+    const long step = computed == n ? 1 : 0;
 
-    for (long i = 0; i < n; ++i)
+    // The sequential noise, and the scatter into the lane.
+    for (long i = 0, c = 0; i < n; ++i, c += step)
     {
         double x0 = x[i];
         if (r != 0.0f)
@@ -290,11 +299,12 @@ void CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
         }
         const long at = i * kleo::filtre::kRowStride + lane;
         block.x[at] = x0;
-        block.k[at] = kT[i];
-        block.g[at] = gT[i];
-        block.gain[at] = gainT[i];
-        block.feedback[at] = cT[i];
+        block.k[at] = kT[c];
+        block.g[at] = gT[c];
+        block.gain[at] = gainT[c];
+        block.feedback[at] = cT[c];
     }
+    return r != 0.0f;
 }
 
 CFiltrage::CFiltrage() : impl_(new Impl) {}
@@ -423,6 +433,7 @@ void CFiltrage::Filtrage()
     int active[kMaxVoices];
     int count = 0;
     kleo::filtre::LaneBlock& block = *d.lanes;
+    unsigned feedbackVectors = 0;
     for (int v = 0; v < d.voiceCount; ++v)
     {
         if (!d.allVoices && d.state[v] != kPlaying)
@@ -434,7 +445,8 @@ void CFiltrage::Filtrage()
         else if (d.input[v] != nullptr && d.input[v]->samples != nullptr)
         {
             // Generators and drift advance in voice order, so preparation stays sequential.
-            d.prepareVoice(v, count, block);
+            if (d.prepareVoice(v, count, block))
+                feedbackVectors |= 1u << (count / kleo::filtre::kVecLanes);
             active[count++] = v;
             d.lastState[v] = kPlaying;
         }
@@ -443,6 +455,7 @@ void CFiltrage::Filtrage()
         return;
 
     block.padFrom(count, d.n);
+    block.feedbackVectors = feedbackVectors;
     double st[kleo::filtre::kStateCount][kLanes] = {};
     for (int l = 0; l < count; ++l)
         for (int s = 0; s < kleo::filtre::kStateCount; ++s)

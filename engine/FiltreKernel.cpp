@@ -51,9 +51,18 @@ using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
     const Bits sign = (Bits)x & signBit;
     const Vec a = (Vec)((Bits)x ^ sign);
     const Bits over = a > 1.0;
-    const Vec lo = over ? 1.0 : a;
-    const Vec hi = over ? a : 1.0;
-    const Vec z = lo / hi;
+    Vec z = a;
+    // Only a lane beyond 1 needs the division (a lane within 1 divides by 1, exactly); with
+    // every lane within, the division, the longest step of the chain, is left out.
+    bool anyOver = false;
+    for (int l = 0; l < kVecLanes; ++l)
+        anyOver |= over[l] != 0;
+    if (anyOver)
+    {
+        const Vec lo = over ? 1.0 : a;
+        const Vec hi = over ? a : 1.0;
+        z = lo / hi;
+    }
     const Vec t = z * z;
     const Vec t2 = t * t;
     const Vec t4 = t2 * t2;
@@ -95,6 +104,10 @@ template <int NV>
         x2[v] = load(&st[kX2][v * kVecLanes]);
     }
 
+    bool feedback[NV];
+    for (int v = 0; v < NV; ++v)
+        feedback[v] = (b.feedbackVectors >> v) & 1u;
+
     for (long i = 0; i < n; ++i)
     {
         Vec step[4][NV], k[NV], g[NV], C[NV], sum[NV];
@@ -117,8 +130,9 @@ template <int NV>
         {
             for (int v = 0; v < NV; ++v)
             {
-                // Without resonance C is 0 and the product vanishes exactly.
-                const Vec u = step[s][v] - C[v] * atanOf(y[3][v]);
+                // Without resonance C is 0 and the product vanishes: u is the sub-step input
+                // itself (up to the sign of a zero, which the flush after the block removes).
+                const Vec u = feedback[v] ? step[s][v] - C[v] * atanOf(y[3][v]) : step[s][v];
                 const Vec o0 = (u + in0[v] - k[v] * y[0][v]) * g[v];
                 const Vec o1 = (o0 + y[0][v] - k[v] * y[1][v]) * g[v];
                 const Vec o2 = (o1 + y[1][v] - k[v] * y[2][v]) * g[v];

@@ -96,6 +96,10 @@ struct LaneBlock
     double* g = nullptr;         // 1 / (2 - k)
     double* gain = nullptr;      // L
     double* feedback = nullptr;  // C (0 without resonance)
+    // Bit v set when some lane of vector v (lanes 4v to 4v + 3) may have a non-zero C in this
+    // block. A vector whose bit is clear skips the arctangent of its feedback path: with C = 0
+    // its product vanishes anyway.
+    unsigned feedbackVectors = ~0u;
 
     LaneBlock() = default;
     LaneBlock(const LaneBlock&) = delete;

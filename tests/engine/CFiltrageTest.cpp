@@ -912,42 +912,57 @@ TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
         }
     }
 
-    // The section recursion for every lane count, on varied coefficients and inputs.
-    for (int used : {1, 3, 4, 9, 32})
-    {
-        SCOPED_TRACE(used);
-        LaneBlock block;
-        ASSERT_TRUE(block.allocate(kN));
-        double seed = 0.37;
-        auto next = [&] { return seed = 3.99 * seed * (1.0 - seed); };
-        for (long i = 0; i < kN; ++i)
-            for (int l = 0; l < kLanes; ++l)
-            {
-                const long at = i * kRowStride + l;
-                block.x[at] = 2.0 * next() - 1.0;
-                block.k[at] = -50.0 * next();
-                block.g[at] = 1.0 / (2.0 - block.k[at]);
-                block.gain[at] = 0.6 + 0.4 * next();
-                block.feedback[at] = 4.0 * next();
-            }
-        block.padFrom(used, kN);
-        LaneStates s1 = {}, s2 = {};
-        for (int s = 0; s < kStateCount; ++s)
-            for (int l = 0; l < kLanes; ++l)
-                s1[s][l] = s2[s][l] = 0.1 * next();
-        std::vector<float> o1(kN * kLanes), o2(kN * kLanes);
-        for (int rep = 0; rep < 3; ++rep)
+    // The section recursion for every lane count, on varied coefficients and inputs; then with
+    // the even vectors free of feedback (C = 0, their bits cleared so they skip the arctangent),
+    // which must change nothing against running them through it.
+    for (const bool someWithoutFeedback : {false, true})
+        for (int used : {1, 3, 4, 9, 32})
         {
-            wide.run(block, kN, used, s1, o1.data());
-            base.run(block, kN, used, s2, o2.data());
+            SCOPED_TRACE(used);
+            SCOPED_TRACE(someWithoutFeedback ? "even vectors without feedback" : "feedback everywhere");
+            LaneBlock block;
+            ASSERT_TRUE(block.allocate(kN));
+            double seed = 0.37;
+            auto next = [&] { return seed = 3.99 * seed * (1.0 - seed); };
+            for (long i = 0; i < kN; ++i)
+                for (int l = 0; l < kLanes; ++l)
+                {
+                    const long at = i * kRowStride + l;
+                    block.x[at] = 2.0 * next() - 1.0;
+                    block.k[at] = -50.0 * next();
+                    block.g[at] = 1.0 / (2.0 - block.k[at]);
+                    block.gain[at] = 0.6 + 0.4 * next();
+                    block.feedback[at] = 4.0 * next();
+                    if (someWithoutFeedback && (l / kVecLanes) % 2 == 0)
+                        block.feedback[at] = 0.0;
+                }
+            block.padFrom(used, kN);
+            LaneStates s1 = {}, s2 = {}, s3 = {};
+            for (int s = 0; s < kStateCount; ++s)
+                for (int l = 0; l < kLanes; ++l)
+                    s1[s][l] = s2[s][l] = s3[s][l] = 0.1 * next();
+            std::vector<float> o1(kN * kLanes), o2(kN * kLanes), o3(kN * kLanes);
+            for (int rep = 0; rep < 3; ++rep)
+            {
+                block.feedbackVectors = someWithoutFeedback ? 0xaaaaaaaau : ~0u;
+                wide.run(block, kN, used, s1, o1.data());
+                base.run(block, kN, used, s2, o2.data());
+                block.feedbackVectors = ~0u;
+                base.run(block, kN, used, s3, o3.data());
+            }
+            for (long i = 0; i < kN; ++i)
+                for (int l = 0; l < used; ++l)
+                {
+                    ASSERT_EQ(o1[i * kLanes + l], o2[i * kLanes + l]);
+                    ASSERT_EQ(o2[i * kLanes + l], o3[i * kLanes + l]);
+                }
+            for (int s = 0; s < kStateCount; ++s)
+                for (int l = 0; l < used; ++l)
+                {
+                    ASSERT_EQ(s1[s][l], s2[s][l]);
+                    ASSERT_EQ(s2[s][l], s3[s][l]);
+                }
         }
-        for (long i = 0; i < kN; ++i)
-            for (int l = 0; l < used; ++l)
-                ASSERT_EQ(o1[i * kLanes + l], o2[i * kLanes + l]);
-        for (int s = 0; s < kStateCount; ++s)
-            for (int l = 0; l < used; ++l)
-                ASSERT_EQ(s1[s][l], s2[s][l]);
-    }
 }
 
 TEST(CFiltrage, InitRefusesBlockShapesItCannotHold)
