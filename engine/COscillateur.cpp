@@ -651,22 +651,20 @@ void COscillateur::PrepareSyncWindow(Voice& vc)
     // The master moved on by one block: what was current is now history. The window keeps a
     // few samples more than the master does, so that a start left for the regeneration after
     // an edge of this voice can still be recognised at the very start of the next block.
-    int64_t positions[kSyncWindow];
-    bool consumed[kSyncWindow] = {};
-    for (long k = 0; k < kSyncExtraHistory; ++k)
+    // Entries that stay in the window keep whether this voice has taken them; the new ones
+    // have not been taken.
+    if (sameShape)
     {
-        const long old = k + n;
-        positions[k] = sameShape ? vc.syncSnapshot[old] : kNoPosition;
-        consumed[k] = sameShape && vc.syncConsumed[old];
+        std::memmove(vc.syncSnapshot, vc.syncSnapshot + n, sizeof(int64_t) * kSyncExtraHistory);
+        std::memmove(vc.syncConsumed, vc.syncConsumed + n, sizeof(bool) * static_cast<size_t>(h));
+        std::fill(vc.syncConsumed + h, vc.syncConsumed + kSyncWindow, false);
     }
-    for (long k = kSyncExtraHistory; k < h + n; ++k)
+    else
     {
-        const long old = k + n;
-        positions[k] = first[k - kSyncExtraHistory];
-        consumed[k] = sameShape && old < h + n && vc.syncConsumed[old];
+        std::fill(vc.syncSnapshot, vc.syncSnapshot + kSyncExtraHistory, kNoPosition);
+        std::fill(vc.syncConsumed, vc.syncConsumed + kSyncWindow, false);
     }
-    std::copy(positions, positions + h + n, vc.syncSnapshot);
-    std::copy(consumed, consumed + kSyncWindow, vc.syncConsumed);
+    std::memcpy(vc.syncSnapshot + kSyncExtraHistory, first, sizeof(int64_t) * static_cast<size_t>(g + n));
     vc.syncHistory = h;
     vc.syncLength = n;
     vc.syncSnapshotValid = true;
@@ -879,49 +877,65 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
     const bool touchTri = m_triangleOn;
     if (!touchSaw && !touchPulse && !touchTri)
         return;
-    const float* table = m_table.values;
     const int64_t e = m_table.entries;
     const int64_t os = m_table.oversampling;
     const int64_t reach = 2 * (m_table.lengthSamples + m_table.quarter + 4);
     const float sj = static_cast<float>(sawJump);
     const float pj = static_cast<float>(pulseJump);
     const float tj = static_cast<float>(triJump);
-    int64_t earliest = vc.write;
+    float* const saw = vc.saw;
+    float* const pulse = vc.pulse;
+    float* const triPulse = vc.triPulse;
+    const int64_t mask = m_ringMask;
 
-    // Backwards: samples generated before the edge was acted on get the rising part.
-    int64_t idx = j - os;
-    int64_t w = vc.write - 1;
-    for (int64_t guard = 0; idx > 0 && guard < reach; ++guard, idx -= os, --w)
+    // The entries of this step are j + k OS: phase p of j, whole part m0. They lie side by
+    // side in the phase's row of taps, whose entries past the table's end read as 1.
+    int64_t p = j % os;
+    if (p < 0)
+        p += os;
+    const int64_t m0 = (j - p) / os;
+    const float* row = m_table.taps + p * m_table.tapsPerPhase;
+    const int64_t rowLength = (e - p + os - 1) / os;  // entries before the table's end
+
+    // Backwards: samples generated before the edge was acted on get the rising part, for the
+    // entries j - OS, j - 2 OS, ... above entry 0 (past the end of the table the step is
+    // complete).
+    int64_t earliest = vc.write;
+    const int64_t lowest = p > 0 ? 0 : 1;
+    const int64_t back = std::min<int64_t>(std::max<int64_t>(m0 - lowest, 0), reach);
+    for (int64_t k = 1; k <= back; ++k)
     {
-        // Past the end of the table the step is complete.
-        const float t = idx >= e ? 1.0f : table[idx];
-        const size_t ix = static_cast<size_t>(w & m_ringMask);
+        const int64_t m = m0 - k;
+        const float t = m >= rowLength ? 1.0f : row[m];
+        const size_t ix = static_cast<size_t>((vc.write - k) & mask);
         if (touchSaw)
-            vc.saw[ix] += t * sj;
+            saw[ix] += t * sj;
         if (touchPulse)
-            vc.pulse[ix] += t * pj;
+            pulse[ix] += t * pj;
         if (touchTri)
-            vc.triPulse[ix] += t * tj;
-        earliest = w;
+            triPulse[ix] += t * tj;
     }
+    if (back > 0)
+        earliest = vc.write - back;
     // The step's far pre-ringing can reach samples the triangle integrator has already
     // summed (it reads 2Q behind, an edge is acted on Q after it is seen): redo those.
     if (m_triangleOn && (touchTri || (touchSaw && vc.triShape)))
         RefreshTriangle(vc, earliest);
     // Forwards: from the current sample the naive value already holds the jump; add the
-    // difference to the band-limited step until the table ends.
-    idx = j;
-    w = vc.write;
-    for (int64_t guard = 0; idx < e && guard < reach; ++guard, idx += os, ++w)
+    // difference to the band-limited step until the table ends (before entry 0, the step has
+    // not begun).
+    const int64_t ahead = std::min<int64_t>(std::max<int64_t>(rowLength - m0, 0), reach);
+    for (int64_t k = 0; k < ahead; ++k)
     {
-        const float t = (idx < 0 ? 0.0f : table[idx]) - 1.0f;
-        const size_t ix = static_cast<size_t>(w & m_ringMask);
+        const int64_t m = m0 + k;
+        const float t = (m < 0 ? 0.0f : row[m]) - 1.0f;
+        const size_t ix = static_cast<size_t>((vc.write + k) & mask);
         if (touchSaw)
-            vc.saw[ix] += t * sj;
+            saw[ix] += t * sj;
         if (touchPulse)
-            vc.pulse[ix] += t * pj;
+            pulse[ix] += t * pj;
         if (touchTri)
-            vc.triPulse[ix] += t * tj;
+            triPulse[ix] += t * tj;
     }
 }
 
@@ -1111,6 +1125,14 @@ void COscillateur::GenerateChunk(Voice& vc)
     bool ongoing = true;
     while (i < n)
     {
+        // Between edges, with width and pitch settled and neither sync nor triangle to watch,
+        // the samples up to the next edge's firing take the tight loop.
+        if (!ongoing && anyWave && !m_triangleOn && vc.edgeState != 2 && !(vc.syncInForce > 0 && vc.syncUsable))
+        {
+            i = SteadySpan(vc, i, n);
+            if (i >= n)
+                break;
+        }
         if (ongoing)
             ongoing = GestionNote(vc, i, widthModulation);
         if (anyWave)
@@ -1275,21 +1297,116 @@ void COscillateur::GenerateChunk(Voice& vc)
         {
             vc.triPulse[ix] += static_cast<float>(vc.triLevel);
             TriangleStage(vc);
+            // Only the triangle reads these back (a reset precedes its every start, and its
+            // warm-up is longer than the distance it reads back).
+            vc.recPeriod[ix] = static_cast<float>(vc.period);
+            vc.recWidth[ix] = vc.widthInUse;
+            vc.recPos[ix] = vc.pos;
+            vc.recHigh[ix] = vc.Ph;
         }
         vc.cyclePos[ix] = vc.pos;
-        vc.recPeriod[ix] = static_cast<float>(vc.period);
-        vc.recWidth[ix] = vc.widthInUse;
-        vc.recPos[ix] = vc.pos;
-        vc.recHigh[ix] = vc.Ph;
         ++vc.write;
         ++i;
     }
+}
+
+int COscillateur::SteadySpan(Voice& vc, int i, int n)
+{
+    if (m_sawNeeded)
+        return m_pulseNeeded ? SteadySpanOf<true, true>(vc, i, n) : SteadySpanOf<true, false>(vc, i, n);
+    return m_pulseNeeded ? SteadySpanOf<false, true>(vc, i, n) : SteadySpanOf<false, false>(vc, i, n);
+}
+
+template <bool kSaw, bool kPulse>
+int COscillateur::SteadySpanOf(Voice& vc, int i, int n)
+{
+    // Exactly the general loop's steps for a sample without note update, sync or triangle:
+    // advance, watch the threshold, count a pending edge, write the naive values. It stops
+    // before the sample on which a pending edge fires, which the general loop handles.
+    const int64_t os = m_table.oversampling;
+    const int64_t q = m_table.quarter;
+    const int64_t mask = m_ringMask;
+    const double inc = vc.inc;
+    const double threshold = vc.high ? vc.pulseThreshold : vc.wrapThreshold;
+    const float pulseLevel = static_cast<float>(vc.pulseLevel);
+    float* const saw = vc.saw;
+    float* const pulse = vc.pulse;
+    int64_t* const cycles = vc.cyclePos;
+    double phi = vc.phi;
+    int64_t pos = vc.pos;
+    int64_t write = vc.write;
+    int edge = vc.edgeState;
+    int64_t counter = vc.edgeCounter;
+    while (i < n)
+    {
+        if (edge == 1 && counter >= q)
+            break;
+        pos += os;
+        phi -= inc;
+        if (edge == 0 && phi <= threshold)
+        {
+            edge = 1;
+            counter = 0;
+        }
+        if (edge == 1)
+            ++counter;
+        const size_t ix = static_cast<size_t>(write & mask);
+        if constexpr (kSaw)
+            saw[ix] += static_cast<float>(phi);
+        if constexpr (kPulse)
+            pulse[ix] += pulseLevel;
+        cycles[ix] = pos;
+        ++write;
+        ++i;
+    }
+    vc.phi = phi;
+    vc.pos = pos;
+    vc.write = write;
+    vc.edgeState = edge;
+    vc.edgeCounter = counter;
+    return i;
 }
 
 float COscillateur::WaveOut(const float* ring, float& level, float target, float coefficient, float gain,
                             bool first, float* out)
 {
     const int64_t r = m_readPosition;
+    if (!(std::fabs(target - level) > kLevelSnap))
+    {
+        // Settled for the whole block: the level sits on its target from the first sample, so
+        // the block is a plain product, read from the ring in at most two contiguous runs.
+        level = target;
+        const long start = static_cast<long>(r & m_ringMask);
+        const long firstRun = std::min<long>(m_blockLength, m_ringSize - start);
+        const float* runs[2] = {ring + start, ring};
+        const long lengths[2] = {firstRun, m_blockLength - firstRun};
+        float* o = out;
+        for (int part = 0; part < 2; ++part)
+        {
+            const float* __restrict x = runs[part];
+            float* __restrict y = o;
+            const long len = lengths[part];
+            if (target != 0.0f)
+            {
+                if (first)
+                    for (long k = 0; k < len; ++k)
+                        y[k] = x[k] * gain * target;
+                else
+                    for (long k = 0; k < len; ++k)
+                        y[k] = y[k] + x[k] * gain * target;
+            }
+            else
+            {
+                if (first)
+                    std::fill(y, y + len, 0.0f);
+                else
+                    for (long k = 0; k < len; ++k)
+                        y[k] = y[k] + 0.0f;
+            }
+            o += len;
+        }
+        return level;
+    }
     float lastLevel = level;
     for (long k = 0; k < m_blockLength; ++k)
     {

@@ -125,6 +125,9 @@ private:
     void GenerateVoice(int v);
     void GenerationOscillateurs(int v);
     void GenerateChunk(Voice& vc);
+    int SteadySpan(Voice& vc, int i, int n);
+    template <bool kSaw, bool kPulse>
+    int SteadySpanOf(Voice& vc, int i, int n);
     bool GestionNote(Voice& vc, int i, float widthModulation);
     void CalculParametres(Voice& vc);
     void TraitBufferModulationFmLente(Voice& vc);

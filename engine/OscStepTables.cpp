@@ -44,6 +44,7 @@ struct BuiltTable
 {
     OscStepTable table;
     std::vector<float> values;
+    std::vector<float> taps;
 };
 
 BuiltTable build(const Design& d)
@@ -87,6 +88,18 @@ BuiltTable build(const Design& d)
     b.table.lengthSamples = e / d.oversampling;
     b.table.quarter = (b.table.lengthSamples / 2) / 2;
     b.table.values = b.values.data();
+    const int os = d.oversampling;
+    const int perPhase = (e + os - 1) / os;
+    b.taps.resize(static_cast<size_t>(os) * static_cast<size_t>(perPhase));
+    for (int p = 0; p < os; ++p)
+        for (int m = 0; m < perPhase; ++m)
+        {
+            const int idx = p + m * os;
+            b.taps[static_cast<size_t>(p) * static_cast<size_t>(perPhase) + static_cast<size_t>(m)] =
+                idx < e ? b.values[static_cast<size_t>(idx)] : 1.0f;
+        }
+    b.table.tapsPerPhase = perPhase;
+    b.table.taps = b.taps.data();
     return b;
 }
 
@@ -99,6 +112,7 @@ struct AllTables
         {
             tables[i] = build(kDesigns[i]);
             tables[i].table.values = tables[i].values.data();
+            tables[i].table.taps = tables[i].taps.data();
         }
     }
 };

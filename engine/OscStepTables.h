@@ -11,6 +11,10 @@ struct OscStepTable
     int lengthSamples = 0;  // L = floor(E / OS)
     int quarter = 0;        // Q = floor(floor(L / 2) / 2): the edge delay, in samples
     const float* values = nullptr;
+    // The same entries regrouped by phase, so the taps one step adds lie side by side:
+    // taps[p * tapsPerPhase + m] = values[p + m * OS] for p + m * OS < E, and 1 past the end.
+    int tapsPerPhase = 0;  // ceil(E / OS)
+    const float* taps = nullptr;
 };
 
 class OscStepTables

@@ -4,33 +4,52 @@
 //   valgrind --tool=callgrind --toggle-collect='*renderMeasured*'
 //            build/release/bench/kleo_profile_patch typical 32 200
 //
-// Arguments: patch (typical, resonant, full), voices, blocks; "plain" as a fourth argument
-// makes the modules take their plain builds. Prints a checksum of the output.
+// Arguments: patch (typical, resonant, full), voices, blocks, then optionally "plain" (the
+// modules take their plain builds) and "rate=<Hz>". Prints a hash of the measured output's
+// bits, so two builds can be compared for identical sound at any rate.
 #include "CKleo.h"
 #include "CKleoEngineCommands.h"
 #include "KleoBenchmarkPatches.h"
 #include "KleoKernels.h"
 #include "KleoVarnVParameters.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
 using kleo::bench::PatchKind;
 
-[[gnu::noinline]] double renderMeasured(CKleo& engine, long blocks, float* L, float* R)
+[[gnu::noinline]] void renderMeasured(CKleo& engine, long blocks, float* L, float* R, float* keep)
 {
-    double sum = 0.0;
     for (long b = 0; b < blocks; ++b)
     {
         engine.Synthese(L, R);
-        sum += L[0] + R[CKleo::kBlock - 1];
+        std::memcpy(keep + 2 * b * CKleo::kBlock, L, sizeof(float) * CKleo::kBlock);
+        std::memcpy(keep + (2 * b + 1) * CKleo::kBlock, R, sizeof(float) * CKleo::kBlock);
     }
-    return sum;
+}
+
+// FNV-1a over the bit patterns.
+unsigned long long hashOf(const std::vector<float>& x)
+{
+    unsigned long long h = 1469598103934665603ULL;
+    for (float f : x)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (bits >> (8 * b)) & 0xffu;
+            h *= 1099511628211ULL;
+        }
+    }
+    return h;
 }
 } // namespace
 
@@ -39,7 +58,15 @@ int main(int argc, char** argv)
     const std::string name = argc > 1 ? argv[1] : "typical";
     const int voices = argc > 2 ? std::atoi(argv[2]) : 32;
     const long blocks = argc > 3 ? std::atol(argv[3]) : 200;
-    const bool plain = argc > 4 && std::strcmp(argv[4], "plain") == 0;
+    bool plain = false;
+    float rate = 44100.0f;
+    for (int a = 4; a < argc; ++a)
+    {
+        if (std::strcmp(argv[a], "plain") == 0)
+            plain = true;
+        else if (std::strncmp(argv[a], "rate=", 5) == 0)
+            rate = static_cast<float>(std::atof(argv[a] + 5));
+    }
     PatchKind kind = PatchKind::kTypical;
     if (name == "resonant")
         kind = PatchKind::kResonant;
@@ -59,7 +86,7 @@ int main(int argc, char** argv)
     p.count = 2;
     if (engine->Init(&p) != 0)
         return 1;
-    p.sampleRate = 44100.0f;
+    p.sampleRate = rate;
     engine->Parametrage(&p, 2);
     engine->SeedRandomSource(12345, 67890);
     params->SetAutomationCurves();
@@ -76,9 +103,11 @@ int main(int argc, char** argv)
         p.velocity = 100;
         engine->Parametrage(&p, 1);
     }
-    for (long done = 0; done < 44100; done += CKleo::kBlock)
+    for (long done = 0; done < static_cast<long>(rate); done += CKleo::kBlock)
         engine->Synthese(L, R);
-    std::printf("%s, %d voices, %ld blocks: checksum %.9g\n", name.c_str(), voices, blocks,
-                renderMeasured(*engine, blocks, L, R));
+    std::vector<float> kept(static_cast<std::size_t>(2 * blocks * CKleo::kBlock));
+    renderMeasured(*engine, blocks, L, R, kept.data());
+    std::printf("%s, %d voices, %ld blocks at %g Hz: hash %016llx\n", name.c_str(), voices, blocks,
+                static_cast<double>(rate), hashOf(kept));
     return 0;
 }
