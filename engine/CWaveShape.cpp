@@ -3,8 +3,13 @@
 #include "KleoKernels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <new>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -99,12 +104,94 @@ inline float shapeWith(const float* table, float value)
 
 namespace
 {
+// The vector helpers are always inlined, so no vector crosses a call whose convention depends
+// on the instruction set.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using Vec = double __attribute__((vector_size(4 * sizeof(double))));
+// Four floats at any float-aligned address.
+using FVec = float __attribute__((vector_size(4 * sizeof(float)), aligned(4), may_alias));
+
+[[gnu::always_inline]] inline Vec loadD(const double* p)
+{
+    Vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+[[gnu::always_inline]] inline void storeD(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+
+// Interpolation sums of 4V consecutive samples from j, kept in registers across the 32 taps:
+// the accumulators of several samples are independent, so their additions overlap. Each sum
+// is formed tap by tap from 0, as in the scalar form.
+template <typename Trait, int V>
+[[gnu::always_inline]] inline void interpolate(const Filter& flt, const float* newest, int j, double* u0, double* u1)
+{
+    Vec a0[V], a1[V];
+    for (int v = 0; v < V; ++v)
+        a0[v] = a1[v] = Vec{};
+    for (int k = 0; k < 32; ++k)
+    {
+        const float* src = newest - 1 - k + j;
+        const double c0 = flt.phase0[k];
+        const double c1 = flt.phase1[k];
+        for (int v = 0; v < V; ++v)
+        {
+            const Vec x = Trait::widen(src + 4 * v);
+            a0[v] += x * c0;
+            a1[v] += x * c1;
+        }
+    }
+    for (int v = 0; v < V; ++v)
+    {
+        storeD(u0 + j + 4 * v, a0[v]);
+        storeD(u1 + j + 4 * v, a1[v]);
+    }
+}
+
+// Decimation sums of 4V consecutive samples from j over the 33 tap pairs, likewise.
+template <int V>
+[[gnu::always_inline]] inline void decimate(const Filter& flt, const double* e0, const double* e1, int j, double* acc)
+{
+    Vec a[V];
+    for (int v = 0; v < V; ++v)
+        a[v] = Vec{};
+    for (int r = 0; r < 33; ++r)
+    {
+        const double ce = flt.h[2 * r];
+        const double co = flt.h[2 * r + 1];
+        for (int v = 0; v < V; ++v)
+        {
+            const int at = 33 - r + j + 4 * v;
+            a[v] += loadD(e1 + at) * ce + loadD(e0 + at) * co;
+        }
+    }
+    for (int v = 0; v < V; ++v)
+        storeD(acc + j + 4 * v, a[v]);
+}
+
+// The plain build: four floats widened by the generic conversion, values shaped one at a time.
+struct PlainTrait
+{
+    [[gnu::always_inline]] static Vec widen(const float* p)
+    {
+        return __builtin_convertvector(*reinterpret_cast<const FVec*>(p), Vec);
+    }
+
+    [[gnu::always_inline]] static void shape(const float* table, const double* u, float* out, int n)
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = shapeWith(table, static_cast<float>(u[j]));
+    }
+};
+
 // One pass over count samples (count <= kChunk) of one voice whose histories are written at
-// w (input) and wo (output). The filter loops run tap by tap over the whole chunk so that they
-// vectorise across samples; every sum is in double and in the same order whatever the block
-// size or the instruction set, so all builds of it agree bit for bit (no fused multiply-add).
-__attribute__((always_inline)) inline void chunkBody(const float* table, float* ih, float* oh, int w,
-                                                     int wo, float* samples, int count)
+// w (input) and wo (output). The filter sums run over blocks of samples side by side; every
+// sum is in double and in the same order whatever the block size or the instruction set, so
+// all builds of it agree bit for bit (no fused multiply-add).
+template <typename Trait>
+[[gnu::always_inline]] inline void chunkBody(const float* table, float* ih, float* oh, int w, int wo, float* samples,
+                                             int count)
 {
     constexpr int kHalf = CWaveShape::kHalf;
     const Filter& flt = filter();
@@ -119,30 +206,36 @@ __attribute__((always_inline)) inline void chunkBody(const float* table, float* 
     // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
     double u0[kChunk];
     double u1[kChunk];
-    std::fill(u0, u0 + count, 0.0);
-    std::fill(u1, u1 + count, 0.0);
-    for (int k = 0; k < 32; ++k)
+    const float* newest = ih + w;
+    int j = 0;
+    for (; j + 16 <= count; j += 16)
+        interpolate<Trait, 4>(flt, newest, j, u0, u1);
+    for (; j + 4 <= count; j += 4)
+        interpolate<Trait, 1>(flt, newest, j, u0, u1);
+    for (; j < count; ++j)
     {
-        const float* __restrict src = ih + w - 1 - k;
-        const double c0 = flt.phase0[k];
-        const double c1 = flt.phase1[k];
-        for (int j = 0; j < count; ++j)
+        double s0 = 0.0, s1 = 0.0;
+        for (int k = 0; k < 32; ++k)
         {
-            const double x = src[j];
-            u0[j] += x * c0;
-            u1[j] += x * c1;
+            const double x = newest[j - 1 - k];
+            s0 += x * flt.phase0[k];
+            s1 += x * flt.phase1[k];
         }
+        u0[j] = s0;
+        u1[j] = s1;
     }
 
-    for (int j = 0; j < count; ++j)
+    float s0[kChunk];
+    float s1[kChunk];
+    Trait::shape(table, u0, s0, count);
+    Trait::shape(table, u1, s1, count);
+    for (int k = 0; k < count; ++k)
     {
-        const float s0 = shapeWith(table, static_cast<float>(u0[j]));
-        const float s1 = shapeWith(table, static_cast<float>(u1[j]));
-        const int p = wo + 2 * j;
-        oh[p] = s0;
-        oh[p + 1] = s1;
-        oh[p - kHalf] = s0;
-        oh[p + 1 - kHalf] = s1;
+        const int p = wo + 2 * k;
+        oh[p] = s0[k];
+        oh[p + 1] = s1[k];
+        oh[p - kHalf] = s0[k];
+        oh[p + 1 - kHalf] = s1[k];
     }
 
     // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
@@ -156,32 +249,76 @@ __attribute__((always_inline)) inline void chunkBody(const float* table, float* 
         e1[i] = oh[wo + 2 * (i - 33) + 1];
     }
     double acc[kChunk];
-    std::fill(acc, acc + count, 0.0);
-    for (int r = 0; r < 33; ++r)
+    j = 0;
+    for (; j + 16 <= count; j += 16)
+        decimate<4>(flt, e0, e1, j, acc);
+    for (; j + 4 <= count; j += 4)
+        decimate<1>(flt, e0, e1, j, acc);
+    for (; j < count; ++j)
     {
-        const double* __restrict x1 = e1 + 33 - r;
-        const double* __restrict x0 = e0 + 33 - r;
-        const double ce = flt.h[2 * r];
-        const double co = flt.h[2 * r + 1];
-        for (int j = 0; j < count; ++j)
-            acc[j] += x1[j] * ce + x0[j] * co;
+        double a = 0.0;
+        for (int r = 0; r < 33; ++r)
+            a += e1[33 - r + j] * flt.h[2 * r] + e0[33 - r + j] * flt.h[2 * r + 1];
+        acc[j] = a;
     }
-    for (int j = 0; j < count; ++j)
-        samples[j] = static_cast<float>(acc[j]);
+    for (int k = 0; k < count; ++k)
+        samples[k] = static_cast<float>(acc[k]);
 }
 
 void chunkPlain(const float* table, float* ih, float* oh, int w, int wo, float* samples, int count)
 {
-    chunkBody(table, ih, oh, w, wo, samples, count);
+    chunkBody<PlainTrait>(table, ih, oh, w, wo, samples, count);
 }
 
 // The oversampling filters are most of the shaper's cost: on x86-64 they are also built for
 // AVX2 and the build the processor can run is chosen once, at Init.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("avx2"))) void chunkAvx2(const float* table, float* ih, float* oh, int w, int wo,
-                                               float* samples, int count)
+// The AVX2 build: four floats widened by one instruction, and the table lookup four values at
+// a time with gathers, in the same operations as shapeWith. (These are inlined into chunkAvx2,
+// which flattens everything it calls.)
+struct Avx2Trait
 {
-    chunkBody(table, ih, oh, w, wo, samples, count);
+    __attribute__((target("avx2"))) static Vec widen(const float* p)
+    {
+        return (Vec)_mm256_cvtps_pd(_mm_loadu_ps(p));
+    }
+
+    __attribute__((target("avx2"))) static void shape(const float* table, const double* u, float* out, int n)
+    {
+        constexpr int last = CWaveShape::kTableSize - 1;
+        const __m128 top = _mm_set1_ps(10.0f), bottom = _mm_set1_ps(-10.0f), one = _mm_set1_ps(1.0f);
+        const __m256d scale = _mm256_set1_pd(819.2), centre = _mm256_set1_pd(CWaveShape::kTableCentre);
+        const __m128i lastIndex = _mm_set1_epi32(last);
+        const __m128 lastEntry = _mm_set1_ps(table[last]), firstEntry = _mm_set1_ps(table[0]);
+        const __m128i all = _mm_set1_epi32(-1);
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 value = _mm256_cvtpd_ps(_mm256_loadu_pd(u + j));
+            // Out-of-range and NaN lanes look up the centre; their results are replaced below.
+            const __m128 inRange = _mm_and_ps(_mm_cmplt_ps(value, top), _mm_cmpge_ps(value, bottom));
+            const __m128 v = _mm_and_ps(value, inRange);
+            const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(v), scale), centre);
+            const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(t), lastIndex);
+            const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(t, _mm256_cvtepi32_pd(i)));
+            const __m128i next = _mm_min_epi32(_mm_add_epi32(i, _mm_set1_epi32(1)), lastIndex);
+            const __m128 a = _mm_mask_i32gather_ps(_mm_setzero_ps(), table, i, _mm_castsi128_ps(all), 4);
+            const __m128 b = _mm_mask_i32gather_ps(_mm_setzero_ps(), table, next, _mm_castsi128_ps(all), 4);
+            __m128 r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, f), a), _mm_mul_ps(f, b));
+            r = _mm_blendv_ps(_mm_setzero_ps(), r, inRange);
+            r = _mm_blendv_ps(r, lastEntry, _mm_cmpge_ps(value, top));
+            r = _mm_blendv_ps(r, firstEntry, _mm_cmplt_ps(value, bottom));
+            _mm_storeu_ps(out + j, r);
+        }
+        for (; j < n; ++j)
+            out[j] = shapeWith(table, static_cast<float>(u[j]));
+    }
+};
+
+__attribute__((target("avx2"), flatten)) void chunkAvx2(const float* table, float* ih, float* oh, int w, int wo,
+                                                        float* samples, int count)
+{
+    chunkBody<Avx2Trait>(table, ih, oh, w, wo, samples, count);
 }
 
 CWaveShape::Kernel selectKernel()

@@ -1,9 +1,11 @@
 #include "CWaveShape.h"
+#include "KleoKernels.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -171,6 +173,34 @@ TEST_F(WaveShape, MatchesThePerSampleFormAcrossBlockSizesAndHistoryWraps)
         for (size_t i = 0; i < x.size(); ++i)
             worst = std::max(worst, std::fabs(static_cast<double>(y[i]) - expected[i]));
         EXPECT_LT(worst, 1e-6);
+    }
+}
+
+// The AVX2 build of the filter loops and the table lookup computes what the plain build does,
+// to the bit: every block length (the loops' tails), gentle and saturating levels, tiny inputs.
+TEST(WaveShapeBuilds, PlainAndWideBuildsAgreeToTheBit)
+{
+    kleo::ForcePlainKernels(true);
+    CWaveShape plain;
+    ASSERT_EQ(plain.Init(static_cast<float>(kFs)), 0);
+    kleo::ForcePlainKernels(false);
+    CWaveShape wide;
+    ASSERT_EQ(wide.Init(static_cast<float>(kFs)), 0);
+
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
+    std::vector<float> x(6000);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const float level = i < 2000 ? 0.5f : (i < 4000 ? 12.0f : 1e-21f);
+        x[i] = uni(rng) * level;
+    }
+    for (size_t block = 1; block <= 70; block += (block < 20 ? 1 : 7))
+    {
+        SCOPED_TRACE(block);
+        const auto a = run(plain, x, 3, block);
+        const auto b = run(wide, x, 3, block);
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
     }
 }
 
