@@ -645,14 +645,16 @@ bool KleoVarnV::sizeWindow(int width, int height)
     return AudioEffectX::sizeWindow(width, height);
 }
 
+// The host knows parameters 0 to 47 only: a gesture on an internal id (a switch, a menu, the
+// learn range) would name an index it does not have.
 bool KleoVarnV::beginEdit(int id)
 {
-    return AudioEffect::beginEdit(id);
+    return id >= 0 && id < CParamManager::kHostParameters && AudioEffect::beginEdit(id);
 }
 
 bool KleoVarnV::endEdit(int id)
 {
-    return AudioEffect::endEdit(id);
+    return id >= 0 && id < CParamManager::kHostParameters && AudioEffect::endEdit(id);
 }
 
 bool KleoVarnV::updateDisplay()

@@ -344,16 +344,35 @@ TEST_F(KleoVarnVInstance, PitchBendRangeArrivesByRegisteredParameter)
     EXPECT_EQ(k->GetEtatMidi(), 1);
 }
 
-TEST_F(KleoVarnVInstance, OnlyHostParametersAreReportedAsAutomated)
+// Automation and edit gestures reach the host for its 48 parameters only; internal ids (a
+// switch, a menu, the learn range) are indices the host does not have.
+TEST_F(KleoVarnVInstance, OnlyHostParametersReachTheHost)
 {
     auto k = make();
-    const int before = host.count(audioMasterAutomate);
-    k->setParameterAutomated(48, 0.3f);
-    EXPECT_EQ(host.count(audioMasterAutomate), before);
-    k->setParameterAutomated(47, 0.3f);
-    ASSERT_EQ(host.count(audioMasterAutomate), before + 1);
-    EXPECT_EQ(host.calls.back().index, 47);
-    EXPECT_FLOAT_EQ(host.calls.back().opt, 0.3f);
+    struct Case
+    {
+        int id;
+        bool reaches;
+    };
+    const Case cases[] = {{0, true}, {47, true}, {48, false}, {123, false}, {253, false}, {-1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const int automate = host.count(audioMasterAutomate);
+        const int begin = host.count(audioMasterBeginEdit);
+        const int end = host.count(audioMasterEndEdit);
+        k->beginEdit(c.id);
+        k->setParameterAutomated(c.id, 0.3f);
+        k->endEdit(c.id);
+        EXPECT_EQ(host.count(audioMasterBeginEdit), begin + (c.reaches ? 1 : 0));
+        EXPECT_EQ(host.count(audioMasterAutomate), automate + (c.reaches ? 1 : 0));
+        EXPECT_EQ(host.count(audioMasterEndEdit), end + (c.reaches ? 1 : 0));
+        if (c.reaches)
+        {
+            EXPECT_EQ(host.calls.back().opcode, audioMasterEndEdit);
+            EXPECT_EQ(host.calls.back().index, c.id);
+        }
+    }
 }
 
 TEST_F(KleoVarnVInstance, HalfBuiltInstancesAreUndoneAndLaterOnesStillWork)
