@@ -4,6 +4,7 @@
 #include "AEffEditor.h"
 #include "AudioEffectX.h"
 #include "FakeVstHost.h"
+#include "IEditorEventLoop.h"
 #include "VstPluginEntry.h"
 #include "VstText.h"
 
@@ -714,4 +715,85 @@ TEST(VstEvents, MidiEventsAreReadDefensively)
     EXPECT_EQ(kleo::vst::eventCount(list), 0);
     EXPECT_EQ(kleo::vst::midiEventAt(list, 0), nullptr);
     EXPECT_EQ(kleo::vst::eventCount(nullptr), 0);
+}
+
+namespace
+{
+// Records the loop calls and the editor calls in one order.
+class LoggingLoop : public IEditorEventLoop
+{
+public:
+    explicit LoggingLoop(std::vector<std::string>& log) : log(log) {}
+    void editorOpening() override { log.push_back("loop opening"); }
+    void hostIdle() override { log.push_back("loop idle"); }
+    void editorClosed() override { log.push_back("loop closed"); }
+    std::vector<std::string>& log;
+};
+
+class LoggingEditor : public AEffEditor
+{
+public:
+    LoggingEditor(AudioEffect* effect, std::vector<std::string>& log) : AEffEditor(effect), log(log) {}
+    ~LoggingEditor() override { log.push_back("editor deleted"); }
+    bool open(void* ptr) override
+    {
+        log.push_back(ptr ? "open" : "open refused");
+        return AEffEditor::open(ptr), ptr != nullptr;
+    }
+    void close() override { log.push_back("close"); AEffEditor::close(); }
+    void idle() override { log.push_back("idle"); }
+    std::vector<std::string>& log;
+};
+} // namespace
+
+TEST(AudioEffectEditor, EditorOpcodesHoldTheEventLoopFromOpenToClose)
+{
+    int window = 0;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<VstInt32, void*>> calls;   // opcode, ptr; -1 deletes the editor
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"open, idle, close", {{effEditOpen, &window}, {effEditIdle, nullptr}, {effEditClose, nullptr}},
+         {"loop opening", "open", "loop idle", "idle", "close", "loop closed"}},
+        {"a refused open gives the loop back at once", {{effEditOpen, nullptr}, {effEditIdle, nullptr}},
+         {"loop opening", "open refused", "loop closed", "idle"}},
+        {"idle while closed runs no pending work", {{effEditIdle, nullptr}}, {"idle"}},
+        {"a second open holds once", {{effEditOpen, &window}, {effEditOpen, &window}, {effEditClose, nullptr}, {effEditClose, nullptr}},
+         {"loop opening", "open", "open", "close", "loop closed", "close"}},
+        {"the editor deleted while open", {{effEditOpen, &window}, {-1, nullptr}},
+         {"loop opening", "open", "editor deleted", "loop closed"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeVstHost host;
+        std::vector<std::string> log;
+        LoggingLoop loop(log);
+        ProbeEffect effect(FakeVstHost::callback);
+        effect.setEditor(new LoggingEditor(&effect, log));
+        effect.setEditorEventLoop(&loop);
+        AEffect* e = effect.getAeffect();
+        for (const auto& [opcode, ptr] : c.calls)
+        {
+            if (opcode < 0)
+                effect.setEditor(nullptr);
+            else
+                e->dispatcher(e, opcode, 0, 0, ptr, 0.0f);
+        }
+        EXPECT_EQ(log, c.expected);
+    }
+    // An open editor still held when the instance goes gives the loop back.
+    FakeVstHost host;
+    std::vector<std::string> log;
+    LoggingLoop loop(log);
+    {
+        ProbeEffect effect(FakeVstHost::callback);
+        effect.setEditor(new LoggingEditor(&effect, log));
+        effect.setEditorEventLoop(&loop);
+        effect.getAeffect()->dispatcher(effect.getAeffect(), effEditOpen, 0, 0, &window, 0.0f);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"loop opening", "open", "editor deleted", "loop closed"}));
 }
