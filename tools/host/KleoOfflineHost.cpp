@@ -494,6 +494,9 @@ VstIntPtr KleoOfflineHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr val
     std::lock_guard<std::mutex> lock(recordsMutex);
     if (opcode >= 0 && opcode < static_cast<VstInt32>(recorded.calls.size()))
         ++recorded.calls[static_cast<std::size_t>(opcode)];
+    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit ||
+        opcode == audioMasterSizeWindow || opcode == audioMasterUpdateDisplay)
+        pushCapped(recorded.editorCalls, HostCall{opcode, index, value, opt, std::this_thread::get_id()});
 
     switch (opcode)
     {

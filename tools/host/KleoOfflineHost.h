@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kleo::host
@@ -37,9 +38,22 @@ struct AutomateCall
     float value = 0.0f;
 };
 
+// One call of the plug-in that an editor makes (automate, begin and end edit, size window,
+// update display), with the thread it came on.
+struct HostCall
+{
+    std::int32_t opcode = 0;
+    std::int32_t index = 0;
+    VstIntPtr value = 0;
+    float opt = 0.0f;
+    std::thread::id thread;
+};
+
 // What the plug-in told the host through its callback since loading or the last clear.
 struct HostRecords
 {
+    // The editor's calls in the order they came.
+    std::vector<HostCall> editorCalls;
     std::vector<AutomateCall> automations;
     std::vector<std::int32_t> beginEdits;
     std::vector<std::int32_t> endEdits;
