@@ -70,7 +70,11 @@ void CFrame::idle()
         tooltipSupport->idle(this);
     updateBackingImage();
     if (auto* peer = d->getPeer())
+    {
         peer->performAnyPendingRepaintsNow();
+        // What this idle drew is on screen when the host's idle returns.
+        x11Flush();
+    }
     inIdle = false;
 }
 

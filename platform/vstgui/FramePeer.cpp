@@ -105,8 +105,7 @@ bool CFrame::Peer::embed(void* systemWindow)
     if (!x11WindowExists(systemWindow))
         return false;
     setVisible(false);
-    addToDesktop(0, systemWindow);
-    if (!x11Reparent(*this, systemWindow))
+    if (!x11AddToDesktop(*this, systemWindow) || !x11Reparent(*this, systemWindow))
     {
         removeFromDesktop();
         return false;

@@ -57,5 +57,8 @@ VstKeyCode keyCodeOf(const juce::KeyPress& key);
 
 // X11 side of embedding (X11Embedding.cpp).
 bool x11WindowExists(void* window);
+bool x11AddToDesktop(juce::Component& component, void* parent);
 bool x11Reparent(juce::Component& component, void* parent);
+// Waits until the server has handled every request sent so far (what was painted is on screen).
+void x11Flush();
 } // namespace vstgui_detail

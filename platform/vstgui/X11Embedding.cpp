@@ -45,6 +45,25 @@ bool x11WindowExists(void* window)
     return ok != 0 && !trappedError;
 }
 
+bool x11AddToDesktop(juce::Component& component, void* parent)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return false;
+    auto* x = juce::X11Symbols::getInstance();
+    // The library leaves X errors to its host; one raised while the window is made (a property
+    // the window manager has not defined, under a bare server) must not end a host that kept
+    // Xlib's default handler.
+    auto previous = x->xSetErrorHandler(trapError);
+    component.addToDesktop(0, parent);
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        x->xSync(display, False);
+    }
+    x->xSetErrorHandler(previous);
+    return component.isOnDesktop();
+}
+
 bool x11Reparent(juce::Component& component, void* parent)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -61,5 +80,18 @@ bool x11Reparent(juce::Component& component, void* parent)
     x->xSync(display, False);
     x->xSetErrorHandler(previous);
     return !trappedError;
+}
+} // namespace vstgui_detail
+
+namespace vstgui_detail
+{
+void x11Flush()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    juce::X11Symbols::getInstance()->xSync(display, False);
 }
 } // namespace vstgui_detail
