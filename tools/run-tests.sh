@@ -9,7 +9,9 @@ jobs="${KLEO_JOBS:-$(nproc)}"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLEO_SANITIZE=ON >/dev/null
 cmake --build build/debug -j "$jobs"
-ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
+# Under a virtual X server: the editor tests open real windows and click them. There a missing
+# server or tool fails those tests instead of skipping them.
+KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=ON -DKLEO_ENGINE_ONLY=ON >/dev/null
 cmake --build build/tsan -j "$jobs"

@@ -7,6 +7,11 @@
 #include "KleoTestPluginProtocol.h"
 #include "VstPluginEntry.h"
 #include "VstText.h"
+#ifdef KLEO_TEST_PLUGIN_GUI
+#include "IEditorEventLoop.h"
+#include "KleoMessageThread.h"
+#include "KleoTestGuiEditor.h"
+#endif
 
 #include <atomic>
 #include <cmath>
@@ -54,10 +59,27 @@ public:
             setOutOfMemory();
             return;
         }
+#ifdef KLEO_TEST_PLUGIN_GUI
+        guiLibraryAcquire();
+        libraryAcquired = true;
+        setEditor(makeGuiEditor(this));
+        // The host's editor thread is the GUI library's message thread while the editor is open.
+        setEditorEventLoop(&KleoMessageThread::editorEventLoop());
+#else
         setEditor(new KleoTestEditor(this));
+#endif
     }
 
-    ~KleoTestPlugin() override { --liveInstances; }
+    ~KleoTestPlugin() override
+    {
+#ifdef KLEO_TEST_PLUGIN_GUI
+        // The editor goes before the library stops.
+        setEditor(nullptr);
+        if (libraryAcquired)
+            guiLibraryRelease();
+#endif
+        --liveInstances;
+    }
 
     // Operations of our own that take `long`: the host's requests of the same names must
     // reach the base and never these.
@@ -293,6 +315,7 @@ private:
     VstIntPtr inputsSeen = 0;
     int ownLongCalls = 0;
     int resumes = 0;
+    bool libraryAcquired = false;
 };
 
 [[maybe_unused]] AudioEffect* createEffectInstance(audioMasterCallback host)
