@@ -27,6 +27,12 @@ long buttonsOf(const juce::ModifierKeys& mods)
     return b;
 }
 
+float notchesOf(const juce::MouseWheelDetails& wheel)
+{
+    // The library reports one click of a Linux wheel as 50/256.
+    return wheel.deltaY * 256.0f / 50.0f * (wheel.isReversed ? -1.0f : 1.0f);
+}
+
 VstKeyCode keyCodeOf(const juce::KeyPress& key)
 {
     VstKeyCode code{};
@@ -192,8 +198,7 @@ void CFrame::Peer::mouseExit(const juce::MouseEvent& e)
 
 void CFrame::Peer::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // The library reports one notch of a Linux wheel as 50/256; the layer's unit is the notch.
-    const float notches = wheel.deltaY * 256.0f / 50.0f * (wheel.isReversed ? -1.0f : 1.0f);
+    const float notches = notchesOf(wheel);
     if (notches == 0.0f)
         return;
     owner.onWheel(CPoint(e.x, e.y), notches, buttonsOf(e.mods));

@@ -52,6 +52,8 @@ namespace vstgui_detail
 {
 // The button bits of a JUCE mouse event's modifiers.
 long buttonsOf(const juce::ModifierKeys& mods);
+// Wheel notches (1 per click of a Linux wheel, positive away from the user).
+float notchesOf(const juce::MouseWheelDetails& wheel);
 // A JUCE key as the host would send it.
 VstKeyCode keyCodeOf(const juce::KeyPress& key);
 
