@@ -8,11 +8,8 @@ class COnOffButton : public CControl
 {
 public:
     // The listener is told after the view asked to be redrawn, or before with kPreListenerUpdate.
-    enum
-    {
-        kPostListenerUpdate = 0,
-        kPreListenerUpdate = 1 << 0
-    };
+    static constexpr long kPostListenerUpdate = 0;
+    static constexpr long kPreListenerUpdate = 1 << 0;
 
     COnOffButton(const CRect& size, CControlListener* listener, long tag, CBitmap* background,
                  long style = kPostListenerUpdate);

@@ -25,12 +25,9 @@
 class COptionMenu : public CParamDisplay
 {
 public:
-    enum
-    {
-        kCheckStyle = 1 << 0,
-        kMultipleCheckStyle = 1 << 10
-        // kNoTextStyle (1 << 11) comes from CParamDisplay.
-    };
+    // Style bits; kNoTextStyle (1 << 11) comes from CParamDisplay.
+    static constexpr long kCheckStyle = 1 << 0;
+    static constexpr long kMultipleCheckStyle = 1 << 10;
 
     COptionMenu(const CRect& size, CControlListener* listener, long tag,
                 CBitmap* background = nullptr, CBitmap* backgroundWhenClicked = nullptr,

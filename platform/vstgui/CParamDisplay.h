@@ -11,11 +11,8 @@ class CParamDisplay : public CControl
 {
 public:
     // Style bits.
-    enum
-    {
-        kNoTextStyle = 1 << 11,   // draw no text
-        kNoDrawStyle = 1 << 12    // draw nothing at all
-    };
+    static constexpr long kNoTextStyle = 1 << 11;   // draw no text
+    static constexpr long kNoDrawStyle = 1 << 12;   // draw nothing at all
 
     CParamDisplay(const CRect& size, CBitmap* background = nullptr, const long style = 0);
     ~CParamDisplay() override;
