@@ -36,6 +36,9 @@ CFrame::~CFrame()
 {
     checkMessageThread("~CFrame");
     close();
+    if (tooltipSupport)
+        tooltipSupport->frameGone(this);
+    tooltipSupport = nullptr;
     // The children go while the component still exists: a text field being edited ends its
     // editor inside it.
     removeAll(true);

@@ -296,7 +296,9 @@ void COptionMenu::takeFocus()
     if (frame == nullptr)
         return;
     checkMessageThread("COptionMenu::takeFocus");
-    forgetPopup();
+    // Given the focus and asked directly as well: one list.
+    if (isPoppedUp())
+        return;
     auto shown = std::make_shared<Popup>();
     shown->menu = this;
     popup = shown;
@@ -339,6 +341,8 @@ void COptionMenu::takeFocus()
             const auto& target = (*targets)[static_cast<size_t>(result) - 1];
             menu->choose(target.first, target.second);
         }
+        else
+            menu->dismissed();
     });
 }
 
@@ -370,6 +374,12 @@ void COptionMenu::choose(COptionMenu* menu, long index)
     // Last: the listener may remove or release this menu.
     if (CControlListener* l = menu->getListener() ? menu->getListener() : listener)
         l->valueChanged(menu);
+}
+
+void COptionMenu::dismissed()
+{
+    if (frame && frame->getFocusView() == this)
+        frame->setFocusView(nullptr);
 }
 
 void COptionMenu::setResponder(Responder r)

@@ -98,8 +98,10 @@ public:
     using Responder = std::function<Choice(COptionMenu& poppedUp)>;
     static void setResponder(Responder responder);
 
-    // Delivers a choice as the pop-up does (used by the frame and the pop-up callback).
+    // Delivers a choice as the pop-up does (used by the frame and the pop-up callback); a
+    // dismissed list only gives the focus back.
     void choose(COptionMenu* menu, long index);
+    void dismissed();
 
     // One pop-up of the menu; it calls back only while `menu` is set.
     struct Popup

@@ -136,6 +136,16 @@ void CTooltipSupport::viewRemoved(CView* view)
     }
 }
 
+void CTooltipSupport::frameGone(CFrame* f)
+{
+    if (f != frame)
+        return;
+    hide();
+    currentView = nullptr;
+    restSince = -1;
+    frame = nullptr;
+}
+
 const char* CTooltipSupport::shownText() const
 {
     return label ? label->text.toRawUTF8() : nullptr;

@@ -27,6 +27,8 @@ public:
     void idle(CFrame* frame);
     // The view left the frame: forget it.
     void viewRemoved(CView* view);
+    // The frame is being deleted: the support watches nothing from now on.
+    void frameGone(CFrame* frame);
 
     // The text shown now, or null.
     const char* shownText() const;

@@ -154,6 +154,8 @@ void CFrame::Peer::deliverPendingChoices()
             menu->forgetPopup();
             if (pending.choice.menu != nullptr)
                 menu->choose(pending.choice.menu, pending.choice.index);
+            else
+                menu->dismissed();
         }
 }
 

@@ -4,11 +4,11 @@
 // it survives reopening, and two copies of the shared object in one process unload in either
 // order. Also in process: an open that cannot embed answers 0.
 //
-// Needs a display (the test command runs everything under xvfb-run), xdotool and ImageMagick's
-// import. Without them the tests skip, except where KLEO_REQUIRE_X is set (the test command sets
-// it), where they fail.
+// Each test runs its own X server (PrivateXServer), so tests running at the same time never share
+// a screen.
 #include "KleoOfflineHost.h"
 #include "KleoTestGuiEditor.h"
+#include "PrivateXServer.h"
 #include "VstguiTestSupport.h"
 
 #include <fcntl.h>
@@ -28,36 +28,6 @@ using namespace kleo::test;
 
 namespace
 {
-bool haveProgram(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Why X tests cannot run here, or empty when they can.
-std::string missingX()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0)
-        return "no DISPLAY";
-    for (const char* tool : {"xdotool", "import"})
-        if (!haveProgram(tool))
-            return std::string("no ") + tool;
-    return {};
-}
-
-#define REQUIRE_X()                                                                      \
-    do                                                                                   \
-    {                                                                                    \
-        const std::string why = missingX();                                              \
-        if (!why.empty())                                                                \
-        {                                                                                \
-            if (std::getenv("KLEO_REQUIRE_X") != nullptr)                                \
-                FAIL() << "X tests must run here: " << why;                              \
-            GTEST_SKIP() << why;                                                         \
-        }                                                                                \
-    } while (0)
-
 // The editor host tool as a child process: commands in, event lines out.
 class EditorHost
 {
@@ -221,7 +191,7 @@ private:
 
 TEST(EditorUnderX, OpensAsAChildAndAClickBecomesEditGesturesOnTheGuiThread)
 {
-    REQUIRE_X();
+    KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_TEST_PLUGIN_GUI});
     ASSERT_TRUE(host.running());
     const std::string window = host.waitFor("window 0 ");
@@ -256,7 +226,7 @@ TEST(EditorUnderX, OpensAsAChildAndAClickBecomesEditGesturesOnTheGuiThread)
 
 TEST(EditorUnderX, SurvivesReopeningWithAnAudioThreadRunning)
 {
-    REQUIRE_X();
+    KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_TEST_PLUGIN_GUI, "--reopen", "3", "--audio"});
     ASSERT_TRUE(host.running());
     const std::string window = host.waitFor("window 0 ");
@@ -276,7 +246,7 @@ TEST(EditorUnderX, SurvivesReopeningWithAnAudioThreadRunning)
 
 TEST(EditorUnderX, TwoCopiesOfTheSharedObjectUnloadInEitherOrder)
 {
-    REQUIRE_X();
+    KLEO_PRIVATE_X_SERVER(xserver);
     for (const bool reverse : {false, true})
     {
         SCOPED_TRACE(reverse ? "last loaded unloads first" : "first loaded unloads first");
@@ -305,8 +275,8 @@ TEST(EditorUnderX, TwoCopiesOfTheSharedObjectUnloadInEitherOrder)
 
 TEST(EditorUnderX, AnOpenThatCannotEmbedAnswersZero)
 {
-    REQUIRE_X();
-    const std::string display = std::getenv("DISPLAY");
+    KLEO_PRIVATE_X_SERVER(xserver);
+    const std::string display = xserver.name();
     struct Case
     {
         const char* name;
@@ -336,6 +306,6 @@ TEST(EditorUnderX, AnOpenThatCannotEmbedAnswersZero)
             EXPECT_TRUE(host.records().editorCalls.empty());
             host.unload();
         }
-        setenv("DISPLAY", display.c_str(), 1);
     }
+    setenv("DISPLAY", display.c_str(), 1);
 }

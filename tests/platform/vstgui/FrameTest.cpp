@@ -489,6 +489,15 @@ TEST_F(FrameTest, TooltipShowsAfterTheDelayOnTheTestClock)
     EXPECT_EQ(tooltips->shownText(), nullptr);
     tooltips.reset();
     move(20, 20);   // the frame no longer reports to it
+
+    // A support that outlives its frame watches nothing and goes quietly.
+    tooltips = std::make_unique<CTooltipSupport>(frame.get(), nullptr, 0);
+    move(21, 21);
+    frame->idle();
+    EXPECT_NE(tooltips->shownText(), nullptr);
+    frame.reset();
+    EXPECT_EQ(tooltips->shownText(), nullptr);
+    tooltips.reset();
 }
 
 TEST_F(FrameTest, EditorIdleRedrawsThroughTheAttachedFrame)
