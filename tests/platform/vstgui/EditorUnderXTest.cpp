@@ -224,6 +224,28 @@ TEST(EditorUnderX, OpensAsAChildAndAClickBecomesEditGesturesOnTheGuiThread)
     EXPECT_EQ(host.finish(), 0);
 }
 
+TEST(EditorUnderX, AMenuPopsUpAsAListAndItsChoiceReachesTheHost)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_TEST_PLUGIN_GUI});
+    ASSERT_TRUE(host.running());
+    const std::string id = windowId(host.waitFor("window 0 "));
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    // The Tune menu; the list is the GUI library's own window, which takes the keys.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 100 112 click 1").c_str()), 0);
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    const auto popped = screenshot("root", "menu-popped-up");
+    ASSERT_EQ(std::system("xdotool key Down Return"), 0);
+    ASSERT_FALSE(host.waitFor("record 0 endEdit index=2").empty());
+    // The first entry, "Tune -12", is parameter 2 at 0.
+    EXPECT_EQ(host.linesStarting("record 0 automate"),
+              (std::vector<std::string>{"record 0 automate index=2 value=0 thread=gui"}));
+    EXPECT_EQ(host.finish(), 0);
+}
+
 TEST(EditorUnderX, SurvivesReopeningWithAnAudioThreadRunning)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
