@@ -12,14 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-
-extern char** environ;
 
 namespace kleo::test
 {
@@ -33,17 +31,23 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         // Xvfb writes the display number it took to this descriptor once it accepts clients.
         std::string fd = std::to_string(fds[1]);
         std::string args[] = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
                         args[5].data(), args[6].data(), args[7].data(), nullptr};
-        if (posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid = fork();
+        if (pid == 0)
+        {
+            // The server ends with the test, however the test ends (a crash, a kill, a timeout).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            close(fds[0]);
+            execvp("Xvfb", argv);
+            _exit(127);
+        }
         close(fds[1]);
         std::string number;
         char c;
