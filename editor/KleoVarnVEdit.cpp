@@ -4,6 +4,7 @@
 #include "BitmapManager.h"
 #include "CFrame.h"
 #include "ControlMapClient.h"
+#include "KleoBitmapResources.h"
 #include "KleoMessageThread.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVGuiInterface.h"
@@ -23,6 +24,8 @@ constexpr std::int32_t kTreeRefreshCountdown = 40;
 KleoVarnVEdit::KleoVarnVEdit(AudioEffect* plugin)
     : AEffGUIEditor(plugin), kleo(dynamic_cast<KleoVarnV*>(plugin))
 {
+    // Our artwork, compiled into this shared object, is what every bitmap number loads.
+    kleo::resources::installCompiledBitmaps();
     BitmapManager::regist();
     rect.top = 0;
     rect.left = 0;

@@ -506,8 +506,9 @@ void paintBlackKey(Graphics& g, const ArtworkEntry& e, int frame, ArtworkContext
     // The top face, lit from the front; shorter when the key is down.
     const float front = down ? 5.0f : 11.0f;
     const Rectangle<float> face = body.reduced(2.5f, 0.0f).withTrimmedTop(4.0f).withTrimmedBottom(front + 1.0f);
-    g.setGradientFill(juce::ColourGradient(Colour(0xff1c1c1c), 0.0f, face.getY(), Colour(0xff4a4a4a), 0.0f,
-                                           face.getBottom(), false));
+    // A held key tips towards the player and catches more light.
+    g.setGradientFill(juce::ColourGradient(Colour(down ? 0xff2e2e2e : 0xff1c1c1c), 0.0f, face.getY(),
+                                           Colour(down ? 0xff606060 : 0xff4a4a4a), 0.0f, face.getBottom(), false));
     g.fillRoundedRectangle(face, 1.5f);
 }
 
