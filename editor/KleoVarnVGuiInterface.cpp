@@ -1,6 +1,79 @@
 #include "KleoVarnVGuiInterface.h"
 
+#include "KleoVarnVInterface.h"
+#include "KleoVarnVPresetModifListener.h"
+#include "KleoVarnVpanel.h"
+#include "PageChangedListener.h"
+
+int KleoVarnVGuiInterface::register_count = 0;
+
+KleoVarnVGuiInterface::KleoVarnVGuiInterface()
+{
+    ++register_count;
+}
+
+KleoVarnVGuiInterface::~KleoVarnVGuiInterface()
+{
+    --register_count;
+}
+
+bool KleoVarnVGuiInterface::isSoundParameter(int id)
+{
+    switch (id)
+    {
+    case 12:                                    // pitch-bend wheel
+    case 107: case 116: case 151:               // tempo sync of arpeggiator, delay, LFO
+    case 166: case 167:                         // vowel filter on, motion recorder on
+    case 186:                                   // the open page's curve-display tick
+    case 187: case 199: case 211: case 223:     // curve-display refresh of recorders 1 to 4
+    case 197: case 209: case 221: case 233:     // record state of recorders 1 to 4
+        return false;
+    default:
+        return id <= 234;
+    }
+}
+
+void KleoVarnVGuiInterface::presetClean()
+{
+    if (modifListener != nullptr)
+        modifListener->presetClean();
+}
+
+void KleoVarnVGuiInterface::presetModified(int id)
+{
+    if (modifListener != nullptr && isSoundParameter(id))
+        modifListener->presetModified(id);
+}
+
+void KleoVarnVGuiInterface::setParameter(int id, float value)
+{
+    GuiInterface::setParameter(id, value);
+    presetModified(id);
+}
+
+void KleoVarnVGuiInterface::setHighlight(int id, float level)
+{
+    GuiInterface::setHighlight(id, level);
+}
+
+int KleoVarnVGuiInterface::getPage()
+{
+    auto* instrument = dynamic_cast<KleoVarnVInterface*>(instrumentInterface);
+    return instrument != nullptr ? instrument->getGuiPage() : 0;
+}
+
+void KleoVarnVGuiInterface::setPage(int page)
+{
+    if (mainPanel != nullptr)
+        mainPanel->setPage(page);
+    if (pageListener != nullptr)
+        pageListener->pageChanged(page);
+}
+
 void KleoVarnVGuiInterface::forgetWidgets()
 {
     removeAllParameterListeners();
+    mainPanel = nullptr;
+    modifListener = nullptr;
+    pageListener = nullptr;
 }

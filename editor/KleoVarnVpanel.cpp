@@ -1,56 +1,194 @@
 #include "KleoVarnVpanel.h"
 
+#include "BitmapManager.h"
+#include "CBitmap.h"
 #include "CDrawContext.h"
-#include "CFontDesc.h"
+#include "KleoVarnVClosedControlPanel.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
+#include "KleoVarnVKeyboardPanel.h"
+#include "KleoVarnVOpenControlPanel.h"
+#include "Singleton.h"
+#include "WidgetUtilities.h"
+#include "juce_kleoPreferencesManagerImplementation.h"
 
 namespace
 {
-// The editor's plain background until the page artwork takes its place.
-constexpr CColor kBackground{38, 41, 44, 255};
-constexpr CColor kTitle{205, 210, 214, 255};
+constexpr int kClosedBackground = 1000;
+constexpr int kOpenBackground = 1001;
+constexpr int kFirstTransition = 4000;
+// Backgrounds are drawn in the editor's rows: the panel's own rows start 31 below the toolbar's top.
+constexpr int kBackgroundRowOffset = 31;
+// Where the transition frames go, in the frame host's image: from 4 rows above the panel's top.
+const CRect kTransitionArea(0, -4, 1016, 409);
+// Transition steps are whole 100 ms, rounded to the nearest.
+constexpr long kStepMs = 100;
+constexpr long kHalfStepMs = 50;
+
+int readSkinPreference()
+{
+    auto* prefs = Singleton<juce_kleoPreferencesManagerImplementation>::getInstance();
+    return prefs != nullptr ? prefs->getPrefValueIfExists("skin", "0").getIntValue() : 0;
+}
 } // namespace
 
 KleoVarnVpanel::KleoVarnVpanel(AFrame*, KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui)
-    : APanel(instrument, gui)
+    : APanel(instrument, gui), instrument(instrument), gui(gui)
 {
+    skin = skinFromPreference(readSkinPreference());
+    if (gui != nullptr)
+        gui->setMainPanel(this);
+    direction = 0;
+    startTime = 0;
+    loadBitmaps();
+
+    openPage = new KleoVarnVOpenControlPanel(instrument, gui);
+    openPage->setBounds(0, 0, kPageWidth, kOpenPageHeight);
+    closedPage = new KleoVarnVClosedControlPanel(instrument, gui);
+    closedPage->setBounds(0, 0, kPageWidth, kClosedPageHeight);
+    keyboardPanel = new KleoVarnVKeyboardPanel(instrument, gui);
+    keyboardPanel->setBounds(0, kKeyboardTop, kPageWidth, kKeyboardHeight);
+    // The strip first: a page added after it lies above it, as one does after a transition.
+    addComponent(keyboardPanel);
+
+    if (getPage() != 0)
+    {
+        shownBack = openBack;
+        addComponent(openPage);
+        animationFrame = kOpenFrame;
+    }
+    else
+    {
+        shownBack = closedBack;
+        addComponent(closedPage);
+        animationFrame = 0;
+    }
 }
 
 KleoVarnVpanel::~KleoVarnVpanel()
 {
-    removeAllComponents();
+    removeComponent(closedPage);
+    removeComponent(openPage);
+    removeComponent(keyboardPanel);
+    delete closedPage;
+    delete openPage;
+    delete keyboardPanel;
+    if (gui != nullptr && gui->getMainPanel() == this)
+        gui->setMainPanel(nullptr);
 }
 
-void KleoVarnVpanel::paintBack(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char)
+int KleoVarnVpanel::skinFromPreference(int value)
 {
-    context->setFillColor(kBackground);
-    context->fillRect(rect);
-    // The name sits in the panel's middle; a partial repaint draws the part inside its area.
-    const CCoord panelLeft = rect.left - offset.x;
-    const CCoord panelTop = rect.top - offset.y;
-    const CRect title(panelLeft, panelTop + height / 2 - 20, panelLeft + width, panelTop + height / 2 + 20);
-    if (!title.rectOverlap(rect))
+    return value == 100 || value == 200 ? value : 0;
+}
+
+void KleoVarnVpanel::loadBitmaps()
+{
+    for (int f = 0; f < kTransitionFrames; ++f)
+        transitions[static_cast<std::size_t>(f)] = BitmapManager::getBitmap(kFirstTransition + skin + f);
+    closedBack = BitmapManager::getBitmap(kClosedBackground + skin);
+    openBack = BitmapManager::getBitmap(kOpenBackground + skin);
+}
+
+int KleoVarnVpanel::getPage()
+{
+    return instrument != nullptr ? instrument->getGuiPage() : 0;
+}
+
+void KleoVarnVpanel::chooseBack()
+{
+    shownBack = getPage() != 0 ? openBack : closedBack;
+}
+
+void KleoVarnVpanel::skinChanged()
+{
+    ++skinChanges;
+    skin = skinFromPreference(readSkinPreference());
+    loadBitmaps();
+    chooseBack();
+    repaint();
+}
+
+void KleoVarnVpanel::setPage(int page)
+{
+    if (page == getPage())
         return;
-    context->setFont(kNormalFont, 24, kBoldFace);
-    context->setFontColor(kTitle);
-    context->drawString("Kleovarn V Trelline", title, false, kCenterText);
+    if (page != 0)
+    {
+        removeComponent(openPage);
+        removeComponent(closedPage);
+        direction = 1;
+    }
+    else
+    {
+        if (openPage != nullptr)
+            openPage->closeCurveWindow();
+        removeComponent(openPage);
+        removeComponent(closedPage);
+        direction = -1;
+    }
+    startTime = -1;
+    if (instrument != nullptr)
+        instrument->setGuiPage(page);
+}
+
+void KleoVarnVpanel::idle()
+{
+    if (direction != 0)
+    {
+        const long now = getTimeMillis();
+        if (startTime == -1)
+        {
+            // The clock of a transition starts at the idle after the switch.
+            startTime = now;
+            return;
+        }
+        const int steps = static_cast<int>((now - startTime + kHalfStepMs) / kStepMs) * direction;
+        if (steps != 0)
+        {
+            startTime = now;
+            animationFrame += steps;
+            if (animationFrame <= 0)
+            {
+                direction = 0;
+                animationFrame = 0;
+                chooseBack();
+                addComponent(closedPage);
+            }
+            else if (animationFrame > kTransitionFrames)
+            {
+                direction = 0;
+                animationFrame = kOpenFrame;
+                chooseBack();
+                addComponent(openPage);
+            }
+            repaint();
+        }
+    }
+    APanel::idle();
+}
+
+void KleoVarnVpanel::paintBack(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha)
+{
+    if (shownBack != nullptr)
+        shownBack->drawAlphaBlend(context, rect, CPoint(offset.x + x, offset.y + y + kBackgroundRowOffset), alpha);
+    if (direction != 0 && animationFrame >= 1 && animationFrame <= kTransitionFrames)
+        if (CBitmap* t = transitions[static_cast<std::size_t>(animationFrame - 1)])
+            t->drawAlphaBlend(context, kTransitionArea, CPoint(0, 0), alpha);
 }
 
 void KleoVarnVpanel::sendNoteOn(int note)
 {
     lastNote = note;
     lastNoteOn = true;
+    if (keyboardPanel != nullptr)
+        keyboardPanel->sendNoteOn(note);
 }
 
 void KleoVarnVpanel::sendNoteOff(int note)
 {
     lastNote = note;
     lastNoteOn = false;
-}
-
-void KleoVarnVpanel::skinChanged()
-{
-    ++skinChanges;
-    repaint();
+    if (keyboardPanel != nullptr)
+        keyboardPanel->sendNoteOff(note);
 }

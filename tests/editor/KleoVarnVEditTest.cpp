@@ -6,6 +6,7 @@
 #include "AFrame.h"
 #include "CFrame.h"
 #include "EditorTestSupport.h"
+#include "KleoBitmapResources.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVpanel.h"
 #include "VSTGUIJuce.h"
@@ -265,7 +266,7 @@ TEST_F(EditorTest, DestroyingThePluginWithItsEditorOpenClosesItFirst)
     plugin.reset();  // sanitizers and the leak check see the rest
 }
 
-TEST_F(EditorTest, TheEditorDrawsItsPanelBelowTheToolbarStripWithItsName)
+TEST_F(EditorTest, TheEditorDrawsTheFrontPageBelowTheToolbarStrip)
 {
     makePlugin();
     ASSERT_TRUE(edit()->openOffscreen());
@@ -282,16 +283,14 @@ TEST_F(EditorTest, TheEditorDrawsItsPanelBelowTheToolbarStripWithItsName)
         juce::PNGImageFormat().writeImageToStream(image, out);
     }
 
-    const juce::Colour panel = image.getPixelAt(20, 100);
-    EXPECT_EQ(panel, image.getPixelAt(1000, 600)) << "one plain background";
-    EXPECT_NE(panel, image.getPixelAt(20, 15)) << "the strip is not the panel";
-    EXPECT_EQ(image.getPixelAt(20, 30), image.getPixelAt(20, 0));
-    EXPECT_EQ(image.getPixelAt(20, 31), panel);
-    // The name in the middle: light ink on the dark background.
-    int ink = 0;
-    for (int y = 31 + 579 / 2 - 25; y < 31 + 579 / 2 + 15; ++y)
-        for (int x = 350; x < 670; ++x)
-            ink += image.getPixelAt(x, y).getBrightness() > 0.6f;
-    EXPECT_GT(ink, 200);
+    // The main panel starts 5 rows above the frame host, and its background is drawn from the
+    // editor's rows: editor row y shows background row y - 5 wherever no widget lies.
+    const auto* bytes = kleo::resources::findCompiledBitmap(1000);
+    ASSERT_NE(bytes, nullptr);
+    const juce::Image back = juce::ImageFileFormat::loadFrom(bytes->data, bytes->size);
+    for (auto p : {juce::Point<int>(600, 31 + 250), juce::Point<int>(20, 31 + 150), juce::Point<int>(600, 31 + 330)})
+        EXPECT_EQ(image.getPixelAt(p.x, p.y), back.getPixelAt(p.x, p.y - 5)) << p.toString();
+    EXPECT_EQ(image.getPixelAt(20, 30), image.getPixelAt(20, 0)) << "the toolbar strip is not the panel";
+    EXPECT_NE(image.getPixelAt(20, 30), image.getPixelAt(20, 31));
     dispatch(effEditClose);
 }

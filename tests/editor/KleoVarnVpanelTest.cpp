@@ -1,0 +1,265 @@
+// The main panel in an opened editor: page switches and their transition on a test clock, the
+// pages' places, skins, and the panel drawn headless (pages, transition frames, held keys) and
+// compared with the compiled artwork.
+
+#include "AFrame.h"
+#include "AKleoVarnKeyboard.h"
+#include "BitmapManager.h"
+#include "CFrame.h"
+#include "EditorTestSupport.h"
+#include "KleoBitmapResources.h"
+#include "KleoVarnVClosedControlPanel.h"
+#include "KleoVarnVGuiInterface.h"
+#include "KleoVarnVInterface.h"
+#include "KleoVarnVKeyboardPanel.h"
+#include "KleoVarnVOpenControlPanel.h"
+#include "KleoVarnVpanel.h"
+#include "VSTGUIJuce.h"
+#include "WidgetTestSupport.h"
+
+#include <filesystem>
+
+using namespace kleo::test;
+
+namespace
+{
+juce::Image compiled(int number)
+{
+    const auto* r = kleo::resources::findCompiledBitmap(number);
+    return r != nullptr ? juce::ImageFileFormat::loadFrom(r->data, r->size) : juce::Image();
+}
+
+class MainPanelTest : public EditorTest
+{
+protected:
+    void open()
+    {
+        makePlugin();
+        ASSERT_TRUE(edit()->openOffscreen());
+        panel = edit()->getMainPanel();
+        ASSERT_NE(panel, nullptr);
+    }
+    bool shows(APanel* page) const
+    {
+        const auto& children = panel->getComponents();
+        return std::find(children.begin(), children.end(), page) != children.end();
+    }
+    bool isTopmost(APanel* page) const { return panel->getComponents().back() == page; }
+    // An idle after ms more milliseconds of the test clock.
+    void idleAfter(long ms)
+    {
+        TestClock::advance(ms);
+        panel->idle();
+    }
+    juce::Image render(const char* name)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            edit()->getWidgetFrame()->idle(0, 0);
+            edit()->getCFrame()->updateBackingImage();
+        }
+        juce::Image image = vstgui_juce::renderFrame(*edit()->getCFrame());
+        const std::filesystem::path dir = KLEO_PNG_DIR;
+        std::filesystem::create_directories(dir);
+        juce::File file(juce::String((dir / (std::string(name) + ".png")).string()));
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        return image;
+    }
+
+    TestClock clock;
+    KleoVarnVpanel* panel = nullptr;
+};
+
+TEST_F(MainPanelTest, OpeningStepsOneFramePer100msFromTheIdleAfterTheSwitch)
+{
+    struct Step
+    {
+        long after;  // ms since the previous idle
+        int frame;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    // The first idle after the switch starts the clock; each step then counts whole 100 ms,
+    // rounded to the nearest, since the last step, and a late idle moves several frames.
+    const Case cases[] = {
+        {"49 ms move nothing, 50 ms frame 1", {{7, 0}, {49, 0}, {1, 1}}},
+        {"350 ms move from frame 0 to frame 4", {{0, 0}, {350, 4}}},
+        {"the clock restarts at every step", {{0, 0}, {149, 1}, {149, 2}, {150, 4}, {100, 5}}},
+        {"the last frame, then the open page", {{0, 0}, {1000, 10}, {100, KleoVarnVpanel::kOpenFrame}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        plugin.reset();
+        open();
+        TestClock::set(10000);
+        ASSERT_EQ(panel->getAnimationFrame(), 0);
+        edit()->getGuiFacade()->setPage(1);
+        EXPECT_EQ(plugin->getGuiPage(), 1);
+        EXPECT_FALSE(shows(panel->getClosedPage()));
+        EXPECT_FALSE(shows(panel->getOpenPage()));
+        EXPECT_TRUE(shows(panel->getKeyboardPanel()));
+        for (const auto& s : c.steps)
+        {
+            idleAfter(s.after);
+            EXPECT_EQ(panel->getAnimationFrame(), s.frame) << "after " << s.after << " ms";
+        }
+    }
+    EXPECT_EQ(panel->getAnimationDirection(), 0);
+    EXPECT_TRUE(shows(panel->getOpenPage()));
+    EXPECT_TRUE(isTopmost(panel->getOpenPage())) << "above the keyboard strip";
+    EXPECT_EQ(panel->getShownBackground(), BitmapManager::getBitmap(1001));
+}
+
+TEST_F(MainPanelTest, ClosingPlaysFramesTenDownToOneAndAReversalTurnsAround)
+{
+    open();
+    TestClock::set(0);
+    edit()->getGuiFacade()->setPage(1);
+    idleAfter(0);
+    for (int i = 0; i < 11; ++i)
+        idleAfter(100);
+    ASSERT_EQ(panel->getAnimationFrame(), KleoVarnVpanel::kOpenFrame);
+
+    edit()->getGuiFacade()->setPage(0);
+    idleAfter(0);
+    std::vector<int> seen;
+    for (int i = 0; i < 11 && panel->getAnimationDirection() != 0; ++i)
+    {
+        idleAfter(100);
+        seen.push_back(panel->getAnimationFrame());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+    EXPECT_TRUE(shows(panel->getClosedPage()));
+    EXPECT_EQ(panel->getShownBackground(), BitmapManager::getBitmap(1000));
+
+    // Opening to frame 3, then back: the frames run down from there.
+    edit()->getGuiFacade()->setPage(1);
+    idleAfter(0);
+    idleAfter(300);
+    ASSERT_EQ(panel->getAnimationFrame(), 3);
+    edit()->getGuiFacade()->setPage(0);
+    idleAfter(20);
+    EXPECT_EQ(panel->getAnimationFrame(), 3) << "the clock starts again";
+    idleAfter(100);
+    EXPECT_EQ(panel->getAnimationFrame(), 2);
+    idleAfter(200);
+    EXPECT_EQ(panel->getAnimationFrame(), 0);
+    EXPECT_TRUE(shows(panel->getClosedPage()));
+    EXPECT_FALSE(shows(panel->getOpenPage()));
+}
+
+TEST_F(MainPanelTest, TheSamePageChangesNothing)
+{
+    open();
+    render("main-panel-front");
+    ASSERT_TRUE(panel->isUpToDate());
+    edit()->getGuiFacade()->setPage(0);
+    EXPECT_EQ(panel->getAnimationDirection(), 0);
+    EXPECT_TRUE(shows(panel->getClosedPage()));
+    EXPECT_TRUE(panel->isUpToDate()) << "no repaint";
+}
+
+TEST_F(MainPanelTest, BuiltOnTheOpenPageShowsItAtOnceAboveTheStripHoldingItsControls)
+{
+    makePlugin();
+    plugin->setGuiPage(1);
+    ASSERT_TRUE(edit()->openOffscreen());
+    panel = edit()->getMainPanel();
+    EXPECT_EQ(panel->getAnimationFrame(), KleoVarnVpanel::kOpenFrame);
+    EXPECT_EQ(panel->getAnimationDirection(), 0);
+    EXPECT_TRUE(shows(panel->getOpenPage()));
+    EXPECT_TRUE(isTopmost(panel->getOpenPage()));
+    EXPECT_EQ(panel->getShownBackground(), BitmapManager::getBitmap(1001));
+    // Its lowest control ends at y 392; the transition reaches 409.
+    EXPECT_EQ(panel->getOpenPage()->getHeight(), 409);
+    EXPECT_EQ(panel->getClosedPage()->getHeight(), 295);
+}
+
+// The vendor call stores any integer; only 0, 100 and 200 are skins, others draw as 0.
+TEST_F(MainPanelTest, SkinsFromThePreference)
+{
+    open();
+    struct Case
+    {
+        long preference;
+        int skin;
+    };
+    const Case cases[] = {{100, 100}, {200, 200}, {0, 0}, {5, 0}, {1, 0}, {-100, 0}, {300, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.preference);
+        plugin->setSkin(c.preference);
+        EXPECT_EQ(panel->getSkin(), c.skin);
+        EXPECT_EQ(panel->getShownBackground(), BitmapManager::getBitmap(1000 + c.skin));
+    }
+}
+
+// The front page in each skin as the editor shows it: wherever no widget lies, editor row y
+// shows background row y - 5; the keys on the strip.
+TEST_F(MainPanelTest, FrontPageInEachSkinDrawsItsBackgroundAndKeys)
+{
+    open();
+    for (int skin : {0, 100, 200})
+    {
+        SCOPED_TRACE(skin);
+        plugin->setSkin(skin);
+        const juce::Image image = render(("main-panel-front-skin-" + std::to_string(skin)).c_str());
+        const juce::Image back = compiled(1000 + skin);
+        ASSERT_TRUE(back.isValid());
+        for (auto p : {juce::Point<int>(600, 281), juce::Point<int>(20, 181), juce::Point<int>(600, 361),
+                       juce::Point<int>(700, 60)})
+            EXPECT_EQ(image.getPixelAt(p.x, p.y), back.getPixelAt(p.x, p.y - 5)) << p.toString();
+        // A white key, low on the keyboard: ivory.
+        EXPECT_GT(image.getPixelAt(133 + 40, 31 + 300 + 76 + 170).getBrightness(), 0.8f);
+    }
+}
+
+// Transition frames are drawn from 4 rows above the main panel's row 0: editor row y shows
+// transition row y - 27.
+TEST_F(MainPanelTest, TransitionFramesDrawOverThePages)
+{
+    open();
+    TestClock::set(0);
+    edit()->getGuiFacade()->setPage(1);
+    idleAfter(0);
+    int frame = 0;
+    for (int wanted : {1, 5, 10})
+    {
+        SCOPED_TRACE(wanted);
+        idleAfter(100 * (wanted - frame));
+        frame = wanted;
+        ASSERT_EQ(panel->getAnimationFrame(), wanted);
+        const juce::Image image = render(("main-panel-transition-" + std::to_string(wanted)).c_str());
+        const juce::Image t = compiled(4000 + wanted - 1);
+        ASSERT_TRUE(t.isValid());
+        for (auto p : {juce::Point<int>(600, 100), juce::Point<int>(300, 250), juce::Point<int>(900, 320)})
+            EXPECT_EQ(image.getPixelAt(p.x, p.y), t.getPixelAt(p.x, p.y - 27)) << p.toString();
+    }
+}
+
+TEST_F(MainPanelTest, HeldKeysAndAllNotesOff)
+{
+    open();
+    for (int note : {48, 52, 55, 61})
+        edit()->sendNoteOn(note);
+    AKleoVarnKeyboard* keys = panel->getKeyboardPanel()->getKeyboard();
+    EXPECT_TRUE(keys->isKeyDown(48 - 36));
+    const juce::Image held = render("main-panel-held-keys");
+    // C 48 is key index 12: octave 1 begins at x 132 in the keyboard, at 133 in the strip.
+    const int cx = 133 + 132 + 16;
+    const int cy = 31 + 300 + 76 + 170;
+    const float down = held.getPixelAt(cx, cy).getBrightness();
+
+    edit()->sendNoteOff(-1);
+    EXPECT_FALSE(keys->isKeyDown(48 - 36));
+    EXPECT_FALSE(keys->isKeyDown(61 - 36));
+    const juce::Image released = render("main-panel-keys-released");
+    EXPECT_GT(released.getPixelAt(cx, cy).getBrightness(), down + 0.05f);
+}
+} // namespace
