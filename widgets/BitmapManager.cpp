@@ -4,7 +4,7 @@
 #include "WidgetUtilities.h"
 
 std::map<int, CBitmap*> BitmapManager::map;
-int BitmapManager::register_count = 0;
+std::atomic<int> BitmapManager::register_count{0};
 
 CBitmap* BitmapManager::getBitmap(int id)
 {
@@ -34,9 +34,11 @@ void BitmapManager::regist()
 
 void BitmapManager::unregist()
 {
-    if (register_count <= 0)
-        return;
-    if (--register_count == 0)
+    int count = register_count.load();
+    while (count > 0 && !register_count.compare_exchange_weak(count, count - 1))
+    {
+    }
+    if (count == 1)
         forgetAll();
 }
 

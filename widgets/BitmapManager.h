@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 
 class CBitmap;
@@ -13,7 +14,8 @@ class CBitmap;
 // (magenta): a later request through the other getter returns that same bitmap unchanged.
 // A number without artwork is cached like any other; it draws nothing.
 //
-// Thread: the GUI library's message thread (every editor runs there); no lock.
+// Thread: the map lives on the GUI library's message thread (every editor runs there); no lock.
+// The count is atomic: editors are made on the host's thread, which need not be that one.
 class BitmapManager
 {
 public:
@@ -25,9 +27,9 @@ public:
 
     // For tests: how many bitmaps are cached, and how many editors are registered.
     static std::size_t cachedCount() { return map.size(); }
-    static int registeredCount() { return register_count; }
+    static int registeredCount() { return register_count.load(); }
 
 private:
     static std::map<int, CBitmap*> map;
-    static int register_count;
+    static std::atomic<int> register_count;
 };
