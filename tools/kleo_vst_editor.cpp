@@ -304,8 +304,10 @@ private:
             return 4;
         }
         const int screen = DefaultScreen(display);
-        e.window = XCreateSimpleWindow(display, RootWindow(display, screen), 40 + 40 * static_cast<int>(k),
-                                       40 + 40 * static_cast<int>(k), static_cast<unsigned>(e.width),
+        // Side by side, so that no window covers another and each can be captured from the screen.
+        const int nextLeft = left;
+        left += e.width + 20;
+        e.window = XCreateSimpleWindow(display, RootWindow(display, screen), nextLeft, 40, static_cast<unsigned>(e.width),
                                        static_cast<unsigned>(e.height), 0, BlackPixel(display, screen),
                                        BlackPixel(display, screen));
         const std::string title = e.host->effectName();
@@ -418,6 +420,7 @@ private:
     const Arguments& args;
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     std::vector<Editor> editors;
+    int left = 40;  // where the next window goes
     std::thread::id guiId = std::this_thread::get_id();
     std::thread audioThread;
     std::thread::id audioId;

@@ -33,7 +33,7 @@ public:
             return;
         // Xvfb writes the display number it took to this descriptor once it accepts clients.
         std::string fd = std::to_string(fds[1]);
-        std::string args[] = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        std::string args[] = {"Xvfb", "-displayfd", fd, "-screen", "0", "2400x1200x24", "-nolisten", "tcp"};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
                         args[5].data(), args[6].data(), args[7].data(), nullptr};
         const pid_t parent = getpid();
