@@ -6,161 +6,20 @@
 //
 // Each test runs its own X server (PrivateXServer), so tests running at the same time never share
 // a screen.
+#include "EditorHostProcess.h"
 #include "KleoOfflineHost.h"
 #include "KleoTestGuiEditor.h"
 #include "PrivateXServer.h"
 #include "VstguiTestSupport.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace kleo::test;
 
 namespace
 {
-// The editor host tool as a child process: commands in, event lines out.
-class EditorHost
-{
-public:
-    explicit EditorHost(const std::vector<std::string>& arguments)
-    {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> all{KLEO_VST_EDITOR};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, KLEO_VST_EDITOR, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        toHost = in[1];
-        fromHost = out[0];
-    }
-    ~EditorHost()
-    {
-        if (pid > 0)
-        {
-            send("quit");
-            finish();
-        }
-        if (toHost >= 0)
-            close(toHost);
-        if (fromHost >= 0)
-            close(fromHost);
-    }
-
-    bool running() const { return pid > 0; }
-    void send(const std::string& command)
-    {
-        const std::string line = command + "\n";
-        [[maybe_unused]] const auto n = write(toHost, line.data(), line.size());
-    }
-
-    // Reads lines until one starts with `prefix` and answers it; every line read is kept. Empty when
-    // the tool ends first (or after a minute, which only guards against a hung test).
-    std::string waitFor(const std::string& prefix)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;)
-        {
-            std::size_t eol;
-            while ((eol = buffer.find('\n')) != std::string::npos)
-            {
-                std::string line = buffer.substr(0, eol);
-                buffer.erase(0, eol + 1);
-                lines.push_back(line);
-                if (line.rfind(prefix, 0) == 0)
-                    return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return {};
-            pollfd p{fromHost, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0)
-                return {};
-            char chunk[512];
-            const ssize_t n = read(fromHost, chunk, sizeof chunk);
-            if (n <= 0)
-                return {};
-            buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Closes the input (the tool quits), reads the rest and answers the exit status.
-    int finish()
-    {
-        if (pid <= 0)
-            return exitStatus;
-        close(toHost);
-        toHost = -1;
-        waitFor("\x01never");
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return exitStatus;
-    }
-
-    std::vector<std::string> linesStarting(const std::string& prefix) const
-    {
-        std::vector<std::string> out;
-        for (const auto& l : lines)
-            if (l.rfind(prefix, 0) == 0)
-                out.push_back(l);
-        return out;
-    }
-
-    std::vector<std::string> lines;
-
-private:
-    pid_t pid = -1;
-    int toHost = -1, fromHost = -1;
-    int exitStatus = -1;
-    std::string buffer;
-};
-
-// The window id in a "window K ID WxH" line.
-std::string windowId(const std::string& line)
-{
-    const auto a = line.find(' ', 7);
-    const auto b = line.find(' ', a + 1);
-    return line.substr(a + 1, b - a - 1);
-}
-
-juce::Image screenshot(const std::string& window, const std::string& name)
-{
-    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("kleo-editor-" + juce::String(name), ".png");
-    const std::string command = "import -window " + window + " " + file.getFullPathName().toStdString();
-    if (std::system(command.c_str()) != 0)
-        return {};
-    auto image = juce::ImageFileFormat::loadFrom(file);
-    file.deleteFile();
-    keepPNG(image, "x-" + name);
-    return image;
-}
-
 juce::Colour volumeColour(bool on)
 {
     using namespace kleo::testplugin;
@@ -170,23 +29,6 @@ juce::Colour volumeColour(bool on)
 // A point of the Volume button below its label.
 constexpr int kProbeX = kleo::testplugin::kVolumeButton[0] + 6;
 constexpr int kProbeY = kleo::testplugin::kVolumeButton[3] - 6;
-
-// A copy of the test plug-in under a name of its own, so that each load is a shared object of its own.
-class PluginCopy
-{
-public:
-    explicit PluginCopy(const char* tag)
-        : file(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile(juce::String("kleo-gui-") + tag, ".so"))
-    {
-        juce::File(KLEO_TEST_PLUGIN_GUI).copyFileTo(file);
-    }
-    ~PluginCopy() { file.deleteFile(); }
-    std::string path() const { return file.getFullPathName().toStdString(); }
-
-private:
-    juce::File file;
-};
 } // namespace
 
 TEST(EditorUnderX, OpensAsAChildAndAClickBecomesEditGesturesOnTheGuiThread)
@@ -272,7 +114,7 @@ TEST(EditorUnderX, TwoCopiesOfTheSharedObjectUnloadInEitherOrder)
     for (const bool reverse : {false, true})
     {
         SCOPED_TRACE(reverse ? "last loaded unloads first" : "first loaded unloads first");
-        PluginCopy a("a"), b("b");
+        PluginCopy a(KLEO_TEST_PLUGIN_GUI, "a"), b(KLEO_TEST_PLUGIN_GUI, "b");
         std::vector<std::string> arguments{a.path(), b.path()};
         if (reverse)
             arguments.push_back("--unload-reverse");
@@ -318,7 +160,7 @@ TEST(EditorUnderX, AnOpenThatCannotEmbedAnswersZero)
         else
             unsetenv("DISPLAY");
         {
-            PluginCopy copy(c.name[0] == 'n' && c.name[1] == 'o' ? "nodisplay" : "embed");
+            PluginCopy copy(KLEO_TEST_PLUGIN_GUI, c.name[0] == 'n' && c.name[1] == 'o' ? "nodisplay" : "embed");
             kleo::host::KleoOfflineHost host;
             ASSERT_TRUE(host.load(copy.path())) << host.error();
             EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, c.parent), 0);

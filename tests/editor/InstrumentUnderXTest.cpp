@@ -1,0 +1,161 @@
+// The instrument's editor in a real X server, hosted by the editor host tool as a Linux host does:
+// it opens as a 1016 × 605 child of the host's window and draws its panel below the toolbar
+// strip; it survives reopening with the audio thread running, two instances in one process, and
+// two copies of the shared object unloaded in either order; and it opens beside the effect's
+// editor in one process, each shared object with its own copy of the libraries.
+//
+// Each test runs its own X server (PrivateXServer). The data folder is a temporary one, which the
+// host tool inherits through KLEO_HOME.
+#if defined(KLEO_INSTRUMENT) && defined(KLEO_EFFECT) && defined(KLEO_VST_EDITOR)
+
+#include "EditorHostProcess.h"
+#include "PrivateXServer.h"
+#include "TempDataFolder.h"
+#include "VstguiTestSupport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace kleo::test;
+
+namespace
+{
+// The size xdotool reports for a window, as "WxH", or empty.
+std::string geometry(const std::string& window)
+{
+    const std::string command = "xdotool getwindowgeometry " + window;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string out;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+        out += chunk;
+    pclose(pipe);
+    const auto at = out.find("Geometry: ");
+    if (at == std::string::npos)
+        return {};
+    const auto end = out.find_first_of("\r\n", at);
+    return out.substr(at + 10, end - at - 10);
+}
+
+// The editor as the screen shows it: a plain strip across the top (the toolbar's place) and a
+// drawn panel below it, whatever the panel's artwork is; a window the editor never drew is one
+// colour.
+void expectEditorShown(const juce::Image& shown)
+{
+    ASSERT_TRUE(shown.isValid());
+    ASSERT_GE(shown.getWidth(), 1016);
+    ASSERT_GE(shown.getHeight(), 605);
+    const juce::Colour strip = shown.getPixelAt(20, 15);
+    EXPECT_TRUE(sameRGB(shown.getPixelAt(1000, 15), strip, 2)) << "the strip is plain";
+    const juce::Rectangle<int> panel{0, 31, 1016, 574};
+    EXPECT_GT(inkCount(shown, panel, strip, 6), panel.getWidth() * panel.getHeight() / 2) << "the panel is not the strip";
+    EXPECT_GT(inkCount(shown, panel, shown.getPixelAt(20, 100)), 200) << "the panel is drawn, not one colour";
+}
+
+class InstrumentUnderX : public TempDataFolderTest
+{
+};
+} // namespace
+
+TEST_F(InstrumentUnderX, OpensAsA1016By605ChildAndSurvivesReopeningWithAudioRunning)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT, "--reopen", "2", "--audio"});
+    ASSERT_TRUE(host.running());
+    const std::string window = host.waitFor("window 0 ");
+    ASSERT_FALSE(window.empty());
+    EXPECT_NE(window.find(" 1016x605"), std::string::npos) << "the editor's size, asked before the open";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(host.waitFor("open 0"), "open 0 1") << "opening " << i;
+    const std::string child = host.waitFor("child 0 ");
+    ASSERT_FALSE(child.empty()) << "the editor is a window inside the host's";
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    EXPECT_EQ(geometry(child.substr(8)), "1016x605");
+    expectEditorShown(screenshot(windowId(window), "instrument"));
+
+    host.send("reopen");
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("idle 5");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    expectEditorShown(screenshot(windowId(window), "instrument-reopened"));
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(host.linesStarting("close 0").size(), 4u);
+    EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
+TEST_F(InstrumentUnderX, TwoInstancesShowTheirEditorsSideBySide)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT, KLEO_INSTRUMENT, "--audio"});
+    ASSERT_TRUE(host.running());
+    const std::string first = host.waitFor("window 0 ");
+    const std::string second = host.waitFor("window 1 ");
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    ASSERT_EQ(host.waitFor("open 1"), "open 1 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    expectEditorShown(screenshot(windowId(first), "instrument-first"));
+    expectEditorShown(screenshot(windowId(second), "instrument-second"));
+    // The first closes while the second stays open and idled.
+    host.send("reopen");
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    ASSERT_EQ(host.waitFor("open 1"), "open 1 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(InstrumentUnderX, TwoCopiesOfTheSharedObjectUnloadInEitherOrder)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    for (const bool reverse : {false, true})
+    {
+        SCOPED_TRACE(reverse ? "last loaded unloads first" : "first loaded unloads first");
+        PluginCopy a(KLEO_INSTRUMENT, "instrument-a"), b(KLEO_INSTRUMENT, "instrument-b");
+        std::vector<std::string> arguments{a.path(), b.path()};
+        if (reverse)
+            arguments.push_back("--unload-reverse");
+        EditorHost host(arguments);
+        ASSERT_TRUE(host.running());
+        const std::string first = host.waitFor("window 0 ");
+        ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+        ASSERT_EQ(host.waitFor("open 1"), "open 1 1");
+        host.send("sync");
+        ASSERT_FALSE(host.waitFor("synced").empty());
+        expectEditorShown(screenshot(windowId(first), reverse ? "instrument-copy-reverse" : "instrument-copy"));
+        EXPECT_EQ(host.finish(), 0);
+        EXPECT_EQ(host.linesStarting("done").size(), 1u);
+    }
+}
+
+TEST_F(InstrumentUnderX, TheInstrumentAndTheEffectShowTheirEditorsSideBySide)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT, KLEO_EFFECT, "--audio"});
+    ASSERT_TRUE(host.running());
+    const std::string instrument = host.waitFor("window 0 ");
+    const std::string effect = host.waitFor("window 1 ");
+    ASSERT_FALSE(effect.empty());
+    EXPECT_NE(effect.find(" 1016x605"), std::string::npos) << "the effect's editor has the instrument's size";
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    ASSERT_EQ(host.waitFor("open 1"), "open 1 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    expectEditorShown(screenshot(windowId(instrument), "side-by-side-instrument"));
+    expectEditorShown(screenshot(windowId(effect), "side-by-side-effect"));
+    // Both reopen with their audio threads running and draw again.
+    host.send("reopen");
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    ASSERT_EQ(host.waitFor("open 1"), "open 1 1");
+    host.send("idle 5");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    expectEditorShown(screenshot(windowId(effect), "side-by-side-effect-reopened"));
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
+#endif
