@@ -13,13 +13,6 @@ namespace
 bool idling = false;
 std::atomic<int> idleCount{0};
 
-// A display connection of the bridge's own for the host's window, which the GUI library does not
-// manage. Opened on first use on the message thread, kept for the process.
-Display* bridgeDisplay()
-{
-    static Display* display = XOpenDisplay(nullptr);
-    return display;
-}
 } // namespace
 
 Vst2AUEditorCompHolder::Vst2AUEditorCompHolder(VstAU* owner, VstInstrument* instrument, unsigned long hostWindow)
@@ -34,6 +27,8 @@ Vst2AUEditorCompHolder::~Vst2AUEditorCompHolder()
     if (VstInstrument* v = vst.exchange(nullptr); v != nullptr && editorOpen)
         v->dispatch(effEditClose);
     deleteAllChildren();
+    if (display != nullptr)
+        XCloseDisplay(static_cast<Display*>(display));
     masterReference.clear();
 }
 
@@ -94,7 +89,11 @@ void Vst2AUEditorCompHolder::resizeView(int width, int height)
 void Vst2AUEditorCompHolder::resizeNative(int width, int height)
 {
     // The host's window keeps its place and takes the new size; the holder fills it from its corner.
-    if (Display* d = bridgeDisplay(); d != nullptr && host != 0)
+    // A connection of the holder's own for the host's window, which the GUI library does not
+    // manage; opened on first use, closed with the holder.
+    if (display == nullptr && host != 0)
+        display = XOpenDisplay(nullptr);
+    if (Display* d = static_cast<Display*>(display); d != nullptr && host != 0)
     {
         XResizeWindow(d, static_cast<Window>(host), static_cast<unsigned>(width), static_cast<unsigned>(height));
         XFlush(d);

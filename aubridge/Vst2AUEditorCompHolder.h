@@ -49,6 +49,7 @@ private:
     std::atomic<VstAU*> unit;
     std::atomic<VstInstrument*> vst;
     unsigned long host;
+    void* display = nullptr;     // an X11 Display
     bool editorOpen = false;
     juce::WeakReference<Vst2AUEditorCompHolder>::Master masterReference;
     friend class juce::WeakReference<Vst2AUEditorCompHolder>;
