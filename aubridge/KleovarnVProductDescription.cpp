@@ -2,7 +2,7 @@
 
 const KleovarnVProductDescription& KleovarnVProductDescription::instance()
 {
-    // Never deleted: a view factory may describe itself while the process winds down.
-    static const auto* description = new KleovarnVProductDescription();
-    return *description;
+    // Lives as long as the shared object: a host may unload the bridge and load it again.
+    static const KleovarnVProductDescription description;
+    return description;
 }

@@ -2,7 +2,8 @@
 
 #include "ProductDescription.h"
 
-// The product both bridges carry. One instance per process, made on first use and kept.
+// The product both bridges carry. One instance per process, made on first use and kept until the
+// bridge is unloaded.
 class KleovarnVProductDescription : public standalone::ProductDescription
 {
 public:

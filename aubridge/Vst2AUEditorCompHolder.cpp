@@ -3,9 +3,7 @@
 #include "VstAU.h"
 #include "VstInstrument.h"
 
-#include <X11/Xlib.h>
-
-#include <mutex>
+#include "X11HostWindow.h"
 
 namespace
 {
@@ -27,8 +25,6 @@ Vst2AUEditorCompHolder::~Vst2AUEditorCompHolder()
     if (VstInstrument* v = vst.exchange(nullptr); v != nullptr && editorOpen)
         v->dispatch(effEditClose);
     deleteAllChildren();
-    if (display != nullptr)
-        XCloseDisplay(static_cast<Display*>(display));
     masterReference.clear();
 }
 
@@ -89,15 +85,7 @@ void Vst2AUEditorCompHolder::resizeView(int width, int height)
 void Vst2AUEditorCompHolder::resizeNative(int width, int height)
 {
     // The host's window keeps its place and takes the new size; the holder fills it from its corner.
-    // A connection of the holder's own for the host's window, which the GUI library does not
-    // manage; opened on first use, closed with the holder.
-    if (display == nullptr && host != 0)
-        display = XOpenDisplay(nullptr);
-    if (Display* d = static_cast<Display*>(display); d != nullptr && host != 0)
-    {
-        XResizeWindow(d, static_cast<Window>(host), static_cast<unsigned>(width), static_cast<unsigned>(height));
-        XFlush(d);
-    }
+    kleo::aubridge::resizeHostWindow(host, width, height);
     setBounds(0, 0, width, height);
     repaint();
 }

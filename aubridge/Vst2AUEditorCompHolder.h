@@ -27,6 +27,8 @@ public:
     void resizeView(int width, int height);
     void broughtToFront() override;
     void timerCallback() override;
+    // A plain dark ground under the editor, seen only where it does not cover the holder.
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff292b2a)); }
 
     // Message thread: closes the editor now and never touches the plug-in again (its unit is
     // being destroyed, or a newer view of the unit took over).
@@ -49,7 +51,6 @@ private:
     std::atomic<VstAU*> unit;
     std::atomic<VstInstrument*> vst;
     unsigned long host;
-    void* display = nullptr;     // an X11 Display
     bool editorOpen = false;
     juce::WeakReference<Vst2AUEditorCompHolder>::Master masterReference;
     friend class juce::WeakReference<Vst2AUEditorCompHolder>;

@@ -6,6 +6,7 @@
 #include "Vst2AUEditorCompHolder.h"
 #include "VstAU.h"
 #include "VstInstrument.h"
+#include "X11HostWindow.h"
 
 #include <cstring>
 
@@ -14,7 +15,11 @@ namespace kleo::aubridge
 AudioUnitUIView::KLEO_AU_CLASS(AudioUnitUIViewClass)(Vst2AUEditorCompHolder* holder) : mEditorComp(holder)
 {
     mEditorComp->setVisible(true);
-    mEditorComp->addToDesktop(0, reinterpret_cast<void*>(mEditorComp->hostWindow()));
+    if (!addToHostWindow(*mEditorComp, mEditorComp->hostWindow()))
+    {
+        deleteEditor();
+        return;
+    }
     mEditorComp->openEditor();
 }
 
@@ -51,14 +56,23 @@ void* Vst2AUUICreation::uiViewForAudioUnit(AudioUnit unit, unsigned long parentW
     // The unit is live for the length of this call, so the GUI library runs.
     AudioUnitUIView* view = nullptr;
     KleoMessageThread::runOnMessageThread([&] {
+        // A window id that names no window gets no view, rather than an X error in the host.
+        if (!hostWindowExists(parentWindow))
+            return;
         // One editor per unit: a newer view takes the plug-in over from an older one.
         if (Vst2AUEditorCompHolder* previous = vstAU->getEditorHolder())
             previous->releasePlugin();
         auto* holder = new Vst2AUEditorCompHolder(vstAU, vstAU->getVstInstrument(), parentWindow);
         vstAU->setEditorHolder(holder);
         view = new AudioUnitUIView(holder);
+        if (view->holder() == nullptr)
+        {
+            delete view;
+            view = nullptr;
+        }
     });
-    registerView(view);
+    if (view != nullptr)
+        registerView(view);
     return view;
 }
 

@@ -18,7 +18,8 @@ namespace kleo::aubridge
 class KLEO_AU_CLASS(AudioUnitUIViewClass)
 {
 public:
-    // Message thread: puts the holder into the host's window and opens the editor.
+    // Message thread: puts the holder into the host's window and opens the editor. A holder that
+    // could not go into the window leaves the view without an editor (holder() is null).
     explicit KLEO_AU_CLASS(AudioUnitUIViewClass)(Vst2AUEditorCompHolder* holder);
     // Message thread.
     ~KLEO_AU_CLASS(AudioUnitUIViewClass)();

@@ -112,14 +112,14 @@ void AUInputElement::SetConnection(const AudioUnitConnection& c)
 {
     connection = c;
     callback = {};
-    source = c.sourceAudioUnit != nullptr ? Source::Connection : Source::None;
+    source = c.sourceAudioUnit != nullptr ? Source::Connection : Source::Unset;
 }
 
 void AUInputElement::SetRenderCallback(const AURenderCallbackStruct& c)
 {
     callback = c;
     connection = {};
-    source = c.inputProc != nullptr ? Source::Callback : Source::None;
+    source = c.inputProc != nullptr ? Source::Callback : Source::Unset;
 }
 
 OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp& timeStamp,
@@ -127,7 +127,7 @@ OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& flags, const Audi
 {
     pulled = nullptr;
     pulledCapacity = 0;
-    if (source == Source::None)
+    if (source == Source::Unset)
         return kAudioUnitErr_NoConnection;
     AudioBufferList* ioData = PrepareBuffer(frames);
     if (ioData == nullptr)

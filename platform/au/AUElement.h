@@ -86,7 +86,7 @@ public:
 
     void SetConnection(const AudioUnitConnection& c);
     void SetRenderCallback(const AURenderCallbackStruct& c);
-    bool IsActive() const { return source != Source::None; }
+    bool IsActive() const { return source != Source::Unset; }
     bool HasConnection() const { return source == Source::Connection; }
 
     // Fills the element's buffers for this render from its source: a connection renders the
@@ -104,11 +104,11 @@ public:
 private:
     enum class Source
     {
-        None,
+        Unset,
         Connection,
         Callback
     };
-    Source source = Source::None;
+    Source source = Source::Unset;
     AudioUnitConnection connection{};
     AURenderCallbackStruct callback{};
     AudioBufferList* pulled = nullptr;

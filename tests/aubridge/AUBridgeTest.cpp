@@ -7,6 +7,7 @@
 #include "KleoAUHost.h"
 #include "KleoOfflineHost.h"
 #include "KleoVarnVTestSupport.h"
+#include "PrivateXServer.h"
 #include "Spectrum.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <chrono>
 #include <vector>
 
 using namespace kleo::test;
@@ -406,4 +408,54 @@ TEST_F(AUBridges, EachObjectExportsItsEntriesAndIsDescribedBesideIt)
         p.what = what;
         EXPECT_EQ(viewEntry(&p, nullptr), 0);
     }
+}
+
+TEST_F(AUBridges, TheInstrumentsEditorOpensInTheHostsWindow)
+{
+    KLEO_PRIVATE_X_SERVER(x);
+    HostWindow window(20, 10, 400, 300);
+    ASSERT_NE(window.display, nullptr);
+    KleoAUHost host;
+    ASSERT_TRUE(host.load(KLEO_AU_INSTRUMENT_BRIDGE)) << host.error();
+    ASSERT_EQ(host.initialize(), noErr);
+
+    // Found as a host finds it: the view property names the object and the factory.
+    std::string location, className;
+    const AUViewFactory* factory = host.viewFactory(&location, &className);
+    ASSERT_NE(factory, nullptr) << location << " " << className;
+    EXPECT_EQ(location, "file://" + std::filesystem::canonical(KLEO_AU_INSTRUMENT_BRIDGE).string());
+    EXPECT_EQ(className, "KleovarnVUICreationClass");
+    PlistHolder description(factory->description());
+    EXPECT_STREQ(plistString(description.get()), "kleovarn V Trelline");
+
+    void* view = factory->uiViewForAudioUnit(host.unit(), window.window, 0, 0);
+    ASSERT_NE(view, nullptr);
+    int width = 0, height = 0;
+    ASSERT_TRUE(factory->viewSize(view, &width, &height));
+    EXPECT_EQ(width, 1016);
+    EXPECT_EQ(height, 605);
+    const auto g = window.geometry();
+    EXPECT_EQ(g.width, 1016u);
+    EXPECT_EQ(g.height, 605u);
+    EXPECT_EQ(g.x, 20);
+    EXPECT_EQ(g.y, 10);
+
+    // The editor draws into the host's window at its idles: wait until the window shows it.
+    const std::string png = std::string(KLEO_TEST_OUTPUT_DIR) + "/aubridge-instrument-editor.png";
+    const std::string grab = "import -window " + std::to_string(window.window) + " '" + png + "' 2>/dev/null";
+    int colours = 0;
+    for (int i = 0; i < 200 && colours < 16; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::system(grab.c_str()) != 0)
+            continue;
+        std::FILE* pipe = popen(("identify -format %k '" + png + "'").c_str(), "r");
+        if (pipe != nullptr && std::fscanf(pipe, "%d", &colours) != 1)
+            colours = 0;
+        if (pipe != nullptr)
+            pclose(pipe);
+    }
+    EXPECT_GE(colours, 16) << "the editor drew into the view (" << png << ")";
+    factory->closeView(view);
+    host.unload();
 }

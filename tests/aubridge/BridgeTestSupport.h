@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <link.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace kleo::test
 {
@@ -95,6 +98,85 @@ inline int countOccurrences(const std::string& text, const std::string& what)
         ++n;
     return n;
 }
+
+// A top-level window of the host's on the current display, the parent a view is put in.
+class HostWindow
+{
+public:
+    HostWindow(int x, int y, unsigned width, unsigned height)
+    {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return;
+        // A desktop's window manager makes these atoms exist, and the GUI library takes them for
+        // granted; a bare test server has none until a client makes them.
+        for (const char* name : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE",
+                                 "WM_CHANGE_STATE", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                                 "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_FRAME_EXTENTS"})
+            XInternAtom(display, name, False);
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0, 0x808080);
+        Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(display, window, &close, 1);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~HostWindow()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    struct Geometry
+    {
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0;
+    };
+    Geometry geometry() const { return geometryOf(window); }
+    Geometry geometryOf(Window w) const
+    {
+        XSync(display, False);
+        Window root;
+        Geometry g;
+        unsigned border, depth;
+        XGetGeometry(display, w, &root, &g.x, &g.y, &g.width, &g.height, &border, &depth);
+        return g;
+    }
+    Window parentOf(Window w) const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, w, &root, &parent, &children, &count);
+        if (children != nullptr)
+            XFree(children);
+        return parent;
+    }
+    // Every window below `w`, at any depth.
+    std::vector<Window> descendants(Window w) const
+    {
+        std::vector<Window> out;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, w, &root, &parent, &children, &count) == 0)
+            return out;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            out.push_back(children[i]);
+            const auto more = descendants(children[i]);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        if (children != nullptr)
+            XFree(children);
+        return out;
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+};
 
 // Whether the object at `path` (compared by canonical path) is mapped into the process now.
 inline bool isMapped(const std::string& path)

@@ -22,7 +22,7 @@ else()
     set(_kleo_effect_plugin $<TARGET_FILE:kleovarn_vst>)
 endif()
 
-foreach(n VstAUTest ModuleHandleTest AUBridgeTest)
+foreach(n VstAUTest ModuleHandleTest AUBridgeTest BridgeViewTest)
     if(NOT TARGET ${n})
         continue()
     endif()
@@ -42,6 +42,11 @@ foreach(n VstAUTest ModuleHandleTest AUBridgeTest)
         KLEO_AU_INSTRUMENT_BRIDGE="$<TARGET_FILE:kleovarn_au>"
         KLEO_AU_EFFECT_BRIDGE="$<TARGET_FILE:kleovarn_au_efx>")
 endforeach()
-# The unit tests link the instrument bridge's product class and entry.
+# The unit tests link the instrument bridge's product class, entry and view factory.
 target_sources(VstAUTest PRIVATE ${PROJECT_SOURCE_DIR}/aubridge/KleovarnVAU.cpp)
+target_sources(BridgeViewTest PRIVATE ${PROJECT_SOURCE_DIR}/aubridge/KleovarnVAU.cpp)
+target_link_libraries(BridgeViewTest PRIVATE X11::X11)
+target_link_libraries(AUBridgeTest PRIVATE X11::X11)
+# Screenshots of views are kept for a person to look at.
+target_compile_definitions(AUBridgeTest PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 target_link_libraries(AUBridgeTest PRIVATE kleo_plugin)
