@@ -144,13 +144,13 @@ public:
     void setParameter(int id, float value) override;
     void setParameterAutomated(int id, float value) override;
     float getParameter(int id) override;
-    void setIntParameter(int id, long value) override;
-    long getIntParameter(int id) override;
+    void setIntParameter(int id, int value) override;
+    int getIntParameter(int id) override;
     void TraitEvenement(int note, int velocity, int channel) override;
     const char* ParamToValue(int id) override;
     const char* ParamName(int id) override;
     void setLearntParameter(int id) override;
-    void stopMidiLearn() override;
+    void stopMidiLearn(int id) override;
     bool isMidiAutomated(int id) override;
     bool beginEdit(int id) override;
     bool endEdit(int id) override;

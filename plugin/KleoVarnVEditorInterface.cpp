@@ -22,11 +22,11 @@ float KleoVarnV::getParameter(int id)
     return m_params->getParameter(id);
 }
 
-void KleoVarnV::setIntParameter(int, long)
+void KleoVarnV::setIntParameter(int, int)
 {
 }
 
-long KleoVarnV::getIntParameter(int)
+int KleoVarnV::getIntParameter(int)
 {
     return 0;
 }
@@ -53,7 +53,7 @@ void KleoVarnV::setLearntParameter(int id)
     m_controls->getControlMapClient().setLearntParameter(id);
 }
 
-void KleoVarnV::stopMidiLearn()
+void KleoVarnV::stopMidiLearn(int)
 {
 }
 

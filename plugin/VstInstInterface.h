@@ -15,16 +15,18 @@ public:
     // Ids below 48 also tell the host of the change; internal ids never reach it.
     virtual void setParameterAutomated(int id, float value) = 0;
     virtual float getParameter(int id) = 0;
-    virtual void setIntParameter(int id, long value) = 0;
-    virtual long getIntParameter(int id) = 0;
+    virtual void setIntParameter(int id, int value) = 0;
+    virtual int getIntParameter(int id) = 0;
     virtual void TraitEvenement(int note, int velocity, int channel) = 0;
     // Texts valid until the next call on the same thread.
     virtual const char* ParamToValue(int id) = 0;
     virtual const char* ParamName(int id) = 0;
     virtual void setLearntParameter(int id) = 0;
-    virtual void stopMidiLearn() = 0;
+    // Ends MIDI learn of the id.
+    virtual void stopMidiLearn(int id) = 0;
     virtual bool isMidiAutomated(int id) = 0;
-    virtual long getEtatLed(int id) { return 0; }
+    // State of a lamp; nothing in the plug-in has lamps of its own.
+    virtual int getEtatLed(int id) { return 0; }
     virtual bool beginEdit(int id) = 0;
     virtual bool endEdit(int id) = 0;
     virtual bool sizeWindow(int width, int height) = 0;
@@ -33,5 +35,5 @@ public:
     virtual bool getHostVendorString(char* text) = 0;
     virtual PluginSpecific* getPluginSpecific() = 0;
     // Reserved for the toolkit; nothing calls it.
-    virtual long getReserved() { return 0; }
+    virtual long getReservedValue() { return 0; }
 };

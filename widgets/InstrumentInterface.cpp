@@ -21,7 +21,7 @@ float InstrumentInterface::getParameter(int id)
 
 int InstrumentInterface::getIntParameter(int id)
 {
-    return static_cast<int>(plugin->getIntParameter(id));
+    return plugin->getIntParameter(id);
 }
 
 void InstrumentInterface::getMultiParameter(int id, float& value, bool& several)
@@ -32,7 +32,7 @@ void InstrumentInterface::getMultiParameter(int id, float& value, bool& several)
 
 int InstrumentInterface::getEtatLed(int id)
 {
-    return static_cast<int>(plugin->getEtatLed(id));
+    return plugin->getEtatLed(id);
 }
 
 void InstrumentInterface::sendNoteOn(int note, int velocity, int channel)
@@ -70,9 +70,9 @@ void InstrumentInterface::startMidiLearn(int id)
     plugin->setLearntParameter(id);
 }
 
-void InstrumentInterface::stopMidiLearn(int)
+void InstrumentInterface::stopMidiLearn(int id)
 {
-    plugin->stopMidiLearn();
+    plugin->stopMidiLearn(id);
 }
 
 int InstrumentInterface::getHost()

@@ -217,13 +217,13 @@ public:
             values[id] = value;
     }
     float getParameter(int id) override { return id >= 0 && id < 512 ? values[id] : 0.0f; }
-    void setIntParameter(int, long) override {}
-    long getIntParameter(int) override { return 0; }
+    void setIntParameter(int, int) override {}
+    int getIntParameter(int) override { return 0; }
     void TraitEvenement(int note, int velocity, int) override { this->note("note", note, static_cast<float>(velocity)); }
     const char* ParamToValue(int) override { return "value"; }
     const char* ParamName(int) override { return "name"; }
     void setLearntParameter(int id) override { note("learn", id); }
-    void stopMidiLearn() override {}
+    void stopMidiLearn(int) override {}
     bool isMidiAutomated(int id) override { return id < 48; }
     bool beginEdit(int id) override
     {
