@@ -4,6 +4,7 @@
 #include "AContainer.h"
 #include "CPoint.h"
 
+class AKnob;
 class AWindow;
 class GuiInterface;
 class InstrumentInterface;
@@ -70,6 +71,13 @@ public:
     virtual void hideWindow(AWindow* window);
     virtual AWindow* getWindow();
     virtual void setAutoScroll(bool autoScroll);
+
+    // ---- factories: each looks its style up by index through the GUI facade, creates the control
+    // bound with the panel's instrument facade, places it, adds it and returns it (null, creating
+    // nothing, when the style index names no style). The panel keeps no record of them: the
+    // caller owns what it made.
+    // A knob bound to parameterId with no second id, MIDI-assignable.
+    AKnob* CreateKnob(int style, int parameterId, int x, int y);
 
     InstrumentInterface* getInstrumentInterface() const { return instrumentInterface; }
     GuiInterface* getGuiInterface() const { return guiInterface; }

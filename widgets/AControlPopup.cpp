@@ -1,0 +1,83 @@
+#include "AControlPopup.h"
+
+#include "CDrawContext.h"
+#include "CFontDesc.h"
+#include "InstrumentInterface.h"
+
+#include <cstdio>
+
+namespace
+{
+constexpr CColor kPopupFill{224, 208, 160, 255};
+
+// A text of the plug-in into a buffer of ours, cut to fit; an absent text becomes empty.
+template <size_t N>
+void copyText(char (&buffer)[N], const char* text)
+{
+    std::snprintf(buffer, N, "%s", text != nullptr ? text : "");
+}
+} // namespace
+
+AControlPopup::AControlPopup(InstrumentInterface* instrumentInterface, long parameterId, long secondId,
+                             AChoice* relativeChoice1, AChoice* relativeChoice2)
+    : facade(instrumentInterface), parameterId(parameterId), secondId(secondId), relativeChoice1(relativeChoice1),
+      relativeChoice2(relativeChoice2)
+{
+    setBounds(0, 0, kWidth, secondId != -1 ? kHeightWithSecond : kHeight);
+}
+
+void AControlPopup::valueChanged()
+{
+    repaint();
+}
+
+void AControlPopup::setRelativeChoices(AChoice* c1, AChoice* c2)
+{
+    relativeChoice1 = c1;
+    relativeChoice2 = c2;
+    repaint();
+}
+
+const char* AControlPopup::getLine(int i) const
+{
+    return i >= 0 && i < 3 ? lines[i] : "";
+}
+
+void AControlPopup::paint(CDrawContext* context, int px, int py)
+{
+    for (auto& line : lines)
+        line[0] = 0;
+    bool hasValue = true;
+    if (facade != nullptr)
+    {
+        if (secondId == -1)
+        {
+            // Relative choices join the popup with the choices themselves (their texts as a pair).
+            copyText(lines[0], facade->ParamName(parameterId));
+            const char* value = facade->ParamToValue(parameterId);
+            hasValue = value != nullptr;
+            copyText(lines[1], value);
+        }
+        else
+        {
+            copyText(lines[0], facade->ParamName(parameterId));
+            copyText(lines[1], facade->ParamToValue(parameterId));
+            copyText(nameBuffer, facade->ParamName(secondId));
+            copyText(valueBuffer, facade->ParamToValue(secondId));
+            std::snprintf(lines[2], sizeof lines[2], "%s : %s (shift + click)", nameBuffer, valueBuffer);
+        }
+    }
+
+    context->setFillColor(kPopupFill);
+    context->setFrameColor(kBlackCColor);
+    context->drawRect(CRect(px, py, px + kWidth - 1, py + height - 1), kDrawFilledAndStroked);
+    context->setFontColor(kBlackCColor);
+    context->setFont(kNormalFontSmall, 12, kBoldFace);
+    context->drawString(lines[0], CRect(px + 4, py + 2, px + width - 8, py + 15), false, kLeftText);
+    context->setFont(kNormalFontSmall, 12, 0);
+    if (hasValue)
+        context->drawString(lines[1], CRect(px + 4, py + 15, px + width - 8, py + 28), false, kLeftText);
+    if (secondId != -1)
+        context->drawString(lines[2], CRect(px + 4, py + 28, px + width - 8, py + 41), false, kLeftText);
+    upToDate = true;
+}
