@@ -4,6 +4,7 @@
 #include "AContainer.h"
 #include "CPoint.h"
 
+class ADisplay;
 class AKnob;
 class AWindow;
 class GuiInterface;
@@ -78,6 +79,8 @@ public:
     // caller owns what it made.
     // A knob bound to parameterId with no second id, MIDI-assignable.
     AKnob* CreateKnob(int style, int parameterId, int x, int y);
+    // A display showing the text, not assignable.
+    ADisplay* CreateDisplay(int style, const char* text, int x, int y);
 
     InstrumentInterface* getInstrumentInterface() const { return instrumentInterface; }
     GuiInterface* getGuiInterface() const { return guiInterface; }
