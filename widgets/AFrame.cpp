@@ -56,6 +56,11 @@ void AFrame::draw(CDrawContext* context)
     contentPanel->update(offscreen, 0, 0, dirty);
 
     CRect excluded(-1, -1, -1, -1);
+    // Extra views sit on the editor's frame; in the image they go where the tree shows under them.
+    const CPoint imageOffset = offscreen->getOffset();
+    if (!extraViews.empty())
+        offscreen->resetClipRect();
+    offscreen->setOffset(CPoint(-getOffsetX(), scrollOffset - getOffsetY()));
     for (CView* v : extraViews)
     {
         v->draw(offscreen);
@@ -63,6 +68,7 @@ void AFrame::draw(CDrawContext* context)
         if (v == getParentView())
             excluded = v->getViewSize();
     }
+    offscreen->setOffset(imageOffset);
     contentPanel->paintWindow(offscreen, 0, 0, dirty);
 
     if (!resizing && context != nullptr)
