@@ -1,0 +1,150 @@
+// The widget gallery loaded by the offline host as a host loads a plug-in: the knobs dragged,
+// double-clicked and clicked in learn mode through the editor's frame, with what reached the host
+// (begin edit, automation, end edit) checked call by call; the editor rendered to a PNG.
+
+#include "KleoGalleryProtocol.h"
+#include "KleoOfflineHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace kleo::gallery;
+using kleo::host::KleoOfflineHost;
+using ::testing::ElementsAre;
+
+namespace
+{
+constexpr long kLeft = 2;
+constexpr long kShift = 16;
+
+class Gallery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.load(KLEO_GALLERY_PLUGIN)) << host.error();
+        ASSERT_EQ(query(kOpenOffscreen), 1);
+        query(kUseTestClock, nullptr, 100000.0f);
+        query(kIdle);
+        calls();
+    }
+
+    VstIntPtr query(What what, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return host.dispatch(effVendorSpecific, kQuery, what, ptr, opt);
+    }
+    void mouse(What what, int x, int y, long buttons)
+    {
+        GalleryMouse m{x, y, static_cast<std::int32_t>(buttons)};
+        query(what, &m);
+    }
+    // A press, moves in `steps` equal parts and a release, in frame coordinates.
+    void drag(int x0, int y0, int x1, int y1, int steps, long buttons = kLeft)
+    {
+        mouse(kMouseDown, x0, y0, buttons);
+        for (int i = 1; i <= steps; ++i)
+            mouse(kMouseMove, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps, buttons);
+        mouse(kMouseUp, x1, y1, buttons);
+    }
+    void click(int x, int y, long buttons = kLeft)
+    {
+        mouse(kMouseDown, x, y, buttons);
+        mouse(kMouseUp, x, y, buttons);
+    }
+    // The plug-in's calls to the host since the last look, as "begin 0", "set 0 0.25", "end 0";
+    // the host's own records must hold the same calls.
+    std::vector<std::string> calls()
+    {
+        std::vector<char> text(kCallLogSize);
+        query(kCallLog, text.data());
+        std::vector<std::string> out;
+        std::string all(text.data());
+        for (std::size_t start = 0, end; (end = all.find(';', start)) != std::string::npos; start = end + 1)
+            out.push_back(all.substr(start, end - start));
+        const auto records = host.records();
+        std::size_t begins = 0, ends = 0, sets = 0;
+        for (const std::string& c : out)
+        {
+            begins += c.rfind("begin", 0) == 0;
+            ends += c.rfind("end", 0) == 0;
+            sets += c.rfind("set", 0) == 0;
+        }
+        EXPECT_EQ(records.beginEdits.size(), begins);
+        EXPECT_EQ(records.endEdits.size(), ends);
+        EXPECT_EQ(records.automations.size(), sets);
+        host.clearRecords();
+        return out;
+    }
+    static int centreX(int knob) { return kKnobX[knob] + kKnobSize / 2; }
+    static constexpr int kCentreY = kKnobY + kKnobSize / 2;
+
+    KleoOfflineHost host;
+};
+} // namespace
+
+TEST_F(Gallery, AKnobDragIsOneGestureWithItsValues)
+{
+    drag(centreX(0), kCentreY, centreX(0), kCentreY - 32, 4);
+    EXPECT_THAT(calls(), ElementsAre("begin 0", "set 0 0.0625", "set 0 0.125", "set 0 0.1875", "set 0 0.25", "end 0"));
+    EXPECT_FLOAT_EQ(host.getParameter(kKnobLinear), 0.25f);
+
+    // Shift on the knob with a second id edits the second parameter.
+    drag(centreX(3), kCentreY, centreX(3), kCentreY - 64, 1, kLeft | kShift);
+    EXPECT_THAT(calls(), ElementsAre("begin 4", "set 4 0.5", "end 4"));
+    EXPECT_FLOAT_EQ(host.getParameter(kKnobMain), 0.0f);
+}
+
+TEST_F(Gallery, ADoubleClickIsABracketedReset)
+{
+    drag(centreX(0), kCentreY, centreX(0), kCentreY - 96, 1);
+    query(kAdvanceClock, nullptr, 1000.0f);  // long after the drag's press
+    calls();
+    click(centreX(0), kCentreY);
+    query(kAdvanceClock, nullptr, 120.0f);
+    click(centreX(0), kCentreY);
+    EXPECT_THAT(calls(), ElementsAre("begin 0", "end 0", "begin 0", "set 0 0.5", "end 0", "begin 0", "end 0"));
+    EXPECT_FLOAT_EQ(host.getParameter(kKnobLinear), 0.5f);
+}
+
+TEST_F(Gallery, ALearnPressDoesNothingToTheHost)
+{
+    query(kSetLearning, nullptr, 1.0f);
+    click(centreX(1), kCentreY);  // the click-step knob: not even a step
+    drag(centreX(0), kCentreY, centreX(0), kCentreY - 40, 2);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(query(kLearnOpenings), 2);
+    EXPECT_FLOAT_EQ(host.getParameter(kKnobClickStep), 0.0f);
+
+    query(kSetLearning, nullptr, 0.0f);
+    click(centreX(1), kCentreY);
+    EXPECT_THAT(calls(), ElementsAre("begin 1", "set 1 0.1667", "end 1"));
+}
+
+TEST_F(Gallery, TheHostsValuesReachTheKnobs)
+{
+    const std::filesystem::path dir = KLEO_PNG_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string before = (dir / "gallery-plugin-before.png").string();
+    const std::string after = (dir / "gallery-plugin-after.png").string();
+    ASSERT_EQ(query(kRenderPNG, const_cast<char*>(before.c_str())), 1);
+    host.setParameter(kKnobSpring, 1.0f);  // the host automates
+    query(kIdle);
+    ASSERT_EQ(query(kRenderPNG, const_cast<char*>(after.c_str())), 1);
+
+    juce::ScopedJuceInitialiser_GUI library;
+    const juce::Image a = juce::ImageFileFormat::loadFrom(juce::File(before));
+    const juce::Image b = juce::ImageFileFormat::loadFrom(juce::File(after));
+    ASSERT_TRUE(a.isValid() && b.isValid());
+    ASSERT_EQ(a.getWidth(), kEditorWidth);
+    // The knob's body colour runs from blue at 0 to orange at 1.
+    const juce::Colour at0 = a.getPixelAt(centreX(2) - 8, kCentreY + 8);
+    const juce::Colour at1 = b.getPixelAt(centreX(2) - 8, kCentreY + 8);
+    EXPECT_GT(at0.getBlue(), at0.getRed());
+    EXPECT_GT(at1.getRed(), at1.getBlue());
+    EXPECT_EQ(a.getPixelAt(kKnobX[2] + 1, kKnobY + 1), juce::Colour(40, 44, 52)) << "the strip's margin keyed out";
+}

@@ -1,0 +1,29 @@
+# The widget gallery: a test plug-in whose editor holds one widget of each kind, built as a shared
+# object like the instrument (the GUI library inside, only its entry exported) and driven through
+# the offline host by the tests beside it.
+set(_kleo_gallery_dir ${CMAKE_CURRENT_SOURCE_DIR}/gallery)
+add_library(kleo_gallery_plugin MODULE ${_kleo_gallery_dir}/KleoGalleryPlugin.cpp ${_kleo_gallery_dir}/KleoGalleryEditor.cpp)
+target_link_libraries(kleo_gallery_plugin PRIVATE kleo_widgets kleo_vst kleo_vstgui kleo_product)
+target_include_directories(kleo_gallery_plugin PRIVATE ${_kleo_gallery_dir} ${PROJECT_SOURCE_DIR}/plugin)
+set(_kleo_gallery_exports ${CMAKE_CURRENT_BINARY_DIR}/kleo_gallery_plugin_exports.map)
+file(WRITE ${_kleo_gallery_exports} "{\n  global: VSTPluginMain;\n  local: *;\n};\n")
+target_link_options(kleo_gallery_plugin PRIVATE
+    -Wl,--version-script=${_kleo_gallery_exports} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+set_target_properties(kleo_gallery_plugin PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${_kleo_gallery_exports})
+
+file(GLOB _kleo_gallery_tests CONFIGURE_DEPENDS ${_kleo_gallery_dir}/*Test.cpp)
+foreach(t ${_kleo_gallery_tests})
+    get_filename_component(n ${t} NAME_WE)
+    add_executable(${n} ${t})
+    target_link_libraries(${n} PRIVATE kleo_test_support kleo_offline_host kleo_vstgui GTest::gtest_main GTest::gmock)
+    target_include_directories(${n} PRIVATE ${_kleo_gallery_dir})
+    add_dependencies(${n} kleo_gallery_plugin)
+    target_compile_definitions(${n} PRIVATE
+        KLEO_GALLERY_PLUGIN="$<TARGET_FILE:kleo_gallery_plugin>"
+        KLEO_PNG_DIR="${CMAKE_CURRENT_BINARY_DIR}/png")
+    gtest_discover_tests(${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+endforeach()

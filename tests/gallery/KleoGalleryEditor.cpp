@@ -1,0 +1,428 @@
+#include "KleoGalleryEditor.h"
+
+#include "AAnim.h"
+#include "ABitmap.h"
+#include "ADisplay.h"
+#include "AFrame.h"
+#include "AKnob.h"
+#include "APanel.h"
+#include "ATextEdit.h"
+#include "BitmapManager.h"
+#include "CFrame.h"
+#include "GuiInterface.h"
+#include "InstrumentInterface.h"
+#include "KleoGalleryProtocol.h"
+#include "KleoMessageThread.h"
+#include "VSTGUIJuce.h"
+#include "VstInstInterface.h"
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace kleo::gallery
+{
+namespace
+{
+enum BitmapNumber : int
+{
+    kKnobStrip = 9100,
+    kKnobSixStrip = 9101,
+    kUnderlay = 9102,
+    kAnimStrip = 9103,
+    kPicture = 9104,
+};
+constexpr int kKnobFrames = 31;
+constexpr int kAnimFrames = 8;
+
+// ---- artwork ---------------------------------------------------------------------------------------
+
+std::mutex libraryLock;
+int libraryUsers = 0;
+std::vector<juce::MemoryBlock> pngs;
+std::vector<BitmapResource> table;
+
+// Shapes are drawn smooth on a transparent image; what stays fully transparent becomes magenta, the
+// colour the widgets key out, so edges blend by their own alpha and never carry a magenta fringe.
+juce::Image keyed(juce::Image image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() == 0)
+                image.setPixelAt(x, y, juce::Colour(255, 0, 255));
+    return image;
+}
+
+// A knob strip: around it magenta (keyed out), a body whose colour moves from blue to orange with the
+// value and a white pointer at the value's angle (30° to 330° clockwise from straight down).
+juce::Image knobStrip(int frames, bool ring)
+{
+    const int s = kKnobSize;
+    juce::Image strip(juce::Image::ARGB, s, s * frames, true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float v = frames > 1 ? static_cast<float>(i) / static_cast<float>(frames - 1) : 0.0f;
+        const juce::Rectangle<float> cell(0.0f, static_cast<float>(i * s), static_cast<float>(s), static_cast<float>(s));
+        g.setColour(juce::Colour(40, 90, 200).interpolatedWith(juce::Colour(240, 140, 30), v));
+        g.fillEllipse(cell.reduced(ring ? 6.0f : 3.0f));
+        const float a = 0.5233333f + v * (5.7566667f - 0.5233333f);
+        const juce::Point<float> c = cell.getCentre();
+        const juce::Point<float> tip(c.x - std::sin(a) * (s * 0.42f), c.y + std::cos(a) * (s * 0.42f));
+        g.setColour(juce::Colours::white);
+        g.drawLine(c.x, c.y, tip.x, tip.y, 3.0f);
+    }
+    return strip;
+}
+
+// The underlay: a grey ring around the knob, one per frame.
+juce::Image underlayStrip(int frames)
+{
+    const int s = kKnobSize;
+    juce::Image strip(juce::Image::ARGB, s, s * frames, true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    for (int i = 0; i < frames; ++i)
+    {
+        const juce::Rectangle<float> cell(0.0f, static_cast<float>(i * s), static_cast<float>(s), static_cast<float>(s));
+        g.setColour(juce::Colour(200, 200, 200));
+        g.drawEllipse(cell.reduced(2.0f), 3.0f);
+    }
+    return strip;
+}
+
+// A spinning dot, one frame per eighth of a turn.
+juce::Image animStrip()
+{
+    const int s = 24;
+    juce::Image strip(juce::Image::ARGB, s, s * kAnimFrames, true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    for (int i = 0; i < kAnimFrames; ++i)
+    {
+        const juce::Rectangle<float> cell(0.0f, static_cast<float>(i * s), static_cast<float>(s), static_cast<float>(s));
+        const float a = static_cast<float>(i) * juce::MathConstants<float>::twoPi / kAnimFrames;
+        const juce::Point<float> c = cell.getCentre();
+        g.setColour(juce::Colour(120, 220, 120));
+        g.fillEllipse(c.x + std::sin(a) * 8.0f - 3.0f, c.y - std::cos(a) * 8.0f - 3.0f, 6.0f, 6.0f);
+    }
+    return strip;
+}
+
+juce::Image picture()
+{
+    juce::Image image(juce::Image::ARGB, 120, 24, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(60, 64, 80));
+    g.fillRoundedRectangle(0.0f, 0.0f, 120.0f, 24.0f, 6.0f);
+    g.setColour(juce::Colours::white);
+    g.setFont(juce::Font(CFontDesc::kDefaultFaceName, 12.0f, juce::Font::bold));
+    g.drawText("Still bitmap", 0, 0, 120, 24, juce::Justification::centred, false);
+    return image;
+}
+
+void makeArtwork()
+{
+    if (!table.empty())
+        return;
+    const std::pair<int, juce::Image> images[] = {
+        {kKnobStrip, knobStrip(kKnobFrames, false)},
+        {kKnobSixStrip, knobStrip(6, true)},
+        {kUnderlay, underlayStrip(kKnobFrames)},
+        {kAnimStrip, animStrip()},
+        {kPicture, picture()},
+    };
+    for (const auto& [id, image] : images)
+        pngs.push_back(vstgui_juce::encodePNG(keyed(image)));
+    for (size_t i = 0; i < pngs.size(); ++i)
+        table.push_back({images[i].first, static_cast<const unsigned char*>(pngs[i].getData()), pngs[i].getSize()});
+    BitmapResources::setTable(table.data(), table.size());
+}
+
+// ---- facades -----------------------------------------------------------------------------------------
+
+// The toolkit's facade, with learn mode set by the tests; learn openings are counted.
+class GalleryFacade : public InstrumentInterface
+{
+public:
+    GalleryFacade(VstInstInterface* plugin, const bool& learning, int& openings)
+        : InstrumentInterface(plugin), learning(learning), openings(openings)
+    {
+    }
+    void assignControl(Type, int, int) override {}
+    void clearControl(int) override {}
+    Type getControlType(int) override { return Type::kNone; }
+    int getControlId(int) override { return -1; }
+    void setControlMin(float) override {}
+    void setControlMax(float) override {}
+    float getControlMin(Type, int, int) override { return 0.0f; }
+    float getControlMax(Type, int, int) override { return 1.0f; }
+    bool isLearningControl() override { return learning; }
+    void startLearningControl(int id) override { startMidiLearn(id); }
+    void stopLearningControl(int id) override { stopMidiLearn(id); }
+    void openLearnWindow(AAssignableComponent*, int) override { ++openings; }
+    void openLearnWindow(APanel*, CPoint, int) override { ++openings; }
+    void closeLearnWindow() override {}
+
+private:
+    const bool& learning;
+    int& openings;
+};
+
+enum KnobStyle : int
+{
+    kPlainKnob,
+    kClickStepKnob,
+    kSpringKnob,
+    kUnderlayKnob,
+};
+enum DisplayStyle : int
+{
+    kLabel,
+    kTitle,
+};
+
+// The gallery's styles, made at their first lookup as a product's are.
+class GalleryGui : public GuiInterface
+{
+public:
+    void CreateKnobStyles() override
+    {
+        CBitmap* strip = BitmapManager::getTransparentBitmap(kKnobStrip);
+        knobStyles.emplace_back(strip, kKnobSize, kKnobSize, kKnobFrames, true);
+        knobStyles.back().doubleClickTime = 300;
+        knobStyles.emplace_back(BitmapManager::getTransparentBitmap(kKnobSixStrip), kKnobSize, kKnobSize, 6, true);
+        knobStyles.back().clickStep = true;
+        knobStyles.emplace_back(strip, kKnobSize, kKnobSize, kKnobFrames, true);
+        knobStyles.back().springBack = true;
+        knobStyles.emplace_back(strip, kKnobSize, kKnobSize, kKnobFrames, true, BitmapManager::getBitmap(kUnderlay));
+    }
+    void CreateDisplayStyles() override
+    {
+        displayStyles.emplace_back(nullptr, 80, 16, 10, CColor{220, 224, 223, 255}, 1, 0);
+        displayStyles.emplace_back(nullptr, 400, 22, 14, CColor{255, 255, 255, 255}, 0, 1);
+    }
+};
+
+// One entry of the gallery's layout.
+struct Entry
+{
+    enum Kind
+    {
+        kKnob,
+        kDisplay,
+    } kind;
+    int style;
+    int parameter;
+    int x, y;
+    const char* text;
+};
+
+// The gallery's layout: each control with its label under it. The buttons, choices, sliders,
+// switches and lamps take the lower half.
+constexpr Entry kLayout[] = {
+    {Entry::kDisplay, kTitle, -1, 20, 8, "Widget gallery: knobs, displays, animations"},
+    {Entry::kKnob, kPlainKnob, kKnobLinear, kKnobX[0], kKnobY, nullptr},
+    {Entry::kDisplay, kLabel, -1, kKnobX[0] - 20, kKnobY + 42, "Drag / reset"},
+    {Entry::kKnob, kClickStepKnob, kKnobClickStep, kKnobX[1], kKnobY, nullptr},
+    {Entry::kDisplay, kLabel, -1, kKnobX[1] - 20, kKnobY + 42, "Click steps"},
+    {Entry::kKnob, kSpringKnob, kKnobSpring, kKnobX[2], kKnobY, nullptr},
+    {Entry::kDisplay, kLabel, -1, kKnobX[2] - 20, kKnobY + 42, "Springs back"},
+    {Entry::kDisplay, kLabel, -1, kKnobX[3] - 20, kKnobY + 42, "Shift: 2nd id"},
+};
+
+// The root panel: a plain dark background.
+class GalleryPanel : public APanel
+{
+public:
+    GalleryPanel(InstrumentInterface* facade, GuiInterface* gui) : APanel(facade, gui) {}
+    ~GalleryPanel() override { removeDeleteAllComponents(); }
+    void paintBack(CDrawContext* context, CRect& rect, const CPoint&, unsigned char alpha) override
+    {
+        context->setFillColor(CColor{40, 44, 52, alpha});
+        context->fillRect(rect);
+    }
+};
+} // namespace
+
+struct GalleryEditor::Content
+{
+    std::unique_ptr<GalleryFacade> facade;
+    std::unique_ptr<GalleryGui> gui;
+    CFrame* frame = nullptr;
+    AFrame* host = nullptr;
+};
+
+GalleryEditor::GalleryEditor(AudioEffect* effect, VstInstInterface* plugin) : AEffGUIEditor(effect), plugin(plugin)
+{
+    rect = {0, 0, kEditorHeight, kEditorWidth};
+    BitmapManager::regist();
+}
+
+GalleryEditor::~GalleryEditor()
+{
+    close();
+    BitmapManager::unregist();
+}
+
+bool GalleryEditor::open(void* parentWindow)
+{
+    return openIn(parentWindow, true);
+}
+
+bool GalleryEditor::openOffscreen()
+{
+    return openIn(nullptr, false);
+}
+
+bool GalleryEditor::isOpen() const
+{
+    return content != nullptr;
+}
+
+bool GalleryEditor::openIn(void* parentWindow, bool needWindow)
+{
+    if (content != nullptr)
+        return true;
+    if (needWindow && parentWindow == nullptr)
+        return false;
+    AEffGUIEditor::open(parentWindow);
+    content = new Content;
+    content->facade = std::make_unique<GalleryFacade>(plugin, learning, openings);
+    content->gui = std::make_unique<GalleryGui>();
+    content->facade->setGuiInterface(content->gui.get());
+    content->gui->setInstrumentInterface(content->facade.get());
+
+    content->frame = new CFrame(CRect(0, 0, kEditorWidth, kEditorHeight), parentWindow, this);
+    if (needWindow && !content->frame->isOpen())
+    {
+        close();
+        return false;
+    }
+    content->host = new AFrame(CRect(0, 0, kEditorWidth, kEditorHeight), nullptr, 0, nullptr, CPoint(0, 0),
+                               content->frame, content->facade.get(), content->gui.get());
+    auto* panel = new GalleryPanel(content->facade.get(), content->gui.get());
+    panel->setBounds(0, 0, kEditorWidth, kEditorHeight);
+    for (const Entry& e : kLayout)
+    {
+        if (e.kind == Entry::kKnob)
+            panel->CreateKnob(e.style, e.parameter, e.x, e.y);
+        else
+            panel->CreateDisplay(e.style, e.text, e.x, e.y);
+    }
+    // A knob with a second id (the panel's factory makes single ones) on an underlay.
+    auto* twin = new AKnob(content->gui->GetKnobStyle(kUnderlayKnob), content->facade.get(), kKnobMain, kKnobSecond, true);
+    twin->setLocation(kKnobX[3], kKnobY);
+    panel->addComponent(twin);
+
+    auto* anim = new AAnim(content->facade.get(), BitmapManager::getTransparentBitmap(kAnimStrip), 24, 24, kAnimFrames);
+    anim->setBounds(398, 48, 24, 24);
+    panel->addComponent(anim);
+    panel->CreateDisplay(kLabel, "Animation", 370, kKnobY + 42);
+    auto* still = new ABitmap(kPicture, true);
+    still->setLocation(460, 48);
+    panel->addComponent(still);
+    auto* field = new ATextEdit(content->gui->GetDisplayStyle(kLabel), content->facade.get(), kTextEditId);
+    field->setTextType(ATextEdit::kInteger);
+    field->setLocation(620, 52);
+    panel->addComponent(field);
+    panel->CreateDisplay(kLabel, "Integer field", 620, kKnobY + 42);
+
+    content->host->setContentPanel(panel);
+    content->frame->setBackgroundColor(CColor{40, 44, 52, 255});
+    content->frame->addView(content->host);
+    return true;
+}
+
+void GalleryEditor::close()
+{
+    if (content == nullptr)
+        return;
+    if (content->host != nullptr)
+        content->host->close();
+    // The frame releases the frame host, which deletes the panel and its widgets; the facades go
+    // after them.
+    if (content->frame != nullptr)
+        content->frame->forget();
+    delete content;
+    content = nullptr;
+    AEffEditor::close();
+}
+
+void GalleryEditor::idle()
+{
+    if (content != nullptr && content->host != nullptr)
+    {
+        const CPoint& p = content->host->getLastMovePoint();
+        content->host->idle(static_cast<int>(p.x), static_cast<int>(p.y));
+    }
+    AEffGUIEditor::idle();
+}
+
+void GalleryEditor::setParameter(VstInt32 index, float value)
+{
+    if (content != nullptr)
+        content->gui->setParameter(index, value);
+}
+
+void GalleryEditor::mouseDown(const GalleryMouse& m)
+{
+    if (content == nullptr)
+        return;
+    CPoint p(m.x, m.y);
+    content->frame->onMouseDown(p, m.buttons);
+}
+
+void GalleryEditor::mouseMove(const GalleryMouse& m)
+{
+    if (content == nullptr)
+        return;
+    CPoint p(m.x, m.y);
+    content->frame->onMouseMoved(p, m.buttons);
+}
+
+void GalleryEditor::mouseUp(const GalleryMouse& m)
+{
+    if (content == nullptr)
+        return;
+    CPoint p(m.x, m.y);
+    content->frame->onMouseUp(p, m.buttons);
+}
+
+bool GalleryEditor::renderPNG(const char* path)
+{
+    if (content == nullptr || path == nullptr)
+        return false;
+    idle();
+    content->frame->updateBackingImage();
+    return content->frame->writePNG(path);
+}
+
+void GalleryEditor::setLearning(bool value)
+{
+    learning = value;
+}
+
+int GalleryEditor::learnOpenings() const
+{
+    return openings;
+}
+
+void guiLibraryAcquire()
+{
+    std::lock_guard<std::mutex> lock(libraryLock);
+    if (libraryUsers++ == 0)
+        KleoMessageThread::start(&makeArtwork);
+}
+
+void guiLibraryRelease()
+{
+    std::lock_guard<std::mutex> lock(libraryLock);
+    if (--libraryUsers == 0)
+        KleoMessageThread::stop([] {
+            BitmapManager::forgetAll();
+            BitmapResources::setTable(nullptr, 0);
+            table.clear();
+            pngs.clear();
+        });
+}
+} // namespace kleo::gallery
