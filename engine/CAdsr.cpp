@@ -361,92 +361,117 @@ void CAdsr::modulate(int v)
     effRelease_[v] = releaseSwitch_ ? effDecay_[v] : baseShortRelease_[v];
 }
 
-void CAdsr::render(int v, int segment)
+void CAdsr::renderVoices(const int* voices, const int* segments, int count)
 {
-    float* cur = output_[v].samples;
-    if (g_ > 0)
+    switch (count)
     {
-        std::memmove(cur - g_, cur + n_ - g_, static_cast<size_t>(g_) * sizeof(float));
-        if (std::fabs(cur[-1]) < kHistoryFlush)
-            cur[-1] = 0.0f;
+    case 1: renderLanes<1>(voices, segments); break;
+    case 2: renderLanes<2>(voices, segments); break;
+    case 3: renderLanes<3>(voices, segments); break;
+    default: renderLanes<kLanes>(voices, segments); break;
     }
+}
 
+// Every lane runs the segments of one voice: each segment runs until its end test is met, then
+// hands the rest of the block to the next (attack to decay, decay or release to a flat level);
+// a voice changes segment at most twice per block. Once every lane is flat the rest of the
+// block is filled.
+template <int L>
+void CAdsr::renderLanes(const int* voices, const int* segments)
+{
+    float* cur[L];
+    double y[L], c[L], target[L], peak[L], sustain[L], decayTarget[L];
+    bool holds[L];
+    int segment[L];
     const double thr = threshold_;
-    const double peak = peak_[v];
-    const double sustain = effSustain_[v];
-    const double decayTarget = sustain - undershoot_ * peak;
-    const bool holds = holding_[v] != 0 || holdPedal_ != 0;
-    double y = out_[v];
-    double c = 0.0, target = y;
-    switch (segment)
+    int active = 0;
+    for (int l = 0; l < L; ++l)
     {
-    case kSegAttack: c = effAttack_[v]; target = peak * attackFactor_; break;
-    case kSegDecay: c = effDecay_[v]; target = decayTarget; break;
-    case kSegRelease: c = effRelease_[v]; target = 0.0 - undershoot_ * peak; break;
-    default: break;
+        const int v = voices[l];
+        cur[l] = output_[v].samples;
+        if (g_ > 0)
+        {
+            std::memmove(cur[l] - g_, cur[l] + n_ - g_, static_cast<size_t>(g_) * sizeof(float));
+            if (std::fabs(cur[l][-1]) < kHistoryFlush)
+                cur[l][-1] = 0.0f;
+        }
+        peak[l] = peak_[v];
+        sustain[l] = effSustain_[v];
+        decayTarget[l] = sustain[l] - undershoot_ * peak[l];
+        holds[l] = holding_[v] != 0 || holdPedal_ != 0;
+        y[l] = out_[v];
+        c[l] = 0.0;
+        target[l] = y[l];
+        segment[l] = segments[l];
+        switch (segment[l])
+        {
+        case kSegAttack: c[l] = effAttack_[v]; target[l] = peak[l] * attackFactor_; break;
+        case kSegDecay: c[l] = effDecay_[v]; target[l] = decayTarget[l]; break;
+        case kSegRelease: c[l] = effRelease_[v]; target[l] = 0.0 - undershoot_ * peak[l]; break;
+        default: break;
+        }
+        if (segment[l] != kSegFlat)
+            ++active;
     }
 
     long i = 0;
-    // Each segment loop runs until its end test is met, then hands the rest of the block to
-    // the next segment; a voice changes segment at most twice per block.
-    if (segment == kSegAttack)
+    for (; i < n_ && active > 0; ++i)
     {
-        for (; i < n_; ++i)
+        for (int l = 0; l < L; ++l)
         {
-            y += c * (target - y);
-            if (y > peak - thr)
+            switch (segment[l])
             {
-                state_[v] = kDecay;
-                y = peak;
-                cur[i++] = static_cast<float>(y);
-                segment = kSegDecay;
-                c = effDecay_[v];
-                target = decayTarget;
+            case kSegAttack:
+                y[l] += c[l] * (target[l] - y[l]);
+                if (y[l] > peak[l] - thr)
+                {
+                    state_[voices[l]] = kDecay;
+                    y[l] = peak[l];
+                    segment[l] = kSegDecay;
+                    c[l] = effDecay_[voices[l]];
+                    target[l] = decayTarget[l];
+                }
+                cur[l][i] = static_cast<float>(y[l]);
+                break;
+            case kSegDecay:
+                y[l] += c[l] * (target[l] - y[l]);
+                if (y[l] < sustain[l] + thr)
+                {
+                    state_[voices[l]] = holds[l] ? kReleased : kSustain;
+                    y[l] = sustain[l];
+                    segment[l] = kSegFlat;
+                    --active;
+                }
+                cur[l][i] = static_cast<float>(y[l]);
+                break;
+            case kSegRelease:
+                y[l] += c[l] * (target[l] - y[l]);
+                if (y[l] < thr)
+                {
+                    state_[voices[l]] = kFinished;
+                    y[l] = 0.0;
+                    segment[l] = kSegFlat;
+                    --active;
+                }
+                cur[l][i] = static_cast<float>(y[l]);
+                break;
+            default:
+                cur[l][i] = static_cast<float>(y[l]);
                 break;
             }
-            cur[i] = static_cast<float>(y);
         }
     }
-    if (segment == kSegDecay)
+    for (int l = 0; l < L; ++l)
     {
-        for (; i < n_; ++i)
-        {
-            y += c * (target - y);
-            if (y < sustain + thr)
-            {
-                state_[v] = holds ? kReleased : kSustain;
-                y = sustain;
-                cur[i++] = static_cast<float>(y);
-                segment = kSegFlat;
-                break;
-            }
-            cur[i] = static_cast<float>(y);
-        }
+        const float flat = static_cast<float>(y[l]);
+        std::fill(cur[l] + i, cur[l] + n_, flat);
+        out_[voices[l]] = y[l];
     }
-    else if (segment == kSegRelease)
-    {
-        for (; i < n_; ++i)
-        {
-            y += c * (target - y);
-            if (y < thr)
-            {
-                state_[v] = kFinished;
-                y = 0.0;
-                cur[i++] = 0.0f;
-                segment = kSegFlat;
-                break;
-            }
-            cur[i] = static_cast<float>(y);
-        }
-    }
-    const float flat = static_cast<float>(y);
-    for (; i < n_; ++i)
-        cur[i] = flat;
-    out_[v] = y;
 }
 
-void CAdsr::renderVoice(int v)
+int CAdsr::prepareVoice(int v)
 {
+    int segment = -1;
     switch (state_[v])
     {
     case kIdle:
@@ -456,32 +481,29 @@ void CAdsr::renderVoice(int v)
             refill_[v] = 0;
             std::fill(output_[v].samples - g_, output_[v].samples + n_, 0.0f);
         }
-        return;
+        return -1;
     case kGateOn:
         state_[v] = kAttack;
-        if (out_[v] == 0.0)
-            render(v, kSegFlat);  // one block of silence, the attack starts with the next
-        else
-            render(v, kSegAttack);
+        // One block of silence from rest: the attack starts with the next.
+        segment = out_[v] == 0.0 ? kSegFlat : kSegAttack;
         break;
-    case kAttack: render(v, kSegAttack); break;
+    case kAttack: segment = kSegAttack; break;
     case kDecay:
-    case kSustain: render(v, kSegDecay); break;
-    case kReleased:
-        render(v, holding_[v] == 0 && holdPedal_ == 0 ? kSegRelease : kSegDecay);
-        break;
+    case kSustain: segment = kSegDecay; break;
+    case kReleased: segment = holding_[v] == 0 && holdPedal_ == 0 ? kSegRelease : kSegDecay; break;
     case kFinished:
         // The block that ended the release may still hold its last non-zero samples; a
         // finished envelope reads as silence from the next block on.
         if (out_[v] != 0.0 || output_[v].samples[n_ - 1] != 0.0f || output_[v].samples[0] != 0.0f)
         {
             out_[v] = 0.0;
-            render(v, kSegFlat);
+            segment = kSegFlat;
         }
         break;
     default: break;
     }
     refill_[v] = 1;
+    return segment;
 }
 
 void CAdsr::GestionAdsr()
@@ -508,10 +530,25 @@ void CAdsr::GestionAdsr()
             break;
         }
     }
+    // Voices are independent of each other: the ones with a segment to render are gathered
+    // into groups rendered side by side.
+    int group[kLanes], segments[kLanes];
+    int grouped = 0;
     for (int v = 0; v < count; ++v)
     {
         gate(v);
         modulate(v);
-        renderVoice(v);
+        const int segment = prepareVoice(v);
+        if (segment < 0)
+            continue;
+        group[grouped] = v;
+        segments[grouped++] = segment;
+        if (grouped == kLanes)
+        {
+            renderVoices(group, segments, grouped);
+            grouped = 0;
+        }
     }
+    if (grouped > 0)
+        renderVoices(group, segments, grouped);
 }

@@ -95,8 +95,15 @@ private:
     void computeBase(int v);
     void gate(int v);
     void modulate(int v);
-    void renderVoice(int v);
-    void render(int v, int segment);
+    // Decides the voice's segment for this block (and the state changes that come first);
+    // returns -1 when nothing is rendered.
+    int prepareVoice(int v);
+    // Renders voices side by side, each from its own segment: their one-pole recursions are
+    // independent, so interleaving them keeps the processor busy where one voice would wait.
+    static constexpr int kLanes = 4;
+    void renderVoices(const int* voices, const int* segments, int count);
+    template <int L>
+    void renderLanes(const int* voices, const int* segments);
     void gateOn(int v);
     void gateOff(int v);
 

@@ -95,7 +95,7 @@ long CVca::Init(ParamVca* record, long mode, float sampleRate)
     m_needsClearing = false;
 
     const long span = g + n;
-    const size_t total = static_cast<size_t>(2 * kVoices * span + n);
+    const size_t total = static_cast<size_t>(2 * kVoices * span + kLanes * n);
     m_storage = new (std::nothrow) float[total];
     if (m_storage == nullptr || m_shaper.Init(sampleRate) != 0)
     {
@@ -292,9 +292,8 @@ void CVca::ClearVoice(Voice& v, long voice)
 // Fills the gain buffer: envelope (clamped to 0..1) times 1 + q, q gliding per sample towards
 // the modulation target. Without modulation the target is 1, so the gain settles at twice
 // the envelope; the master gain of half the level brings it back to envelope x level.
-void CVca::TraitBufferModulation(Voice& v)
+void CVca::TraitBufferModulation(Voice& v, float* __restrict gain)
 {
-    float* __restrict gain = m_gain;
     const long n = m_blockLength;
     const BufferAudio* env = v.envelope;
     if (env == nullptr || env->samples == nullptr)
@@ -355,49 +354,66 @@ void CVca::TraitBufferModulation(Voice& v)
     v.modulationGain = q;
 }
 
-void CVca::RenderVoice(Voice& v, long voice)
+void CVca::RenderVoices(const long* voices, int count)
+{
+    switch (count)
+    {
+    case 1: RenderLanes<1>(voices); break;
+    case 2: RenderLanes<2>(voices); break;
+    case 3: RenderLanes<3>(voices); break;
+    default: RenderLanes<kLanes>(voices); break;
+    }
+}
+
+// Each lane runs exactly the one-voice recursion: DC tracker, gain, low-passed copy.
+template <int L>
+void CVca::RenderLanes(const long* voices)
 {
     const long n = m_blockLength;
     const long g = m_history;
-    TraitBufferModulation(v);
-    std::memmove(v.output.samples - g, v.output.samples + n - g, static_cast<size_t>(g) * sizeof(float));
-    std::memmove(v.outputLowPassed.samples - g, v.outputLowPassed.samples + n - g,
-                 static_cast<size_t>(g) * sizeof(float));
-
-    float* __restrict out = v.output.samples;
-    float* __restrict low = v.outputLowPassed.samples;
-    if (v.input == nullptr || v.input->samples == nullptr)
+    Voice* vo[L];
+    const float* x[L];
+    const float* gain[L];
+    float* out[L];
+    float* low[L];
+    float dc[L], prev[L], lp[L];
+    for (int l = 0; l < L; ++l)
     {
-        // The low-passed copy is cleared as well: left alone it would repeat its last block.
-        std::fill(out, out + n, 0.0f);
-        std::fill(low, low + n, 0.0f);
-        v.dc = 0.0f;
-        v.previous = 0.0f;
-        v.lowPassed = 0.0f;
-        return;
+        Voice& v = m_voices[voices[l]];
+        vo[l] = &v;
+        float* gl = m_gain + l * n;
+        TraitBufferModulation(v, gl);
+        std::memmove(v.output.samples - g, v.output.samples + n - g, static_cast<size_t>(g) * sizeof(float));
+        std::memmove(v.outputLowPassed.samples - g, v.outputLowPassed.samples + n - g,
+                     static_cast<size_t>(g) * sizeof(float));
+        x[l] = v.input->samples;
+        gain[l] = gl;
+        out[l] = v.output.samples;
+        low[l] = v.outputLowPassed.samples;
+        dc[l] = v.dc;
+        prev[l] = v.previous;
+        lp[l] = v.lowPassed;
     }
 
-    const float* __restrict x = v.input->samples;
-    const float* __restrict gain = m_gain;
     const float a = m_dcA;
     const float b = m_dcB;
     const float k1 = m_lowK1;
     const float k2 = m_lowK2;
-    float dc = v.dc;
-    float prev = v.previous;
-    float lp = v.lowPassed;
-
     if (!m_softClip)
     {
         const float master = m_masterGain;
         for (long i = 0; i < n; ++i)
         {
-            dc = a * dc + b * x[i];
-            const float s = (x[i] - dc) * gain[i] * master;
-            lp = (prev + s - k1 * lp) * k2;
-            prev = s;
-            out[i] = s;
-            low[i] = lp;
+            for (int l = 0; l < L; ++l)
+            {
+                const float xi = x[l][i];
+                dc[l] = a * dc[l] + b * xi;
+                const float s = (xi - dc[l]) * gain[l][i] * master;
+                lp[l] = (prev[l] + s - k1 * lp[l]) * k2;
+                prev[l] = s;
+                out[l][i] = s;
+                low[l][i] = lp[l];
+            }
         }
     }
     else
@@ -405,23 +421,34 @@ void CVca::RenderVoice(Voice& v, long voice)
         const float master = m_masterGain * kSoftClipDrive;
         for (long i = 0; i < n; ++i)
         {
-            dc = a * dc + b * x[i];
-            out[i] = (x[i] - dc) * gain[i] * master;
+            for (int l = 0; l < L; ++l)
+            {
+                const float xi = x[l][i];
+                dc[l] = a * dc[l] + b * xi;
+                out[l][i] = (xi - dc[l]) * gain[l][i] * master;
+            }
         }
-        m_shaper.Traitement(out, n, voice);
+        for (int l = 0; l < L; ++l)
+            m_shaper.Traitement(out[l], n, voices[l]);
         for (long i = 0; i < n; ++i)
         {
-            const float s = out[i] * kSoftClipMakeUp;
-            lp = (prev + s - k1 * lp) * k2;
-            prev = s;
-            out[i] = s;
-            low[i] = lp;
+            for (int l = 0; l < L; ++l)
+            {
+                const float s = out[l][i] * kSoftClipMakeUp;
+                lp[l] = (prev[l] + s - k1 * lp[l]) * k2;
+                prev[l] = s;
+                out[l][i] = s;
+                low[l][i] = lp[l];
+            }
         }
     }
 
-    v.dc = flushState(dc);
-    v.previous = flushState(prev);
-    v.lowPassed = flushState(lp);
+    for (int l = 0; l < L; ++l)
+    {
+        vo[l]->dc = flushState(dc[l]);
+        vo[l]->previous = flushState(prev[l]);
+        vo[l]->lowPassed = flushState(lp[l]);
+    }
 }
 
 void CVca::GestionVca()
@@ -444,12 +471,42 @@ void CVca::GestionVca()
     if (m_masterGain < kMasterFloor)
         m_masterGain = 0.0f;
 
+    // Voices are independent of each other (each has its own states, buffers and shaper
+    // history), so playing ones are gathered into groups rendered side by side.
+    long group[kLanes];
+    int grouped = 0;
     for (long v = 0; v < m_voiceCount; ++v)
     {
         Voice& vo = m_voices[v];
         if (vo.state == kPlaying)
-            RenderVoice(vo, v);
+        {
+            if (vo.input == nullptr || vo.input->samples == nullptr)
+            {
+                // Without input the voice is silent; the low-passed copy is cleared as well,
+                // left alone it would repeat its last block.
+                TraitBufferModulation(vo, m_gain);
+                const long n = m_blockLength;
+                const long g = m_history;
+                std::memmove(vo.output.samples - g, vo.output.samples + n - g, static_cast<size_t>(g) * sizeof(float));
+                std::memmove(vo.outputLowPassed.samples - g, vo.outputLowPassed.samples + n - g,
+                             static_cast<size_t>(g) * sizeof(float));
+                std::fill(vo.output.samples, vo.output.samples + n, 0.0f);
+                std::fill(vo.outputLowPassed.samples, vo.outputLowPassed.samples + n, 0.0f);
+                vo.dc = 0.0f;
+                vo.previous = 0.0f;
+                vo.lowPassed = 0.0f;
+                continue;
+            }
+            group[grouped++] = v;
+            if (grouped == kLanes)
+            {
+                RenderVoices(group, grouped);
+                grouped = 0;
+            }
+        }
         else if (vo.dc != 0.0f)
             ClearVoice(vo, v);
     }
+    if (grouped > 0)
+        RenderVoices(group, grouped);
 }

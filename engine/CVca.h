@@ -97,8 +97,15 @@ private:
     };
 
     void SetRateCoefficients();
-    void TraitBufferModulation(Voice& v);
-    void RenderVoice(Voice& v, long voice);
+    // Voices rendered side by side: their recursions are independent, so interleaving them
+    // keeps the processor busy where one voice alone would wait on its own last sample.
+    static constexpr int kLanes = 4;
+
+    void TraitBufferModulation(Voice& v, float* gain);
+    // Renders up to kLanes playing voices with their inputs attached, interleaved.
+    void RenderVoices(const long* voices, int count);
+    template <int L>
+    void RenderLanes(const long* voices);
     void ClearVoice(Voice& v, long voice);
     static void ClearBuffer(BufferAudio& b);
 
@@ -122,6 +129,6 @@ private:
     bool m_needsClearing = false;
     bool m_initialised = false;
     float* m_storage = nullptr;
-    float* m_gain = nullptr;
+    float* m_gain = nullptr;  // kLanes rows of N: the gains of the voices being rendered
     Voice m_voices[kVoices];
 };
