@@ -35,8 +35,13 @@ void sectionCoefficients(long n, double r, double eightFs, const double* __restr
         const double k = 1.0 - eightFs / designW[i];
         kT[i] = k;
         gT[i] = 1.0 / (2.0 - k);
-        cT[i] = r * feedback[i] / gain[i];
     }
+    // Without resonance C is exactly 0 (table values are finite and the gains positive).
+    if (r == 0.0)
+        std::fill(cT, cT + n, 0.0);
+    else
+        for (long i = 0; i < n; ++i)
+            cT[i] = r * feedback[i] / gain[i];
 }
 
 inline float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
@@ -100,6 +105,9 @@ struct CFiltrage::Impl
     float* laneOut = nullptr;
     kleo::filtre::Kernels kernels{};
     double* work = nullptr;  // six rows of N per-sample values used while preparing a voice
+    kleo::filtre::RowSet rows{};  // the design rows for rowsResonance
+    float rowsResonance = 0.0f;
+    bool rowsValid = false;
 
     Impl() { reset(); }
 
@@ -265,7 +273,13 @@ bool CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
         b = 5e-5f * r * r * r * r;
     }
 
-    const RowSet rows = rowsFor(r);
+    // Voices usually share their resonance: the interpolated rows are kept for the last one.
+    if (!rowsValid || r != rowsResonance)
+    {
+        rows = rowsFor(r);
+        rowsResonance = r;
+        rowsValid = true;
+    }
     const double cutOff = smoothed[v];
     const float* x = in->samples;
 

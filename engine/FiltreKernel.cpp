@@ -221,14 +221,26 @@ __attribute__((target("avx2"))) void runAvx2(const LaneBlock& b, long n, int use
 }
 
 // The masked gathers with a defined pass-through value read the same as the plain ones
-// without leaving the compiler an undefined register to warn about.
-__attribute__((target("avx2"))) inline __m128 gatherF(const float* base, __m128i idx)
+// without leaving the compiler an undefined register to warn about. Gathers are slow on some
+// processors, and a smooth modulation usually keeps four neighbouring samples in one table
+// cell: then one entry is read and broadcast instead (the same value either way).
+__attribute__((target("avx2"))) inline bool sameIndex(__m128i idx)
 {
+    const __m128i first = _mm_shuffle_epi32(idx, 0);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(idx, first)) == 0xffff;
+}
+
+__attribute__((target("avx2"))) inline __m128 gatherF(const float* base, __m128i idx, bool same)
+{
+    if (same)
+        return _mm_set1_ps(base[_mm_cvtsi128_si32(idx)]);
     return _mm_mask_i32gather_ps(_mm_setzero_ps(), base, idx, _mm_castsi128_ps(_mm_set1_epi32(-1)), 4);
 }
 
-__attribute__((target("avx2"))) inline __m256d gatherD(const double* base, __m128i idx)
+__attribute__((target("avx2"))) inline __m256d gatherD(const double* base, __m128i idx, bool same)
 {
+    if (same)
+        return _mm256_set1_pd(base[_mm_cvtsi128_si32(idx)]);
     return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, idx, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
 }
 
@@ -250,8 +262,9 @@ __attribute__((target("avx2"))) void lookupAvx2(long n, const float* m, double c
         const __m128 w = _mm_sub_ps(semis, _mm_cvtepi32_ps(whole));
         const __m128i at = _mm_add_epi32(whole, centre);
         const __m128i next = _mm_min_epi32(_mm_add_epi32(at, _mm_set1_epi32(1)), last);
-        const __m128 ratio = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(oneF, w), gatherF(pitch, at)),
-                                        _mm_mul_ps(w, gatherF(pitch, next)));
+        const bool oneEntry = sameIndex(at);
+        const __m128 ratio = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(oneF, w), gatherF(pitch, at, oneEntry)),
+                                        _mm_mul_ps(w, gatherF(pitch, next, oneEntry)));
 
         __m256d f = _mm256_mul_pd(_mm256_cvtps_pd(ratio), cut);
         f = _mm256_max_pd(f, minHz);
@@ -268,14 +281,15 @@ __attribute__((target("avx2"))) void lookupAvx2(long n, const float* m, double c
         const __m256d t = _mm256_sub_pd(scaled, _mm256_cvtepi32_pd(wholeF));
         const __m256d u = _mm256_sub_pd(one, t);
         const __m128i j = _mm_add_epi32(wholeF, _mm256_cvttpd_epi32(offset));
+        const bool oneCell = sameIndex(j);
 
-        const __m256d hz = _mm256_add_pd(_mm256_mul_pd(u, gatherD(rows.designHz, j)),
-                                         _mm256_mul_pd(t, gatherD(rows.designHz + 1, j)));
+        const __m256d hz = _mm256_add_pd(_mm256_mul_pd(u, gatherD(rows.designHz, j, oneCell)),
+                                         _mm256_mul_pd(t, gatherD(rows.designHz + 1, j, oneCell)));
         const __m256d fb =
-            _mm256_add_pd(_mm256_mul_pd(u, _mm256_cvtps_pd(gatherF(rows.feedback, j))),
-                          _mm256_mul_pd(t, _mm256_cvtps_pd(gatherF(rows.feedback + 1, j))));
-        const __m256d gn = _mm256_add_pd(_mm256_mul_pd(u, _mm256_cvtps_pd(gatherF(rows.gain, j))),
-                                         _mm256_mul_pd(t, _mm256_cvtps_pd(gatherF(rows.gain + 1, j))));
+            _mm256_add_pd(_mm256_mul_pd(u, _mm256_cvtps_pd(gatherF(rows.feedback, j, oneCell))),
+                          _mm256_mul_pd(t, _mm256_cvtps_pd(gatherF(rows.feedback + 1, j, oneCell))));
+        const __m256d gn = _mm256_add_pd(_mm256_mul_pd(u, _mm256_cvtps_pd(gatherF(rows.gain, j, oneCell))),
+                                         _mm256_mul_pd(t, _mm256_cvtps_pd(gatherF(rows.gain + 1, j, oneCell))));
         _mm256_storeu_pd(designW + i, _mm256_mul_pd(_mm256_blendv_pd(hz, f, low), twoPi));
         _mm256_storeu_pd(feedback + i, _mm256_blendv_pd(fb, one, low));
         _mm256_storeu_pd(gain + i, _mm256_blendv_pd(gn, one, low));
