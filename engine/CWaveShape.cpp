@@ -109,27 +109,34 @@ namespace
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 using Vec = double __attribute__((vector_size(4 * sizeof(double))));
+using Vec8 = double __attribute__((vector_size(8 * sizeof(double))));
 // Four floats at any float-aligned address.
 using FVec = float __attribute__((vector_size(4 * sizeof(float)), aligned(4), may_alias));
 
-[[gnu::always_inline]] inline Vec loadD(const double* p)
+template <typename VT>
+[[gnu::always_inline]] inline VT loadD(const double* p)
 {
-    Vec v;
+    VT v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-[[gnu::always_inline]] inline void storeD(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+template <typename VT>
+[[gnu::always_inline]] inline void storeD(double* p, VT v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
-// Interpolation sums of 4V consecutive samples from j, kept in registers across the 32 taps:
-// the accumulators of several samples are independent, so their additions overlap. Each sum
-// is formed tap by tap from 0, as in the scalar form.
-template <typename Trait, int V>
+// Interpolation sums of V vectors of consecutive samples from j, kept in registers across the
+// 32 taps: the accumulators of several samples are independent, so their additions overlap.
+// Each sum is formed tap by tap from 0, as in the scalar form, whatever the vector width.
+template <typename Trait, typename VT, int V>
 [[gnu::always_inline]] inline void interpolate(const Filter& flt, const float* newest, int j, double* u0, double* u1)
 {
-    Vec a0[V], a1[V];
+    constexpr int W = sizeof(VT) / sizeof(double);
+    VT a0[V], a1[V];
     for (int v = 0; v < V; ++v)
-        a0[v] = a1[v] = Vec{};
+        a0[v] = a1[v] = VT{};
     for (int k = 0; k < 32; ++k)
     {
         const float* src = newest - 1 - k + j;
@@ -137,43 +144,47 @@ template <typename Trait, int V>
         const double c1 = flt.phase1[k];
         for (int v = 0; v < V; ++v)
         {
-            const Vec x = Trait::widen(src + 4 * v);
+            const VT x = Trait::template widen<VT>(src + W * v);
             a0[v] += x * c0;
             a1[v] += x * c1;
         }
     }
     for (int v = 0; v < V; ++v)
     {
-        storeD(u0 + j + 4 * v, a0[v]);
-        storeD(u1 + j + 4 * v, a1[v]);
+        storeD(u0 + j + W * v, a0[v]);
+        storeD(u1 + j + W * v, a1[v]);
     }
 }
 
-// Decimation sums of 4V consecutive samples from j over the 33 tap pairs, likewise.
-template <int V>
+// Decimation sums of V vectors of consecutive samples from j over the 33 tap pairs, likewise.
+template <typename VT, int V>
 [[gnu::always_inline]] inline void decimate(const Filter& flt, const double* e0, const double* e1, int j, double* acc)
 {
-    Vec a[V];
+    constexpr int W = sizeof(VT) / sizeof(double);
+    VT a[V];
     for (int v = 0; v < V; ++v)
-        a[v] = Vec{};
+        a[v] = VT{};
     for (int r = 0; r < 33; ++r)
     {
         const double ce = flt.h[2 * r];
         const double co = flt.h[2 * r + 1];
         for (int v = 0; v < V; ++v)
         {
-            const int at = 33 - r + j + 4 * v;
-            a[v] += loadD(e1 + at) * ce + loadD(e0 + at) * co;
+            const int at = 33 - r + j + W * v;
+            a[v] += loadD<VT>(e1 + at) * ce + loadD<VT>(e0 + at) * co;
         }
     }
     for (int v = 0; v < V; ++v)
-        storeD(acc + j + 4 * v, a[v]);
+        storeD(acc + j + W * v, a[v]);
 }
 
 // The plain build: four floats widened by the generic conversion, values shaped one at a time.
 struct PlainTrait
 {
-    [[gnu::always_inline]] static Vec widen(const float* p)
+    static constexpr bool kEightWide = false;
+
+    template <typename VT>
+    [[gnu::always_inline]] static VT widen(const float* p)
     {
         return __builtin_convertvector(*reinterpret_cast<const FVec*>(p), Vec);
     }
@@ -208,10 +219,18 @@ template <typename Trait>
     double u1[kChunk];
     const float* newest = ih + w;
     int j = 0;
-    for (; j + 16 <= count; j += 16)
-        interpolate<Trait, 4>(flt, newest, j, u0, u1);
+    if constexpr (Trait::kEightWide)
+    {
+        for (; j + 16 <= count; j += 16)
+            interpolate<Trait, Vec8, 2>(flt, newest, j, u0, u1);
+        for (; j + 8 <= count; j += 8)
+            interpolate<Trait, Vec8, 1>(flt, newest, j, u0, u1);
+    }
+    else
+        for (; j + 16 <= count; j += 16)
+            interpolate<Trait, Vec, 4>(flt, newest, j, u0, u1);
     for (; j + 4 <= count; j += 4)
-        interpolate<Trait, 1>(flt, newest, j, u0, u1);
+        interpolate<Trait, Vec, 1>(flt, newest, j, u0, u1);
     for (; j < count; ++j)
     {
         double s0 = 0.0, s1 = 0.0;
@@ -250,10 +269,18 @@ template <typename Trait>
     }
     double acc[kChunk];
     j = 0;
-    for (; j + 16 <= count; j += 16)
-        decimate<4>(flt, e0, e1, j, acc);
+    if constexpr (Trait::kEightWide)
+    {
+        for (; j + 16 <= count; j += 16)
+            decimate<Vec8, 2>(flt, e0, e1, j, acc);
+        for (; j + 8 <= count; j += 8)
+            decimate<Vec8, 1>(flt, e0, e1, j, acc);
+    }
+    else
+        for (; j + 16 <= count; j += 16)
+            decimate<Vec, 4>(flt, e0, e1, j, acc);
     for (; j + 4 <= count; j += 4)
-        decimate<1>(flt, e0, e1, j, acc);
+        decimate<Vec, 1>(flt, e0, e1, j, acc);
     for (; j < count; ++j)
     {
         double a = 0.0;
@@ -278,7 +305,10 @@ void chunkPlain(const float* table, float* ih, float* oh, int w, int wo, float* 
 // which flattens everything it calls.)
 struct Avx2Trait
 {
-    __attribute__((target("avx2"))) static Vec widen(const float* p)
+    static constexpr bool kEightWide = false;
+
+    template <typename VT>
+    __attribute__((target("avx2"))) static VT widen(const float* p)
     {
         return (Vec)_mm256_cvtps_pd(_mm_loadu_ps(p));
     }
@@ -321,9 +351,40 @@ __attribute__((target("avx2"), flatten)) void chunkAvx2(const float* table, floa
     chunkBody<Avx2Trait>(table, ih, oh, w, wo, samples, count);
 }
 
+// AVX-512: eight doubles per operation where whole groups of eight samples allow.
+struct Avx512Trait
+{
+    static constexpr bool kEightWide = true;
+
+    template <typename VT>
+    __attribute__((target("avx512f"))) static VT widen(const float* p)
+    {
+        if constexpr (sizeof(VT) == sizeof(Vec8))
+            return (Vec8)_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(p));
+        else
+            return (Vec)_mm256_cvtps_pd(_mm_loadu_ps(p));
+    }
+
+    __attribute__((target("avx512f"))) static void shape(const float* table, const double* u, float* out, int n)
+    {
+        Avx2Trait::shape(table, u, out, n);
+    }
+};
+
+__attribute__((target("avx512f"), flatten)) void chunkAvx512(const float* table, float* ih, float* oh, int w,
+                                                             int wo, float* samples, int count)
+{
+    chunkBody<Avx512Trait>(table, ih, oh, w, wo, samples, count);
+}
+
 CWaveShape::Kernel selectKernel()
 {
-    return kleo::UseWideKernels() ? chunkAvx2 : chunkPlain;
+    switch (kleo::WidestKernels())
+    {
+    case kleo::KernelLevel::kAvx512: return chunkAvx512;
+    case kleo::KernelLevel::kAvx2: return chunkAvx2;
+    default: return chunkPlain;
+    }
 }
 #else
 CWaveShape::Kernel selectKernel()

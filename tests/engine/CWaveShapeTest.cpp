@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -176,17 +177,11 @@ TEST_F(WaveShape, MatchesThePerSampleFormAcrossBlockSizesAndHistoryWraps)
     }
 }
 
-// The AVX2 build of the filter loops and the table lookup computes what the plain build does,
-// to the bit: every block length (the loops' tails), gentle and saturating levels, tiny inputs.
-TEST(WaveShapeBuilds, PlainAndWideBuildsAgreeToTheBit)
+// Every wider build of the filter loops and the table lookup this processor runs (AVX2,
+// AVX-512) computes what the plain build does, to the bit: every block length (the loops'
+// tails), gentle and saturating levels, tiny inputs.
+TEST(WaveShapeBuilds, EveryBuildAgreesWithThePlainOneToTheBit)
 {
-    kleo::ForcePlainKernels(true);
-    CWaveShape plain;
-    ASSERT_EQ(plain.Init(static_cast<float>(kFs)), 0);
-    kleo::ForcePlainKernels(false);
-    CWaveShape wide;
-    ASSERT_EQ(wide.Init(static_cast<float>(kFs)), 0);
-
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
     std::vector<float> x(6000);
@@ -195,12 +190,27 @@ TEST(WaveShapeBuilds, PlainAndWideBuildsAgreeToTheBit)
         const float level = i < 2000 ? 0.5f : (i < 4000 ? 12.0f : 1e-21f);
         x[i] = uni(rng) * level;
     }
-    for (size_t block = 1; block <= 70; block += (block < 20 ? 1 : 7))
+    auto shaperAt = [](kleo::KernelLevel level) {
+        kleo::LimitKernels(level);
+        auto s = std::make_unique<CWaveShape>();
+        EXPECT_EQ(s->Init(static_cast<float>(kFs)), 0);
+        kleo::ForcePlainKernels(false);
+        return s;
+    };
+    auto plain = shaperAt(kleo::KernelLevel::kPlain);
+    for (const auto level : {kleo::KernelLevel::kAvx2, kleo::KernelLevel::kAvx512})
     {
-        SCOPED_TRACE(block);
-        const auto a = run(plain, x, 3, block);
-        const auto b = run(wide, x, 3, block);
-        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+        if (static_cast<int>(level) > static_cast<int>(kleo::ProcessorKernels()))
+            continue;
+        SCOPED_TRACE(static_cast<int>(level));
+        auto wide = shaperAt(level);
+        for (size_t block = 1; block <= 70; block += (block < 20 ? 1 : 7))
+        {
+            SCOPED_TRACE(block);
+            const auto a = run(*plain, x, 3, block);
+            const auto b = run(*wide, x, 3, block);
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+        }
     }
 }
 
