@@ -1127,9 +1127,9 @@ void COscillateur::GenerateChunk(Voice& vc)
     {
         // Between edges, with width and pitch settled and neither sync nor triangle to watch,
         // the samples up to the next edge's firing take the tight loop.
-        if (!ongoing && anyWave && !m_triangleOn && vc.edgeState != 2 && !(vc.syncInForce > 0 && vc.syncUsable))
+        if (!ongoing && anyWave && !m_triangleOn && vc.edgeState != 2)
         {
-            i = SteadySpan(vc, i, n);
+            i = SteadySpan(vc, i, n, vc.syncInForce > 0 && vc.syncUsable, masterQuarter);
             if (i >= n)
                 break;
         }
@@ -1310,19 +1310,30 @@ void COscillateur::GenerateChunk(Voice& vc)
     }
 }
 
-int COscillateur::SteadySpan(Voice& vc, int i, int n)
+int COscillateur::SteadySpan(Voice& vc, int i, int n, bool sync, double masterQuarter)
 {
+    if (sync)
+    {
+        if (m_sawNeeded)
+            return m_pulseNeeded ? SteadySpanOf<true, true, true>(vc, i, n, masterQuarter)
+                                 : SteadySpanOf<true, false, true>(vc, i, n, masterQuarter);
+        return m_pulseNeeded ? SteadySpanOf<false, true, true>(vc, i, n, masterQuarter)
+                             : SteadySpanOf<false, false, true>(vc, i, n, masterQuarter);
+    }
     if (m_sawNeeded)
-        return m_pulseNeeded ? SteadySpanOf<true, true>(vc, i, n) : SteadySpanOf<true, false>(vc, i, n);
-    return m_pulseNeeded ? SteadySpanOf<false, true>(vc, i, n) : SteadySpanOf<false, false>(vc, i, n);
+        return m_pulseNeeded ? SteadySpanOf<true, true, false>(vc, i, n, masterQuarter)
+                             : SteadySpanOf<true, false, false>(vc, i, n, masterQuarter);
+    return m_pulseNeeded ? SteadySpanOf<false, true, false>(vc, i, n, masterQuarter)
+                         : SteadySpanOf<false, false, false>(vc, i, n, masterQuarter);
 }
 
-template <bool kSaw, bool kPulse>
-int COscillateur::SteadySpanOf(Voice& vc, int i, int n)
+template <bool kSaw, bool kPulse, bool kSync>
+int COscillateur::SteadySpanOf(Voice& vc, int i, int n, double masterQuarter)
 {
-    // Exactly the general loop's steps for a sample without note update, sync or triangle:
-    // advance, watch the threshold, count a pending edge, write the naive values. It stops
-    // before the sample on which a pending edge fires, which the general loop handles.
+    // Exactly the general loop's steps for a sample without note update or triangle: advance,
+    // watch for a master's cycle start (with sync), watch the threshold, count a pending edge,
+    // write the naive values. It stops before the sample on which a pending edge fires or a
+    // master start is seen, which the general loop handles.
     const int64_t os = m_table.oversampling;
     const int64_t q = m_table.quarter;
     const int64_t mask = m_ringMask;
@@ -1337,10 +1348,36 @@ int COscillateur::SteadySpanOf(Voice& vc, int i, int n)
     int64_t write = vc.write;
     int edge = vc.edgeState;
     int64_t counter = vc.edgeCounter;
+    const double P = static_cast<double>(vc.P);
+    const double highStart = vc.high ? 0.5 - static_cast<double>(vc.Ph) / P : -0.5;
+    // MasterPosition, with the window's bounds in registers.
+    const long history = vc.syncHistory;
+    const long length = vc.syncLength;
+    const int64_t* const snapshot = vc.syncSnapshot;
+    const bool* const consumed = vc.syncConsumed;
+    auto master = [&](int at) -> int64_t {
+        if (at < -history || at >= length)
+            return kNoPosition;
+        const long k = at + history;
+        return consumed[k] ? kNoPosition : snapshot[k];
+    };
     while (i < n)
     {
         if (edge == 1 && counter >= q)
             break;
+        if constexpr (kSync)
+        {
+            if (edge == 0)
+            {
+                // The general loop's test for a master start, on this sample's phase.
+                const int64_t s1 = master(i);
+                const int64_t s0 = master(i - 1);
+                const double sd = static_cast<double>(s1);
+                if (static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s1 > -30 * os &&
+                    s1 >= -2 * os && s1 <= (q + 1) * os && sd / P + (phi - inc) > highStart)
+                    break;
+            }
+        }
         pos += os;
         phi -= inc;
         if (edge == 0 && phi <= threshold)

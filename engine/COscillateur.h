@@ -125,9 +125,9 @@ private:
     void GenerateVoice(int v);
     void GenerationOscillateurs(int v);
     void GenerateChunk(Voice& vc);
-    int SteadySpan(Voice& vc, int i, int n);
-    template <bool kSaw, bool kPulse>
-    int SteadySpanOf(Voice& vc, int i, int n);
+    int SteadySpan(Voice& vc, int i, int n, bool sync, double masterQuarter);
+    template <bool kSaw, bool kPulse, bool kSync>
+    int SteadySpanOf(Voice& vc, int i, int n, double masterQuarter);
     bool GestionNote(Voice& vc, int i, float widthModulation);
     void CalculParametres(Voice& vc);
     void TraitBufferModulationFmLente(Voice& vc);
