@@ -1,5 +1,6 @@
 #include "AControlPopup.h"
 
+#include "AChoice.h"
 #include "CDrawContext.h"
 #include "CFontDesc.h"
 #include "InstrumentInterface.h"
@@ -52,8 +53,11 @@ void AControlPopup::paint(CDrawContext* context, int px, int py)
     {
         if (secondId == -1)
         {
-            // Relative choices join the popup with the choices themselves (their texts as a pair).
-            copyText(lines[0], facade->ParamName(parameterId));
+            if (relativeChoice1 != nullptr && relativeChoice2 != nullptr)
+                std::snprintf(lines[0], sizeof lines[0], "%s -> %s", relativeChoice1->getStringValue(),
+                              relativeChoice2->getStringValue());
+            else
+                copyText(lines[0], facade->ParamName(parameterId));
             const char* value = facade->ParamToValue(parameterId);
             hasValue = value != nullptr;
             copyText(lines[1], value);

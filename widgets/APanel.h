@@ -4,6 +4,9 @@
 #include "AContainer.h"
 #include "CPoint.h"
 
+class AButton;
+class AChoice;
+class AChoiceListener;
 class ADisplay;
 class AKnob;
 class AWindow;
@@ -77,6 +80,12 @@ public:
     // bound with the panel's instrument facade, places it, adds it and returns it (null, creating
     // nothing, when the style index names no style). The panel keeps no record of them: the
     // caller owns what it made.
+    // A button bound to no parameter. A choice bound to parameterId, given the size (w, h) unless
+    // w + h < 1 (a choice has no size of its own: the caller sizes it later). A choice reporting
+    // its picks to the listener, placed only.
+    AButton* CreateButton(int style, int x, int y);
+    AChoice* CreateChoice(int style, int parameterId, int x, int y, int w, int h);
+    AChoice* CreateChoice(int style, AChoiceListener* listener, int x, int y);
     // A knob bound to parameterId with no second id, MIDI-assignable.
     AKnob* CreateKnob(int style, int parameterId, int x, int y);
     // A display showing the text, not assignable.
