@@ -148,3 +148,43 @@ TEST_F(Gallery, TheHostsValuesReachTheKnobs)
     EXPECT_GT(at1.getRed(), at1.getBlue());
     EXPECT_EQ(a.getPixelAt(kKnobX[2] + 1, kKnobY + 1), juce::Colour(40, 44, 52)) << "the strip's margin keyed out";
 }
+
+TEST_F(Gallery, AChoicePickIsOneValueWithoutAGesture)
+{
+    query(kMenuPick, nullptr, 1.0f);
+    click(kChoiceX + 10, kButtonY + 10);
+    query(kIdle);  // the pick arrives
+    EXPECT_THAT(calls(), ElementsAre("set 5 1")) << "the item's value, no begin or end edit";
+    EXPECT_FLOAT_EQ(host.getParameter(kChoice), 1.0f);
+
+    query(kMenuPick, nullptr, -1.0f);
+    click(kChoiceX + 10, kButtonY + 10);
+    query(kIdle);
+    EXPECT_TRUE(calls().empty()) << "a dismissed list writes nothing";
+}
+
+TEST_F(Gallery, AButtonGroupSelectsAndTellsTheHostNothing)
+{
+    auto selection = [&] { return query(kValueMilli, nullptr, static_cast<float>(kGroupSelection)); };
+    click(kButtonX[2] + 30, kButtonY + 10);
+    EXPECT_EQ(selection(), 2000);
+    click(kButtonX[0] + 30, kButtonY + 10, kLeft | kShift);  // added: buttons 0 and 2
+    EXPECT_EQ(selection(), 0);
+    click(kButtonX[0] + 30, kButtonY + 10, kLeft | kShift);  // taken out again
+    EXPECT_EQ(selection(), 2000);
+    click(kButtonX[2] + 30, kButtonY + 10, kLeft | kShift);  // the only one: stays
+    EXPECT_EQ(selection(), 2000);
+    EXPECT_TRUE(calls().empty());
+
+    const std::filesystem::path dir = KLEO_PNG_DIR;
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "gallery-plugin-buttons.png").string();
+    ASSERT_EQ(query(kRenderPNG, const_cast<char*>(path.c_str())), 1);
+    juce::ScopedJuceInitialiser_GUI library;
+    const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(path));
+    ASSERT_TRUE(image.isValid());
+    const juce::Colour off = image.getPixelAt(kButtonX[0] + 40, kButtonY + 10);
+    const juce::Colour on = image.getPixelAt(kButtonX[2] + 40, kButtonY + 10);
+    EXPECT_GT(on.getRed(), 200) << "the selected button is lit";
+    EXPECT_LT(off.getRed(), 100);
+}

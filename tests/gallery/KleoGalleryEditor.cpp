@@ -2,6 +2,11 @@
 
 #include "AAnim.h"
 #include "ABitmap.h"
+#include "AButton.h"
+#include "AButtonGroup.h"
+#include "AButtonStyle.h"
+#include "AChoice.h"
+#include "AChoiceStyle.h"
 #include "ADisplay.h"
 #include "AFrame.h"
 #include "AKnob.h"
@@ -9,6 +14,7 @@
 #include "ATextEdit.h"
 #include "BitmapManager.h"
 #include "CFrame.h"
+#include "COptionMenu.h"
 #include "GuiInterface.h"
 #include "InstrumentInterface.h"
 #include "KleoGalleryProtocol.h"
@@ -32,6 +38,7 @@ enum BitmapNumber : int
     kUnderlay = 9102,
     kAnimStrip = 9103,
     kPicture = 9104,
+    kButtonStrip = 9105,
 };
 constexpr int kKnobFrames = 31;
 constexpr int kAnimFrames = 8;
@@ -120,6 +127,23 @@ juce::Image picture()
     return image;
 }
 
+// A button: two rows of 60 x 20 (off, on), a rounded key dark when off, lit amber when on, with
+// a small lamp at its left.
+juce::Image buttonStrip()
+{
+    juce::Image strip(juce::Image::ARGB, kButtonW, kButtonH * 2, true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    for (int row = 0; row < 2; ++row)
+    {
+        const juce::Rectangle<float> cell(0.0f, static_cast<float>(row * kButtonH), kButtonW, kButtonH);
+        g.setColour(row == 0 ? juce::Colour(70, 76, 92) : juce::Colour(230, 160, 40));
+        g.fillRoundedRectangle(cell.reduced(1.0f), 4.0f);
+        g.setColour(row == 0 ? juce::Colour(30, 30, 30) : juce::Colour(255, 250, 200));
+        g.fillEllipse(cell.getX() + 6.0f, cell.getCentreY() - 3.0f, 6.0f, 6.0f);
+    }
+    return strip;
+}
+
 void makeArtwork()
 {
     if (!table.empty())
@@ -130,6 +154,7 @@ void makeArtwork()
         {kUnderlay, underlayStrip(kKnobFrames)},
         {kAnimStrip, animStrip()},
         {kPicture, picture()},
+        {kButtonStrip, buttonStrip()},
     };
     for (const auto& [id, image] : images)
         pngs.push_back(vstgui_juce::encodePNG(keyed(image)));
@@ -175,6 +200,11 @@ enum KnobStyle : int
     kSpringKnob,
     kUnderlayKnob,
 };
+enum ChoiceStyle : int
+{
+    kChorusChoice,
+    kWaveChoice,
+};
 enum DisplayStyle : int
 {
     kLabel,
@@ -195,6 +225,21 @@ public:
         knobStyles.emplace_back(strip, kKnobSize, kKnobSize, kKnobFrames, true);
         knobStyles.back().springBack = true;
         knobStyles.emplace_back(strip, kKnobSize, kKnobSize, kKnobFrames, true, BitmapManager::getBitmap(kUnderlay));
+    }
+    void CreateButtonStyles() override
+    {
+        buttonStyles.emplace_back(BitmapManager::getBitmap(kButtonStrip), -1, -1);
+    }
+    void CreateChoiceStyles() override
+    {
+        const CColor text{235, 235, 235, 255};
+        const CColor disabled{120, 120, 120, 255};
+        choiceStyles.emplace_back(nullptr, 11, 0, text, disabled);
+        choiceStyles.back().addChoice("Chorus off", 0);
+        choiceStyles.back().addChoice("Chorus on", 1);
+        choiceStyles.emplace_back(nullptr, 11, 0, text, disabled);
+        for (const char* wave : {"Sine", "Saw", "Square", "Noise"})
+            choiceStyles.back().addChoice(wave, -1);
     }
     void CreateDisplayStyles() override
     {
@@ -228,6 +273,29 @@ constexpr Entry kLayout[] = {
     {Entry::kKnob, kSpringKnob, kKnobSpring, kKnobX[2], kKnobY, nullptr},
     {Entry::kDisplay, kLabel, -1, kKnobX[2] - 20, kKnobY + 42, "Springs back"},
     {Entry::kDisplay, kLabel, -1, kKnobX[3] - 20, kKnobY + 42, "Shift: 2nd id"},
+    {Entry::kDisplay, kLabel, -1, kButtonX[0] - 10, kButtonY + 24, "Radio 1"},
+    {Entry::kDisplay, kLabel, -1, kButtonX[1] - 10, kButtonY + 24, "Radio 2"},
+    {Entry::kDisplay, kLabel, -1, kButtonX[2] - 10, kButtonY + 24, "Shift: adds"},
+    {Entry::kDisplay, kLabel, -1, kButtonX[3] - 10, kButtonY + 24, "Momentary"},
+    {Entry::kDisplay, kLabel, -1, kChoiceX + 15, kButtonY + 24, "Chorus menu"},
+};
+
+// Writes the group's selection (the first selected button's user id) to an internal id.
+class GroupWriter : public AButtonGroupListener
+{
+public:
+    explicit GroupWriter(InstrumentInterface* facade) : facade(facade) {}
+    void groupSelection(AButtonGroup*, AButton* button) override { write(button); }
+    void groupSelectionChanged(AButtonGroup* group, AButton*) override
+    {
+        for (AButton* b : group->getButtons())
+            if (b->getStatus() == 1)
+                return write(b);
+    }
+
+private:
+    void write(AButton* button) { facade->setParameter(kGroupSelection, static_cast<float>(button->getUserId())); }
+    InstrumentInterface* facade;
 };
 
 // The root panel: a plain dark background.
@@ -250,6 +318,8 @@ struct GalleryEditor::Content
     std::unique_ptr<GalleryGui> gui;
     CFrame* frame = nullptr;
     AFrame* host = nullptr;
+    std::unique_ptr<GroupWriter> groupWriter;
+    std::unique_ptr<AButtonGroup> group;
 };
 
 GalleryEditor::GalleryEditor(AudioEffect* effect, VstInstInterface* plugin) : AEffGUIEditor(effect), plugin(plugin)
@@ -326,6 +396,23 @@ bool GalleryEditor::openIn(void* parentWindow, bool needWindow)
     field->setLocation(620, 52);
     panel->addComponent(field);
     panel->CreateDisplay(kLabel, "Integer field", 620, kKnobY + 42);
+
+    // Three buttons as a group and a momentary one, named for their hover popups; a choice bound
+    // to a host parameter.
+    content->groupWriter = std::make_unique<GroupWriter>(content->facade.get());
+    content->group = std::make_unique<AButtonGroup>();
+    content->group->setListener(content->groupWriter.get());
+    for (int i = 0; i < 3; ++i)
+    {
+        AButton* b = panel->CreateButton(0, kButtonX[i], kButtonY);
+        b->setName(i == 0 ? "Radio 1" : (i == 1 ? "Radio 2" : "Radio 3"));
+        content->group->addButton(b, i);
+    }
+    content->group->selectButton(0, false);
+    AButton* momentary = panel->CreateButton(0, kButtonX[3], kButtonY);
+    momentary->setAuto(true);
+    momentary->setName("Momentary");
+    panel->CreateChoice(kChorusChoice, kChoice, kChoiceX, kButtonY, 110, 20);
 
     content->host->setContentPanel(panel);
     content->frame->setBackgroundColor(CColor{40, 44, 52, 255});

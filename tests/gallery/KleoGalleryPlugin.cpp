@@ -5,6 +5,7 @@
 // test open the editor off-screen, move the mouse, idle, move the widgets' clock and render PNGs.
 
 #include "AudioEffectX.h"
+#include "COptionMenu.h"
 #include "KleoGalleryEditor.h"
 #include "KleoGalleryProtocol.h"
 #include "KleoMessageThread.h"
@@ -55,6 +56,7 @@ public:
             setEditor(nullptr);
             editor = nullptr;
             setMillisClock(nullptr);
+            COptionMenu::setResponder(nullptr);
         });
         guiLibraryRelease();
     }
@@ -185,6 +187,11 @@ public:
                     std::snprintf(static_cast<char*>(ptr), kCallLogSize, "%s", log.c_str());
                     log.clear();
                 }
+                break;
+            case kMenuPick:
+                COptionMenu::setResponder([index = static_cast<long>(opt)](COptionMenu& menu) {
+                    return index < 0 ? COptionMenu::Choice{} : COptionMenu::Choice{&menu, index};
+                });
                 break;
             default: break;
             }

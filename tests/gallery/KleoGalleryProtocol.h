@@ -28,14 +28,22 @@ enum Parameter : int
     kKnobSpring = 2,     // springs back to the centre
     kKnobMain = 3,       // a knob with a second id
     kKnobSecond = 4,     // edited with Shift or the right button
-    // 5 to 15: the buttons, choices, sliders, switches and lamps.
+    kChoice = 5,         // a menu choice: items "Chorus off" (0) and "Chorus on" (1)
+    // 6 to 15: the sliders, switches and lamps.
     kTextEditId = 100,   // an integer text field
+    kGroupSelection = 101,  // the user id of the button group's selected button
 };
 
 // Where the knobs are in the editor (frame coordinates, 40 × 40 each).
 constexpr int kKnobSize = 40;
 constexpr int kKnobX[4] = {30, 120, 210, 300};
 constexpr int kKnobY = 40;
+// The buttons (60 x 20: three in a group, then a momentary one) and the choice (110 x 20).
+constexpr int kButtonW = 60;
+constexpr int kButtonH = 20;
+constexpr int kButtonX[4] = {30, 100, 170, 260};
+constexpr int kButtonY = 120;
+constexpr int kChoiceX = 350;
 
 // vendorSpecific(kQuery, what, ptr, opt)
 constexpr VstInt32 kQuery = kleoFourCC('K', 'G', 'q', 'y');
@@ -54,6 +62,8 @@ enum What : VstIntPtr
     kValueMilli,         // opt: a parameter id; its value in thousandths
     kCallLog,            // ptr: a buffer of kCallLogSize bytes; the host calls since the last
                          // clear in order, as "begin 0;set 0 0.25;end 0;" (then cleared)
+    kMenuPick,           // opt: the entry the next menu popped up picks (-1: its list is dismissed);
+                         // the pick arrives at the next idle
 };
 constexpr int kCallLogSize = 8192;
 
