@@ -184,7 +184,9 @@ int CJuceFileIO::Close()
     if (out_ != nullptr)
     {
         out_->flush();
-        const bool ok = !writeFailed_ && out_->getStatus().wasOk();
+        // The stream reports a short write while emptying its buffer (a full disk, a size limit)
+        // nowhere but in the file's size.
+        const bool ok = !writeFailed_ && out_->getStatus().wasOk() && temporary_.getSize() == out_->getPosition();
         out_.reset();
         if (!ok)
         {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -29,6 +32,31 @@ TEST_F(FileIOTest, WritingReplacesTheOldContentOnlyWhenClosed)
     EXPECT_EQ(read("f"), "abc");
     EXPECT_EQ(f->Close(), kNothingToClose);
     EXPECT_EQ(f->Write("x", 1, 1), kNotAllowed);
+}
+
+// A write the disk cuts short (full, or over the size limit) while the stream empties its buffer
+// at the close must not replace the old content with the part that fitted.
+TEST_F(FileIOTest, AWriteCutShortAtTheCloseKeepsTheOldContent)
+{
+    write("f", "old content");
+    auto f = io();
+    ASSERT_EQ(f->Open("f", "wb"), 0);
+    const std::string bytes(4000, 'x');  // inside the stream's buffer until the close
+    ASSERT_EQ(f->Write(bytes.data(), 1, static_cast<int>(bytes.size())), 0);
+
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit tight = saved;
+    tight.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const int closed = f->Close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_NE(closed, 0);
+    EXPECT_EQ(read("f"), "old content");
+    EXPECT_EQ(entries(""), std::vector<std::string>{ "f" });
 }
 
 TEST_F(FileIOTest, AFileLeftOpenIsWrittenWhenTheObjectGoes)
