@@ -1,0 +1,314 @@
+#include "CPresetCache.h"
+
+#include "CCPFileIO.h"
+#include "ISoundMapSupport.h"
+#include "InstColors.h"
+#include "ScopedProcessLock.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+std::array<float, 4> CPresetCache::sWeights = {1.0f, 10.0f, 7.0f, 2.0f};
+
+namespace
+{
+constexpr float kLowestPosition = 0.0f;
+constexpr float kHighestPosition = 1023.0f;
+
+// A name field: at most 23 characters and a NUL.
+void copyName(char (&out)[CPresetCacheEntry::kNameSize], std::string_view text)
+{
+    const std::size_t n = std::min<std::size_t>(text.size(), CPresetCacheEntry::kNameSize - 1);
+    if (n > 0)
+        std::memcpy(out, text.data(), n);
+    std::fill(out + n, out + CPresetCacheEntry::kNameSize, '\0');
+}
+
+std::string_view fieldText(const char (&field)[CPresetCacheEntry::kNameSize])
+{
+    return {field, strnlen(field, CPresetCacheEntry::kNameSize)};
+}
+
+// A line feed or carriage return in a name would split the cache file's line: written as a blank.
+void appendName(std::string& line, std::string_view text)
+{
+    for (char c : text)
+        line.push_back(c == '\n' || c == '\r' ? ' ' : c);
+}
+
+template <class T>
+void appendNumber(std::string& line, T value)
+{
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    line.append(buffer, r.ptr);
+}
+
+// As printf's "%e": a double in exponent form with six digits after the point, "." whatever
+// the locale.
+void appendExponent(std::string& line, float value)
+{
+    char buffer[48];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                 std::chars_format::scientific, 6);
+    line.append(buffer, r.ptr);
+}
+
+// A reader over one line, taking numbers as scanf's "%d" and "%e" take them (blanks skipped, a
+// sign allowed) and checking the comma after each.
+class FieldReader
+{
+public:
+    explicit FieldReader(std::string_view line) : m_text(line) {}
+
+    template <class T>
+    bool number(T& out)
+    {
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\v'
+                                         || m_text[m_at] == '\f' || m_text[m_at] == '\r'))
+            ++m_at;
+        if (m_at < m_text.size() && m_text[m_at] == '+')
+            ++m_at;
+        const char* first = m_text.data() + m_at;
+        const char* last = m_text.data() + m_text.size();
+        if (first < last && *first == '+')
+            return false;
+        std::from_chars_result r;
+        if constexpr (std::is_floating_point_v<T>)
+            r = std::from_chars(first, last, out, std::chars_format::general);
+        else
+            r = std::from_chars(first, last, out);
+        if (r.ec != std::errc() || r.ptr == last || *r.ptr != ',')
+            return false;
+        m_at = static_cast<std::size_t>(r.ptr - m_text.data()) + 1;
+        return true;
+    }
+
+    std::string_view rest() const { return m_text.substr(m_at); }
+
+private:
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+}  // namespace
+
+int GetId(int bank, int subBank, int preset)
+{
+    if (bank < 0 || subBank < 0 || preset < 0 || subBank > 998 || preset > 998)
+        return -1;
+    const int64_t id = int64_t(preset) + 1000 * int64_t(subBank) + 1000000 * int64_t(bank) + 1001001;
+    return id > INT32_MAX ? -1 : static_cast<int>(id);
+}
+
+// ---- the file ---------------------------------------------------------------------------------------
+
+std::string CPresetCache::formatLine(const CPresetCacheEntry& e)
+{
+    std::string line;
+    line.reserve(128);
+    appendNumber(line, e.presetId);
+    line.push_back(',');
+    appendNumber(line, e.instType);
+    line.push_back(',');
+    appendExponent(line, e.x);
+    line.push_back(',');
+    appendExponent(line, e.y);
+    line.push_back(',');
+    appendNumber(line, static_cast<int>(e.flag1));
+    line.push_back(',');
+    appendNumber(line, static_cast<int>(e.flag2));
+    line.push_back(',');
+    appendName(line, fieldText(e.name));
+    line.push_back(',');
+    appendName(line, fieldText(e.author));
+    return line;
+}
+
+bool CPresetCache::parseLine(std::string_view line, CPresetCacheEntry& entry)
+{
+    if (line.size() > kMaxLine)
+        return false;
+    // A file written with DOS line ends still reads as written.
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+
+    FieldReader reader(line);
+    int32_t id = 0, type = 0, flag1 = 0, flag2 = 0;
+    float x = 0.0f, y = 0.0f;
+    if (!reader.number(id) || !reader.number(type) || !reader.number(x) || !reader.number(y)
+        || !reader.number(flag1) || !reader.number(flag2))
+        return false;
+    const std::string_view text = reader.rest();
+    // A type outside the table would index the colours past their end; a position that is not a
+    // number has no place on the map.
+    if (text.empty() || type < 0 || type >= kInstTypeCount || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+
+    CPresetCacheEntry e;
+    e.presetId = id;
+    e.instType = type;
+    e.x = std::clamp(x, kLowestPosition, kHighestPosition);
+    e.y = std::clamp(y, kLowestPosition, kHighestPosition);
+    e.flag1 = flag1 != 0 ? 1 : 0;
+    e.flag2 = flag2 != 0 ? 1 : 0;
+    // The first comma of the text ends the name: a name holding a comma loses its tail to the
+    // author, as the format has no quoting.
+    const std::size_t comma = text.find(',');
+    copyName(e.name, text.substr(0, comma));
+    copyName(e.author, comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1));
+    entry = e;
+    return true;
+}
+
+bool CPresetCache::saveCache(const char* path, PluginSpecific* product) const
+{
+    if (path == nullptr || product == nullptr)
+        return false;
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
+    if (io == nullptr || io->Open(path, "w") != 0)
+        return false;
+    bool ok = true;
+    std::string line;
+    for (const CPresetCacheEntry& e : m_entries)
+    {
+        line = formatLine(e);
+        line.push_back('\n');
+        if (io->Write(line.data(), static_cast<int>(line.size()), 1) != 0)
+        {
+            ok = false;
+            break;
+        }
+    }
+    // The file access writes beside the old file and puts the new one in its place only when the
+    // close finds every write good; a failed write makes the close keep the old file.
+    const int closed = io->Close();
+    return ok && closed == 0;
+}
+
+bool CPresetCache::loadCache(const char* path, PluginSpecific* product)
+{
+    if (path == nullptr || product == nullptr)
+        return false;
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
+    if (io == nullptr || io->Open(path, "r") != 0)
+        return false;
+    m_entries.clear();
+
+    // The token reader stops at blanks (names hold them), so lines are cut from the raw bytes.
+    // A line longer than any the writer makes is skipped whole.
+    std::string line;
+    bool overlong = false;
+    auto finishLine = [&] {
+        CPresetCacheEntry e;
+        if (!overlong && parseLine(line, e))
+            m_entries.push_back(e);
+        line.clear();
+        overlong = false;
+    };
+    char c = 0;
+    bool pending = false;
+    while (io->Read(&c, 1, 1) == 1)
+    {
+        if (c == '\n')
+        {
+            finishLine();
+            pending = false;
+            continue;
+        }
+        pending = true;
+        if (line.size() < kMaxLine + 1)
+            line.push_back(c);
+        else
+            overlong = true;
+    }
+    if (pending)
+        finishLine();
+    io->Close();
+    return true;
+}
+
+// ---- building -------------------------------------------------------------------------------------------
+
+void CPresetCache::buildInstContrib(int instType, float weight, std::vector<float>& out)
+{
+    for (int t = 0; t < kInstTypeCount; ++t)
+        out.push_back(t == instType ? weight : 0.0f);
+}
+
+CPresetCacheEntry CPresetCache::makeEntry(ISoundMapSupport* support, int presetId, int instType)
+{
+    CPresetCacheEntry e;
+    e.presetId = presetId;
+    e.instType = instType;
+    if (support != nullptr)
+    {
+        copyName(e.name, support->getPresetName(presetId));
+        copyName(e.author, support->getPresetAuthor(presetId));
+    }
+    return e;
+}
+
+bool CPresetCache::buildCache(ISoundMapSupport* support, Features& vectors, const KeepGoing& keepGoing)
+{
+    m_entries.clear();
+    if (support == nullptr)
+        return true;
+    // Silences the plug-in for the whole walk; each load below nests inside (the counter goes
+    // from 1 to 2 without a second wait). Given back on every way out.
+    ScopedProcessLock hold(support->getProcessLock());
+
+    for (int id = support->getNextPresetID(-1); id >= 0; id = support->getNextPresetID(id))
+    {
+        if (keepGoing && !keepGoing())
+            return false;
+        support->loadPreset(id);
+        // The plug-in's table gives 0..11; anything else is shown as "other" rather than as a
+        // type without a colour or a place in the vector.
+        int type = static_cast<int16_t>(support->getPresetInstrument(id));
+        if (type < 0 || type >= kInstTypeCount)
+            type = 0;
+
+        std::vector<float> features;
+        buildInstContrib(type, kInstrumentScale * sWeights[0], features);
+        ParamProgramme record = support->getCurrentChunk();
+        support->normalizeChunk(record);
+        const std::size_t matrixStart = features.size();
+        support->getMatrixCellVector(features, record);
+        for (std::size_t k = matrixStart; k < features.size(); ++k)
+            features[k] *= sWeights[3];
+        const std::size_t parameterStart = features.size();
+        support->getPresetVector(features, record);
+        for (std::size_t k = parameterStart; k < features.size(); ++k)
+            features[k] *= sWeights[2];
+
+        vectors.push_back(std::move(features));
+        m_entries.push_back(makeEntry(support, id, type));
+    }
+    return true;
+}
+
+bool CPresetCache::updateCache(ISoundMapSupport* support, const std::vector<MapPoint>& points)
+{
+    if (support == nullptr)
+        return false;
+    const std::size_t n = std::min(m_entries.size(), points.size());
+    for (std::size_t k = 0; k < n; ++k)
+    {
+        m_entries[k].x = points[k].x;
+        m_entries[k].y = points[k].y;
+    }
+    const std::string path = support->getDefPresetCacheFName();
+    return saveCache(path.c_str(), support->getPluginSpecific());
+}
+
+const CPresetCacheEntry* CPresetCache::lookupEntry(int presetId) const
+{
+    for (const CPresetCacheEntry& e : m_entries)
+        if (e.presetId == presetId)
+            return &e;
+    return nullptr;
+}
