@@ -1,0 +1,87 @@
+#include "MapBuildJob.h"
+
+#include "CMDSScalerEngine.h"
+#include "CPresetCache.h"
+
+#include <chrono>
+#include <exception>
+#include <vector>
+
+const std::array<const char*, MapBuildJob::kSteps> MapBuildJob::kStepTexts = {
+    "Analysing all presets (1-2 min.)...",
+    "Placing presets on map (~10 min.)...",
+    "Computing map background (~5 min.)...",
+    "Completed !",
+};
+
+bool MapBuildJob::startNewStep(int step)
+{
+    if (m_progress.shouldStop())
+        return false;
+    if (step < 0 || step >= kSteps)
+        return false;
+    m_progress.showStep(step * kProgressPerStep, kStepTexts[static_cast<std::size_t>(step)]);
+    return true;
+}
+
+const MapBuildOutcome& MapBuildJob::run()
+{
+    m_outcome = MapBuildOutcome{};
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); };
+    const CPresetCache::KeepGoing keepGoing = [this] { return !m_progress.shouldStop(); };
+
+    try
+    {
+        CPresetCache cache;
+        std::vector<MapPoint> points;
+        if (!startNewStep(0))
+        {
+            m_outcome.cancelled = true;
+            return m_outcome;
+        }
+        auto started = Clock::now();
+        {
+            // The vectors are freed as soon as they are placed: at thousands of presets the
+            // scaling's matrices are what counts.
+            CPresetCache::Features vectors;
+            const bool walked = cache.buildCache(m_support, vectors, keepGoing);
+            m_outcome.presets = static_cast<int>(vectors.size());
+            m_outcome.stepSeconds[0] = seconds(started);
+            if (!walked || !startNewStep(1))
+            {
+                m_outcome.cancelled = true;
+                return m_outcome;
+            }
+            started = Clock::now();
+            CMDSScalerEngine engine;
+            engine.scale(points, vectors);
+        }
+        m_outcome.cacheWritten = cache.updateCache(m_support, points);
+        m_outcome.stepSeconds[1] = seconds(started);
+        if (!startNewStep(2))
+        {
+            m_outcome.cancelled = true;
+            return m_outcome;
+        }
+
+        started = Clock::now();
+        m_outcome.imageWritten = cache.computeBackImage(m_support, keepGoing);
+        m_outcome.stepSeconds[2] = seconds(started);
+        if (m_progress.shouldStop())
+            m_outcome.cancelled = true;
+        if (m_outcome.bothFilesWritten())
+            startNewStep(3);
+    }
+    catch (const std::exception& e)
+    {
+        m_outcome.failed = true;
+        m_outcome.error = e.what();
+    }
+    catch (...)
+    {
+        m_outcome.failed = true;
+        m_outcome.error = "unknown failure";
+    }
+    return m_outcome;
+}
