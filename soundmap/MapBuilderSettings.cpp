@@ -48,6 +48,7 @@ MapBuilderSettings::MapBuilderSettings()
         slider->setRange(0.0, 10.0, 0.0);
         slider->setSliderStyle(juce::Slider::LinearHorizontal);
         slider->setTextBoxStyle(juce::Slider::TextBoxRight, false, 80, 20);
+        slider->setNumDecimalPlacesToDisplay(2);
         slider->addListener(this);
         addAndMakeVisible(*slider);
         m_sliders[r] = std::move(slider);

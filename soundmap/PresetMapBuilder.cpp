@@ -4,6 +4,14 @@ PresetMapBuilder::PresetMapBuilder(ISoundMapSupport* support, juce::Component* c
     : juce::ThreadWithProgressWindow("busy...", true, true, kCancelWait, "Cancel", centreAround),
       m_job(support, *this)
 {
+    // A dark track with a mid-green fill, so that the percentage printed over both stays legible
+    // in the sound map's dark colours.
+    for (auto* child : getAlertWindow()->getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+        {
+            bar->setColour(juce::ProgressBar::backgroundColourId, juce::Colour(22, 23, 23));
+            bar->setColour(juce::ProgressBar::foregroundColourId, juce::Colour(60, 110, 70));
+        }
 }
 
 PresetMapBuilder::~PresetMapBuilder()

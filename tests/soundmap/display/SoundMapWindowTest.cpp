@@ -1,0 +1,259 @@
+// The sound map's windows shown for real, under a virtual X server: the map builder's progress
+// window over a whole build and a cancelled one, and the generation settings dialog. The test's
+// thread is the GUI library's message thread; events reach the windows through their peers as
+// the window system delivers them.
+#include "CMapLookAndFeel.h"
+#include "CPresetCache.h"
+#include "MapBuilderSettings.h"
+#include "MapRig.h"
+#include "PresetMapBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+// The GUI library leaves X errors to the host inside a plug-in; with none here, Xlib's default
+// handler would end the process at the first harmless one (a property atom that no window
+// manager created on the bare virtual server).
+extern "C" {
+using XErrorHandlerFunction = int (*)(void*, void*);
+XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
+}
+
+namespace
+{
+using namespace kleo::test;
+
+int ignoreXError(void*, void*)
+{
+    return 0;
+}
+
+class HostLikeXErrors : public ::testing::Environment
+{
+public:
+    void SetUp() override { XSetErrorHandler(ignoreXError); }
+};
+const auto* const xErrors = ::testing::AddGlobalTestEnvironment(new HostLikeXErrors);
+
+// Runs the message loop until `done` holds (a generous limit only guards against a hang).
+template <class Done>
+bool pumpUntil(Done done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done() && std::chrono::steady_clock::now() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return done();
+}
+
+// Asks a condition on the message thread until it holds, then acts once.
+class WhenReady : public juce::Timer
+{
+public:
+    WhenReady(std::function<bool()> ready, std::function<void()> act) : ready_(std::move(ready)), act_(std::move(act))
+    {
+        startTimer(5);
+    }
+    void timerCallback() override
+    {
+        if (!ready_())
+            return;
+        stopTimer();
+        act_();
+    }
+
+private:
+    std::function<bool()> ready_;
+    std::function<void()> act_;
+};
+
+void click(juce::Component& target)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = peer->globalToLocal(target.localPointToGlobal(target.getLocalBounds().getCentre()).toFloat());
+    const auto now = juce::Time::currentTimeMillis();
+    using Source = juce::MouseInputSource;
+    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
+                           Source::defaultOrientation, now);
+    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                           Source::defaultPressure, Source::defaultOrientation, now + 1);
+    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
+                           Source::defaultOrientation, now + 2);
+}
+
+juce::Button* findButton(juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* b = dynamic_cast<juce::Button*>(child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+void savePng(const juce::Image& image, const char* name)
+{
+    juce::FileOutputStream out(juce::File((outputFolder() / name).string()));
+    out.setPosition(0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+class SoundMapWindowTest : public MapLibraryTest
+{
+protected:
+    SoundMapWindowTest() { juce::LookAndFeel::setDefaultLookAndFeel(&laf); }
+    ~SoundMapWindowTest() override
+    {
+        // Whatever was posted runs before the objects it names go.
+        bool flushed = false;
+        juce::MessageManager::callAsync([&] { flushed = true; });
+        pumpUntil([&] { return flushed; });
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    CMapLookAndFeel laf;
+};
+}  // namespace
+
+TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessageThread)
+{
+    PresetRig& r = startWith({.presets = 30, .types = 3});
+    MailboxEditor editor;  // this thread is the message thread
+    editor.wake = [&] { juce::MessageManager::callAsync([&] { editor.drain(); }); };
+    r.params.setEditor(&editor);
+    r.soundMap.setEditor(&editor);
+
+    // Halfway through the walk the window is photographed with its first step showing.
+    SupportProxy proxy(r.soundMap);
+    std::atomic<bool> photographed{false};
+    std::unique_ptr<WhenReady> camera;
+    PresetMapBuilder* builder = nullptr;
+    proxy.beforeLoad = [&](int loads, int) {
+        if (loads != 15)
+            return;
+        juce::MessageManager::callAsync([&] {
+            camera = std::make_unique<WhenReady>(
+                [&] { return builder->getAlertWindow()->getDescription().contains("Analysing all presets"); },
+                [&] {
+                    juce::AlertWindow& w = *builder->getAlertWindow();
+                    EXPECT_TRUE(w.isShowing());
+                    EXPECT_TRUE(w.isCurrentlyModal());
+                    savePng(w.createComponentSnapshot(w.getLocalBounds()), "map-builder-progress.png");
+                    photographed = true;
+                });
+        });
+        while (!photographed)
+            std::this_thread::yield();
+    };
+
+    bool finished = false, userCancelled = true;
+    MapBuildOutcome outcome;
+    std::vector<std::pair<double, std::string>> shown;
+    builder = PresetMapBuilder::launch(&proxy, [&](const MapBuildOutcome& o, bool cancelled) {
+        outcome = o;
+        userCancelled = cancelled;
+        shown = builder->getShownSteps();
+        finished = true;
+        // The map view then closes the sound map, on this thread.
+        r.soundMap.closeSoundMap();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return finished; }));
+    editor.drain();
+
+    EXPECT_TRUE(photographed);
+    EXPECT_FALSE(userCancelled);
+    EXPECT_TRUE(outcome.bothFilesWritten());
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].second, "Analysing all presets (1-2 min.)...");
+    EXPECT_EQ(shown[3].second, "Completed !");
+    EXPECT_EQ(shown[3].first, 0.75);
+    EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
+    EXPECT_GT(editor.posted, 30);
+    EXPECT_EQ(editor.offThread, 0);
+    EXPECT_EQ(editor.directCalls, std::vector<std::string>{"closeSoundMap"});
+    r.params.setEditor(nullptr);
+    r.soundMap.setEditor(nullptr);
+}
+
+TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
+{
+    PresetRig& r = startWith({.presets = 30, .types = 3});
+    writeBytes(data() / "save" / "presetCache.dat", "1001001,1,1,1,0,0,old,map\n");
+    writeBytes(data() / "save" / "mapBackground.png", "an old picture");
+    const std::string oldCache = cacheFile(), oldImage = imageFile();
+
+    // At the fifth preset the user presses Cancel; the walk goes on until the window, having
+    // seen it, asks the thread to stop.
+    SupportProxy proxy(r.soundMap);
+    PresetMapBuilder* builder = nullptr;
+    std::atomic<bool> pressed{false};
+    proxy.beforeLoad = [&](int loads, int) {
+        if (loads == 4)
+        {
+            juce::MessageManager::callAsync([&] {
+                juce::Button* cancel = findButton(*builder->getAlertWindow(), "Cancel");
+                ASSERT_NE(cancel, nullptr);
+                click(*cancel);
+                pressed = true;
+            });
+            while (!builder->threadShouldExit())
+                std::this_thread::yield();
+        }
+    };
+
+    bool finished = false, userCancelled = false;
+    MapBuildOutcome outcome;
+    builder = PresetMapBuilder::launch(&proxy, [&](const MapBuildOutcome& o, bool cancelled) {
+        outcome = o;
+        userCancelled = cancelled;
+        finished = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return finished; }));
+
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(userCancelled);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.cacheWritten || outcome.imageWritten);
+    EXPECT_LT(proxy.loads, 30);
+    EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
+    EXPECT_EQ(cacheFile(), oldCache);
+    EXPECT_EQ(imageFile(), oldImage);
+}
+
+TEST_F(SoundMapWindowTest, SettingsOkGivesTheWeightsAndEscapeKeepsThem)
+{
+    CPresetCache::sWeights = {1.0f, 10.0f, 7.0f, 2.0f};
+    auto settingsShown = [] {
+        auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        return dialog != nullptr && dialog->isShowing() && dialog->getPeer() != nullptr
+            && dynamic_cast<MapBuilderSettings*>(dialog->getContentComponent()) != nullptr;
+    };
+    auto current = [] {
+        auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
+        return std::pair{dialog, dynamic_cast<MapBuilderSettings*>(dialog->getContentComponent())};
+    };
+
+    // OK, clicked: 1234, and the sliders go back into the weights.
+    WhenReady pressOk(settingsShown, [&] {
+        auto [dialog, settings] = current();
+        EXPECT_EQ(dialog->getName(), "Generation settings");
+        EXPECT_FLOAT_EQ(settings->getWeight("Par"), 7.0f) << "the sliders start from the weights";
+        settings->setWeight("Par", 3.5f);
+        savePng(dialog->createComponentSnapshot(dialog->getLocalBounds()), "map-builder-settings-window.png");
+        click(settings->getOkButton());
+    });
+    EXPECT_EQ(MapBuilderSettings::editWeights(nullptr), MapBuilderSettings::kOkResult);
+    EXPECT_EQ(CPresetCache::sWeights, (std::array<float, 4>{1.0f, 10.0f, 3.5f, 2.0f}));
+
+    // Escape: another result, and the weights stay as they were.
+    WhenReady pressEscape(settingsShown, [&] {
+        auto [dialog, settings] = current();
+        settings->setWeight("Inst", 9.0f);
+        dialog->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    });
+    EXPECT_NE(MapBuilderSettings::editWeights(nullptr), MapBuilderSettings::kOkResult);
+    EXPECT_EQ(CPresetCache::sWeights, (std::array<float, 4>{1.0f, 10.0f, 3.5f, 2.0f}));
+    CPresetCache::sWeights = {1.0f, 10.0f, 7.0f, 2.0f};
+}
