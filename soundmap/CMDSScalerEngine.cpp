@@ -1,5 +1,7 @@
 #include "CMDSScalerEngine.h"
 
+#include "ParallelRows.h"
+
 #include <Spectra/SymEigsSolver.h>
 
 #include <algorithm>
@@ -20,17 +22,18 @@ public:
     explicit FloatSymmetricProduct(const Eigen::MatrixXf& m) : m_(m) {}
     Eigen::Index rows() const { return m_.rows(); }
     Eigen::Index cols() const { return m_.cols(); }
+    // The matrix is symmetric, so row i is column i: each output is one contiguous dot product,
+    // and rows may run on several threads.
     void perform_op(const double* in, double* out) const
     {
         const Eigen::Index n = m_.rows();
-        std::fill(out, out + n, 0.0);
-        for (Eigen::Index j = 0; j < n; ++j)
-        {
-            const float* column = m_.col(j).data();
-            const double x = in[j];
-            for (Eigen::Index i = 0; i < n; ++i)
-                out[i] += static_cast<double>(column[i]) * x;
-        }
+        kleo::soundmap::parallelRows(static_cast<std::size_t>(n), 256, [&](std::size_t row) {
+            const float* column = m_.col(static_cast<Eigen::Index>(row)).data();
+            double sum = 0.0;
+            for (Eigen::Index j = 0; j < n; ++j)
+                sum += static_cast<double>(column[j]) * in[j];
+            out[row] = sum;
+        });
     }
 
 private:
