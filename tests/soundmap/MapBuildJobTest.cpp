@@ -209,9 +209,10 @@ TEST_F(MapBuildJobTest, TheEditorIsReachedOnlyOnItsOwnThread)
     r.soundMap.closeSoundMap();
 
     EXPECT_TRUE(outcome.bothFilesWritten());
-    EXPECT_GT(editor.posted, 30);
+    EXPECT_GT(editor.postedParameters, 30);
+    EXPECT_EQ(editor.postedOthers, 0) << "the build asks nothing else of the editor";
     EXPECT_EQ(editor.offThread, 0);
-    EXPECT_EQ(editor.directCalls, std::vector<std::string>{"closeSoundMap"});
+    EXPECT_EQ(editor.editorCalls, std::vector<std::string>{"closeSoundMap"});
     // The widgets show the preset the walk ended on.
     const ParamProgramme record = r.soundMap.getCurrentChunk();
     EXPECT_EQ(editor.widgets.at(26), r.soundMap.getParameterValue(26, record));

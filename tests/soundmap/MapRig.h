@@ -9,6 +9,7 @@
 #include "PresetRig.h"
 #include "SoundMapTestSupport.h"
 
+#include "EditorMailbox.h"
 #include "IKleoVarnVEdit.h"
 #include "IParameterEditor.h"
 
@@ -64,71 +65,90 @@ private:
     ISoundMapSupport& t;
 };
 
-// An editor as the plug-in sees it, built the way a real one must be: it belongs to the thread
-// that made it (the message thread); a parameter that arrives from another thread is posted to a
-// mailbox that the message thread empties, and only then reaches the widgets. Every call is
-// recorded with whether it came on the message thread.
-class MailboxEditor : public IParameterEditor, public IKleoVarnVEdit
+// An editor as the plug-in sees it, built the way the real one is: it belongs to the thread that
+// made it (the message thread); a call from another thread is posted to the editor's mailbox and
+// reaches the widgets when the message thread drains it. Records what reached the widgets, on
+// which thread, and what other threads posted.
+class MailboxEditor : public IParameterEditor, public IKleoVarnVEdit, private EditorMailbox::Sink
 {
 public:
     const std::thread::id home = std::this_thread::get_id();
-    // Wired by the test: how a post reaches the message thread (default: drain() picks it up).
+    // Wired by the test: how a post wakes the message thread (default: drain() is called).
     std::function<void()> wake;
 
     void setParameter(int id, float value) override
     {
-        if (std::this_thread::get_id() == home)
-        {
-            apply(id, value);
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            mailbox_.emplace_back(id, value);
-            ++posted;
-        }
+        if (onHome())
+            mailParameter(id, value);
+        else
+            posted(mailbox_.postParameter(id, value), postedParameters);
+    }
+    long sendNoteOn(int note) override { return note_(note, true); }
+    long sendNoteOff(int note) override { return note_(note, false); }
+    void programChanged() override { signal(EditorMailbox::Signal::programChanged); }
+    void closeSoundMap() override { signal(EditorMailbox::Signal::closeSoundMap); }
+    void skinChanged() override { signal(EditorMailbox::Signal::skinChanged); }
+
+    // The editor's idle, on the message thread.
+    void drain() { mailbox_.drain(*this); }
+
+    // What the widgets show, the calls that reached the editor itself, in order, and how many
+    // of them came off the message thread (a fault: the mailbox exists to prevent it).
+    std::map<int, float> widgets;
+    std::vector<std::string> editorCalls;
+    std::atomic<int> offThread{0};
+    // What other threads posted.
+    std::atomic<int> postedParameters{0};
+    std::atomic<int> postedOthers{0};
+
+private:
+    bool onHome() const { return std::this_thread::get_id() == home; }
+    void posted(bool kept, std::atomic<int>& counter)
+    {
+        if (kept)
+            ++counter;
         if (wake)
             wake();
     }
-    // Runs on the message thread: hands what was posted to the widgets.
-    void drain()
+    long note_(int note, bool on)
     {
-        std::vector<std::pair<int, float>> taken;
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            taken.swap(mailbox_);
-        }
-        for (auto [id, value] : taken)
-            apply(id, value);
-    }
-
-    long sendNoteOn(int) override { return direct("sendNoteOn"); }
-    long sendNoteOff(int) override { return direct("sendNoteOff"); }
-    void programChanged() override { direct("programChanged"); }
-    void closeSoundMap() override { direct("closeSoundMap"); }
-    void skinChanged() override { direct("skinChanged"); }
-
-    // What the widgets show, and the calls that touched them off the message thread.
-    std::map<int, float> widgets;
-    std::vector<std::string> directCalls;
-    int posted = 0;
-    std::atomic<int> offThread{0};
-
-private:
-    void apply(int id, float value)
-    {
-        offThread += std::this_thread::get_id() != home;
-        widgets[id] = value;
-    }
-    long direct(const char* name)
-    {
-        offThread += std::this_thread::get_id() != home;
-        directCalls.push_back(name);
+        if (onHome())
+            mailNote(note, on);
+        else
+            posted(mailbox_.postNote(note, on), postedOthers);
         return 0;
     }
+    void signal(EditorMailbox::Signal s)
+    {
+        if (onHome())
+            mailSignal(s);
+        else
+        {
+            mailbox_.postSignal(s);
+            posted(true, postedOthers);
+        }
+    }
 
-    std::mutex lock_;
-    std::vector<std::pair<int, float>> mailbox_;
+    void mailParameter(int id, float value) override
+    {
+        offThread += !onHome();
+        widgets[id] = value;
+    }
+    void mailHighlight(int, float) override { offThread += !onHome(); }
+    void mailNote(int, bool) override
+    {
+        offThread += !onHome();
+        editorCalls.push_back("note");
+    }
+    void mailSignal(EditorMailbox::Signal s) override
+    {
+        offThread += !onHome();
+        editorCalls.push_back(s == EditorMailbox::Signal::programChanged  ? "programChanged"
+                              : s == EditorMailbox::Signal::closeSoundMap ? "closeSoundMap"
+                                                                          : "skinChanged");
+    }
+
+    EditorMailbox mailbox_;
 };
 
 class MapLibraryTest : public PresetLibraryTest

@@ -1,6 +1,6 @@
 # The sound map's tests. They build the plug-in's preset side without a host (tests/plugin's rig)
 # or whole instances in-process (tests/platform's fake host callback).
-kleo_add_tests(soundmap kleo_soundmap)
+kleo_add_tests(soundmap kleo_soundmap kleo_editor_mailbox)
 file(GLOB _soundmap_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/soundmap/*Test.cpp)
 foreach(t ${_soundmap_tests})
     get_filename_component(n ${t} NAME_WE)
@@ -16,7 +16,7 @@ file(GLOB _soundmap_display CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/soundm
 if(_soundmap_display)
     add_executable(SoundMapWindowTest ${_soundmap_display})
     find_package(X11 REQUIRED)
-    target_link_libraries(SoundMapWindowTest PRIVATE kleo_test_support kleo_soundmap X11::X11 GTest::gtest_main GTest::gmock)
+    target_link_libraries(SoundMapWindowTest PRIVATE kleo_test_support kleo_soundmap kleo_editor_mailbox X11::X11 GTest::gtest_main GTest::gmock)
     target_include_directories(SoundMapWindowTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/plugin ${CMAKE_CURRENT_SOURCE_DIR}/soundmap)
     target_compile_definitions(SoundMapWindowTest PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/soundmap-output")
     if(XVFB_RUN)

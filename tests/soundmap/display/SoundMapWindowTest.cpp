@@ -121,7 +121,13 @@ TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessag
 {
     PresetRig& r = startWith({.presets = 30, .types = 3});
     MailboxEditor editor;  // this thread is the message thread
-    editor.wake = [&] { juce::MessageManager::callAsync([&] { editor.drain(); }); };
+    // The editor's idle, as the host gives it while the build runs.
+    struct Idle : juce::Timer
+    {
+        explicit Idle(MailboxEditor& e) : editor(e) { startTimer(10); }
+        void timerCallback() override { editor.drain(); }
+        MailboxEditor& editor;
+    } idle(editor);
     r.params.setEditor(&editor);
     r.soundMap.setEditor(&editor);
 
@@ -170,9 +176,10 @@ TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessag
     EXPECT_EQ(shown[3].second, "Completed !");
     EXPECT_EQ(shown[3].first, 0.75);
     EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
-    EXPECT_GT(editor.posted, 30);
+    EXPECT_GT(editor.postedParameters, 30);
+    EXPECT_EQ(editor.postedOthers, 0) << "the build asks nothing else of the editor";
     EXPECT_EQ(editor.offThread, 0);
-    EXPECT_EQ(editor.directCalls, std::vector<std::string>{"closeSoundMap"});
+    EXPECT_EQ(editor.editorCalls, std::vector<std::string>{"closeSoundMap"});
     r.params.setEditor(nullptr);
     r.soundMap.setEditor(nullptr);
 }
