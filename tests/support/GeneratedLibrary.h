@@ -43,7 +43,7 @@ struct GeneratedLibraryOptions
 {
     int presets = 30;
     int types = 3;         // types 0..types-1 when `typeList` is empty
-    std::vector<int> typeList;
+    std::vector<int> typeList = {};
     unsigned seed = 1;
     float spread = 0.04f;  // standard deviation of the noise around a type's centre
 };
