@@ -207,10 +207,11 @@ TEST_F(MapBackgroundTest, TheFileIsA1024By1024RgbPng)
 
 TEST_F(MapBackgroundTest, AFailedOpenWriteOrStopKeepsTheOldPicture)
 {
-    const std::string old = "an older picture";
-    writeBytes(image(), old);
     CPresetCache cache;
     cache.getEntries() = {at(300, 200, 2)};
+    ASSERT_TRUE(cache.computeBackImage(&support));
+    const std::string old = "an older picture";
+    writeBytes(image(), old);
     {
         NoMoreOpenFiles noFiles;
         EXPECT_FALSE(cache.computeBackImage(&support));

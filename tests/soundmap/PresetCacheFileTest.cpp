@@ -172,6 +172,7 @@ TEST_F(PresetCacheFileTest, MissingOrEmptyFilesAndFailedSaves)
     CPresetCache big;
     for (int i = 0; i < 200; ++i)
         big.getEntries().push_back(entry(1001001 + i, i % 12, 1.0f, 2.0f, "a preset name", "a bank name"));
+    ASSERT_TRUE(big.saveCache("save/another.dat", &product));
     {
         NoMoreOpenFiles noFiles;
         EXPECT_FALSE(big.saveCache(kCachePath, &product));

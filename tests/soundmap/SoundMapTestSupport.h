@@ -58,6 +58,8 @@ private:
 };
 
 // While it lives, no file can be opened: the limit of open files is the lowest free descriptor.
+// The sanitizers' type checks probe memory through a pipe, which fails too meanwhile: run the
+// operation once successfully before, so that the types it meets are known.
 class NoMoreOpenFiles
 {
 public:
