@@ -8,6 +8,8 @@ foreach(t ${_soundmap_tests})
     target_compile_definitions(${n} PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/soundmap-output")
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/soundmap-output)
+# The walk against the instrument's real editor.
+target_link_libraries(MapBuildEditorTest PRIVATE kleo_editor)
 
 # Windows that need an X server: one executable run whole under a virtual one (xvfb-run), one
 # server at a time.
