@@ -11,21 +11,6 @@ file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/soundmap-output)
 # The walk against the instrument's real editor.
 target_link_libraries(MapBuildEditorTest PRIVATE kleo_editor)
 
-# Windows that need an X server: one executable run whole under a virtual one (xvfb-run), one
-# server at a time.
-find_program(XVFB_RUN xvfb-run)
-file(GLOB _soundmap_display CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/soundmap/display/*Test.cpp)
-if(_soundmap_display)
-    add_executable(SoundMapWindowTest ${_soundmap_display})
-    find_package(X11 REQUIRED)
-    target_link_libraries(SoundMapWindowTest PRIVATE kleo_test_support kleo_soundmap kleo_editor_mailbox X11::X11 GTest::gtest_main GTest::gmock)
-    target_include_directories(SoundMapWindowTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/plugin ${CMAKE_CURRENT_SOURCE_DIR}/soundmap)
-    target_compile_definitions(SoundMapWindowTest PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/soundmap-output")
-    if(XVFB_RUN)
-        add_test(NAME SoundMapWindowTest
-                 COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:SoundMapWindowTest>)
-        set_tests_properties(SoundMapWindowTest PROPERTIES RESOURCE_LOCK xvfb TIMEOUT 300)
-    else()
-        message(STATUS "xvfb-run not found: the sound map's window tests are built but not run")
-    endif()
-endif()
+# The window tests open real windows, each on an X server of its own.
+find_package(X11 REQUIRED)
+target_link_libraries(SoundMapWindowTest PRIVATE X11::X11)

@@ -1,12 +1,13 @@
-// The sound map's windows shown for real, under a virtual X server: the map builder's progress
-// window over a whole build and a cancelled one, and the generation settings dialog. The test's
-// thread is the GUI library's message thread; events reach the windows through their peers as
-// the window system delivers them.
+// The sound map's windows shown for real, each test on an X server of its own: the map builder's
+// progress window over a whole build and a cancelled one, and the generation settings dialog. The
+// test's thread is the GUI library's message thread; events reach the windows through their peers
+// as the window system delivers them.
 #include "CMapLookAndFeel.h"
 #include "CPresetCache.h"
 #include "MapBuilderSettings.h"
 #include "MapRig.h"
 #include "PresetMapBuilder.h"
+#include "PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,6 @@ int ignoreXError(void*, void*)
 {
     return 0;
 }
-
-class HostLikeXErrors : public ::testing::Environment
-{
-public:
-    void SetUp() override { XSetErrorHandler(ignoreXError); }
-};
-const auto* const xErrors = ::testing::AddGlobalTestEnvironment(new HostLikeXErrors);
 
 // Runs the message loop until `done` holds (a generous limit only guards against a hang).
 template <class Done>
@@ -99,11 +93,17 @@ void savePng(const juce::Image& image, const char* name)
     juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
-class SoundMapWindowTest : public MapLibraryTest
+// The GUI library started on the test's private screen (so after the server), with the plug-in's
+// look and an X error handler as a host keeps one.
+class Gui
 {
-protected:
-    SoundMapWindowTest() { juce::LookAndFeel::setDefaultLookAndFeel(&laf); }
-    ~SoundMapWindowTest() override
+public:
+    Gui()
+    {
+        XSetErrorHandler(ignoreXError);
+        juce::LookAndFeel::setDefaultLookAndFeel(&laf);
+    }
+    ~Gui()
     {
         // Whatever was posted runs before the objects it names go.
         bool flushed = false;
@@ -112,13 +112,18 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+private:
+    juce::ScopedJuceInitialiser_GUI init;
     CMapLookAndFeel laf;
 };
+
+using SoundMapWindowTest = MapLibraryTest;
 }  // namespace
 
 TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessageThread)
 {
+    KLEO_PRIVATE_X_SERVER(xserver);
+    Gui gui;
     PresetRig& r = startWith({.presets = 30, .types = 3});
     MailboxEditor editor;  // this thread is the message thread
     // The editor's idle, as the host gives it while the build runs.
@@ -186,6 +191,8 @@ TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessag
 
 TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
 {
+    KLEO_PRIVATE_X_SERVER(xserver);
+    Gui gui;
     PresetRig& r = startWith({.presets = 30, .types = 3});
     writeBytes(data() / "save" / "presetCache.dat", "1001001,1,1,1,0,0,old,map\n");
     writeBytes(data() / "save" / "mapBackground.png", "an old picture");
@@ -231,6 +238,8 @@ TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
 
 TEST_F(SoundMapWindowTest, SettingsOkGivesTheWeightsAndEscapeKeepsThem)
 {
+    KLEO_PRIVATE_X_SERVER(xserver);
+    Gui gui;
     CPresetCache::sWeights = {1.0f, 10.0f, 7.0f, 2.0f};
     auto settingsShown = [] {
         auto* dialog = dynamic_cast<juce::DialogWindow*>(juce::Component::getCurrentlyModalComponent());
