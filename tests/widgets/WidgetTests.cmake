@@ -22,3 +22,8 @@ if(TARGET InstrumentUnderXTest AND TARGET kleo_vst_editor AND TARGET kleovarn_vs
         KLEO_EFFECT="$<TARGET_FILE:kleovarn_fx_vst>"
         KLEO_TEST_PNG_DIR="${KLEO_PNG_DIR}")
 endif()
+
+# The effect's editor: the effect build's record compiled in, as the effect's shared object does.
+if(TARGET EffectAboutBoxTest)
+    target_sources(EffectAboutBoxTest PRIVATE ${KLEO_EFFECT_VARIANT_SOURCE})
+endif()
