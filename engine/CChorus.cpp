@@ -2,6 +2,7 @@
 
 #include "KleoTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -92,8 +93,10 @@ long CChorus::Parametrage(ParamChorus* record, long code)
 {
     if (record == nullptr || code != kCodeSettings)
         return 0;
-    m_wetTarget = record->dryWet;
-    m_dryTarget = 1.0f - record->dryWet;
+    // A dry/wet outside 0..1 would amplify; a NaN would stay in the smoothed mix for good.
+    const float wet = std::isnan(record->dryWet) ? 0.0f : std::clamp(record->dryWet, 0.0f, 1.0f);
+    m_wetTarget = wet;
+    m_dryTarget = 1.0f - wet;
     m_taps = record->type <= 0 ? 1 : (record->type >= 2 ? 3 : 2);
     m_baseTarget = record->baseDelayMs;
     // The multiplier table covers 4^-1 .. 4^1: depth x LFO value must stay within -1..1.

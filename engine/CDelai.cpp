@@ -1,5 +1,6 @@
 #include "CDelai.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -76,7 +77,9 @@ long CDelai::Parametrage(ParamDelaiSte* record, long code)
     {
     case kCodeLeft: SetCanal(0, *record); break;
     case kCodeRight: SetCanal(1, *record); break;
-    case kCodeWet: m_wetTarget = record->wet; break;
+    // Held to 0..1 (beyond it the dry part turns negative and the mix amplifies); a NaN would
+    // stay in the smoothed level until the next setting, so it counts as dry.
+    case kCodeWet: m_wetTarget = std::isnan(record->wet) ? 0.0f : std::clamp(record->wet, 0.0f, 1.0f); break;
     default: break;
     }
     return 0;

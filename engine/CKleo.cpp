@@ -790,7 +790,9 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         break;
     case 256:
     {
-        const double R = p->value;
+        // A spread that is not a number would make every frequency ratio NaN until the next
+        // one: it is taken as 0.1, the amount that spreads nothing.
+        const double R = std::isfinite(p->value) ? p->value : 0.1;
         for (long i = 0; i < kMaxVoices; ++i)
         {
             const double x = m_logistic = 4.0 * kLogisticFactor * m_logistic * (1.0 - m_logistic);

@@ -13,6 +13,7 @@ namespace
 std::vector<float> render(long hostBlock, long total, std::vector<float>* right = nullptr)
 {
     EngineFixture f;
+    f.soundingPatch();
     f.setMode(3);
     for (long n : {48, 55, 60, 64})
         f.noteOn(n, 90);
@@ -41,6 +42,10 @@ TEST(CKleoBlocks, AnyHostBlockSizeRendersTheSameSamples)
     const long total = 8192;
     std::vector<float> refR;
     const auto ref = render(CKleo::kBlock, total, &refR);
+    float loudest = 0.0f;
+    for (float x : ref)
+        loudest = std::max(loudest, std::fabs(x));
+    ASSERT_GT(loudest, 0.1f) << "the chord must sound, or the comparison proves nothing";
     for (long size : {1L, 43L, 45L, 512L, 4096L})
     {
         SCOPED_TRACE(size);

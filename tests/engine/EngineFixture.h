@@ -2,6 +2,7 @@
 
 #include "CKleo.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,60 @@ public:
         p.voiceMode = mode;
         p.legato = legato;
         command(82);
+    }
+
+    // A small patch that sounds: oscillator 1 alone as a sawtooth at 8', at mixer level 0.8,
+    // through the filter wide open, amplifier envelope with a 1 ms attack, full sustain and a
+    // 50 ms release; no spread between voices (detune amount 0.1), chorus and delay off.
+    void soundingPatch()
+    {
+        for (long v = 0; v < CKleo::kMaxVoices; ++v)
+        {
+            p.voice = v;
+            p.width = 0.5f;
+            p.saw = 1;
+            p.pulse = 0;
+            p.triangle = 0;
+            p.triShape = 0;
+            command(16);
+            p.range = 3;
+            p.coarse = 0;
+            p.option = 0;
+            command(4);
+            p.row = 0;
+            p.level = 0.8f;
+            command(87);
+            p.cutOff = 20000.0f;
+            p.emphasis = 0.0f;
+            command(3);
+            const float amp[6] = {1.0f, 10.0f, 50.0f, 0.0f, 1.0f, 1.0f};
+            std::copy(amp, amp + 6, p.envelope);
+            p.row = 1;
+            command(55);
+        }
+        p.value = 0.1f;
+        command(256);
+    }
+
+    // Renders n samples through host blocks of hostBlock samples, each filled as a plug-in
+    // fills it (asking until it is full).
+    void render(std::vector<float>& L, std::vector<float>& R, long n, long hostBlock = 256)
+    {
+        L.assign(n, 0.0f);
+        R.assign(n, 0.0f);
+        long done = 0;
+        while (done < n)
+        {
+            const long want = std::min(hostBlock, n - done);
+            long filled = 0;
+            while (filled < want)
+            {
+                long count = want - filled, more = 0;
+                engine->SortieEchantillons(&L[done + filled], &R[done + filled], &count, &more);
+                filled += count;
+            }
+            done += want;
+        }
     }
 
     // Renders one 44-sample block through the host-facing call.
