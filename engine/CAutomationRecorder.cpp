@@ -16,7 +16,29 @@ bool validVoice(long v)
 {
     return v >= 0 && v < CAutomationRecorder::kVoices;
 }
+
+// The display trail is read by the editor's thread while this one writes it.
+using TrailEntry = std::atomic_ref<float>;
+
+void ClearTrail(float (&trail)[CAutomationRecorder::kTrail])
+{
+    for (float& entry : trail)
+        TrailEntry(entry).store(0.0f, std::memory_order_relaxed);
+}
 } // namespace
+
+float CAutomationRecorder::GetRemanence(int voice, int i) const
+{
+    if (!validVoice(voice) || i < 0 || i >= kTrail)
+        return 0.0f;
+    return TrailEntry(const_cast<float&>(m_trail[voice][i])).load(std::memory_order_relaxed);
+}
+
+void CAutomationRecorder::ClearRemanence()
+{
+    for (auto& trail : m_trail)
+        ClearTrail(trail);
+}
 
 CAutomationRecorder::CAutomationRecorder(int number) : m_number(number)
 {
@@ -27,7 +49,7 @@ CAutomationRecorder::CAutomationRecorder(int number) : m_number(number)
         m_lastGate[v] = 0;
         m_trigger[v] = nullptr;
         m_trailCounter[v] = 0;
-        std::fill(std::begin(m_trail[v]), std::end(m_trail[v]), 0.0f);
+        ClearTrail(m_trail[v]);
         std::fill(std::begin(m_outputStorage[v]), std::end(m_outputStorage[v]), 0.0f);
 
         BufferAudio& out = m_output[v];
@@ -153,7 +175,7 @@ float CAutomationRecorder::StartPosition() const
 
 int CAutomationRecorder::QuantisedIndex(int i) const
 {
-    const float s = (48.0f / m_quant) * (120.0f / m_tempo);
+    const float s = (48.0f / m_quant.load(std::memory_order_relaxed)) * (120.0f / m_tempo);
     // Steps finer than one point (or a negative or NaN setting) leave every point its own step.
     if (!(s >= 1.0f))
         return i;
@@ -202,7 +224,7 @@ void CAutomationRecorder::Play()
     {
         if (event[v] && gate[v] == 1)
         {
-            std::fill(std::begin(m_trail[v]), std::end(m_trail[v]), 0.0f);
+            ClearTrail(m_trail[v]);
             m_trailCounter[v] = 0;
             m_position[v] = start;
             m_lastWritten = 0;
@@ -214,7 +236,7 @@ void CAutomationRecorder::Play()
     {
         if (m_state[v] != kActive)
         {
-            std::fill(std::begin(m_trail[v]), std::end(m_trail[v]), 0.0f);
+            ClearTrail(m_trail[v]);
             continue;
         }
         float pos = m_position[v];
@@ -236,16 +258,18 @@ void CAutomationRecorder::Play()
 
         if (++m_trailCounter[v] > m_trailPeriod)
         {
-            m_trailChanged = true;
+            m_trailChanged.store(true, std::memory_order_relaxed);
             m_trailCounter[v] = 0;
-            std::copy_backward(m_trail[v], m_trail[v] + kTrail - 1, m_trail[v] + kTrail);
-            m_trail[v][0] = static_cast<float>(i);
+            for (int t = kTrail - 1; t > 0; --t)
+                TrailEntry(m_trail[v][t]).store(TrailEntry(m_trail[v][t - 1]).load(std::memory_order_relaxed),
+                                                std::memory_order_relaxed);
+            TrailEntry(m_trail[v][0]).store(static_cast<float>(i), std::memory_order_relaxed);
         }
 
         float out = 0.0f;
         if (m_play > 0.5f)
         {
-            if (m_quant != 0.0f)
+            if (m_quant.load(std::memory_order_relaxed) != 0.0f)
                 out = m_amount * m_curve[QuantisedIndex(i)];
             else
                 out = m_amount * ((1.0f - f) * m_curve[i] + f * m_curve[j]);
@@ -258,7 +282,7 @@ void CAutomationRecorder::Write()
 {
     for (int v = 0; v < kVoices; ++v)
     {
-        m_trail[v][0] = 0.0f;
+        TrailEntry(m_trail[v][0]).store(0.0f, std::memory_order_relaxed);
         int64_t gate = 0;
         if (!ReadGate(v, gate))
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "BufferAudio.h"
 #include "IAutomationRecorderEvent.h"
 
@@ -54,7 +56,7 @@ public:
     // value > 0.5 arms (1), else play (0); leaving a recording this way skips the end
     // handling (no fill, no event).
     void SetWriteMode(float value);
-    int GetWriteMode() const { return m_writeMode; }
+    int GetWriteMode() const { return m_writeMode.load(std::memory_order_relaxed); }
 
     // Every parameter change of the plug-in; the first one after the recording note picks
     // the parameter that is recorded.
@@ -64,8 +66,8 @@ public:
     void SetLocatorPos(int index, float value);
     float GetLocatorPos(int index) const;
 
-    void SetQuantValue(float q) { m_quant = q; }
-    float GetQuantValue() const { return m_quant; }
+    void SetQuantValue(float q) { m_quant.store(q, std::memory_order_relaxed); }
+    float GetQuantValue() const { return m_quant.load(std::memory_order_relaxed); }
 
     void SetSpeed(float factor);        // 1/8..8 from the engine; non-finite ignored
     void SetLoop(long on) { m_loop = on != 0 ? 1 : 0; }
@@ -78,8 +80,12 @@ public:
 
     // 32 voices x 10 sampled read positions, entry 0 the newest; read (and cleared on a
     // program change) by the plug-in.
+    // The editor polls the table while the render thread writes it: every entry is accessed
+    // through std::atomic_ref (GetRemanence, ClearRemanence), never as a plain float.
     float* GetRemanenceTable() { return &m_trail[0][0]; }
-    bool HasRemanenceChanged() const { return m_trailChanged; }
+    float GetRemanence(int voice, int i) const;
+    void ClearRemanence();
+    bool HasRemanenceChanged() const { return m_trailChanged.load(std::memory_order_relaxed); }
 
     int GetNumber() const { return m_number; }
 
@@ -99,10 +105,10 @@ private:
     float m_length = static_cast<float>(kPoints);
     int m_loop = 1;
     float m_locator[2] = {-1.0f, 1.0f};
-    float m_quant = 0.0f;
+    std::atomic<float> m_quant{0.0f};
     float m_tempo = 120.0f;
 
-    int m_writeMode = kPlay;
+    std::atomic<int> m_writeMode{kPlay};
     int m_started = 0;
     int m_destination = -1;
     float m_value = 0.0f;
@@ -116,7 +122,7 @@ private:
     float m_outputStorage[kVoices][kHistory + kBlock];
     int m_trailCounter[kVoices];
     float m_trail[kVoices][kTrail];
-    bool m_trailChanged = false;
+    std::atomic<bool> m_trailChanged{false};
     int m_trailPeriod = 200;
 
     bool m_outputOn = false;

@@ -1007,6 +1007,11 @@ float* CKleo::GetAutomationRecorderRemanenceTable(int k)
     return m_recorders[getterRecorder(k)]->GetRemanenceTable();
 }
 
+float CKleo::GetAutomationRecorderRemanence(int k, int voice, int i)
+{
+    return m_recorders[getterRecorder(k)]->GetRemanence(voice, i);
+}
+
 void CKleo::SetLocatorTable(const float* table)
 {
     if (table == nullptr)

@@ -32,15 +32,21 @@
 //
 // Threads. The engine keeps no lock while rendering. Commands may come from any thread:
 //  - on the render thread (the one that last called SortieEchantillons, SortieEchantillonsAdd,
-//    EntreeEchantillons or Synthese) a command is applied at once, after any commands other
-//    threads queued before it;
+//    EntreeEchantillons or Synthese, or that holds a RenderScope: a plug-in marks its audio
+//    callbacks with one, so they count as the render thread wherever the host runs them) a
+//    command is applied at once, after any commands other threads queued before it; while
+//    another thread holds the engine it is queued instead. This path never waits;
 //  - on any other thread a command goes into a lock-free queue of kCommandQueueSize entries
-//    that the render thread applies, in order, at the start of its next block;
-//  - when that queue is full, when nothing has rendered yet, or while a thread holds the
-//    engine through an ExclusiveSection, the calling (non-render) thread takes the engine
-//    exclusively: it waits until the render thread is between blocks (at most one block),
-//    applies the queued commands and its own, and lets go. A block that starts while another
-//    thread holds the engine renders silence instead of waiting.
+//    that the render thread applies, in order, at the start of its next block (the last
+//    kRenderReserve entries are kept for the render thread's own commands);
+//  - when that queue is full, when nothing has rendered yet, when nothing has rendered for a
+//    few host blocks (a suspended plug-in, a stopped host: see kStaleMinimum), or while a
+//    thread holds the engine through an ExclusiveSection, the calling (non-render) thread
+//    takes the engine exclusively: it waits until the render thread is between blocks (at
+//    most one block), applies the queued commands and its own, and lets go. A block that
+//    starts while another thread holds the engine renders silence instead of waiting.
+//  - ValideConnection from a non-render thread always takes the engine exclusively, so that
+//    it answers its real result.
 // So the render thread never waits, nothing is applied in the middle of a block, and a whole
 // preset re-send of thousands of commands from the main thread either fits the queue or is
 // applied under one exclusive section. Getters read state the render thread publishes
@@ -114,6 +120,9 @@ public:
     float GetEtatAutomationRecord(int k);
     bool HasRemanenceChanged();
     float* GetAutomationRecorderRemanenceTable(int k);
+    // One entry of recorder k's trail table (voice, read position 0..9), read as the render
+    // thread writes it: the table's entries are only ever accessed through std::atomic_ref.
+    float GetAutomationRecorderRemanence(int k, int voice, int i);
 
     // The motion-recorder locator table: 8 floats, the start locators of recorders 0..3, then
     // their end locators. The engine keeps its own copy, so a stopped recording never writes
@@ -129,6 +138,26 @@ public:
     // IAutomationRecorderEvent
     void RecordTrigged(int k) override;
     void RecordStopped(int k, int destination, int recorder, float endLocator) override;
+
+    // Marks the calling thread as the render thread for its lifetime (a plug-in's audio
+    // callbacks): its commands take the render path, which never waits or locks.
+    class RenderScope
+    {
+    public:
+        explicit RenderScope(CKleo& engine);
+        RenderScope(const RenderScope&) = delete;
+        RenderScope& operator=(const RenderScope&) = delete;
+    };
+
+    // Without a block for this long (or four of the longest recent gaps between blocks, when
+    // longer) the render thread is taken as stopped: commands apply at once on the caller.
+    static constexpr int64_t kStaleMinimumNs = 50'000'000;
+    static constexpr int64_t kStaleMaximumNs = 1'000'000'000;
+    static constexpr std::size_t kRenderReserve = 1024;
+
+    // Test seam: the clock the staleness check reads (nanoseconds, monotonic); null restores
+    // the steady clock.
+    void SetClockForTest(int64_t (*clock)());
 
     // Holds the engine for a batch of commands from a non-render thread (a preset load):
     // every command of the holder is applied at once; blocks render silence meanwhile.
@@ -211,6 +240,8 @@ private:
     void AcquireExclusive();
     void ReleaseExclusive();
     bool OnRenderThread() const;
+    bool RenderIsLive() const;
+    void NoteRenderEntry();
 
     // Commands, applied on the thread that holds the engine.
     void ApplyParametrage(ParamKleo* p, long code);
@@ -410,4 +441,7 @@ private:
     std::atomic<unsigned long> m_droppedCommands{0};
     std::atomic<uint32_t> m_gateMask{0};
     std::atomic<bool> m_overload{false};
+    int64_t (*m_clock)() = nullptr;
+    std::atomic<int64_t> m_lastRenderNs{0};
+    std::atomic<int64_t> m_renderGapNs{0};  // the longest recent gap between render entries
 };

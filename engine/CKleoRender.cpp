@@ -298,28 +298,25 @@ long CKleo::ValideConnection(long source, long destination, long voice)
         return 1;
     if (destination < 0 && source < 0)
         return 0;
-    const auto me = std::this_thread::get_id();
-    if (OnRenderThread())
+    if (!OnRenderThread())
     {
-        if (RenderEnter())
-        {
-            const long result = ApplyConnection(source, destination, voice);
-            RenderLeave();
-            return result;
-        }
-    }
-    else if (m_exclusiveOwner.load(std::memory_order_relaxed) == me ||
-             m_renderThread.load(std::memory_order_relaxed) == std::thread::id{})
-    {
+        // Another thread waits for the engine (at most one block) and gets its real answer.
         ExclusiveSection hold(*this);
         return ApplyConnection(source, destination, voice);
     }
+    if (RenderEnter())
+    {
+        const long result = ApplyConnection(source, destination, voice);
+        RenderLeave();
+        return result;
+    }
+    // The render thread never waits: while another thread holds the engine the connection
+    // is queued for the next block, and refused then only when the destination is full.
     Command c;
     c.kind = Command::kConnect;
     c.a = source;
     c.b = destination;
     c.c = voice;
-    // Queued for the next block: refused later only when the destination is full.
     Submit(c);
     return 0;
 }

@@ -2,11 +2,57 @@
 // on the render thread. See the class comment in CKleo.h.
 #include "CKleo.h"
 
+#include <algorithm>
 #include <chrono>
 
 bool CKleo::OnRenderThread() const
 {
     return m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+namespace
+{
+int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+void CKleo::SetClockForTest(int64_t (*clock)())
+{
+    m_clock = clock;
+}
+
+void CKleo::NoteRenderEntry()
+{
+    // Only the render thread writes these; other threads read them to tell a live render
+    // thread from a stopped one. The gap peak decays slowly, so one long stall fades away.
+    const int64_t now = m_clock != nullptr ? m_clock() : steadyNanoseconds();
+    const int64_t last = m_lastRenderNs.load(std::memory_order_relaxed);
+    if (last != 0 && now > last)
+    {
+        const int64_t gap = std::min(now - last, kStaleMaximumNs / 4);
+        const int64_t peak = m_renderGapNs.load(std::memory_order_relaxed);
+        m_renderGapNs.store(std::max(gap, peak - peak / 64), std::memory_order_relaxed);
+    }
+    m_lastRenderNs.store(now, std::memory_order_release);
+}
+
+bool CKleo::RenderIsLive() const
+{
+    const int64_t last = m_lastRenderNs.load(std::memory_order_acquire);
+    if (last == 0)
+        return false;
+    const int64_t now = m_clock != nullptr ? m_clock() : steadyNanoseconds();
+    const int64_t limit = std::max(kStaleMinimumNs, 4 * m_renderGapNs.load(std::memory_order_relaxed));
+    return now - last <= limit;
+}
+
+CKleo::RenderScope::RenderScope(CKleo& engine)
+{
+    engine.m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 bool CKleo::RenderEnter()
@@ -17,6 +63,7 @@ bool CKleo::RenderEnter()
         return true;
     }
     m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    NoteRenderEntry();
     // Dekker-style hand-shake with AcquireExclusive: each side announces itself and then
     // looks at the other, both sequentially consistent, so at most one of them goes on.
     m_engaged.store(1, std::memory_order_seq_cst);
@@ -89,7 +136,7 @@ void CKleo::Submit(const Command& c)
             m_droppedCommands.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    if (m_renderThread.load(std::memory_order_relaxed) != std::thread::id{} && m_commands.push(c))
+    if (RenderIsLive() && m_commands.push(c, kRenderReserve))
         return;
     AcquireExclusive();
     Execute(c);

@@ -26,12 +26,20 @@ public:
 
     std::size_t capacity() const { return m_mask + 1; }
 
-    // Returns false when the queue is full; the item is then not taken.
-    bool push(const T& item)
+    // Returns false when the queue is full, or when fewer than `reserve` cells would stay free
+    // after this one; the item is then not taken.
+    bool push(const T& item, std::size_t reserve = 0)
     {
         std::size_t pos = m_tail.load(std::memory_order_relaxed);
         for (;;)
         {
+            if (reserve > 0)
+            {
+                const std::size_t ahead = pos + reserve;
+                const std::size_t seq = m_cells[ahead & m_mask].sequence.load(std::memory_order_acquire);
+                if (static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(ahead) < 0)
+                    return false;
+            }
             Cell& cell = m_cells[pos & m_mask];
             const std::size_t seq = cell.sequence.load(std::memory_order_acquire);
             const auto diff = static_cast<std::ptrdiff_t>(seq) - static_cast<std::ptrdiff_t>(pos);

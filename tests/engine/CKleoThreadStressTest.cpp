@@ -21,6 +21,7 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
 
     std::atomic<bool> done{false};
     std::atomic<bool> badSample{false};
+    std::atomic<bool> badGetter{false};
 
     std::thread audio([&] {
         ParamKleo p;  // each thread fills its own record
@@ -61,6 +62,27 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
             engine.Parametrage(&p, 52);
             (void)engine.GetToucheEnfoncee(i % 32);
             (void)engine.GetEtatOverload();
+            // What the editor polls while the audio thread plays the recorders and moves the
+            // vowel listener.
+            if (i == 0)
+            {
+                engine.SetEtatAutomationRecorder(1.0f);
+                engine.SetEtat2DFormantFilter(1);
+                engine.SetFormantLfoState(1.0f);
+                engine.SetFormantLfoRate(5.0f);
+            }
+            engine.SetAutomationRecorderWrite(i % 4, (i / 4) % 2 ? 1.0f : 0.0f);
+            engine.SetAutomationRecorderQuantValue(i % 4, static_cast<float>(i % 3) * 4.0f);
+            float x = 0, y = 0, r = 0;
+            engine.GetPosFormant(5, &x, &y);
+            engine.GetFormantPointRadius(&r);
+            if (!(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f))
+                badGetter = true;
+            (void)engine.GetAutomationQuant(i % 4);
+            (void)engine.GetEtatAutomationRecord(i % 4);
+            (void)engine.HasRemanenceChanged();
+            (void)engine.GetAutomationRecorderRemanence(i % 4, i % 32, i % 10);
+            (void)engine.GetLocator(i % 8);
             std::this_thread::yield();
         }
     });
@@ -97,6 +119,7 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
     builder.join();
 
     EXPECT_FALSE(badSample);
+    EXPECT_FALSE(badGetter);
     EXPECT_EQ(engine.GetDroppedCommands(), 0u);
 
     // The last command from this thread is in force once this thread renders.
