@@ -127,6 +127,7 @@ KleoVarnV::KleoVarnV(audioMasterCallback audioMaster)
     links.process = this;
     links.controlMap = this;
     links.processLock = processLockCounter();
+    links.recordGuard = &m_recordGuard;
     m_params = std::make_unique<KleoVarnVParameters>(links);
 
     // Whatever goes wrong from here on leaves a half-built instance that says so; the entry then
@@ -208,6 +209,7 @@ void KleoVarnV::construct()
     presetLinks.params = m_params.get();
     presetLinks.engine = &m_engineCommands;
     presetLinks.processLock = processLockCounter();
+    presetLinks.recordGuard = &m_recordGuard;
     presetLinks.product = m_product.get();
     presetLinks.host = this;
     m_presets = std::make_unique<KleoVarnVPresets>(presetLinks);
@@ -216,6 +218,7 @@ void KleoVarnV::construct()
     mapLinks.params = m_params.get();
     mapLinks.presets = m_presets.get();
     mapLinks.engine = &m_engineCommands;
+    mapLinks.recordGuard = &m_recordGuard;
     mapLinks.product = m_product.get();
     setLinks(mapLinks);
 

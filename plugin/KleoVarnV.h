@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class AEffGUIEditor;
@@ -43,7 +44,8 @@ class PresetTree;
 //  - Host main thread: construction, destruction, dispatcher calls (chunks, names, vendor calls).
 //  - Host audio thread: processEvents, then processReplacing or process, one after the other. The
 //    event queue, the processing flag and the clock step count belong to it alone. It never
-//    allocates or waits, except that a MIDI program change loads a preset file on it.
+//    allocates or waits, except that a MIDI program change loads a preset file on it, and only
+//    when the record guard is free (else the change waits for the next block).
 //  - Editor and sound-map threads: parameters, preset navigation, note events of the on-screen
 //    keyboard, state getters. Whoever rewrites the whole record (chunk restore, preset loads)
 //    holds the process lock, during which the audio callback writes silence and MIDI intake
@@ -297,6 +299,7 @@ private:
     void handleMidi(unsigned char status, unsigned char data1, unsigned char data2, int offset);
     void queueEvent(int note, int velocity, int channel, int offset);
     void programChange(int program);
+    void retryPendingProgram();
     void selectorChange(int id, long index, long count);
     void midiClock();
     void tempoChanged(double tempo);
@@ -310,6 +313,11 @@ private:
     static void writeSilence(float** outputs, VstInt32 frames);
 
     // ---- the engine and the parameter side --------------------------------------------------
+    // One whole-record rewrite at a time (chunk restore, preset loads and selections, the
+    // sound map's morphs): other threads wait for it; the audio thread only tries it, and a
+    // program change that finds it taken is deferred to the next block.
+    std::recursive_mutex m_recordGuard;
+    std::atomic<int> m_pendingProgram{-1};
     CKleo m_engine;
     CKleoEngineCommands m_engineCommands{m_engine};
     std::unique_ptr<ControlManager> m_controls;

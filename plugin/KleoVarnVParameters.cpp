@@ -698,13 +698,16 @@ void KleoVarnVParameters::patchMixerSource(int source, bool on)
         return;
     if (IEngineCommands* engine = m_links.engine)
     {
-        for (int v = 0; v < kVoices; ++v)
-        {
-            if (on)
-                engine->ValideConnection(kMixerSourceOutput[source], kMixerSourceInput[source], v);
-            else
-                engine->LibereConnectionEntree(kMixerSourceInput[source], kMixerSourceOutput[source], v);
-        }
+        // One hold of the engine for the 32 voices, not one per connection.
+        engine->Exclusive([&] {
+            for (int v = 0; v < kVoices; ++v)
+            {
+                if (on)
+                    engine->ValideConnection(kMixerSourceOutput[source], kMixerSourceInput[source], v);
+                else
+                    engine->LibereConnectionEntree(kMixerSourceInput[source], kMixerSourceOutput[source], v);
+            }
+        });
     }
     m_mixerConnected[source] = on;
 }
@@ -759,13 +762,15 @@ void KleoVarnVParameters::applyExternalInput()
         return;
     if (IEngineCommands* engine = m_links.engine)
     {
-        for (int v = 0; v < kVoices; ++v)
-        {
-            if (m_extState != 0)
-                engine->LibereConnectionEntree(kExternalMixerInput, kSourceOfState[m_extState], v);
-            if (state != 0)
-                engine->ValideConnection(kSourceOfState[state], kExternalMixerInput, v);
-        }
+        engine->Exclusive([&] {
+            for (int v = 0; v < kVoices; ++v)
+            {
+                if (m_extState != 0)
+                    engine->LibereConnectionEntree(kExternalMixerInput, kSourceOfState[m_extState], v);
+                if (state != 0)
+                    engine->ValideConnection(kSourceOfState[state], kExternalMixerInput, v);
+            }
+        });
     }
     m_extState = state;
 }
@@ -898,13 +903,15 @@ void KleoVarnVParameters::repatchEveryVoice(long oldSource, long oldDest, long n
     IEngineCommands* engine = m_links.engine;
     if (engine == nullptr)
         return;
-    for (int v = 0; v < kVoices; ++v)
-    {
-        if (oldSource >= 0 && oldDest >= 0)
-            engine->LibereConnectionEntree(oldDest, oldSource, v);
-        if (newSource >= 0 && newDest >= 0)
-            engine->ValideConnection(newSource, newDest, v);
-    }
+    engine->Exclusive([&] {
+        for (int v = 0; v < kVoices; ++v)
+        {
+            if (oldSource >= 0 && oldDest >= 0)
+                engine->LibereConnectionEntree(oldDest, oldSource, v);
+            if (newSource >= 0 && newDest >= 0)
+                engine->ValideConnection(newSource, newDest, v);
+        }
+    });
 }
 
 int KleoVarnVParameters::setMatrixRowDest(int row, int input)
@@ -1356,8 +1363,12 @@ std::size_t KleoVarnVParameters::RestoreChunk(ParamProgramme& record, const void
 
 long KleoVarnVParameters::setChunk(const void* data, int byteSize, bool)
 {
-    // The audio callback outputs silence while the process lock is held; the engine is held
-    // for the whole rewrite and re-send (see the class comment).
+    // One rewrite of the record at a time (a MIDI program change's load on the audio thread
+    // never waits for this guard: it defers itself). The audio callback outputs silence while
+    // the process lock is held; the engine is held for the whole rewrite and re-send.
+    std::unique_lock<std::recursive_mutex> guard;
+    if (m_links.recordGuard != nullptr)
+        guard = std::unique_lock<std::recursive_mutex>(*m_links.recordGuard);
     ScopedProcessLock hold(m_links.processLock);
     auto restore = [&] {
         if (m_links.engine != nullptr)
@@ -1396,7 +1407,8 @@ void KleoVarnVParameters::setProgram(long program)
         {
             for (int k = 0; k < ParamProgramme::kRecorders; ++k)
                 if (float* trail = m_links.engine->GetAutomationRecorderRemanenceTable(k))
-                    std::fill(trail, trail + kRemanenceValues, 0.0f);
+                    for (int i = 0; i < kRemanenceValues; ++i)  // the editor may be reading it
+                        std::atomic_ref<float>(trail[i]).store(0.0f, std::memory_order_relaxed);
         }
         for (int id = 0; id < kHostParameters; ++id)
             setParameterAutomated(id, getParameter(id));

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 // The parameter side of the plug-in: the program record, the parameter table, the one road by
 // which every parameter change reaches the engine (setParameter), the display texts, and the
@@ -80,6 +81,9 @@ public:
         IProcessState* process = nullptr;
         IControlMapConfig* controlMap = nullptr;
         std::atomic<int32_t>* processLock = nullptr;
+        // The instance's guard of whole-record rewrites (see KleoVarnV); absent in tests
+        // without an instance.
+        std::recursive_mutex* recordGuard = nullptr;
     };
 
     // Allocates the record zeroed, so no byte of a chunk is ever undefined, then sets defaults.

@@ -163,6 +163,15 @@ void KleoVarnVPresets::refind()
     MajIndiceInstrument(saved[2]);
 }
 
+std::unique_lock<std::recursive_mutex> KleoVarnVPresets::guardRecord() const
+{
+    // Reentrant: a load inside a selection, or the audio thread's own load under the guard it
+    // took without waiting.
+    if (m_links.recordGuard == nullptr)
+        return {};
+    return std::unique_lock<std::recursive_mutex>(*m_links.recordGuard);
+}
+
 template <typename Work>
 void KleoVarnVPresets::exclusive(Work&& work)
 {
@@ -467,6 +476,7 @@ void KleoVarnVPresets::SelectPreset(long index, long count)
 
 void KleoVarnVPresets::SetIndicePreset(long bank, long subBank, long preset)
 {
+    auto guard = guardRecord();
     ScopedProcessLock hold(m_links.processLock);
     m_nbBanks = GetNbrFichiers();
     m_bank = wrap(bank, m_nbBanks);
@@ -482,6 +492,7 @@ void KleoVarnVPresets::SetIndicePreset(long bank, long subBank, long preset)
 
 void KleoVarnVPresets::SetIndiceFichier(long bank)
 {
+    auto guard = guardRecord();
     m_nbBanks = GetNbrFichiers();
     m_bank = wrap(bank, m_nbBanks);
     m_nbSubBanks = GetNbrBanque(static_cast<long>(m_bank.load()));
@@ -498,6 +509,7 @@ void KleoVarnVPresets::SetIndiceFichier(long bank)
 
 void KleoVarnVPresets::SetIndiceBanque(long subBank)
 {
+    auto guard = guardRecord();
     m_subBank = wrap(subBank, m_nbSubBanks);
     m_nbPresets = GetNbrInstrument(static_cast<long>(m_bank.load()), static_cast<long>(m_subBank.load()));
     if (m_preset >= m_nbPresets)
@@ -509,6 +521,7 @@ void KleoVarnVPresets::SetIndiceBanque(long subBank)
 
 void KleoVarnVPresets::SetIndiceInstrument(long preset)
 {
+    auto guard = guardRecord();
     m_preset = wrap(preset, m_nbPresets);
     setSelector(122, m_preset, m_nbPresets);
     ReadModularParameter();
@@ -518,6 +531,7 @@ void KleoVarnVPresets::SetIndiceInstrument(long preset)
 
 long KleoVarnVPresets::ReadModularParameter()
 {
+    auto guard = guardRecord();
     PresetTree* tree = m_links.tree;
     KleoVarnVParameters* params = m_links.params;
     if (tree == nullptr || params == nullptr)

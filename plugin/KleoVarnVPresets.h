@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,7 @@ public:
         std::atomic<int32_t>* processLock = nullptr;
         PluginSpecific* product = nullptr;
         IHostDisplay* host = nullptr;
+        std::recursive_mutex* recordGuard = nullptr;  // see KleoVarnV
     };
 
     // Registers with the tree as a listener; the destructor takes it away again.
@@ -166,6 +168,8 @@ private:
     void refind();
     template <typename Work>
     void exclusive(Work&& work);
+    // Holds the instance's guard of whole-record rewrites (nothing without one).
+    std::unique_lock<std::recursive_mutex> guardRecord() const;
 
     CPreset* livePreset(int bank, int subBank, int preset) const;
     bool locateReal(const CPreset* preset, int& bank, int& subBank, int& index) const;

@@ -51,9 +51,13 @@ constexpr double kZeroTempo = static_cast<double>(0.0001f);
 
 VstInt32 KleoVarnV::processEvents(VstEvents* events)
 {
+    // The host's audio callbacks are the engine's render thread on whichever worker they run,
+    // even before the first block: their commands never wait for the engine.
+    CKleo::RenderScope audio(m_engine);
     // While another thread rewrites the record under the process lock, MIDI leaves the record
     // alone: notes are still queued, parameter changes are dropped.
     m_midiBlocked = isProcessLocked();
+    retryPendingProgram();
     // The count is read again after every event: handling one may reach back into the host.
     for (VstInt32 i = 0; i < kleo::vst::eventCount(events); ++i)
     {
@@ -163,8 +167,17 @@ void KleoVarnV::queueEvent(int note, int velocity, int channel, int offset)
 
 void KleoVarnV::programChange(int program)
 {
-    if (m_presets == nullptr || m_midiBlocked)
+    if (m_presets == nullptr)
         return;
+    // The load rewrites the record: while another thread does that (it holds the guard, or the
+    // process lock it takes first), the change is deferred to the next block instead of waiting
+    // here. Only the latest deferred change is kept; earlier ones are dropped.
+    std::unique_lock<std::recursive_mutex> guard(m_recordGuard, std::try_to_lock);
+    if (!guard.owns_lock() || m_midiBlocked || isProcessLocked())
+    {
+        m_pendingProgram.store(program, std::memory_order_relaxed);
+        return;
+    }
     const long presets =
         m_presets->GetNbrInstrument(m_presets->GetIndiceFichier(), m_presets->GetIndiceBanque());
     // An empty sub-bank has no preset to change to (and no count to divide by).
@@ -172,6 +185,13 @@ void KleoVarnV::programChange(int program)
         return;
     m_params->setLoadRequest(true);
     selectorChange(kIdPresetSelector, program, presets);
+}
+
+void KleoVarnV::retryPendingProgram()
+{
+    const int program = m_pendingProgram.exchange(-1, std::memory_order_relaxed);
+    if (program >= 0)
+        programChange(program);
 }
 
 void KleoVarnV::selectorChange(int id, long index, long count)
@@ -193,6 +213,12 @@ void KleoVarnV::ProgrammationControler(long controller, long value)
     case 0:   // bank select, coarse: the bank
     {
         if (m_presets == nullptr || m_midiBlocked)
+            return;
+        // A selection may load (a program change to the preset already selected leaves its
+        // request for the next selection): while another thread rewrites the record, the bank
+        // select is left out, as it is under the process lock.
+        std::unique_lock<std::recursive_mutex> guard(m_recordGuard, std::try_to_lock);
+        if (!guard.owns_lock())
             return;
         const bool subBank = controller == 32;
         const long count = subBank ? m_presets->GetNbrBanque(m_presets->GetIndiceFichier())
@@ -409,11 +435,13 @@ void KleoVarnV::writeSilence(float** outputs, VstInt32 frames)
 
 void KleoVarnV::processReplacing(float** inputs, float** outputs, VstInt32 frames)
 {
+    CKleo::RenderScope audio(m_engine);
     renderBlock<false>(inputs, outputs, frames);
 }
 
 void KleoVarnV::process(float** inputs, float** outputs, VstInt32 frames)
 {
+    CKleo::RenderScope audio(m_engine);
     renderBlock<true>(inputs, outputs, frames);
 }
 
@@ -456,6 +484,7 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
     }
 
     hostTempo();
+    retryPendingProgram();
 
     m_queueRead = 0;
 

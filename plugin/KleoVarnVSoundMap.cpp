@@ -62,7 +62,10 @@ void KleoVarnVSoundMap::setChunk(const ParamProgramme& chunk)
     if (params == nullptr)
         return;
     // Rewritten and re-sent between two blocks, as a chunk restore is; the caller (a morph load)
-    // holds the process lock.
+    // holds the process lock. One rewrite of the record at a time.
+    std::unique_lock<std::recursive_mutex> guard;
+    if (m_links.recordGuard != nullptr)
+        guard = std::unique_lock<std::recursive_mutex>(*m_links.recordGuard);
     auto apply = [&] {
         ParamProgramme& record = params->getRecord();
         if (&chunk != &record)

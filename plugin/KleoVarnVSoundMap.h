@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "SoundMapSupportImpl.h"
 
 #include <atomic>
@@ -27,6 +29,7 @@ public:
         KleoVarnVPresets* presets = nullptr;
         IEngineCommands* engine = nullptr;
         PluginSpecific* product = nullptr;
+        std::recursive_mutex* recordGuard = nullptr;  // see KleoVarnV
     };
 
     KleoVarnVSoundMap() = default;

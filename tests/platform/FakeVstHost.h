@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ public:
 
     int count(VstInt32 opcode) const
     {
+        std::lock_guard<std::mutex> hold(callsLock);
         int n = 0;
         for (const Call& c : calls)
             n += c.opcode == opcode;
@@ -52,6 +54,8 @@ public:
     }
 
 private:
+    mutable std::mutex callsLock;
+
     static FakeVstHost*& current()
     {
         static FakeVstHost* host = nullptr;
@@ -60,7 +64,11 @@ private:
 
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
     {
-        calls.push_back({opcode, index, value, opt});
+        {
+            // Instances call their host from the audio thread and the editor's at once.
+            std::lock_guard<std::mutex> hold(callsLock);
+            calls.push_back({opcode, index, value, opt});
+        }
         switch (opcode)
         {
         case audioMasterVersion:

@@ -1,0 +1,214 @@
+// The instance's audio callbacks against other threads: they never wait for the engine or for a
+// whole-record rewrite, and a MIDI program change that meets a rewrite is deferred, not raced.
+// These tests also run under ThreadSanitizer.
+#include "FakeVstHost.h"
+#include "KleoVarnV.h"
+#include "KleoVarnVParameters.h"
+#include "KleoVarnVPresets.h"
+#include "KleoVarnVTestSupport.h"
+#include "ScopedProcessLock.h"
+#include "TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace kleo::test;
+
+namespace
+{
+struct Midi
+{
+    unsigned char status, data1, data2;
+};
+
+// One host event list of MIDI events at frame 0.
+class EventList
+{
+public:
+    explicit EventList(const std::vector<Midi>& midi) : store(midi.size()), raw(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*))
+    {
+        auto* list = reinterpret_cast<VstEvents*>(raw.data());
+        list->numEvents = static_cast<VstInt32>(midi.size());
+        for (std::size_t i = 0; i < midi.size(); ++i)
+        {
+            store[i].type = kVstMidiType;
+            store[i].byteSize = sizeof(VstMidiEvent) - 8;
+            store[i].midiData[0] = static_cast<char>(midi[i].status);
+            store[i].midiData[1] = static_cast<char>(midi[i].data1);
+            store[i].midiData[2] = static_cast<char>(midi[i].data2);
+            list->events[i] = reinterpret_cast<VstEvent*>(&store[i]);
+        }
+    }
+    VstEvents* get() { return reinterpret_cast<VstEvents*>(raw.data()); }
+
+private:
+    std::vector<VstMidiEvent> store;
+    std::vector<unsigned char> raw;
+};
+
+class KleoVarnVThreads : public TempDataFolderTest
+{
+protected:
+    // Three presets of distinct volumes in the first bank's only sub-bank.
+    void writeLibrary()
+    {
+        writeBank(temp.dataFolder(), 0, "First",
+                  {{"Alpha", {{"P1", [](ParamProgramme& r) { r.VOLUME = 0.2f; }},
+                              {"P2", [](ParamProgramme& r) { r.VOLUME = 0.4f; }},
+                              {"P3", [](ParamProgramme& r) { r.VOLUME = 0.6f; }}}}});
+    }
+
+    std::unique_ptr<KleoVarnV> make()
+    {
+        AudioEffect* e = createEffectInstance(FakeVstHost::callback);
+        EXPECT_NE(e, nullptr);
+        return std::unique_ptr<KleoVarnV>(static_cast<KleoVarnV*>(e));
+    }
+
+    // One host block: the events, then processReplacing. Returns the left channel's peak, or -1
+    // when a sample was not finite.
+    static float block(KleoVarnV& k, const std::vector<Midi>& midi, int frames = 256)
+    {
+        EventList list(midi);
+        k.processEvents(list.get());
+        std::vector<float> left(frames), right(frames);
+        float* outputs[2] = {left.data(), right.data()};
+        k.processReplacing(nullptr, outputs, frames);
+        float peak = 0.0f;
+        for (float x : left)
+        {
+            if (!std::isfinite(x))
+                return -1.0f;
+            peak = std::max(peak, std::fabs(x));
+        }
+        return peak;
+    }
+
+    FakeVstHost host;
+};
+
+// Fails (instead of hanging) when the work does not finish while the other thread holds on.
+constexpr auto kHang = std::chrono::seconds(60);
+} // namespace
+
+// The audio callbacks count as the render thread wherever they run, before the first block too:
+// with an editor's load holding the engine, they queue their notes and output silence at once.
+TEST_F(KleoVarnVThreads, AudioCallbacksNeverWaitForALoadHoldingTheEngine)
+{
+    for (bool renderedBefore : {false, true})
+    {
+        SCOPED_TRACE(renderedBefore ? "processing moved to a new worker thread" : "first events before any block");
+        auto k = make();
+        // The earlier worker stays alive, so no later thread can reuse its id.
+        std::promise<void> rendered, retire;
+        std::thread earlier([&] {
+            if (renderedBefore)
+                block(*k, {});
+            rendered.set_value();
+            retire.get_future().wait();
+        });
+        rendered.get_future().wait();
+
+        std::promise<void> held, audioDone;
+        std::thread editor([&] {
+            CKleo::ExclusiveSection load(k->getEngine());
+            held.set_value();
+            audioDone.get_future().wait();
+        });
+        held.get_future().wait();
+        std::promise<float> peak;
+        auto result = peak.get_future();
+        std::thread worker([&] { peak.set_value(block(*k, {{0x90, 69, 100}})); });
+        const bool finished = result.wait_for(kHang) == std::future_status::ready;
+        audioDone.set_value();
+        worker.join();
+        editor.join();
+        ASSERT_TRUE(finished) << "the audio callback waited for the editor's load";
+        EXPECT_EQ(result.get(), 0.0f) << "silence while the engine is held";
+
+        // The queued note is delivered with the next block on yet another worker.
+        float later = 0.0f;
+        std::thread([&] {
+            for (int b = 0; b < 8; ++b)
+                later = std::max(later, block(*k, {}));
+        }).join();
+        EXPECT_GT(later, 0.0f);
+        retire.set_value();
+        earlier.join();
+    }
+}
+
+// Under the process lock of another thread's rewrite, a program change waits for the next block
+// instead of loading over the rewrite (or being lost).
+TEST_F(KleoVarnVThreads, AProgramChangeDuringARewriteIsDeferredToTheNextBlock)
+{
+    writeLibrary();
+    auto k = make();
+    block(*k, {{0xC0, 0, 0}});
+    ASSERT_FLOAT_EQ(k->getParameter(0), 0.2f);
+    {
+        ScopedProcessLock rewrite(k->getProcessLock(), std::chrono::milliseconds(0));
+        block(*k, {{0xC0, 2, 0}});
+        EXPECT_FLOAT_EQ(k->getParameter(0), 0.2f) << "nothing loaded during the rewrite";
+        block(*k, {{0xC0, 1, 0}});  // a later change replaces the deferred one
+    }
+    block(*k, {});
+    EXPECT_FLOAT_EQ(k->getParameter(0), 0.4f);
+}
+
+// Program changes on the audio thread against chunk restores and preset selections on two other
+// threads: every rewrite is whole (the record ends as one of the states that were written), the
+// output stays finite, and ThreadSanitizer sees no race.
+TEST_F(KleoVarnVThreads, ProgramChangesAgainstChunkRestoresAndSelections)
+{
+    writeLibrary();
+    auto k = make();
+    block(*k, {});
+    std::vector<std::uint8_t> base(static_cast<std::size_t>(KleoVarnVParameters::kChunkSize));
+    {
+        void* data = nullptr;
+        const VstInt32 size = k->getChunk(&data);
+        ASSERT_GT(size, 0);
+        base.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }
+    const auto chunk = editChunk(base, [](ParamProgramme& r) { r.VOLUME = 0.8f; });
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> bad{false};
+    std::thread audio([&] {
+        for (int b = 0; b < 300; ++b)
+        {
+            const auto program = static_cast<unsigned char>(b % 3);
+            if (block(*k, {{0xC0, program, 0}, {0x90, static_cast<unsigned char>(60 + b % 12), 90}}) < 0.0f)
+                bad = true;
+            if (b % 5 == 4)
+                block(*k, {{0xB0, 123, 0}});
+        }
+        stop = true;
+    });
+    std::thread restorer([&] {
+        for (int i = 0; i < 200 && !stop; ++i)
+            k->setChunk(const_cast<std::uint8_t*>(chunk.data()), static_cast<VstInt32>(chunk.size()));
+    });
+    std::thread selector([&] {
+        for (int i = 0; i < 200 && !stop; ++i)
+            k->getPresets()->SetIndiceInstrument(i % 3);
+    });
+    audio.join();
+    restorer.join();
+    selector.join();
+    EXPECT_FALSE(bad);
+    const float volume = k->getParameter(0);
+    EXPECT_TRUE(volume == 0.2f || volume == 0.4f || volume == 0.6f || volume == 0.8f) << volume;
+
+    // Whatever was deferred is settled by the next blocks; a last change loads as usual.
+    block(*k, {});
+    block(*k, {{0xC0, 2, 0}});
+    EXPECT_FLOAT_EQ(k->getParameter(0), 0.6f);
+}
