@@ -13,8 +13,10 @@ cmake --build build/debug -j "$jobs"
 # server or tool fails those tests instead of skipping them.
 KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=ON -DKLEO_ENGINE_ONLY=ON >/dev/null
-cmake --build build/tsan -j "$jobs"
+# ThreadSanitizer: the engine's and the plug-in's cross-thread tests (only those are built).
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=ON -DKLEO_ENGINE_ONLY=OFF >/dev/null
+tsan_tests=$(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*\(Thread\|Stress\)[A-Za-z0-9_]*Test\): .*/\1/p' | sort -u)
+cmake --build build/tsan -j "$jobs" --target $tsan_tests
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R 'Stress|Thread' --output-on-failure --timeout 600
 
 # Fuzz targets (libFuzzer needs clang): a short, fixed number of runs on each seed corpus.
