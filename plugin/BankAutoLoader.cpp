@@ -34,9 +34,10 @@ void BankAutoLoader::run()
         std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
         if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
             continue;
-        const long imported = m_plugin.ImportBank(io.get());
+        m_plugin.ImportBank(io.get());
         io->Close();
-        if (imported == 0)
-            m_plugin.addToImportedRecord(file.name);
+        // A file that opened is recorded whether it imported or not: a broken bank would else
+        // be tried again, and its alert shown again, by every new instance.
+        m_plugin.addToImportedRecord(file.name);
     }
 }

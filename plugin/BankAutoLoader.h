@@ -20,8 +20,8 @@ public:
 
     BankAutoLoader(KleoVarnVPresets& plugin, Files files, int count);
 
-    // Each listed file that is still new is opened, imported and recorded as imported; a file
-    // that cannot be opened or does not import is left for the next start.
+    // Each listed file that is still new is opened, imported and recorded as tried (imported or
+    // not); a file that cannot be opened is left for the next start.
     void run();
 
     // A file is new while no bank bears its name and the record of imported files does not

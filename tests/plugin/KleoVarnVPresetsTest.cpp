@@ -1,3 +1,4 @@
+#include "BankAutoLoader.h"
 #include "PresetRig.h"
 
 #include <gtest/gtest.h>
@@ -541,11 +542,15 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsEachFileOnce)
     const std::vector<std::string> once = {"Alpha", "Beta", "Gamma", "Pads", "Pads0"};
     r.nav.loadNewBanksIfNeeded();
     EXPECT_EQ(bankNames(), once);
-    // The next instances, with the tree read from disk again, import nothing more.
+    const BankAutoLoader::File broken{(data() / "autoload/Broken.kleobank").string(), "Broken.kleobank", "Broken"};
+    EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, broken)) << "a broken bank is recorded as tried, not retried";
+    // The next instances, with the tree read from disk again, import nothing more and try the
+    // broken file no more.
     for (int instance = 0; instance < 2; ++instance)
     {
         start().nav.loadNewBanksIfNeeded();
         EXPECT_EQ(bankNames(), once);
+        EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, broken));
     }
     // Without its record, the file would be imported again.
     std::filesystem::remove(data() / KleoVarnVPresets::kAutoLoadRecord);
