@@ -344,7 +344,7 @@ TEST_F(ClientTest, ThreadRemovalWhileAnotherInstancePlaysNeverTouchesFreedMemory
 
     std::thread audio([&] {
         HandlerSpy spy;
-        for (int i = 0; !stop.load() && i < 2000000; ++i)
+        for (int i = 0; !stop.load(); ++i)
         {
             const int cc = 1 + i % 100;
             b.learn(T::kCC, cc, 0.5f);
@@ -355,8 +355,16 @@ TEST_F(ClientTest, ThreadRemovalWhileAnotherInstancePlaysNeverTouchesFreedMemory
         }
     });
 
+    // Each step waits for the audio thread to complete a pass, so the two threads overlap in
+    // every round however the machine schedules them (no step relies on a sleep or a count).
+    auto audioPass = [&] {
+        const long seen = passes.load();
+        while (passes.load() == seen)
+            std::this_thread::yield();
+    };
     for (int round = 0; round < 150; ++round)
     {
+        audioPass();
         const juce::String name = "Temp" + juce::String(round);
         client->create(name);
         b.load(name);
@@ -366,6 +374,7 @@ TEST_F(ClientTest, ThreadRemovalWhileAnotherInstancePlaysNeverTouchesFreedMemory
         b.handleAssignmentRequest();
         client->handleAssignmentRequest();
         client->remove();
+        audioPass();
         ASSERT_NE(b.getCurrent(), nullptr);
         EXPECT_FALSE(b.getCurrent()->getName().startsWith("Temp"));
     }
