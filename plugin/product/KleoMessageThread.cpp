@@ -19,7 +19,6 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 namespace
 {
 std::mutex startStopLock;
-std::thread loopThread;
 bool started = false;
 bool ownsLibrary = false;      // this class initialised the library
 int openEditors = 0;           // editor openings not yet closed
@@ -28,6 +27,29 @@ std::atomic<bool> stopRequested{false};
 // Set for the last stop: the thread then shuts the library down before it ends, since the objects
 // the library deletes at shutdown belong to the message thread.
 std::atomic<bool> shutdownOnExit{false};
+
+// Our loop thread's owner. A host that exits with instances still open never stops the loop; a
+// joinable std::thread destroyed at exit would then abort the process. The owner is made after
+// the library has started (so it is destroyed before the library's own statics), and at exit it
+// ends the loop and joins it, leaving the library's objects to the ending process.
+struct LoopThread
+{
+    std::thread thread;
+    ~LoopThread()
+    {
+        if (!thread.joinable())
+            return;
+        shutdownOnExit = false;
+        stopRequested = true;
+        thread.join();
+    }
+};
+
+LoopThread& loop()
+{
+    static LoopThread owner;
+    return owner;
+}
 
 void* callStdFunction(void* userData)
 {
@@ -52,7 +74,7 @@ void startLoopThread()
     stopRequested = false;
     std::promise<void> ready;
     auto readyFuture = ready.get_future();
-    loopThread = std::thread([&ready] {
+    loop().thread = std::thread([&ready] {
         auto* mm = juce::MessageManager::getInstance();
         mm->setCurrentThreadAsMessageThread();
         ready.set_value();
@@ -64,10 +86,10 @@ void startLoopThread()
 // Ends our thread without stopping the library. Caller holds startStopLock.
 void stopLoopThread()
 {
-    if (!loopThread.joinable())
+    if (!loop().thread.joinable())
         return;
     stopRequested = true;
-    loopThread.join();
+    loop().thread.join();
 }
 
 void makeThisTheMessageThread()
@@ -156,7 +178,7 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
     stopRequested = false;
     std::promise<void> ready;
     auto readyFuture = ready.get_future();
-    loopThread = std::thread([&ready, &onMessageThread] {
+    std::thread thread([&ready, &onMessageThread] {
         juce::initialiseJuce_GUI();
         auto* mm = juce::MessageManager::getInstance();
         mm->setCurrentThreadAsMessageThread();
@@ -165,6 +187,7 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
         runLoop(mm);
     });
     readyFuture.wait();
+    loop().thread = std::move(thread);
     started = true;
     ownsLibrary = true;
 }

@@ -16,6 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -583,6 +589,31 @@ TEST_F(KleoVarnVInstance, TheEditorReadsRecordedLocatorsAndRecorderEventsThrough
     EXPECT_FLOAT_EQ(k->GetLocator(5), 0.25f);
     EXPECT_EQ(k->GetLocator(8), 0.0f);
     EXPECT_EQ(k->GetLocator(-1), 0.0f);
+}
+
+// A host that quits without closing its plug-ins: the process ends with instances still open
+// (and the message thread still running), and must end quietly with the host's own status.
+TEST_F(KleoVarnVInstance, AProcessThatExitsWithAnInstanceOpenEndsQuietly)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();  // the open instance is left to the ending process on purpose
+#endif
+        AudioEffect* open = createEffectInstance(FakeVstHost::callback);
+        float left[256] = {}, right[256] = {};
+        float* outputs[2] = {left, right};
+        if (open != nullptr)
+            open->processReplacing(nullptr, outputs, 256);
+        std::exit(open != nullptr ? 7 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 TEST_F(KleoVarnVInstance, TheAudioPathDoesNotAllocate)
