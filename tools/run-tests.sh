@@ -15,7 +15,7 @@ KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on
 
 # ThreadSanitizer: the engine's and the plug-in's cross-thread tests (only those are built).
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=ON -DKLEO_ENGINE_ONLY=OFF >/dev/null
-tsan_tests=$(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*\(Thread\|Stress\)[A-Za-z0-9_]*Test\): .*/\1/p' | sort -u)
+tsan_tests=$(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*\(Thread\|Stress\)[A-Za-z0-9_]*Test\): .*/\1/p' | grep -v '^cmake_' | sort -u)
 cmake --build build/tsan -j "$jobs" --target $tsan_tests
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build/tsan -j "$jobs" -R 'Stress|Thread' --output-on-failure --timeout 600
 
