@@ -11,3 +11,9 @@ foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVa
             KLEO_EFFECT_PATH="$<TARGET_FILE:kleovarn_fx_vst>")
     endif()
 endforeach()
+
+# The cross-thread instance tests build instances in-process with the fake host callback (they
+# also run under ThreadSanitizer, where the shared object is not built).
+if(TARGET KleoVarnVThreadTest)
+    target_include_directories(KleoVarnVThreadTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+endif()
