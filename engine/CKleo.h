@@ -31,11 +31,15 @@
 // 44 samples for up to 32 voices.
 //
 // Threads. The engine keeps no lock while rendering. Commands may come from any thread:
-//  - on the render thread (the one that last called SortieEchantillons, SortieEchantillonsAdd,
-//    EntreeEchantillons or Synthese, or that holds a RenderScope: a plug-in marks its audio
-//    callbacks with one, so they count as the render thread wherever the host runs them) a
-//    command is applied at once, after any commands other threads queued before it; while
-//    another thread holds the engine it is queued instead. This path never waits;
+//  - the render thread is the one inside SortieEchantillons, SortieEchantillonsAdd,
+//    EntreeEchantillons or Synthese, or the one that last called them; a plug-in marks its
+//    audio callbacks with a RenderScope so they count as the render thread wherever the host
+//    runs them. Only one thread at a time is inside the engine on the render side;
+//  - on the render thread a command is applied at once, after any commands other threads
+//    queued before it. Inside a block or a RenderScope this path never waits: while another
+//    thread holds the engine the command is queued instead (dropped, and counted, only when
+//    the whole queue is full). A thread that merely rendered last, and finds another thread
+//    rendering or holding the engine, is treated as any other thread;
 //  - on any other thread a command goes into a lock-free queue of kCommandQueueSize entries
 //    that the render thread applies, in order, at the start of its next block (the last
 //    kRenderReserve entries are kept for the render thread's own commands);
@@ -45,8 +49,8 @@
 //    takes the engine exclusively: it waits until the render thread is between blocks (at
 //    most one block), applies the queued commands and its own, and lets go. A block that
 //    starts while another thread holds the engine renders silence instead of waiting.
-//  - ValideConnection from a non-render thread always takes the engine exclusively, so that
-//    it answers its real result.
+//  - ValideConnection outside a block or RenderScope always takes the engine exclusively, so
+//    that it answers its real result.
 // So the render thread never waits, nothing is applied in the middle of a block, and a whole
 // preset re-send of thousands of commands from the main thread either fits the queue or is
 // applied under one exclusive section. Getters read state the render thread publishes
@@ -145,8 +149,12 @@ public:
     {
     public:
         explicit RenderScope(CKleo& engine);
+        ~RenderScope();
         RenderScope(const RenderScope&) = delete;
         RenderScope& operator=(const RenderScope&) = delete;
+
+    private:
+        const CKleo* m_previous;
     };
 
     // Without a block for this long (or four of the longest recent gaps between blocks, when
@@ -235,11 +243,14 @@ private:
     void Post(Command::Kind kind, long a = 0, long b = 0, float x = 0, float y = 0, float* ptr = nullptr);
     void Execute(const Command& c);
     void DrainCommands();
+    enum class Engage { kEngaged, kHeldExclusive, kOtherRenderer };
+    Engage TryEngage();
     bool RenderEnter();
     void RenderLeave();
     void AcquireExclusive();
     void ReleaseExclusive();
     bool OnRenderThread() const;
+    bool MustNotWait() const;
     bool RenderIsLive() const;
     void NoteRenderEntry();
 
@@ -433,7 +444,7 @@ private:
     KleoCommandQueue<Command> m_commands{kCommandQueueSize};
     std::atomic<std::thread::id> m_renderThread{};
     std::atomic<std::thread::id> m_exclusiveOwner{};
-    std::atomic<int> m_engaged{0};
+    std::atomic<std::thread::id> m_engagedBy{};  // the thread inside a block or render-path command
     std::atomic<int> m_exclusive{0};
     int m_renderDepth = 0;
     std::mutex m_exclusiveMutex;

@@ -298,13 +298,13 @@ long CKleo::ValideConnection(long source, long destination, long voice)
         return 1;
     if (destination < 0 && source < 0)
         return 0;
-    if (!OnRenderThread())
+    if (!MustNotWait())
     {
         // Another thread waits for the engine (at most one block) and gets its real answer.
         ExclusiveSection hold(*this);
         return ApplyConnection(source, destination, voice);
     }
-    if (RenderEnter())
+    if (TryEngage() == Engage::kEngaged)
     {
         const long result = ApplyConnection(source, destination, voice);
         RenderLeave();

@@ -5,9 +5,20 @@
 #include <algorithm>
 #include <chrono>
 
+namespace
+{
+// The engine whose RenderScope the calling thread is in, if any.
+thread_local const CKleo* t_renderScope = nullptr;
+} // namespace
+
 bool CKleo::OnRenderThread() const
 {
     return m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+bool CKleo::MustNotWait() const
+{
+    return t_renderScope == this || m_engagedBy.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 namespace
@@ -50,37 +61,59 @@ bool CKleo::RenderIsLive() const
     return now - last <= limit;
 }
 
-CKleo::RenderScope::RenderScope(CKleo& engine)
+CKleo::RenderScope::RenderScope(CKleo& engine) : m_previous(t_renderScope)
 {
     engine.m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    t_renderScope = &engine;
+}
+
+CKleo::RenderScope::~RenderScope()
+{
+    t_renderScope = m_previous;
+}
+
+CKleo::Engage CKleo::TryEngage()
+{
+    const auto me = std::this_thread::get_id();
+    if (m_engagedBy.load(std::memory_order_relaxed) == me)
+    {
+        ++m_renderDepth;
+        return Engage::kEngaged;
+    }
+    // Only one thread at a time may be inside the engine on the render side: two threads that
+    // each take themselves for the render thread (a host changing its audio thread, a thread
+    // that rendered once) must never run commands or blocks side by side.
+    std::thread::id nobody{};
+    if (!m_engagedBy.compare_exchange_strong(nobody, me, std::memory_order_seq_cst))
+        return Engage::kOtherRenderer;
+    // Dekker-style hand-shake with AcquireExclusive: each side announces itself and then
+    // looks at the other, both sequentially consistent, so at most one of them goes on.
+    if (m_exclusive.load(std::memory_order_seq_cst) != 0)
+    {
+        m_engagedBy.store(std::thread::id{}, std::memory_order_release);
+        return Engage::kHeldExclusive;
+    }
+    m_renderDepth = 1;
+    DrainCommands();
+    return Engage::kEngaged;
 }
 
 bool CKleo::RenderEnter()
 {
-    if (m_renderDepth > 0)
+    // A block claims the render thread for the calling thread, even one that renders silence.
+    const auto me = std::this_thread::get_id();
+    if (m_engagedBy.load(std::memory_order_relaxed) != me)
     {
-        ++m_renderDepth;
-        return true;
+        m_renderThread.store(me, std::memory_order_relaxed);
+        NoteRenderEntry();
     }
-    m_renderThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    NoteRenderEntry();
-    // Dekker-style hand-shake with AcquireExclusive: each side announces itself and then
-    // looks at the other, both sequentially consistent, so at most one of them goes on.
-    m_engaged.store(1, std::memory_order_seq_cst);
-    if (m_exclusive.load(std::memory_order_seq_cst) != 0)
-    {
-        m_engaged.store(0, std::memory_order_release);
-        return false;
-    }
-    m_renderDepth = 1;
-    DrainCommands();
-    return true;
+    return TryEngage() == Engage::kEngaged;
 }
 
 void CKleo::RenderLeave()
 {
     if (--m_renderDepth == 0)
-        m_engaged.store(0, std::memory_order_release);
+        m_engagedBy.store(std::thread::id{}, std::memory_order_release);
 }
 
 void CKleo::AcquireExclusive()
@@ -96,7 +129,7 @@ void CKleo::AcquireExclusive()
     m_exclusiveDepth = 1;
     m_exclusive.fetch_add(1, std::memory_order_seq_cst);
     // The render thread finishes the block it is in (44 samples) and then stays out.
-    while (m_engaged.load(std::memory_order_seq_cst) != 0)
+    while (m_engagedBy.load(std::memory_order_seq_cst) != std::thread::id{})
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     DrainCommands();
 }
@@ -125,16 +158,25 @@ void CKleo::Submit(const Command& c)
         Execute(c);
         return;
     }
-    if (m_renderThread.load(std::memory_order_relaxed) == me)
+    const bool mustNotWait = MustNotWait();
+    if (mustNotWait || m_renderThread.load(std::memory_order_relaxed) == me)
     {
-        if (RenderEnter())
+        const Engage engage = TryEngage();
+        if (engage == Engage::kEngaged)
         {
             Execute(c);
             RenderLeave();
+            return;
         }
-        else if (!m_commands.push(c))
-            m_droppedCommands.fetch_add(1, std::memory_order_relaxed);
-        return;
+        // An audio callback never waits: its command goes to the queue for the next block, and
+        // is dropped only when even the render thread's reserve is used up. A thread that merely
+        // rendered last is not in a callback now, so it may take the other threads' road.
+        if (mustNotWait)
+        {
+            if (!m_commands.push(c))
+                m_droppedCommands.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
     }
     if (RenderIsLive() && m_commands.push(c, kRenderReserve))
         return;
@@ -143,7 +185,7 @@ void CKleo::Submit(const Command& c)
     ReleaseExclusive();
 }
 
-CKleo::ExclusiveSection::ExclusiveSection(CKleo& engine) : m_engine(engine), m_owner(!engine.OnRenderThread())
+CKleo::ExclusiveSection::ExclusiveSection(CKleo& engine) : m_engine(engine), m_owner(!engine.MustNotWait())
 {
     if (m_owner)
         m_engine.AcquireExclusive();

@@ -23,10 +23,16 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
     std::atomic<bool> badSample{false};
     std::atomic<bool> badGetter{false};
 
+    // The audio thread is marked as a plug-in marks its callbacks: its own commands never wait.
+    // It sends 200 notes in all, fewer than the queue keeps for it, so however the threads are
+    // scheduled none of them may be dropped.
+    constexpr int kAudioBlocks = 600;
+    static_assert(kAudioBlocks / 3 < static_cast<int>(CKleo::kRenderReserve));
     std::thread audio([&] {
+        CKleo::RenderScope callback(engine);
         ParamKleo p;  // each thread fills its own record
         std::vector<float> L(256), R(256);
-        for (int block = 0; block < 600; ++block)
+        for (int block = 0; block < kAudioBlocks; ++block)
         {
             if (block % 3 == 0)
             {
@@ -176,4 +182,51 @@ TEST(CKleoThreadStress, ExclusiveSectionSilencesBlocksWithoutBlockingThem)
     audio.join();
     EXPECT_FALSE(loudWhileHeld);
     EXPECT_TRUE(loudAfter);
+}
+
+TEST(CKleoThreadStress, TwoThreadsThatTakeTurnsRenderingNeverRunSideBySide)
+{
+    // A host that moves processing between workers, or a thread that rendered once and goes on
+    // sending commands: each thread in turn takes itself for the render thread. Only one may
+    // be inside the engine at a time, and neither may lose a command.
+    CKleo engine;
+    ParamKleo init;
+    init.count = 2;
+    ASSERT_EQ(engine.Init(&init), 0);
+    std::atomic<bool> badSample{false};
+    auto worker = [&](long voice) {
+        ParamKleo p;
+        float L[64], R[64];
+        for (int i = 0; i < 3000; ++i)
+        {
+            p.voice = voice;
+            p.width = static_cast<float>(i % 90) / 100.0f;
+            p.saw = 1;
+            p.pulse = 1;
+            engine.Parametrage(&p, 17);
+            p.op = i % 2 ? 105 : 104;
+            p.note = 48 + i % 12;
+            p.velocity = 100;
+            engine.Parametrage(&p, 1);
+            long count = 64, more = 0;
+            engine.SortieEchantillons(L, R, &count, &more);
+            for (float s : L)
+                if (!std::isfinite(s))
+                    badSample = true;
+        }
+        p.voice = voice;
+        p.width = 0.25f + 0.5f * static_cast<float>(voice) / 31.0f;
+        engine.Parametrage(&p, 17);
+    };
+    std::thread first(worker, 3L), second(worker, 31L);
+    first.join();
+    second.join();
+
+    float L[64], R[64];
+    long count = 64, more = 0;
+    engine.SortieEchantillons(L, R, &count, &more);
+    EXPECT_FALSE(badSample);
+    EXPECT_EQ(engine.GetDroppedCommands(), 0u);
+    EXPECT_FLOAT_EQ(engine.GetPulseWidth(1, 3), 0.25f + 0.5f * 3.0f / 31.0f);
+    EXPECT_FLOAT_EQ(engine.GetPulseWidth(1, 31), 0.75f);
 }

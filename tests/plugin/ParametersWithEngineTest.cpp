@@ -143,6 +143,7 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
     }
     stop = true;
     audio.join();
+    render(1);  // commands still queued when the audio thread stopped apply at the next block
 
     EXPECT_FALSE(bad.load());
     EXPECT_EQ(engine.GetVoiceCount(), 16);
