@@ -42,11 +42,14 @@ foreach(n VstAUTest ModuleHandleTest AUBridgeTest BridgeViewTest)
         KLEO_AU_INSTRUMENT_BRIDGE="$<TARGET_FILE:kleovarn_au>"
         KLEO_AU_EFFECT_BRIDGE="$<TARGET_FILE:kleovarn_au_efx>")
 endforeach()
-# The unit tests link the instrument bridge's product class, entry and view factory.
-target_sources(VstAUTest PRIVATE ${PROJECT_SOURCE_DIR}/aubridge/KleovarnVAU.cpp)
-target_sources(BridgeViewTest PRIVATE ${PROJECT_SOURCE_DIR}/aubridge/KleovarnVAU.cpp)
-target_link_libraries(BridgeViewTest PRIVATE X11::X11)
-target_link_libraries(AUBridgeTest PRIVATE X11::X11)
-# Screenshots of views are kept for a person to look at.
-target_compile_definitions(AUBridgeTest PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-target_link_libraries(AUBridgeTest PRIVATE kleo_plugin)
+# The unit tests link the instrument bridge's product class, entry and view factory (the
+# ThreadSanitizer build leaves these tests out).
+if(NOT KLEO_TSAN)
+    target_sources(VstAUTest PRIVATE ${PROJECT_SOURCE_DIR}/aubridge/KleovarnVAU.cpp)
+    target_sources(BridgeViewTest PRIVATE ${PROJECT_SOURCE_DIR}/aubridge/KleovarnVAU.cpp)
+    target_link_libraries(BridgeViewTest PRIVATE X11::X11)
+    target_link_libraries(AUBridgeTest PRIVATE X11::X11)
+    # Screenshots of views are kept for a person to look at.
+    target_compile_definitions(AUBridgeTest PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    target_link_libraries(AUBridgeTest PRIVATE kleo_plugin)
+endif()
