@@ -8,7 +8,11 @@ class AButton;
 class AChoice;
 class AChoiceListener;
 class ADisplay;
+class AKickButton;
 class AKnob;
+class ALamp;
+class ASlider;
+class ASwitch;
 class AWindow;
 class GuiInterface;
 class InstrumentInterface;
@@ -90,6 +94,12 @@ public:
     AKnob* CreateKnob(int style, int parameterId, int x, int y);
     // A display showing the text, not assignable.
     ADisplay* CreateDisplay(int style, const char* text, int x, int y);
+    // A slider, a switch (both MIDI-assignable) and a kick button bound to parameterId; a lamp
+    // showing the plug-in's lamp number parameterId. All but the slider take a switch style.
+    ASlider* CreateSlider(int style, int parameterId, int x, int y);
+    ASwitch* CreateSwitch(int style, int parameterId, int x, int y);
+    AKickButton* CreateKickButton(int style, int parameterId, int x, int y);
+    ALamp* CreateLamp(int style, int parameterId, int x, int y);
 
     InstrumentInterface* getInstrumentInterface() const { return instrumentInterface; }
     GuiInterface* getGuiInterface() const { return guiInterface; }

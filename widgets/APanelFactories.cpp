@@ -3,7 +3,10 @@
 
 #include "ADisplay.h"
 #include "AKnob.h"
+#include "ALamp.h"
 #include "APanel.h"
+#include "ASlider.h"
+#include "ASwitch.h"
 #include "GuiInterface.h"
 
 AKnob* APanel::CreateKnob(int style, int parameterId, int px, int py)
@@ -26,4 +29,40 @@ ADisplay* APanel::CreateDisplay(int style, const char* text, int px, int py)
     display->setLocation(px, py);
     addComponent(display);
     return display;
+}
+
+namespace
+{
+// Places a control made by a factory and adds it to the panel.
+template <class Control>
+Control* placed(APanel* panel, Control* control, int x, int y)
+{
+    control->setLocation(x, y);
+    panel->addComponent(control);
+    return control;
+}
+} // namespace
+
+ASlider* APanel::CreateSlider(int style, int parameterId, int px, int py)
+{
+    ASliderStyle* s = guiInterface != nullptr ? guiInterface->GetSliderStyle(style) : nullptr;
+    return s != nullptr ? placed(this, new ASlider(s, instrumentInterface, parameterId, true), px, py) : nullptr;
+}
+
+ASwitch* APanel::CreateSwitch(int style, int parameterId, int px, int py)
+{
+    ASwitchStyle* s = guiInterface != nullptr ? guiInterface->GetSwitchStyle(style) : nullptr;
+    return s != nullptr ? placed(this, new ASwitch(s, instrumentInterface, parameterId, true), px, py) : nullptr;
+}
+
+AKickButton* APanel::CreateKickButton(int style, int parameterId, int px, int py)
+{
+    ASwitchStyle* s = guiInterface != nullptr ? guiInterface->GetSwitchStyle(style) : nullptr;
+    return s != nullptr ? placed(this, new AKickButton(s, instrumentInterface, parameterId), px, py) : nullptr;
+}
+
+ALamp* APanel::CreateLamp(int style, int parameterId, int px, int py)
+{
+    ASwitchStyle* s = guiInterface != nullptr ? guiInterface->GetSwitchStyle(style) : nullptr;
+    return s != nullptr ? placed(this, new ALamp(s, instrumentInterface, parameterId), px, py) : nullptr;
 }

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "AAssignableComponent.h"
+#include "AParameterReceptor.h"
+#include "ParameterRegistrations.h"
+
+#include <string>
+
+class AControlPopup;
+class ASliderStyle;
+class InstrumentInterface;
+
+// A slider: its style's cursor bitmap moves along a travel of pixels over an optional background,
+// showing the value of one parameter (value 1 at the top, or at the right of a horizontal slider).
+// Dragged (128 pixels for the whole range, 2000 fine; a stepped slider its height), stepped by a
+// click when the style says so, turned by the wheel, with a value popup (hover or press), a
+// highlight outline and a MIDI-learn entry. A stepped slider shows one of its style's positions.
+//
+// Values written always lie within 0..1; NaN or out-of-range values from the plug-in map into the
+// travel. Every delay reads getTimeMillis. The slider removes its registration with the GUI facade
+// when it goes.
+//
+// Thread: the editor's thread only.
+class ASlider : public AAssignableComponent, public AParameterReceptor
+{
+public:
+    static constexpr float kNormalSensitivity = 128.0f;
+    static constexpr float kFineSensitivity = 2000.0f;
+    static constexpr float kWheelStep = 0.0625f;
+    static constexpr long kHoverDelay = 1000;
+    static constexpr int kPopupMaxX = 500;
+    static constexpr int kPopupMaxY = 400;
+
+    ASlider(ASliderStyle* style, InstrumentInterface* instrumentInterface, int parameterId, bool assignable);
+    ~ASlider() override;
+
+    // ---- AParameterReceptor and the slider's own ---------------------------------------------------
+    // A value of the bound id: the cursor moves (and repaints) when its pixel position changed.
+    void setParameter(int id, float value) override;
+    // Levels 0 to 3 outline the slider red, yellow, green or blue; others draw no outline.
+    void setHighlight(float level) override;
+    // Reads value and several-values flag from the facade.
+    virtual void refresh();
+    virtual void showControlPopup();
+    virtual void hideControlPopup();
+
+    // ---- AComponent -------------------------------------------------------------------------------
+    void paint(CDrawContext* context, int x, int y) override;
+    void idle() override;
+    bool mouseMoved(int x, int y) override;
+    bool mouseDragged(int x, int y) override;
+    bool mousePressed(int x, int y, int buttons) override;
+    bool mouseReleased(int x, int y) override;
+    bool mouseExited() override;
+    bool onWheel(int x, int y, float distance) override;
+
+    // Pixels from the top of the travel for a value (travel for 0, 0 for 1); stepped styles show
+    // one position per range of 1/steps, the last range including 1. One step draws continuous.
+    int value2CursorPos(float value) const;
+    // Writes v (when it differs from the plug-in's) and moves the cursor.
+    void setValue(float value);
+    float getValue();
+    void setName(const char* text) { name = text != nullptr ? text : ""; }
+    const char* getName() const { return name.c_str(); }
+
+    // ---- state, for owners and tests ----------------------------------------------------------------
+    int getParameterId() const { return parameterId; }
+    int getCursorPosition() const { return cursorPosition; }
+    int getHighlight() const { return highlight; }
+    bool isMixed() const { return mixed; }
+    bool isDragging() const { return dragging; }
+    float getSensitivity() const { return sensitivity; }
+    AControlPopup* getPopup() const { return popup; }
+    ASliderStyle* getStyle() const { return style; }
+    // The cursor's rectangle for a slider drawn at (x, y).
+    CRect cursorRect(int x, int y) const;
+
+private:
+    void moveCursor(float value);
+    bool isPopupShown() const;
+
+    float normalSensitivity = kNormalSensitivity;
+    float fineSensitivity = kFineSensitivity;
+    ASliderStyle* style = nullptr;
+    InstrumentInterface* instrumentInterface = nullptr;
+    ParameterRegistrations registrations;
+    int parameterId = -1;
+    int cursorPosition = 0;
+    float startValue = 0.0f;
+    int anchor = 0;
+    bool dragging = false;
+    float sensitivity = kNormalSensitivity;
+    AControlPopup* popup = nullptr;
+    std::string name = "Unnamed slider";
+    int highlight = -1;
+    bool mixed = false;
+    long hoverStart = 0;
+    bool hoverPending = false;
+};
