@@ -81,6 +81,32 @@ void unregisterView(const void* view)
     remove(liveViews(), view);
 }
 
+namespace
+{
+std::vector<const VstAU*>& viewUnits()
+{
+    static std::vector<const VstAU*> units;
+    return units;
+}
+} // namespace
+
+void addViewUnit(const VstAU* unit)
+{
+    if (!hasViewUnit(unit))
+        viewUnits().push_back(unit);
+}
+
+void forgetViewUnit(const VstAU* unit)
+{
+    auto& units = viewUnits();
+    units.erase(std::remove(units.begin(), units.end(), unit), units.end());
+}
+
+bool hasViewUnit(const VstAU* unit)
+{
+    return std::find(viewUnits().begin(), viewUnits().end(), unit) != viewUnits().end();
+}
+
 bool isGuiRunning()
 {
     std::lock_guard<std::mutex> lock(lifecycleLock());

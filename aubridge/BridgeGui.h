@@ -16,6 +16,13 @@ bool isRegisteredUnit(const VstAU* unit);
 void registerView(const void* view);
 void unregisterView(const void* view);
 
+// Units that have had a view, kept on the message thread only: a size request the plug-in made on
+// another thread reaches its unit's view only while the unit is listed, and a unit leaves the list
+// on the message thread before it goes.
+void addViewUnit(const VstAU* unit);
+void forgetViewUnit(const VstAU* unit);
+bool hasViewUnit(const VstAU* unit);
+
 // Whether the GUI library is running for the bridge (for tests).
 bool isGuiRunning();
 } // namespace kleo::aubridge

@@ -69,16 +69,7 @@ void Vst2AUEditorCompHolder::resizeView(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-    {
-        // The plug-in may ask from its own threads; the window belongs to the message thread.
-        juce::WeakReference<Vst2AUEditorCompHolder> self(this);
-        juce::MessageManager::callAsync([self, width, height] {
-            if (auto* holder = self.get())
-                holder->resizeNative(width, height);
-        });
-        return;
-    }
+    jassert(juce::MessageManager::existsAndIsCurrentThread());
     resizeNative(width, height);
 }
 

@@ -5,7 +5,8 @@
 // host's window when the plug-in asks for another size.
 //
 // Thread: the bridge's message thread (KleoMessageThread), which sends every editor request to the
-// plug-in. resizeView may come from any thread: off the message thread it posts and never waits.
+// plug-in, and the only thread a holder is used on: a size request the plug-in makes on another
+// thread reaches the holder through its unit (VstAU::requestViewSize), never by its address.
 // The holder never outlives the plug-in's use: when its unit goes first, releasePlugin closes the
 // editor and the holder forgets the plug-in.
 

@@ -64,6 +64,7 @@ void* Vst2AUUICreation::uiViewForAudioUnit(AudioUnit unit, unsigned long parentW
             previous->releasePlugin();
         auto* holder = new Vst2AUEditorCompHolder(vstAU, vstAU->getVstInstrument(), parentWindow);
         vstAU->setEditorHolder(holder);
+        addViewUnit(vstAU);
         view = new AudioUnitUIView(holder);
         if (view->holder() == nullptr)
         {

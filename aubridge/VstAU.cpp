@@ -61,16 +61,41 @@ VstAU::~VstAU()
 {
     // A view that outlives its unit must never reach the plug-in the unit is about to close. The
     // holder is looked up where views delete holders, so it cannot go between look-up and use.
-    if (getEditorHolder() != nullptr)
-        KleoMessageThread::runOnMessageThread([this] {
-            if (Vst2AUEditorCompHolder* holder = getEditorHolder())
-            {
-                holder->releasePlugin();
-                clearEditorHolder(holder);
-            }
-        });
+    // Always through the message thread, so that a size request posted there finds the unit
+    // either still whole or no longer listed.
+    KleoMessageThread::runOnMessageThread([this] {
+        kleo::aubridge::forgetViewUnit(this);
+        if (Vst2AUEditorCompHolder* holder = getEditorHolder())
+        {
+            holder->releasePlugin();
+            clearEditorHolder(holder);
+        }
+    });
     kleo::aubridge::unregisterUnit(this);
     delete instrument.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void VstAU::requestViewSize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (Vst2AUEditorCompHolder* holder = getEditorHolder())
+            holder->resizeView(width, height);
+        return;
+    }
+    // Off the message thread the holder may be deleted at any moment, so its address is not even
+    // followed here: the message thread looks the holder up when the request arrives, and only
+    // while this unit is still listed there.
+    if (getEditorHolder() == nullptr)
+        return;
+    juce::MessageManager::callAsync([this, width, height] {
+        if (!kleo::aubridge::hasViewUnit(this))
+            return;
+        if (Vst2AUEditorCompHolder* holder = getEditorHolder())
+            holder->resizeView(width, height);
+    });
 }
 
 bool VstAU::isLiveUnit(const VstAU* unit)
@@ -495,8 +520,7 @@ VstIntPtr VstAU::handleAudioMaster(VstAU* unit, VstInt32 opcode, VstInt32 index,
         return 0;
     }
     case audioMasterSizeWindow:
-        if (Vst2AUEditorCompHolder* holder = unit->getEditorHolder())
-            holder->resizeView(index, static_cast<int>(value));
+        unit->requestViewSize(index, static_cast<int>(value));
         return 1;
     case audioMasterBeginEdit:
         notify(unit, kAudioUnitEvent_BeginParameterChangeGesture, index);

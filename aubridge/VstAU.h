@@ -75,6 +75,10 @@ public:
     static VstIntPtr handleAudioMaster(VstAU* unit, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                        float opt);
 
+    // The plug-in's size-window request, from any thread: off the message thread it is posted
+    // there and never waited for.
+    void requestViewSize(int width, int height);
+
     // The hosted plug-in; null before the first successful initialisation.
     VstInstrument* getVstInstrument() const { return instrument.load(std::memory_order_acquire); }
 

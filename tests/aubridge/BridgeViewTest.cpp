@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -212,4 +213,39 @@ TEST_F(BridgeView, NoViewWithoutAPluginOrAWindow)
     EXPECT_EQ(factory->uiViewForAudioUnit(host.unit(), 0x7FFFFF, 0, 0), nullptr) << "an id that names no window";
     EXPECT_EQ(static_cast<VstAU*>(GetComponentInstanceStorage(host.unit()))->getEditorHolder(), nullptr);
     EXPECT_EQ(factory->uiViewForAudioUnit(nullptr, window.window, 0, 0), nullptr);
+}
+
+TEST_F(BridgeView, SizeRequestsFromAnotherThreadWhileViewsComeAndGo)
+{
+    KLEO_PRIVATE_X_SERVER(x);
+    HostWindow window(10, 20, 200, 200);
+    ProbeUnit probe;
+    VstInstrument* plugin = probe.unit()->getVstInstrument();
+    ASSERT_NE(plugin, nullptr);
+
+    // The plug-in asks for sizes on a thread of its own the whole time views of its unit open and
+    // close; a request never reaches a holder that a view has deleted.
+    std::atomic<int> answered{0};
+    std::thread requests([&] {
+        for (int i = 0; i < 2000; ++i)
+            if (plugin->dispatch(effVendorSpecific, kQuery, kSizeWindow, nullptr, 300.0f + 2.0f * (i % 50)) == 1)
+                ++answered;
+    });
+    for (int i = 0; i < 20; ++i)
+    {
+        void* view = factory->uiViewForAudioUnit(probe.host.unit(), window.window, 0, 0);
+        ASSERT_NE(view, nullptr);
+        factory->closeView(view);
+    }
+    void* last = factory->uiViewForAudioUnit(probe.host.unit(), window.window, 0, 0);
+    ASSERT_NE(last, nullptr);
+    requests.join();
+    EXPECT_EQ(answered.load(), 2000) << "every request is answered at once, never waited for";
+
+    // The last request reaches the open view; the host's window keeps its place.
+    ASSERT_EQ(plugin->dispatch(effVendorSpecific, kQuery, kSizeWindow, nullptr, 480.0f), 1);
+    ASSERT_TRUE(eventually([&] { return window.geometry().width == 480u; }));
+    EXPECT_EQ(window.geometry().x, 10);
+    EXPECT_EQ(window.geometry().y, 20);
+    factory->closeView(last);
 }
