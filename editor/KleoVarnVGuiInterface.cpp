@@ -14,7 +14,9 @@ KleoVarnVGuiInterface::KleoVarnVGuiInterface()
 
 KleoVarnVGuiInterface::~KleoVarnVGuiInterface()
 {
-    --register_count;
+    // The last facade of the process takes the shared looks with it; a later editor builds them anew.
+    if (--register_count == 0)
+        deleteStyles();
 }
 
 bool KleoVarnVGuiInterface::isSoundParameter(int id)

@@ -2,6 +2,10 @@
 
 #include "GuiInterface.h"
 
+class AChoiceStyle;
+class AKnobStyle;
+class ASliderStyle;
+class ASwitchStyle;
 class KleoVarnVPresetModifListener;
 class KleoVarnVpanel;
 class PageChangedListener;
@@ -45,10 +49,47 @@ public:
     // Live GUI facades of the process: the shared styles live while there is one.
     static int getRegisterCount() { return register_count; }
 
+    // The product's looks, by index, shared by every editor of the process: built on first
+    // request from the style tables (KleoVarnVStyleTables.h), freed when the last GUI facade
+    // goes. An index outside a table answers null.
+    static AKnobStyle* getKnobStyle(int index);
+    static ASwitchStyle* getSwitchStyle(int index);
+    static ASliderStyle* getSliderStyle(int index);
+    static AChoiceStyle* getChoiceStyle(int index);
+    static bool hasSharedStyles() { return knobStyles != nullptr || switchStyles != nullptr || sliderStyles != nullptr || choiceStyles != nullptr; }
+
+    AKnobStyle* GetKnobStyle(int index) override { return getKnobStyle(index); }
+    ASwitchStyle* GetSwitchStyle(int index) override { return getSwitchStyle(index); }
+    ASliderStyle* GetSliderStyle(int index) override { return getSliderStyle(index); }
+    AChoiceStyle* GetChoiceStyle(int index) override { return getChoiceStyle(index); }
+    // This facade's own button looks: 18, in list order.
+    void CreateButtonStyles() override;
+
+    static constexpr int kKnobStyleCount = 82;
+    static constexpr int kSwitchStyleCount = 71;
+    static constexpr int kSliderStyleCount = 1;
+    static constexpr int kChoiceStyleCount = 13;
+
 private:
+    static void createKnobStyles();
+    static void createSwitchStyles();
+    static void createSliderStyles();
+    static void createChoiceStyles();
+    static void deleteStyles();
+
     static int register_count;
+    static AKnobStyle** knobStyles;
+    static ASwitchStyle** switchStyles;
+    static ASliderStyle** sliderStyles;
+    static AChoiceStyle** choiceStyles;
 
     KleoVarnVPresetModifListener* modifListener = nullptr;
     PageChangedListener* pageListener = nullptr;
     KleoVarnVpanel* mainPanel = nullptr;
 };
+
+// The open page's menu lists: matrix sources; matrix destinations (shortList leaves out the six
+// envelope times, for the motion recorders); the recorders' quantize steps.
+void fillModInChoices(AChoiceStyle* style);
+void fillModOutChoices(AChoiceStyle* style, bool shortList);
+void fillQuantizeChoices(AChoiceStyle* style);
