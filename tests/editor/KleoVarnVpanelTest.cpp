@@ -53,7 +53,9 @@ protected:
     }
     juce::Image render(const char* name)
     {
-        for (int i = 0; i < 3; ++i)
+        // A pass leaves children that an earlier child's drawing covered for the next one: idle
+        // until the tree has nothing left to draw.
+        for (int i = 0; i < 3 || (i < 12 && !panel->isUpToDate()); ++i)
         {
             edit()->getWidgetFrame()->idle(0, 0);
             edit()->getCFrame()->updateBackingImage();

@@ -1,0 +1,467 @@
+// The front page in an opened editor: every bound control follows its parameter and sets it
+// through the mouse, with the host told of gestures on its own parameters only; the waveform
+// knobs' modifier parameter, double-click defaults, the page band; the double knobs (which of
+// their two parameters a press turns, resets, learning, snapping, the popup's side and words).
+
+#include "ADoubleKnob.h"
+#include "AFrame.h"
+#include "AKnob.h"
+#include "AKnobStyle.h"
+#include "CFrame.h"
+#include "EditorTestSupport.h"
+#include "KleoVarnVClosedControlPanel.h"
+#include "KleoVarnVFrontLayout.h"
+#include "KleoVarnVGuiInterface.h"
+#include "KleoVarnVInterface.h"
+#include "KleoVarnVpanel.h"
+#include "VSTGUIDefs.h"
+#include "VSTGUIJuce.h"
+#include "WidgetTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using namespace kleo::test;
+using kleo::editor::ControlKind;
+using kleo::editor::kFrontPanelControls;
+
+namespace
+{
+struct Gesture
+{
+    VstInt32 opcode;
+    VstInt32 index;
+    bool operator==(const Gesture&) const = default;
+};
+
+class FrontPanelTest : public EditorTest
+{
+protected:
+    void open()
+    {
+        makePlugin();
+        ASSERT_TRUE(edit()->openOffscreen());
+        page = edit()->getMainPanel()->getClosedPage();
+        ASSERT_NE(page, nullptr);
+        TestClock::set(100000);
+        host.calls.clear();
+    }
+    AFrame* frame() { return edit()->getWidgetFrame(); }
+    // Mouse calls at (x, y) within a component, through the frame host.
+    CPoint at(AComponent* c, int x, int y) { return CPoint(c->getAbsolutePosX(true) + x, c->getAbsolutePosY(true) + y); }
+    void press(AComponent* c, int x, int y, long buttons = kLButton)
+    {
+        CPoint p = at(c, x, y);
+        frame()->onMouseDown(p, buttons);
+        held = buttons;
+    }
+    void drag(AComponent* c, int x, int y)
+    {
+        CPoint p = at(c, x, y);
+        frame()->onMouseMoved(p, held);
+    }
+    void release(AComponent* c, int x, int y)
+    {
+        CPoint p = at(c, x, y);
+        frame()->onMouseUp(p, held);
+    }
+    // Press in the middle, drag 40 pixels up, release.
+    void dragUp(AComponent* c, long buttons = kLButton)
+    {
+        const int cx = c->getWidth() / 2;
+        const int cy = c->getHeight() / 2;
+        press(c, cx, cy, buttons);
+        drag(c, cx, cy - 20);
+        drag(c, cx, cy - 40);
+        release(c, cx, cy - 40);
+    }
+    // The host's gesture and automation calls, in order.
+    std::vector<Gesture> gestures()
+    {
+        std::vector<Gesture> out;
+        for (const auto& c : host.calls)
+            if (c.opcode == audioMasterBeginEdit || c.opcode == audioMasterEndEdit || c.opcode == audioMasterAutomate)
+                if (out.empty() || c.opcode != audioMasterAutomate || !(out.back() == Gesture{c.opcode, c.index}))
+                    out.push_back({c.opcode, c.index});
+        host.calls.clear();
+        return out;
+    }
+    // A knob's linear drag, whatever the host.
+    void linearKnobs() { dispatch(effSetEditKnobMode, 0, 2); }
+
+    TestClock clock;
+    KleoVarnVClosedControlPanel* page = nullptr;
+    long held = 0;
+};
+
+// Every knob and double knob of the page: a value from the plug-in moves its frame; a drag sets
+// its parameter; the host hears begin, its values and end for its own parameters (0..47) only.
+TEST_F(FrontPanelTest, EveryKnobFollowsAndSetsItsParameter)
+{
+    open();
+    linearKnobs();
+    int knobs = 0;
+    for (const auto& row : kFrontPanelControls)
+    {
+        if (row.kind != ControlKind::Knob && row.kind != ControlKind::DoubleKnob)
+            continue;
+        ++knobs;
+        SCOPED_TRACE("control " + std::to_string(row.number) + ", parameter " + std::to_string(row.param));
+        auto* knob = dynamic_cast<AKnob*>(page->getControl(row.number));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->getX(), row.x);
+        EXPECT_EQ(knob->getY(), row.y);
+        EXPECT_EQ(knob->getStyle(), KleoVarnVGuiInterface::getKnobStyle(row.style));
+        EXPECT_EQ(knob->getWidth(), knob->getStyle()->width);
+        EXPECT_TRUE(knob->isAssignable());
+
+        const int frames = knob->getStyle()->frameCount;
+        plugin->setParameter(row.param, 0.0f);
+        idle();
+        EXPECT_EQ(knob->getFrameIndex(), 0);
+        plugin->setParameter(row.param, 1.0f);
+        idle();
+        EXPECT_EQ(knob->getFrameIndex(), frames - 1);
+
+        plugin->setParameter(row.param, 0.0f);
+        idle();
+        host.calls.clear();
+        dragUp(knob);
+        EXPECT_GT(plugin->getParameter(row.param), 0.15f) << "40 pixels of 128 up";
+        const std::vector<Gesture> seen = gestures();
+        if (row.param < 48)
+        {
+            ASSERT_GE(seen.size(), 3u);
+            EXPECT_EQ(seen.front(), (Gesture{audioMasterBeginEdit, row.param}));
+            EXPECT_EQ(seen[1], (Gesture{audioMasterAutomate, row.param}));
+            EXPECT_EQ(seen.back(), (Gesture{audioMasterEndEdit, row.param}));
+        }
+        else
+        {
+            EXPECT_TRUE(seen.empty()) << "the host has no parameter " << row.param;
+        }
+    }
+    EXPECT_EQ(knobs, 27);
+}
+
+TEST_F(FrontPanelTest, WaveformKnobsSetThePulseWidthWithAModifier)
+{
+    open();
+    linearKnobs();
+    const int waves[] = {13, 14, 15};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* knob = dynamic_cast<AKnob*>(page->getControl(waves[i]));
+        ASSERT_NE(knob, nullptr);
+        const int wave = 126 + i;
+        const int width = 21 + i;
+        plugin->setParameter(wave, 0.0f);
+        plugin->setParameter(width, 0.0f);
+        idle();
+        for (long modifier : {long(kLButton | kShift), long(kRButton)})
+        {
+            plugin->setParameter(width, 0.0f);
+            dragUp(knob, modifier);
+            EXPECT_GT(plugin->getParameter(width), 0.15f);
+            EXPECT_FLOAT_EQ(plugin->getParameter(wave), 0.0f) << "the waveform stays";
+        }
+        dragUp(knob);
+        EXPECT_GT(plugin->getParameter(wave), 0.15f) << "without a modifier the waveform";
+    }
+}
+
+// Double clicks within 500 ms set the style's default; after 500 ms the second press is a press.
+TEST_F(FrontPanelTest, DoubleClickDefaults)
+{
+    open();
+    linearKnobs();
+    struct Case
+    {
+        int control;
+        int param;
+        long gap;
+        float expected;  // < 0: unchanged
+    };
+    const Case cases[] = {
+        {40, 0, 200, 0.6f},  // volume
+        {2, 2, 499, 0.5f},   // tune
+        {16, 18, 100, 0.6f}, // level osc 1
+        {40, 0, 500, -1},    // too slow
+        {31, 26, 100, -1},   // cutoff has no default
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("control " + std::to_string(c.control) + " after " + std::to_string(c.gap) + " ms");
+        AComponent* knob = page->getControl(c.control);
+        plugin->setParameter(c.param, 0.1f);
+        idle();
+        TestClock::advance(5000);
+        press(knob, 10, 10);
+        release(knob, 10, 10);
+        TestClock::advance(c.gap);
+        press(knob, 10, 10);
+        release(knob, 10, 10);
+        EXPECT_FLOAT_EQ(plugin->getParameter(c.param), c.expected < 0 ? 0.1f : c.expected);
+    }
+}
+
+TEST_F(FrontPanelTest, TheTopBandOpensTheOpenPageAndClosesTheLearnWindow)
+{
+    for (auto where : {std::pair{10, 7}, std::pair{500, 30}, std::pair{1006, 50}})
+    {
+        SCOPED_TRACE(std::to_string(where.first) + "," + std::to_string(where.second));
+        plugin.reset();
+        open();
+        ASSERT_EQ(plugin->getGuiPage(), 0);
+        CPoint p(page->getAbsolutePosX(true) + where.first, page->getAbsolutePosY(true) + where.second);
+        frame()->onMouseDown(p, kLButton);
+        frame()->onMouseUp(p, kLButton);
+        EXPECT_EQ(plugin->getGuiPage(), 1);
+        EXPECT_EQ(edit()->getInstrumentFacade()->getLearnWindow(), nullptr);
+    }
+    // Just below the band: a knob-free spot of the page does nothing.
+    plugin.reset();
+    open();
+    CPoint below(page->getAbsolutePosX(true) + 600, page->getAbsolutePosY(true) + 52);
+    frame()->onMouseDown(below, kLButton);
+    frame()->onMouseUp(below, kLButton);
+    EXPECT_EQ(plugin->getGuiPage(), 0);
+}
+
+// ---- double knobs -----------------------------------------------------------------------------------
+
+class DoubleKnobTest : public FrontPanelTest
+{
+protected:
+    void openOn(int control)
+    {
+        open();
+        linearKnobs();
+        knob = dynamic_cast<ADoubleKnob*>(page->getControl(control));
+        ASSERT_NE(knob, nullptr);
+        fine = knob->getParameterId();
+        coarse = knob->getDoubleSecondId();
+        plugin->setParameter(fine, 0.5f);
+        plugin->setParameter(coarse, 0.5f);
+        idle();
+        host.calls.clear();
+    }
+    ADoubleKnob* knob = nullptr;
+    int fine = -1;
+    int coarse = -1;
+};
+
+TEST_F(DoubleKnobTest, APressPicksTheParameterItsGestureEndsOn)
+{
+    struct Case
+    {
+        const char* what;
+        int control;
+        long buttons;
+        bool coarseMoves;
+    };
+    const Case cases[] = {
+        {"plain drag, osc 2", 11, kLButton, false},
+        {"shift drag, osc 2", 11, kLButton | kShift, true},
+        {"right drag, osc 3", 12, kRButton, true},
+        {"plain drag, osc 3", 12, kLButton, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        plugin.reset();
+        openOn(c.control);
+        EXPECT_EQ(fine, c.control == 11 ? 16 : 17);
+        EXPECT_EQ(coarse, c.control == 11 ? 129 : 130);
+        dragUp(knob, c.buttons);
+        const int moved = c.coarseMoves ? coarse : fine;
+        const int still = c.coarseMoves ? fine : coarse;
+        EXPECT_GT(plugin->getParameter(moved), 0.6f);
+        EXPECT_FLOAT_EQ(plugin->getParameter(still), 0.5f);
+        EXPECT_EQ(knob->getActiveParameter(), c.coarseMoves ? 2 : 1);
+        const std::vector<Gesture> seen = gestures();
+        // Fine tune is a host parameter, coarse tune an internal one.
+        if (c.coarseMoves)
+            EXPECT_TRUE(seen.empty());
+        else
+        {
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), (Gesture{audioMasterBeginEdit, fine}));
+            EXPECT_EQ(seen.back(), (Gesture{audioMasterEndEdit, fine}));
+        }
+    }
+}
+
+// A value for the other parameter arriving mid-drag (the host's automation) neither moves the
+// drag to that parameter nor ends the gesture on it.
+TEST_F(DoubleKnobTest, AHostValueMidDragKeepsTheGestureOnItsParameter)
+{
+    openOn(11);
+    press(knob, 20, 20);
+    drag(knob, 20, 10);
+    plugin->setParameter(coarse, 0.9f);
+    idle();
+    drag(knob, 20, 0);
+    release(knob, 20, 0);
+    EXPECT_FLOAT_EQ(plugin->getParameter(coarse), 0.9f) << "the drag stayed on fine tune";
+    EXPECT_GT(plugin->getParameter(fine), 0.6f);
+    const std::vector<Gesture> seen = gestures();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (Gesture{audioMasterBeginEdit, fine}));
+    EXPECT_EQ(seen.back(), (Gesture{audioMasterEndEdit, fine}));
+    EXPECT_EQ(host.count(audioMasterBeginEdit), 0);  // gestures() cleared them
+    // After the gesture the knob follows whichever parameter changes last.
+    plugin->setParameter(coarse, 1.0f);
+    idle();
+    EXPECT_EQ(knob->getActiveParameter(), 2);
+    EXPECT_EQ(knob->getFrameIndex(), knob->getStyle()->frameCount - 1);
+    plugin->setParameter(fine, 0.0f);
+    idle();
+    EXPECT_EQ(knob->getActiveParameter(), 1);
+    EXPECT_EQ(knob->getFrameIndex(), 0);
+    // And the wheel steps that one.
+    knob->onWheel(20, 20, 1.0f);
+    EXPECT_GT(plugin->getParameter(fine), 0.0f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(coarse), 1.0f);
+}
+
+TEST_F(DoubleKnobTest, ADoubleClickResetsBothThenGoesOnAsAPress)
+{
+    openOn(11);
+    plugin->setParameter(fine, 0.1f);
+    plugin->setParameter(coarse, 0.9f);
+    idle();
+    press(knob, 20, 20);
+    release(knob, 20, 20);
+    host.calls.clear();
+    TestClock::advance(200);
+    press(knob, 20, 20, kLButton | kShift);
+    EXPECT_FLOAT_EQ(plugin->getParameter(fine), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(coarse), 0.5f);
+    drag(knob, 20, 0);
+    release(knob, 20, 0);
+    EXPECT_GT(plugin->getParameter(coarse), 0.6f) << "the press goes on with shift: coarse";
+    EXPECT_FLOAT_EQ(plugin->getParameter(fine), 0.5f);
+    // The reset is bracketed on fine (the host's); the rest is the coarse drag, which it never sees.
+    const std::vector<Gesture> seen = gestures();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (Gesture{audioMasterBeginEdit, fine}));
+    EXPECT_EQ(seen[1], (Gesture{audioMasterAutomate, fine}));
+    EXPECT_EQ(seen[2], (Gesture{audioMasterEndEdit, fine}));
+}
+
+// In learn mode a press learns the main parameter; with shift the second one, but only when the
+// main one is controllable by MIDI. Nothing is set and no gesture begins.
+TEST(DoubleKnobAlone, LearningTakesTheMainParameterUnlessShiftAndControllable)
+{
+    struct LearningInstrument : TestInstrument
+    {
+        using TestInstrument::TestInstrument;
+        bool controllable = true;
+        std::vector<int> learnt;
+        bool isLearningControl() override { return true; }
+        bool isMidiControlable(int) override { return controllable; }
+        void startLearningControl(int id) override { learnt.push_back(id); }
+    };
+    struct Case
+    {
+        bool controllable;
+        int buttons;
+        int expected;
+    };
+    const Case cases[] = {
+        {true, kLButton, 16}, {true, kLButton | kShift, 129}, {true, kRButton, 129},
+        {false, kLButton | kShift, 16}, {false, kLButton, 16},
+    };
+    AKnobStyle style(nullptr, 40, 40, 64, false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.controllable) + " " + std::to_string(c.buttons));
+        FakeVstInst plugin;
+        LearningInstrument instrument{&plugin};
+        instrument.controllable = c.controllable;
+        ADoubleKnob knob(&style, &instrument, 16, 129, true);
+        EXPECT_TRUE(knob.mousePressed(20, 20, c.buttons));
+        knob.mouseReleased(20, 20);
+        EXPECT_EQ(instrument.learnt, std::vector<int>{c.expected});
+        EXPECT_TRUE(plugin.calls.empty()) << plugin.calls.front();
+    }
+}
+
+// A style that snaps to frames makes every value it sets a multiple of 1 / (frames - 1).
+TEST(DoubleKnobAlone, SnappingStylesSetWholeFrames)
+{
+    FakeVstInst plugin;
+    TestInstrument instrument{&plugin};
+    AKnobStyle style(nullptr, 40, 40, 5, false);
+    style.stepped = true;
+    ADoubleKnob knob(&style, &instrument, 16, 129, false);
+    for (float v : {0.0f, 0.1f, 0.26f, 0.5f, 0.74f, 0.99f, 1.0f})
+    {
+        knob.setValue(v);
+        const float set = instrument.getParameter(16);
+        EXPECT_FLOAT_EQ(set * 4.0f, std::floor(set * 4.0f)) << v;
+        EXPECT_LE(set, v);
+        EXPECT_EQ(knob.getFrameIndex(), static_cast<int>(set * 4.0f + 0.001f));
+    }
+}
+
+// The popup opens right of and below a knob in the upper left of the editor, left of and above
+// one past x 500 or y 400; its words are the plug-in's value texts.
+TEST_F(DoubleKnobTest, ThePopupSideAndWords)
+{
+    openOn(11);
+    press(knob, 20, 20);
+    AOscFreqPopup* popup = knob->getFreqPopup();
+    ASSERT_EQ(edit()->getMainPanel()->getWindow(), popup);
+    EXPECT_EQ(popup->getWidth(), 256);
+    EXPECT_EQ(popup->getHeight(), 43);
+    EXPECT_EQ(popup->getX(), knob->getX() + knob->getWidth());
+    EXPECT_EQ(popup->getY(), knob->getY() + knob->getHeight());
+
+    for (int i = 0; i < 4; ++i)
+    {
+        edit()->getWidgetFrame()->idle(0, 0);
+        edit()->getCFrame()->updateBackingImage();
+    }
+    const juce::Image image = vstgui_juce::renderFrame(*edit()->getCFrame());
+    const std::filesystem::path dir = KLEO_PNG_DIR;
+    std::filesystem::create_directories(dir);
+    juce::File file(juce::String((dir / "front-double-knob-popup.png").string()));
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+    out.flush();
+    EXPECT_STREQ(popup->getLine(0), "Fine Osc2");
+    EXPECT_EQ(std::string(popup->getLine(1)).rfind("Coarse tune: ", 0), 0u) << popup->getLine(1);
+    EXPECT_EQ(std::string(popup->getLine(2)).rfind("Fine tune: ", 0), 0u) << popup->getLine(2);
+    // The popup's fill, inside its frame.
+    const int px = popup->getAbsolutePosX(true) + 200;
+    const int py = popup->getAbsolutePosY(true) + 38;
+    EXPECT_EQ(image.getPixelAt(px, py), juce::Colour(224, 208, 160));
+    release(knob, 20, 20);
+    EXPECT_EQ(edit()->getMainPanel()->getWindow(), nullptr);
+
+    // Past x 500 in the editor: left; past y 400: above.
+    struct Place
+    {
+        int x, y;
+        int popupX, popupY;
+    };
+    const int w = knob->getWidth();
+    const int h = knob->getHeight();
+    const Place places[] = {{469, 100, 469 + w, 100 + h}, {700, 100, 700 - 256, 100 + h},
+                            {700, 380, 700 - 256, 380 - 43}, {100, 380, 100 + w, 380 - 43}};
+    for (const auto& p : places)
+    {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        knob->setLocation(p.x, p.y);
+        knob->showControlPopup();
+        EXPECT_EQ(popup->getX(), p.popupX);
+        EXPECT_EQ(popup->getY(), p.popupY);
+        knob->hideControlPopup();
+    }
+}
+}  // namespace
