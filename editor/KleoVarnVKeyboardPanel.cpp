@@ -1,6 +1,7 @@
 #include "KleoVarnVKeyboardPanel.h"
 
 #include "AKleoVarnKeyboard.h"
+#include "AKnob.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVKeyboardLayout.h"
@@ -18,6 +19,33 @@ constexpr const char* kBuildDate = "Jun 18 2012";
 // The edition texts: entry 0 and 2 are the same in every build, entry 1 is the build's own.
 constexpr const char* kEditionFirst = "";
 constexpr const char* kEditionArchitecture = "64-bit";
+// The pitch-bend wheel: back to the middle within 200 ms of its release.
+class ReturningKnob : public AKnob
+{
+public:
+    ReturningKnob(AKnobStyle* style, InstrumentInterface* instrument, int id) : AKnob(style, instrument, id, -1, true)
+    {
+        springBack = true;
+        springTarget = 0.5f;
+    }
+};
+
+// The name plate: a press opens the about box. It draws nothing; the plate is on the background.
+class AboutZone : public AComponent
+{
+public:
+    explicit AboutZone(KleoVarnVKeyboardPanel* owner) : owner(owner) {}
+    void paint(CDrawContext*, int, int) override { upToDate = true; }
+    bool mousePressed(int, int, int) override
+    {
+        owner->ClicInZone(0);
+        return true;
+    }
+    bool mouseReleased(int, int) override { return true; }
+
+private:
+    KleoVarnVKeyboardPanel* owner;
+};
 } // namespace
 
 KleoVarnVKeyboardPanel::KleoVarnVKeyboardPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui)
@@ -33,13 +61,32 @@ KleoVarnVKeyboardPanel::~KleoVarnVKeyboardPanel()
 
 void KleoVarnVKeyboardPanel::createComponents()
 {
+    using kleo::editor::ControlKind;
     for (const auto& c : kleo::editor::kKeyboardPanelControls)
     {
-        if (c.kind == kleo::editor::ControlKind::Keyboard)
+        switch (c.kind)
         {
+        case ControlKind::Keyboard:
             keyboard = new AKleoVarnKeyboard(instrument);
             keyboard->setBounds(c.x, c.y, c.width, c.height);
             addComponent(keyboard);
+            break;
+        case ControlKind::Knob: {
+            AKnobStyle* style = KleoVarnVGuiInterface::getKnobStyle(c.style);
+            AKnob* knob = c.param == kPitchWheel ? new ReturningKnob(style, instrument, c.param)
+                                                  : new AKnob(style, instrument, c.param, -1, true);
+            knob->setLocation(c.x, c.y);
+            addComponent(knob);
+            knobs.push_back(knob);
+            break;
+        }
+        case ControlKind::HitZone:
+            aboutZone = new AboutZone(this);
+            aboutZone->setBounds(c.x, c.y, c.width, c.height);
+            addComponent(aboutZone);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -47,8 +94,13 @@ void KleoVarnVKeyboardPanel::createComponents()
 void KleoVarnVKeyboardPanel::deleteComponents()
 {
     removeAllComponents();
+    for (AKnob* knob : knobs)
+        delete knob;
+    knobs.clear();
     delete keyboard;
     keyboard = nullptr;
+    delete aboutZone;
+    aboutZone = nullptr;
 }
 
 void KleoVarnVKeyboardPanel::sendNoteOn(int note)

@@ -3,8 +3,10 @@
 #include "APanel.h"
 
 #include <string>
+#include <vector>
 
 class AKleoVarnKeyboard;
+class AKnob;
 class KleoVarnVGuiInterface;
 class KleoVarnVInterface;
 
@@ -30,6 +32,11 @@ public:
     static std::string aboutMessage();
 
     AKleoVarnKeyboard* getKeyboard() const { return keyboard; }
+    // Bend range, pitch-bend wheel, modulation wheel.
+    const std::vector<AKnob*>& getKnobs() const { return knobs; }
+    AComponent* getAboutZone() const { return aboutZone; }
+
+    static constexpr int kPitchWheel = 12;
 
 private:
     void createComponents();
@@ -38,4 +45,6 @@ private:
     KleoVarnVInterface* instrument = nullptr;
     KleoVarnVGuiInterface* gui = nullptr;
     AKleoVarnKeyboard* keyboard = nullptr;
+    std::vector<AKnob*> knobs;
+    AComponent* aboutZone = nullptr;
 };

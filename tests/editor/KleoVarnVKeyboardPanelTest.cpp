@@ -1,0 +1,147 @@
+// The keyboard strip in an opened editor: its knobs follow and set their parameters (the host
+// hears gestures on its own parameters only), the pitch-bend wheel springs back to the middle
+// on the test clock, and the name plate opens the about box.
+
+#include "AKnob.h"
+#include "AKnobStyle.h"
+#include "IUserDialogs.h"
+#include "KleoVarnVGuiInterface.h"
+#include "KleoVarnVKeyboardLayout.h"
+#include "KleoVarnVKeyboardPanel.h"
+#include "KleoVarnVpanel.h"
+#include "PanelMouseFixture.h"
+#include "UserDialogs.h"
+
+using namespace kleo::test;
+
+namespace
+{
+struct AboutDialogs : IUserDialogs
+{
+    std::vector<std::pair<std::string, std::string>> shown;
+    juce::File chooseFileToOpen(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    bool askOkCancel(const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
+    {
+        return false;
+    }
+    void showWarning(const juce::String& title, const juce::String& message) override
+    {
+        shown.emplace_back(title.toStdString(), message.toStdString());
+    }
+};
+
+class KeyboardStripTest : public PanelMouseTest
+{
+protected:
+    void open()
+    {
+        openEditor();
+        dispatch(effSetEditKnobMode, 0, 2);
+        strip = edit()->getMainPanel()->getKeyboardPanel();
+        ASSERT_NE(strip, nullptr);
+    }
+    AKnob* knobFor(int param)
+    {
+        for (AKnob* k : strip->getKnobs())
+            if (k->getParameterId() == param)
+                return k;
+        return nullptr;
+    }
+    KleoVarnVKeyboardPanel* strip = nullptr;
+};
+
+TEST_F(KeyboardStripTest, KnobsFollowAndSetTheirParameters)
+{
+    open();
+    struct Case
+    {
+        int param;
+        int style;
+        int x, y;
+        bool host;
+    };
+    const Case cases[] = {{117, 71, 30, 193, false}, {12, 72, 65, 149, true}, {13, 73, 100, 149, true}};
+    ASSERT_EQ(strip->getKnobs().size(), 3u);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.param);
+        AKnob* knob = knobFor(c.param);
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->getX(), c.x);
+        EXPECT_EQ(knob->getY(), c.y);
+        EXPECT_EQ(knob->getStyle(), KleoVarnVGuiInterface::getKnobStyle(c.style));
+        plugin->setParameter(c.param, 1.0f);
+        idle();
+        EXPECT_EQ(knob->getFrameIndex(), knob->getStyle()->frameCount - 1);
+        plugin->setParameter(c.param, 0.0f);
+        idle();
+        EXPECT_EQ(knob->getFrameIndex(), 0);
+        host.calls.clear();
+        // The wheels are always dragged linearly, the bend range with the host's linear mode.
+        const int h = knob->getHeight();
+        press(knob, 10, h - 4);
+        drag(knob, 10, h - 34);
+        EXPECT_GT(plugin->getParameter(c.param), 0.15f);
+        release(knob, 10, h - 34);
+        const std::vector<Gesture> seen = gestures();
+        if (c.host)
+        {
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), (Gesture{audioMasterBeginEdit, c.param}));
+            EXPECT_EQ(seen.back(), (Gesture{audioMasterEndEdit, c.param}));
+        }
+        else
+        {
+            EXPECT_TRUE(seen.empty());
+        }
+    }
+}
+
+// The pitch-bend wheel slides back to the middle within 200 ms of its release; the modulation
+// wheel stays where it was left.
+TEST_F(KeyboardStripTest, ThePitchWheelReturnsToTheMiddle)
+{
+    open();
+    AKnob* bend = knobFor(12);
+    AKnob* mod = knobFor(13);
+    for (AKnob* knob : {bend, mod})
+    {
+        press(knob, 10, 60);
+        drag(knob, 10, 10);
+        release(knob, 10, 10);
+    }
+    const float left = plugin->getParameter(12);
+    ASSERT_GT(left, 0.8f);
+    const float modLeft = plugin->getParameter(13);
+    TestClock::advance(100);
+    idle();
+    const float halfway = plugin->getParameter(12);
+    EXPECT_LT(halfway, left);
+    EXPECT_GT(halfway, 0.5f);
+    TestClock::advance(101);
+    idle();
+    EXPECT_FLOAT_EQ(plugin->getParameter(12), 0.5f);
+    EXPECT_FALSE(bend->isSpringing());
+    EXPECT_FLOAT_EQ(plugin->getParameter(13), modLeft);
+}
+
+TEST_F(KeyboardStripTest, TheNamePlateOpensTheAboutBox)
+{
+    AboutDialogs dialogs;
+    IUserDialogs* previous = UserDialogs::set(&dialogs);
+    open();
+    AComponent* zone = strip->getAboutZone();
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->getX(), 79);
+    EXPECT_EQ(zone->getWidth(), 126);
+    press(zone, 60, 27);
+    release(zone, 60, 27);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].first, KleoVarnVKeyboardPanel::aboutTitle());
+    EXPECT_EQ(dialogs.shown[0].second, KleoVarnVKeyboardPanel::aboutMessage());
+    EXPECT_EQ(dialogs.shown[0].second.rfind("Version 2.5.2    64-bit\nv35204:35206P\n(Jun 18 2012 / ", 0), 0u)
+        << dialogs.shown[0].second;
+    UserDialogs::set(previous);
+}
+}  // namespace
