@@ -72,6 +72,8 @@ TEST_F(EditorTest, ReopeningInAnOrdinaryHostBuildsEverythingAnew)
 {
     makePlugin();
     ASSERT_TRUE(edit()->openOffscreen());
+    // The pages' own widgets: a new facade holds these and nothing more.
+    const std::size_t widgets = edit()->getGuiFacade()->getParameterListenerCount();
     RecordingReceptor r;
     edit()->getGuiFacade()->addParameterListener(5, &r);
     ASSERT_NE(edit()->getMainPanel(), nullptr);
@@ -88,7 +90,7 @@ TEST_F(EditorTest, ReopeningInAnOrdinaryHostBuildsEverythingAnew)
 
     ASSERT_TRUE(edit()->openOffscreen());
     ASSERT_NE(edit()->getGuiFacade(), nullptr);
-    EXPECT_EQ(edit()->getGuiFacade()->getParameterListenerCount(), 0u) << "a new facade";
+    EXPECT_EQ(edit()->getGuiFacade()->getParameterListenerCount(), widgets) << "a new facade";
     EXPECT_NE(edit()->getMainPanel(), nullptr);
     plugin->setParameter(5, 1.0f);
     EXPECT_TRUE(r.got.empty());
