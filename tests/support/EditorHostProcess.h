@@ -145,8 +145,10 @@ inline juce::Image screenshot(const std::string& window, const std::string& name
 {
     const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
                                 .getNonexistentChildFile("kleo-editor-" + juce::String(name), ".png");
-    const std::string command = "import -window " + window + " " + file.getFullPathName().toStdString();
-    if (std::system(command.c_str()) != 0)
+    // No shell between us and ImageMagick's import: a free name may hold brackets or spaces.
+    juce::ChildProcess import;
+    if (!import.start(juce::StringArray { "import", "-window", juce::String(window), file.getFullPathName() }, 0)
+        || !import.waitForProcessToFinish(60000) || import.getExitCode() != 0)
         return {};
     auto image = juce::ImageFileFormat::loadFrom(file);
     file.deleteFile();
