@@ -46,9 +46,12 @@ TEST_F(EffectEditor, TheAboutBoxShowsTheEffectsTitleAndBuildTime)
     ASSERT_FALSE(kleoVarnVBuild().synth) << "this test carries the effect's record";
     makePlugin();
     ASSERT_TRUE(edit()->openOffscreen());
-    // The keyboard strip's about zone, on the open editor's facades.
-    KleoVarnVKeyboardPanel strip(edit()->getInstrumentFacade(), edit()->getGuiFacade());
-    strip.ClicInZone(0);
+    {
+        // The keyboard strip's about zone, on the open editor's facades. The strip's knobs register
+        // with the editor's facade, so it goes before the editor closes.
+        KleoVarnVKeyboardPanel strip(edit()->getInstrumentFacade(), edit()->getGuiFacade());
+        strip.ClicInZone(0);
+    }
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0],
               "Kleovarn V Trelline EFX|Version 2.5.2    64-bit\nv35204:35206P\n(Jun 18 2012 / 18:10:00)");
