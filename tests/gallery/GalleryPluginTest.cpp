@@ -188,3 +188,50 @@ TEST_F(Gallery, AButtonGroupSelectsAndTellsTheHostNothing)
     EXPECT_GT(on.getRed(), 200) << "the selected button is lit";
     EXPECT_LT(off.getRed(), 100);
 }
+
+TEST_F(Gallery, SliderSwitchAndKickButtonReachTheHost)
+{
+    // The slider at 0: its cap lies at the bottom; a press anywhere on it does not jump.
+    const int sliderX = kSliderX + kSliderWidth / 2;
+    drag(sliderX, kSwitchesY + 30, sliderX, kSwitchesY + 30 - 32, 4);
+    EXPECT_THAT(calls(), ElementsAre("begin 11", "set 11 0.0625", "set 11 0.125", "set 11 0.1875", "set 11 0.25", "end 11"));
+
+    click(kSwitchX + kSwitchWidth / 2, kSwitchesY + kSwitchHeight / 2);
+    EXPECT_THAT(calls(), ElementsAre("set 12 0.5")) << "a switch brackets nothing";
+    EXPECT_FLOAT_EQ(host.getParameter(kSwitch), 0.5f);
+
+    click(kKickX + kSwitchWidth / 2, kSwitchesY + kSwitchHeight / 2);
+    EXPECT_THAT(calls(), ElementsAre("set 13 1", "set 13 0"));
+
+    query(kSetLearning, nullptr, 1.0f);
+    click(kKickX + kSwitchWidth / 2, kSwitchesY + kSwitchHeight / 2);
+    click(kSwitchX + kSwitchWidth / 2, kSwitchesY + kSwitchHeight / 2);
+    drag(sliderX, kSwitchesY + 30, sliderX, kSwitchesY, 2);
+    EXPECT_TRUE(calls().empty()) << "learn presses reach nothing, nor do their releases";
+    EXPECT_EQ(query(kLearnOpenings), 3);
+}
+
+TEST_F(Gallery, TheLampStaysLitAHundredMillisecondsAfterTheKick)
+{
+    const std::filesystem::path dir = KLEO_PNG_DIR;
+    std::filesystem::create_directories(dir);
+    juce::ScopedJuceInitialiser_GUI library;
+    auto lampAfter = [&](const char* name) {
+        query(kIdle);
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(query(kRenderPNG, const_cast<char*>(path.c_str())), 1);
+        const juce::Image image = juce::ImageFileFormat::loadFrom(juce::File(path));
+        return image.getPixelAt(kLampX + kLampSize / 2, kSwitchesY + 4 + kLampSize / 2);
+    };
+    const int kickX = kKickX + kSwitchWidth / 2;
+    const int kickY = kSwitchesY + kSwitchHeight / 2;
+    const juce::Colour dark = lampAfter("gallery-plugin-lamp-dark.png");
+    mouse(kMouseDown, kickX, kickY, kLeft);
+    const juce::Colour lit = lampAfter("gallery-plugin-lamp-lit.png");
+    EXPECT_GT(lit.getRed(), dark.getRed() + 100);
+    mouse(kMouseUp, kickX, kickY, kLeft);
+    query(kAdvanceClock, nullptr, 100.0f);
+    EXPECT_EQ(lampAfter("gallery-plugin-lamp-held.png"), lit) << "held for 100 ms";
+    query(kAdvanceClock, nullptr, 1.0f);
+    EXPECT_EQ(lampAfter("gallery-plugin-lamp-off.png"), dark);
+}

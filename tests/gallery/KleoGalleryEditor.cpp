@@ -9,8 +9,14 @@
 #include "AChoiceStyle.h"
 #include "ADisplay.h"
 #include "AFrame.h"
+#include "AKeyboard.h"
 #include "AKnob.h"
+#include "ALamp.h"
 #include "APanel.h"
+#include "ASlider.h"
+#include "ASliderStyle.h"
+#include "ASwitch.h"
+#include "ASwitchStyle.h"
 #include "ATextEdit.h"
 #include "BitmapManager.h"
 #include "CFrame.h"
@@ -39,7 +45,13 @@ enum BitmapNumber : int
     kAnimStrip = 9103,
     kPicture = 9104,
     kButtonStrip = 9105,
+    kSliderTrack = 9106,
+    kSliderCap = 9107,
+    kSwitchStrip = 9108,
+    kKickStrip = 9109,
+    kLampStrip = 9110,
 };
+constexpr int kSwitchPositions = 3;
 constexpr int kKnobFrames = 31;
 constexpr int kAnimFrames = 8;
 
@@ -144,6 +156,86 @@ juce::Image buttonStrip()
     return strip;
 }
 
+// A slider's track: a dark slot down the middle on the panel's colour, with ticks.
+juce::Image sliderTrack()
+{
+    juce::Image image(juce::Image::ARGB, kSliderWidth, kSliderHeight, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(40, 44, 52));
+    g.setColour(juce::Colour(90, 96, 110));
+    for (int i = 0; i <= 4; ++i)
+        g.fillRect(2, 5 + i * 12, 4, 1);
+    g.setColour(juce::Colour(16, 18, 22));
+    g.fillRoundedRectangle(8.0f, 3.0f, 4.0f, static_cast<float>(kSliderHeight - 6), 2.0f);
+    return image;
+}
+
+// A slider's cap: a light bar with a line across it.
+juce::Image sliderCap()
+{
+    juce::Image image(juce::Image::ARGB, kSliderWidth, 10, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setColour(juce::Colour(200, 204, 214));
+    g.fillRoundedRectangle(1.0f, 1.0f, kSliderWidth - 2.0f, 8.0f, 2.0f);
+    g.setColour(juce::Colour(240, 140, 30));
+    g.fillRect(3, 4, kSliderWidth - 6, 2);
+    return image;
+}
+
+// A three-position switch: a frame each with its number lit, and one more, greyed, for disabled.
+juce::Image switchStrip()
+{
+    const int w = kSwitchWidth, h = kSwitchHeight;
+    juce::Image strip(juce::Image::ARGB, w, h * (kSwitchPositions + 1), true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    g.setFont(juce::Font(CFontDesc::kDefaultFaceName, 11.0f, juce::Font::bold));
+    for (int f = 0; f <= kSwitchPositions; ++f)
+    {
+        const juce::Rectangle<float> cell(0.0f, static_cast<float>(f * h), static_cast<float>(w), static_cast<float>(h));
+        g.setColour(juce::Colour(60, 64, 80));
+        g.fillRoundedRectangle(cell.reduced(1.0f), 4.0f);
+        for (int p = 0; p < kSwitchPositions; ++p)
+        {
+            const bool lit = f == p;
+            g.setColour(f == kSwitchPositions ? juce::Colour(110, 110, 110)
+                                              : (lit ? juce::Colour(240, 140, 30) : juce::Colour(150, 156, 170)));
+            g.drawText(juce::String(p + 1), 3 + p * 11, f * h, 12, h, juce::Justification::centred, false);
+        }
+    }
+    return strip;
+}
+
+// A kick button: frame 0 pressed (dark, sunk), frame 1 released.
+juce::Image kickStrip()
+{
+    const int w = kSwitchWidth, h = kSwitchHeight;
+    juce::Image strip(juce::Image::ARGB, w, h * 2, true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    g.setFont(juce::Font(CFontDesc::kDefaultFaceName, 11.0f, juce::Font::bold));
+    for (int f = 0; f < 2; ++f)
+    {
+        const juce::Rectangle<float> cell(0.0f, static_cast<float>(f * h), static_cast<float>(w), static_cast<float>(h));
+        g.setColour(f == 0 ? juce::Colour(240, 140, 30) : juce::Colour(80, 86, 104));
+        g.fillRoundedRectangle(cell.reduced(f == 0 ? 2.0f : 1.0f), 4.0f);
+        g.setColour(juce::Colours::white);
+        g.drawText("Kick", cell, juce::Justification::centred, false);
+    }
+    return strip;
+}
+
+// A lamp: frame 0 dark, frame 1 lit.
+juce::Image lampStrip()
+{
+    const int s = kLampSize;
+    juce::Image strip(juce::Image::ARGB, s, s * 2, true, juce::SoftwareImageType());
+    juce::Graphics g(strip);
+    g.setColour(juce::Colour(90, 20, 20));
+    g.fillEllipse(1.0f, 1.0f, s - 2.0f, s - 2.0f);
+    g.setColour(juce::Colour(255, 60, 40));
+    g.fillEllipse(1.0f, s + 1.0f, s - 2.0f, s - 2.0f);
+    return strip;
+}
+
 void makeArtwork()
 {
     if (!table.empty())
@@ -155,6 +247,11 @@ void makeArtwork()
         {kAnimStrip, animStrip()},
         {kPicture, picture()},
         {kButtonStrip, buttonStrip()},
+        {kSliderTrack, sliderTrack()},
+        {kSliderCap, sliderCap()},
+        {kSwitchStrip, switchStrip()},
+        {kKickStrip, kickStrip()},
+        {kLampStrip, lampStrip()},
     };
     for (const auto& [id, image] : images)
         pngs.push_back(vstgui_juce::encodePNG(keyed(image)));
@@ -205,6 +302,12 @@ enum ChoiceStyle : int
     kChorusChoice,
     kWaveChoice,
 };
+enum SwitchStyle : int
+{
+    kThreeWay,
+    kKickLook,
+    kLampLook,
+};
 enum DisplayStyle : int
 {
     kLabel,
@@ -241,6 +344,18 @@ public:
         for (const char* wave : {"Sine", "Saw", "Square", "Noise"})
             choiceStyles.back().addChoice(wave, -1);
     }
+    void CreateSliderStyles() override
+    {
+        // A 20 × 10 cap travelling 50 pixels.
+        sliderStyles.emplace_back(BitmapManager::getBitmap(kSliderTrack), BitmapManager::getBitmap(kSliderCap), kSliderWidth,
+                                  kSliderHeight, 0, 0, kSliderWidth, 10, kSliderHeight - 10, 0);
+    }
+    void CreateSwitchStyles() override
+    {
+        switchStyles.emplace_back(BitmapManager::getBitmap(kSwitchStrip), kSwitchWidth, kSwitchHeight, kSwitchPositions, true);
+        switchStyles.emplace_back(BitmapManager::getBitmap(kKickStrip), kSwitchWidth, kSwitchHeight, 2, true);
+        switchStyles.emplace_back(BitmapManager::getBitmap(kLampStrip), kLampSize, kLampSize, 2, true);
+    }
     void CreateDisplayStyles() override
     {
         displayStyles.emplace_back(nullptr, 80, 16, 10, CColor{220, 224, 223, 255}, 1, 0);
@@ -255,6 +370,10 @@ struct Entry
     {
         kKnob,
         kDisplay,
+        kSlider,
+        kSwitch,
+        kKick,
+        kLamp,
     } kind;
     int style;
     int parameter;
@@ -265,7 +384,7 @@ struct Entry
 // The gallery's layout: each control with its label under it. The buttons, choices, sliders,
 // switches and lamps take the lower half.
 constexpr Entry kLayout[] = {
-    {Entry::kDisplay, kTitle, -1, 20, 8, "Widget gallery: knobs, displays, animations"},
+    {Entry::kDisplay, kTitle, -1, 20, 8, "Widget gallery: knobs, buttons, sliders, keys, displays"},
     {Entry::kKnob, kPlainKnob, kKnobLinear, kKnobX[0], kKnobY, nullptr},
     {Entry::kDisplay, kLabel, -1, kKnobX[0] - 20, kKnobY + 42, "Drag / reset"},
     {Entry::kKnob, kClickStepKnob, kKnobClickStep, kKnobX[1], kKnobY, nullptr},
@@ -278,6 +397,15 @@ constexpr Entry kLayout[] = {
     {Entry::kDisplay, kLabel, -1, kButtonX[2] - 10, kButtonY + 24, "Shift: adds"},
     {Entry::kDisplay, kLabel, -1, kButtonX[3] - 10, kButtonY + 24, "Momentary"},
     {Entry::kDisplay, kLabel, -1, kChoiceX + 15, kButtonY + 24, "Chorus menu"},
+    {Entry::kSlider, 0, kSlider, kSliderX, kSwitchesY, nullptr},
+    {Entry::kDisplay, kLabel, -1, kSliderX - 30, kSwitchesY + kSliderHeight + 4, "Slider"},
+    {Entry::kSwitch, kThreeWay, kSwitch, kSwitchX, kSwitchesY, nullptr},
+    {Entry::kDisplay, kLabel, -1, kSwitchX - 20, kSwitchesY + kSwitchHeight + 4, "Click: next"},
+    {Entry::kKick, kKickLook, kKick, kKickX, kSwitchesY, nullptr},
+    {Entry::kDisplay, kLabel, -1, kKickX - 20, kSwitchesY + kSwitchHeight + 4, "Hold: 1"},
+    {Entry::kLamp, kLampLook, 0, kLampX, kSwitchesY + 4, nullptr},
+    {Entry::kDisplay, kLabel, -1, kLampX - 34, kSwitchesY + kSwitchHeight + 4, "Lit by kick"},
+    {Entry::kDisplay, kLabel, -1, kRangeX - 10, kRangeY - 18, "Key range"},
 };
 
 // Writes the group's selection (the first selected button's user id) to an internal id.
@@ -298,6 +426,15 @@ private:
     InstrumentInterface* facade;
 };
 
+// The key-range keyboard shows the range its clicks choose (Shift or the right button: the top).
+class RangeListener : public AKleoKeyboardListener
+{
+public:
+    AKleoKeyboard* keyboard = nullptr;
+    void noteMinClicked(int octave, int whiteKey, int black) override { keyboard->setMinRange(octave, whiteKey, black); }
+    void noteMaxClicked(int octave, int whiteKey, int black) override { keyboard->setMaxRange(octave, whiteKey, black); }
+};
+
 // The root panel: a plain dark background.
 class GalleryPanel : public APanel
 {
@@ -316,6 +453,7 @@ struct GalleryEditor::Content
 {
     std::unique_ptr<GalleryFacade> facade;
     std::unique_ptr<GalleryGui> gui;
+    RangeListener range;
     CFrame* frame = nullptr;
     AFrame* host = nullptr;
     std::unique_ptr<GroupWriter> groupWriter;
@@ -374,10 +512,15 @@ bool GalleryEditor::openIn(void* parentWindow, bool needWindow)
     panel->setBounds(0, 0, kEditorWidth, kEditorHeight);
     for (const Entry& e : kLayout)
     {
-        if (e.kind == Entry::kKnob)
-            panel->CreateKnob(e.style, e.parameter, e.x, e.y);
-        else
-            panel->CreateDisplay(e.style, e.text, e.x, e.y);
+        switch (e.kind)
+        {
+        case Entry::kKnob: panel->CreateKnob(e.style, e.parameter, e.x, e.y); break;
+        case Entry::kDisplay: panel->CreateDisplay(e.style, e.text, e.x, e.y); break;
+        case Entry::kSlider: panel->CreateSlider(e.style, e.parameter, e.x, e.y); break;
+        case Entry::kSwitch: panel->CreateSwitch(e.style, e.parameter, e.x, e.y); break;
+        case Entry::kKick: panel->CreateKickButton(e.style, e.parameter, e.x, e.y); break;
+        case Entry::kLamp: panel->CreateLamp(e.style, e.parameter, e.x, e.y); break;
+        }
     }
     // A knob with a second id (the panel's factory makes single ones) on an underlay.
     auto* twin = new AKnob(content->gui->GetKnobStyle(kUnderlayKnob), content->facade.get(), kKnobMain, kKnobSecond, true);
@@ -413,6 +556,13 @@ bool GalleryEditor::openIn(void* parentWindow, bool needWindow)
     momentary->setAuto(true);
     momentary->setName("Momentary");
     panel->CreateChoice(kChorusChoice, kChoice, kChoiceX, kButtonY, 110, 20);
+
+    auto* rangeKeyboard = new AKleoKeyboard(&content->range);
+    rangeKeyboard->setLocation(kRangeX, kRangeY);
+    rangeKeyboard->setMinRange(2, 0, 0);
+    rangeKeyboard->setMaxRange(5, 6, 0);
+    content->range.keyboard = rangeKeyboard;
+    panel->addComponent(rangeKeyboard);
 
     content->host->setContentPanel(panel);
     content->frame->setBackgroundColor(CColor{40, 44, 52, 255});

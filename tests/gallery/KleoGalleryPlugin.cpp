@@ -119,6 +119,8 @@ public:
     void setIntParameter(int, int) override {}
     int getIntParameter(int) override { return 0; }
     void TraitEvenement(int, int, int) override {}
+    // Lamp 0 follows the kick button.
+    int getEtatLed(int id) override { return id == 0 && values[kKick] > 0.5f ? 1 : 0; }
     const char* ParamToValue(int id) override
     {
         std::snprintf(text, sizeof text, "%.2f", static_cast<double>(getParameter(id)));

@@ -29,7 +29,10 @@ enum Parameter : int
     kKnobMain = 3,       // a knob with a second id
     kKnobSecond = 4,     // edited with Shift or the right button
     kChoice = 5,         // a menu choice: items "Chorus off" (0) and "Chorus on" (1)
-    // 6 to 15: the sliders, switches and lamps.
+    // 6 to 10: further buttons and choices.
+    kSlider = 11,        // a continuous slider
+    kSwitch = 12,        // a three-position switch
+    kKick = 13,          // a kick button; the lamp beside it is lit while it is 1
     kTextEditId = 100,   // an integer text field
     kGroupSelection = 101,  // the user id of the button group's selected button
 };
@@ -44,6 +47,21 @@ constexpr int kButtonH = 20;
 constexpr int kButtonX[4] = {30, 100, 170, 260};
 constexpr int kButtonY = 120;
 constexpr int kChoiceX = 350;
+
+// Where the sliders, switches and lamps are (frame coordinates).
+constexpr int kSliderX = 440;
+constexpr int kSwitchesY = 200;
+constexpr int kSliderWidth = 20;
+constexpr int kSliderHeight = 60;
+constexpr int kSwitchX = 500;
+constexpr int kKickX = 570;
+constexpr int kLampX = 650;
+constexpr int kSwitchWidth = 40;
+constexpr int kSwitchHeight = 20;
+constexpr int kLampSize = 13;
+// The key-range keyboard (513 × 30).
+constexpr int kRangeX = 20;
+constexpr int kRangeY = 360;
 
 // vendorSpecific(kQuery, what, ptr, opt)
 constexpr VstInt32 kQuery = kleoFourCC('K', 'G', 'q', 'y');
