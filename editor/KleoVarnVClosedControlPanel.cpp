@@ -1,34 +1,16 @@
 #include "KleoVarnVClosedControlPanel.h"
 
+#include "AButtonStyle.h"
 #include "ADoubleKnob.h"
 #include "AKnob.h"
+#include "ALamp.h"
+#include "ASwitch.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 
 using kleo::editor::ControlKind;
 using kleo::editor::kFrontPanelControls;
-
-namespace
-{
-// The invisible page button over the page's top band: a press opens the open page. It draws
-// nothing; the band's words are on the background.
-class PageBand : public AComponent
-{
-public:
-    explicit PageBand(KleoVarnVClosedControlPanel* owner) : owner(owner) {}
-    void paint(CDrawContext*, int, int) override { upToDate = true; }
-    bool mousePressed(int, int, int) override
-    {
-        owner->pageButtonPressed();
-        return true;
-    }
-    bool mouseReleased(int, int) override { return true; }
-
-private:
-    KleoVarnVClosedControlPanel* owner;
-};
-}  // namespace
 
 KleoVarnVClosedControlPanel::KleoVarnVClosedControlPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui)
     : APanel(instrument, gui), instrument(instrument), gui(gui)
@@ -61,8 +43,22 @@ void KleoVarnVClosedControlPanel::createComponents()
             made = knob;
             break;
         }
+        case ControlKind::Switch: {
+            auto* sw = new ASwitch(KleoVarnVGuiInterface::getSwitchStyle(c.style), instrument, c.param, true);
+            switches.push_back(sw);
+            made = sw;
+            break;
+        }
+        case ControlKind::Lamp:
+            // Driven by this page's idle, not bound to a lamp of the plug-in.
+            clipLamp = new ALamp(KleoVarnVGuiInterface::getSwitchStyle(c.style));
+            made = clipLamp;
+            break;
         case ControlKind::PageButton:
-            pageButton = new PageBand(this);
+            // No bitmap: the band's words are on the background. Added last, over the top band.
+            pageButtonStyle = new AButtonStyle(nullptr, 10, 10);
+            pageButton = new AButton(pageButtonStyle, instrument);
+            pageButton->setListener(this);
             pageButton->setBounds(c.x, c.y, c.width, c.height);
             made = pageButton;
             break;
@@ -84,8 +80,15 @@ void KleoVarnVClosedControlPanel::deleteComponents()
     for (AKnob* knob : knobs)
         delete knob;
     knobs.clear();
+    for (ASwitch* sw : switches)
+        delete sw;
+    switches.clear();
+    delete clipLamp;
+    clipLamp = nullptr;
     delete pageButton;
     pageButton = nullptr;
+    delete pageButtonStyle;
+    pageButtonStyle = nullptr;
     byNumber.clear();
 }
 
@@ -97,10 +100,12 @@ AComponent* KleoVarnVClosedControlPanel::getControl(int number) const
 
 void KleoVarnVClosedControlPanel::idle()
 {
+    if (clipLamp != nullptr && instrument != nullptr)
+        clipLamp->setValue(instrument->GetEtatOverload() ? 1 : 0);
     APanel::idle();
 }
 
-void KleoVarnVClosedControlPanel::pageButtonPressed()
+void KleoVarnVClosedControlPanel::buttonPressed(AButton*, int)
 {
     if (gui != nullptr)
         gui->setPage(1);

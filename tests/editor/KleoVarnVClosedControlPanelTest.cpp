@@ -1,12 +1,16 @@
 // The front page in an opened editor: every bound control follows its parameter and sets it
 // through the mouse, with the host told of gestures on its own parameters only; the waveform
-// knobs' modifier parameter, double-click defaults, the page band; the double knobs (which of
-// their two parameters a press turns, resets, learning, snapping, the popup's side and words).
+// knobs' modifier parameter, double-click defaults, the page band, the clip lamp on the output's
+// overload; the double knobs (which of their two parameters a press turns, resets, learning,
+// snapping, the popup's side and words).
 
 #include "ADoubleKnob.h"
 #include "AFrame.h"
 #include "AKnob.h"
 #include "AKnobStyle.h"
+#include "ALamp.h"
+#include "ASwitch.h"
+#include "ASwitchStyle.h"
 #include "CFrame.h"
 #include "EditorTestSupport.h"
 #include "PanelMouseFixture.h"
@@ -91,6 +95,71 @@ TEST_F(FrontPanelTest, EveryKnobFollowsAndSetsItsParameter)
     EXPECT_EQ(knobs, 27);
 }
 
+TEST_F(FrontPanelTest, EverySwitchFollowsAndSetsItsParameter)
+{
+    open();
+    int switches = 0;
+    for (const auto& row : kFrontPanelControls)
+    {
+        if (row.kind != ControlKind::Switch)
+            continue;
+        ++switches;
+        SCOPED_TRACE("control " + std::to_string(row.number) + ", parameter " + std::to_string(row.param));
+        checkSwitchRow(dynamic_cast<ASwitch*>(page->getControl(row.number)), row);
+    }
+    EXPECT_EQ(switches, 17);
+    EXPECT_EQ(page->getSwitches().size(), 17u);
+}
+
+// The clip lamp lights at the idle after a block whose external input overloads the mixer, and
+// goes dark at the first idle more than 100 ms after the last overload it saw; lit and dark look
+// apart.
+TEST_F(FrontPanelTest, TheClipLampFollowsTheOutputsOverload)
+{
+    open();
+    ALamp* lamp = page->getClipLamp();
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp, page->getControl(30));
+    EXPECT_EQ(lamp->getX(), 556);
+    EXPECT_EQ(lamp->getY(), 107);
+    EXPECT_EQ(lamp->getWidth(), KleoVarnVGuiInterface::getSwitchStyle(34)->width);
+    plugin->setParameter(138, 1.0f);  // external input on
+    plugin->setParameter(25, 1.0f);   // at full level
+    std::vector<float> in(512), left(512), right(512);
+    float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    auto play = [&](float level) {
+        std::fill(in.begin(), in.end(), level);
+        for (int b = 0; b < 4; ++b)
+            plugin->processReplacing(inputs, outputs, 512);
+    };
+    edit()->getInstrumentFacade()->sendNoteOn(60, 100);
+    play(0.1f);
+    idle();
+    EXPECT_EQ(lamp->getState(), 0) << "a quiet input";
+    const juce::Image dark = cut(render(), lamp).createCopy();
+
+    play(10.0f);
+    idle();
+    EXPECT_EQ(lamp->getState(), 1);
+    EXPECT_EQ(lamp->getDrawnFrame(), 1);
+    const juce::Image lit = cut(render("front-clip-lamp-lit"), lamp).createCopy();
+    EXPECT_FALSE(samePixels(dark, lit));
+
+    // The engine's input runs a little behind its output: the first quiet blocks may still
+    // report the overload.
+    play(0.1f);
+    idle();
+    play(0.1f);
+    TestClock::advance(50);
+    idle();
+    EXPECT_EQ(lamp->getState(), 1) << "held lit for 100 ms";
+    TestClock::advance(51);
+    idle();
+    EXPECT_EQ(lamp->getState(), 0);
+    EXPECT_TRUE(samePixels(cut(render(), lamp), dark));
+}
+
 TEST_F(FrontPanelTest, WaveformKnobsSetThePulseWidthWithAModifier)
 {
     open();
@@ -167,6 +236,15 @@ TEST_F(FrontPanelTest, TheTopBandOpensTheOpenPageAndClosesTheLearnWindow)
         EXPECT_EQ(plugin->getGuiPage(), 1);
         EXPECT_EQ(edit()->getInstrumentFacade()->getLearnWindow(), nullptr);
     }
+    // The band is an invisible button above every other control of the page.
+    plugin.reset();
+    open();
+    AButton* band = page->getPageButton();
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(page->getComponents().back(), band);
+    EXPECT_EQ(band->getListener(), page);
+    EXPECT_EQ(band->getWidth(), 997);
+    EXPECT_EQ(band->getHeight(), 44);
     // Just below the band: a knob-free spot of the page does nothing.
     plugin.reset();
     open();
