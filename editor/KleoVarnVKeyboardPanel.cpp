@@ -2,6 +2,7 @@
 
 #include "AKleoVarnKeyboard.h"
 #include "AKnob.h"
+#include "ASwitch.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVKeyboardLayout.h"
@@ -30,22 +31,6 @@ public:
     }
 };
 
-// The name plate: a press opens the about box. It draws nothing; the plate is on the background.
-class AboutZone : public AComponent
-{
-public:
-    explicit AboutZone(KleoVarnVKeyboardPanel* owner) : owner(owner) {}
-    void paint(CDrawContext*, int, int) override { upToDate = true; }
-    bool mousePressed(int, int, int) override
-    {
-        owner->ClicInZone(0);
-        return true;
-    }
-    bool mouseReleased(int, int) override { return true; }
-
-private:
-    KleoVarnVKeyboardPanel* owner;
-};
 } // namespace
 
 KleoVarnVKeyboardPanel::KleoVarnVKeyboardPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui)
@@ -80,8 +65,16 @@ void KleoVarnVKeyboardPanel::createComponents()
             knobs.push_back(knob);
             break;
         }
+        case ControlKind::Switch: {
+            auto* sw = new ASwitch(KleoVarnVGuiInterface::getSwitchStyle(c.style), instrument, c.param, true);
+            sw->setLocation(c.x, c.y);
+            addComponent(sw);
+            switches.push_back(sw);
+            break;
+        }
         case ControlKind::HitZone:
-            aboutZone = new AboutZone(this);
+            // The name plate: it draws nothing (the plate is on the background).
+            aboutZone = new AHitZone(0, this);
             aboutZone->setBounds(c.x, c.y, c.width, c.height);
             addComponent(aboutZone);
             break;
@@ -97,6 +90,9 @@ void KleoVarnVKeyboardPanel::deleteComponents()
     for (AKnob* knob : knobs)
         delete knob;
     knobs.clear();
+    for (ASwitch* sw : switches)
+        delete sw;
+    switches.clear();
     delete keyboard;
     keyboard = nullptr;
     delete aboutZone;

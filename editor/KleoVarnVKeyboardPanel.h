@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AHitZone.h"
 #include "APanel.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 
 class AKleoVarnKeyboard;
 class AKnob;
+class ASwitch;
 class KleoVarnVGuiInterface;
 class KleoVarnVInterface;
 
@@ -15,7 +17,7 @@ class KleoVarnVInterface;
 // name plate that opens the about box. Built from its layout table (KleoVarnVKeyboardLayout.h).
 //
 // Thread: the editor's thread.
-class KleoVarnVKeyboardPanel : public APanel
+class KleoVarnVKeyboardPanel : public APanel, public AHitZoneListener
 {
 public:
     KleoVarnVKeyboardPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui);
@@ -25,7 +27,7 @@ public:
     // Note -1 is all notes off: every key shows up.
     void sendNoteOff(int note);
     // The about box, a message box of the GUI library.
-    void ClicInZone(int zone);
+    void ClicInZone(int zone) override;
 
     // The about box's words for this build.
     static std::string aboutTitle();
@@ -34,7 +36,9 @@ public:
     AKleoVarnKeyboard* getKeyboard() const { return keyboard; }
     // Bend range, pitch-bend wheel, modulation wheel.
     const std::vector<AKnob*>& getKnobs() const { return knobs; }
-    AComponent* getAboutZone() const { return aboutZone; }
+    // Glide, release, legato, glide pedal, release pedal, pitch-bend on (the layout's order).
+    const std::vector<ASwitch*>& getSwitches() const { return switches; }
+    AHitZone* getAboutZone() const { return aboutZone; }
 
     static constexpr int kPitchWheel = 12;
 
@@ -46,5 +50,6 @@ private:
     KleoVarnVGuiInterface* gui = nullptr;
     AKleoVarnKeyboard* keyboard = nullptr;
     std::vector<AKnob*> knobs;
-    AComponent* aboutZone = nullptr;
+    std::vector<ASwitch*> switches;
+    AHitZone* aboutZone = nullptr;
 };

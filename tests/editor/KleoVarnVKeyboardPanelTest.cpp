@@ -1,9 +1,13 @@
-// The keyboard strip in an opened editor: its knobs follow and set their parameters (the host
-// hears gestures on its own parameters only), the pitch-bend wheel springs back to the middle
-// on the test clock, and the name plate opens the about box.
+// The keyboard strip in an opened editor: its knobs and switches follow and set their parameters
+// (the host hears gestures on its own parameters only), the pitch-bend wheel springs back to the
+// middle on the test clock, the keys play the instrument and show the host's notes, and the name
+// plate opens the about box.
 
 #include "AKnob.h"
+#include "AHitZone.h"
+#include "AKleoVarnKeyboard.h"
 #include "AKnobStyle.h"
+#include "ASwitch.h"
 #include "IUserDialogs.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVKeyboardLayout.h"
@@ -11,6 +15,10 @@
 #include "KleoVarnVpanel.h"
 #include "PanelMouseFixture.h"
 #include "UserDialogs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
 using namespace kleo::test;
 
@@ -98,6 +106,22 @@ TEST_F(KeyboardStripTest, KnobsFollowAndSetTheirParameters)
     }
 }
 
+TEST_F(KeyboardStripTest, SwitchesFollowAndSetTheirParameters)
+{
+    open();
+    std::size_t i = 0;
+    for (const auto& row : kleo::editor::kKeyboardPanelControls)
+    {
+        if (row.kind != kleo::editor::ControlKind::Switch)
+            continue;
+        SCOPED_TRACE("parameter " + std::to_string(row.param));
+        ASSERT_LT(i, strip->getSwitches().size());
+        checkSwitchRow(strip->getSwitches()[i++], row);
+    }
+    EXPECT_EQ(i, 6u);
+    EXPECT_EQ(strip->getSwitches().size(), 6u);
+}
+
 // The pitch-bend wheel slides back to the middle within 200 ms of its release; the modulation
 // wheel stays where it was left.
 TEST_F(KeyboardStripTest, ThePitchWheelReturnsToTheMiddle)
@@ -126,15 +150,91 @@ TEST_F(KeyboardStripTest, ThePitchWheelReturnsToTheMiddle)
     EXPECT_FLOAT_EQ(plugin->getParameter(13), modLeft);
 }
 
+// One note of the host's MIDI, as processEvents takes it.
+struct OneNote
+{
+    VstMidiEvent event{};
+    VstEvents list{};
+    OneNote(int status, int note, int velocity)
+    {
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(note);
+        event.midiData[2] = static_cast<char>(velocity);
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    }
+};
+
+// A click on a key plays the instrument (a voice's gate opens and the block sounds) until the
+// release; a note from the host's MIDI shows its key down from the next idle until its note-off.
+TEST_F(KeyboardStripTest, TheKeysPlayTheInstrumentAndShowTheHostsNotes)
+{
+    open();
+    AKleoVarnKeyboard* keys = strip->getKeyboard();
+    ASSERT_NE(keys, nullptr);
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    auto peak = [&] {
+        float p = 0.0f;
+        for (int b = 0; b < 2; ++b)
+        {
+            plugin->processReplacing(nullptr, outputs, 512);
+            for (float v : left)
+                p = std::max(p, std::fabs(v));
+        }
+        return p;
+    };
+    auto gates = [&] {
+        long n = 0;
+        for (long v = 0; v < 32; ++v)
+            n += plugin->GetEtatNote(v);
+        return n;
+    };
+    EXPECT_LT(peak(), 1e-4f);
+    EXPECT_EQ(gates(), 0);
+
+    // C 48: key 12, the first key of the keyboard's second octave (x 132).
+    press(keys, 137, 150);
+    EXPECT_GT(peak(), 0.01f);
+    EXPECT_EQ(gates(), 1);
+    release(keys, 137, 150);
+    peak();
+    EXPECT_EQ(gates(), 0);
+
+    // The host's MIDI comes on its audio thread, whose notes reach the widgets at the next idle.
+    auto fromTheAudioThread = [&](OneNote& note) {
+        std::thread audio([&] {
+            plugin->processEvents(&note.list);
+            peak();
+        });
+        audio.join();
+    };
+    OneNote on(0x90, 64, 100);
+    fromTheAudioThread(on);
+    EXPECT_FALSE(keys->isKeyDown(64 - 36)) << "the widgets wait for the idle";
+    idle();
+    EXPECT_TRUE(keys->isKeyDown(64 - 36));
+    OneNote off(0x80, 64, 0);
+    fromTheAudioThread(off);
+    EXPECT_TRUE(keys->isKeyDown(64 - 36));
+    idle();
+    EXPECT_FALSE(keys->isKeyDown(64 - 36));
+}
+
 TEST_F(KeyboardStripTest, TheNamePlateOpensTheAboutBox)
 {
     AboutDialogs dialogs;
     IUserDialogs* previous = UserDialogs::set(&dialogs);
     open();
-    AComponent* zone = strip->getAboutZone();
+    AHitZone* zone = strip->getAboutZone();
     ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->getZone(), 0);
     EXPECT_EQ(zone->getX(), 79);
+    EXPECT_EQ(zone->getY(), 5);
     EXPECT_EQ(zone->getWidth(), 126);
+    EXPECT_EQ(zone->getHeight(), 54);
     press(zone, 60, 27);
     release(zone, 60, 27);
     ASSERT_EQ(dialogs.shown.size(), 1u);
