@@ -1,6 +1,6 @@
 // The instrument's editor in a real X server, hosted by the editor host tool as a Linux host does:
 // it opens as a 1016 × 605 child of the host's window and draws its panel below the toolbar
-// strip; it survives reopening with the audio thread running, two instances in one process, and
+// strip, with every knob, switch and lamp of the front page and keyboard strip; it survives reopening with the audio thread running, two instances in one process, and
 // two copies of the shared object unloaded in either order; and it opens beside the effect's
 // editor in one process, each shared object with its own copy of the libraries.
 //
@@ -9,6 +9,9 @@
 #if defined(KLEO_INSTRUMENT) && defined(KLEO_EFFECT) && defined(KLEO_VST_EDITOR)
 
 #include "EditorHostProcess.h"
+#include "KleoBitmapResources.h"
+#include "KleoVarnVFrontLayout.h"
+#include "KleoVarnVKeyboardLayout.h"
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "VstguiTestSupport.h"
@@ -55,6 +58,61 @@ void expectEditorShown(const juce::Image& shown)
     EXPECT_GT(inkCount(shown, panel, shown.getPixelAt(20, 100)), 200) << "the panel is drawn, not one colour";
 }
 
+juce::Image compiledBitmap(int number)
+{
+    const auto* compiled = kleo::resources::findCompiledBitmap(number);
+    return compiled != nullptr ? juce::ImageFileFormat::loadFrom(compiled->data, compiled->size) : juce::Image();
+}
+
+// Whether the screen shows one of a strip's frames at (left, top): its pixels match the frame's
+// wherever the frame is not magenta (transparent), but for a few (the strip's edges blend).
+bool showsAFrameOf(const juce::Image& shown, int left, int top, const juce::Image& strip, int w, int h, int frames)
+{
+    const juce::Colour magenta(255, 0, 255);
+    for (int f = 0; f < frames; ++f)
+    {
+        int opaque = 0;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const juce::Colour want = strip.getPixelAt(x, f * h + y);
+                if (sameRGB(want, magenta))
+                    continue;
+                ++opaque;
+                if (!sameRGB(shown.getPixelAt(left + x, top + y), want, 16))
+                    ++wrong;
+            }
+        if (opaque > 0 && wrong * 50 <= opaque)
+            return true;
+    }
+    return false;
+}
+
+// Every knob, switch and lamp of the front page and the keyboard strip shows one of its strip's
+// frames where its layout places it, below the 31-row toolbar strip.
+void expectFrontPageControlsShown(const juce::Image& shown)
+{
+    using namespace kleo::editor;
+    for (const PanelLayout* layout : {&kFrontPanelLayout, &kKeyboardPanelLayout})
+        for (const PanelControl& c : layout->controls)
+        {
+            int frames = 0;
+            if (c.kind == ControlKind::Knob || c.kind == ControlKind::DoubleKnob)
+                frames = kKnobStyles[static_cast<std::size_t>(c.style)].frames;
+            else if (c.kind == ControlKind::Switch || c.kind == ControlKind::Lamp)
+                frames = kSwitchStyles[static_cast<std::size_t>(c.style)].positions;
+            else
+                continue;
+            const ControlRect r = controlRect(c);
+            const juce::Image strip = compiledBitmap(controlBitmap(c));
+            ASSERT_TRUE(strip.isValid()) << controlBitmap(c);
+            EXPECT_TRUE(showsAFrameOf(shown, layout->originX + r.x, 31 + layout->originY + r.y, strip, r.width,
+                                      r.height, frames))
+                << layout->name << " control " << c.number;
+        }
+}
+
 class InstrumentUnderX : public TempDataFolderTest
 {
 };
@@ -75,7 +133,9 @@ TEST_F(InstrumentUnderX, OpensAsA1016By605ChildAndSurvivesReopeningWithAudioRunn
     host.send("sync");
     ASSERT_FALSE(host.waitFor("synced").empty());
     EXPECT_EQ(geometry(child.substr(8)), "1016x605");
-    expectEditorShown(screenshot(windowId(window), "instrument"));
+    const juce::Image first = screenshot(windowId(window), "instrument");
+    expectEditorShown(first);
+    expectFrontPageControlsShown(first);
 
     host.send("reopen");
     ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
