@@ -12,6 +12,7 @@
 #include "ASwitch.h"
 #include "ASwitchStyle.h"
 #include "CFrame.h"
+#include "COffscreenContext.h"
 #include "EditorTestSupport.h"
 #include "PanelMouseFixture.h"
 #include "KleoVarnVClosedControlPanel.h"
@@ -25,6 +26,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace kleo::test;
@@ -430,6 +432,30 @@ TEST(DoubleKnobAlone, SnappingStylesSetWholeFrames)
         EXPECT_LE(set, v);
         EXPECT_EQ(knob.getFrameIndex(), static_cast<int>(set * 4.0f + 0.001f));
     }
+}
+
+// A name or value text of the plug-in longer than the knob's and the popup's buffers is cut to
+// them (the sanitizer build sees any copy past their ends).
+TEST(DoubleKnobAlone, OverlongTextsAreCutToTheirBuffers)
+{
+    struct WordyPlugin : FakeVstInst
+    {
+        std::string text = std::string(3000, 'x');
+        const char* ParamToValue(int) override { return text.c_str(); }
+        const char* ParamName(int) override { return text.c_str(); }
+    };
+    juce::ScopedJuceInitialiser_GUI gui;
+    WordyPlugin plugin;
+    TestInstrument instrument{&plugin};
+    AKnobStyle style(nullptr, 40, 40, 64, false);
+    ADoubleKnob knob(&style, &instrument, 16, 129, false);
+    EXPECT_EQ(std::strlen(knob.getDoubleName()), std::size_t(ADoubleKnob::kNameSize - 1));
+    COffscreenContext context(nullptr, 300, 60, kWhiteCColor);
+    knob.getFreqPopup()->paint(&context, 0, 0);
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(std::strlen(knob.getFreqPopup()->getLine(line)),
+                  line == 0 ? std::size_t(ADoubleKnob::kNameSize - 1) : std::size_t(AOscFreqPopup::kTextSize - 1))
+            << line;
 }
 
 // The popup opens right of and below a knob in the upper left of the editor, left of and above
