@@ -1,6 +1,9 @@
 // The instrument's editor as a host opens it, off-screen: the plug-in made with its editor, the
 // main panel with its pages and keyboard strip. Measured: a full repaint of the editor's widget
-// tree (goal: 8 ms or less) and a host idle that finds nothing to do (20 µs or less).
+// tree (goal: 8 ms or less), a host idle that finds nothing to do (20 µs or less), and on the
+// front page as the user sees it: the whole page and keyboard strip redrawn and copied to the
+// window's image in one host idle (10 ms or less), and one knob's value from the plug-in to the
+// window's image in one host idle (0.5 ms or less).
 #ifdef KLEO_EDITOR_BENCH
 
 #include "AFrame.h"
@@ -8,6 +11,7 @@
 #include "COffscreenContext.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVEdit.h"
+#include "KleoVarnVpanel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +112,48 @@ void BM_InstrumentEditorIdleWithNothingDirty(benchmark::State& state)
         e.idle(1);
 }
 BENCHMARK(BM_InstrumentEditorIdleWithNothingDirty)->Unit(benchmark::kMicrosecond);
+
+// The front page and keyboard strip marked dirty whole, then one host idle: the widget tree's
+// drawing pass and the copy to the window's image.
+void BM_FrontPageFullRepaint(benchmark::State& state)
+{
+    OpenEditor& e = openEditor();
+    KleoVarnVpanel* panel = e.edit != nullptr ? e.edit->getMainPanel() : nullptr;
+    if (panel == nullptr || panel->getPage() != 0)
+    {
+        state.SkipWithError("the editor did not open on its front page");
+        return;
+    }
+    e.idle(5);
+    for (auto _ : state)
+    {
+        panel->repaint();
+        e.idle(1);
+    }
+}
+BENCHMARK(BM_FrontPageFullRepaint)->Unit(benchmark::kMillisecond);
+
+// The cutoff knob set by the plug-in (as from host automation), then one host idle: the value's
+// way through the editor's fan-out to the knob, its redraw and the copy to the window's image.
+// The value walks the knob's whole range in 64 steps, so a step moves the knob's picture.
+void BM_FrontPageOneKnobChange(benchmark::State& state)
+{
+    OpenEditor& e = openEditor();
+    if (e.edit == nullptr || e.edit->getMainPanel() == nullptr || e.edit->getMainPanel()->getPage() != 0)
+    {
+        state.SkipWithError("the editor did not open on its front page");
+        return;
+    }
+    e.idle(5);
+    int step = 0;
+    for (auto _ : state)
+    {
+        e.plugin->setParameter(26, static_cast<float>(step % 64) / 63.0f);
+        ++step;
+        e.idle(1);
+    }
+}
+BENCHMARK(BM_FrontPageOneKnobChange)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 #endif
