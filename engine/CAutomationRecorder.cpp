@@ -1,5 +1,7 @@
 #include "CAutomationRecorder.h"
 
+#include "CurvePoints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -20,17 +22,18 @@ bool validVoice(long v)
 // The display trail is read by the editor's thread while this one writes it.
 using TrailEntry = std::atomic_ref<float>;
 
+// A cleared trail holds no position (an idle voice, or one whose note just started).
 void ClearTrail(float (&trail)[CAutomationRecorder::kTrail])
 {
     for (float& entry : trail)
-        TrailEntry(entry).store(0.0f, std::memory_order_relaxed);
+        TrailEntry(entry).store(CurvePoints::kNoPosition, std::memory_order_relaxed);
 }
 } // namespace
 
 float CAutomationRecorder::GetRemanence(int voice, int i) const
 {
     if (!validVoice(voice) || i < 0 || i >= kTrail)
-        return 0.0f;
+        return CurvePoints::kNoPosition;
     return TrailEntry(const_cast<float&>(m_trail[voice][i])).load(std::memory_order_relaxed);
 }
 
@@ -110,7 +113,7 @@ void CAutomationRecorder::SetValueToWrite(int parameterIndex, float value)
         {
             // The time before the first movement takes the first value.
             const int k = std::clamp(static_cast<int>(m_position[0]), 0, kLastPoint);
-            std::fill(m_curve, m_curve + k + 1, value - 0.5f);
+            CurvePoints::Fill(m_curve, 0, k + 1, value - 0.5f);
         }
     }
     if (parameterIndex == m_destination)
@@ -270,9 +273,9 @@ void CAutomationRecorder::Play()
         if (m_play > 0.5f)
         {
             if (m_quant.load(std::memory_order_relaxed) != 0.0f)
-                out = m_amount * m_curve[QuantisedIndex(i)];
+                out = m_amount * CurvePoints::Load(m_curve, QuantisedIndex(i));
             else
-                out = m_amount * ((1.0f - f) * m_curve[i] + f * m_curve[j]);
+                out = m_amount * ((1.0f - f) * CurvePoints::Load(m_curve, i) + f * CurvePoints::Load(m_curve, j));
         }
         m_output[v].samples[0] = out;
     }
@@ -282,7 +285,7 @@ void CAutomationRecorder::Write()
 {
     for (int v = 0; v < kVoices; ++v)
     {
-        TrailEntry(m_trail[v][0]).store(0.0f, std::memory_order_relaxed);
+        TrailEntry(m_trail[v][0]).store(CurvePoints::kNoPosition, std::memory_order_relaxed);
         int64_t gate = 0;
         if (!ReadGate(v, gate))
             continue;
@@ -316,7 +319,7 @@ void CAutomationRecorder::Write()
     const int k = static_cast<int>(m_position[0]);
     if (k != m_lastWritten && k < kPoints)
     {
-        m_curve[k] = m_value - 0.5f;
+        CurvePoints::Store(m_curve, k, m_value - 0.5f);
         m_lastWritten = k;
     }
 }
@@ -331,7 +334,7 @@ void CAutomationRecorder::StopRecording()
         const float pos = std::max(m_position[0], 0.0f);
         const int k0 = static_cast<int>(std::min(pos, m_length));
         if (k0 < kPoints)
-            std::fill(m_curve + k0, m_curve + kPoints, m_curve[k0]);
+            CurvePoints::Fill(m_curve, k0, kPoints, CurvePoints::Load(m_curve, k0));
         endLocator = pos * 2.0f / m_length - 1.0f;
         m_locator[1] = endLocator;
     }

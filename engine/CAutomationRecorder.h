@@ -79,13 +79,15 @@ public:
     void LibereAdrTrigg(long kind, long voice, long key);
 
     // 32 voices x 10 sampled read positions, entry 0 the newest; read (and cleared on a
-    // program change) by the plug-in.
+    // program change) by the plug-in. An entry of -1 (CurvePoints::kNoPosition) holds no
+    // position: idle voices, entries not sampled yet since the voice's note started.
     // The editor polls the table while the render thread writes it: every entry is accessed
-    // through std::atomic_ref (GetRemanence, ClearRemanence), never as a plain float.
+    // through std::atomic_ref (GetRemanence, ClearRemanence, CurvePoints), never as a plain float.
     float* GetRemanenceTable() { return &m_trail[0][0]; }
     float GetRemanence(int voice, int i) const;
     void ClearRemanence();
-    bool HasRemanenceChanged() const { return m_trailChanged.load(std::memory_order_relaxed); }
+    // Whether the trail moved since the last call: taking the news clears it.
+    bool HasRemanenceChanged() { return m_trailChanged.exchange(false, std::memory_order_relaxed); }
 
     int GetNumber() const { return m_number; }
 

@@ -1,6 +1,8 @@
 // Engine life cycle, the command entry and the direct calls.
 #include "CKleo.h"
 
+#include "CurvePoints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1020,7 +1022,7 @@ void CKleo::SetLocatorTable(const float* table)
         return;
     }
     for (int i = 0; i < kLocators; ++i)
-        m_locators[i].store(table[i], std::memory_order_relaxed);
+        m_locators[i].store(CurvePoints::Load(table, i), std::memory_order_relaxed);
     m_locatorsHanded.store(true, std::memory_order_release);
 }
 

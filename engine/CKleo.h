@@ -122,6 +122,7 @@ public:
     void SetAutomationValueToWrite(int parameter, float value);
     float GetAutomationQuant(int k);
     float GetEtatAutomationRecord(int k);
+    // Whether any recorder's display trail moved since the last call; the call takes the news.
     bool HasRemanenceChanged();
     float* GetAutomationRecorderRemanenceTable(int k);
     // One entry of recorder k's trail table (voice, read position 0..9), read as the render

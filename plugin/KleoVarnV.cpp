@@ -282,6 +282,8 @@ void KleoVarnV::construct()
     m_selectedChannel.store(15, std::memory_order_relaxed);
 
     curProgram = 0;
+    // The engine follows the plug-in's locator table from the first preset on.
+    m_engine.SetLocatorTable(m_params->GetLocatorsHandler());
     m_presets->InitPresetSelection();
     selectStartPreset();
 
@@ -319,10 +321,7 @@ void KleoVarnV::teardown()
     // navigation (a tree listener), the control mapping (whose last client writes the
     // configurations), the preferences store and the tree itself.
     if (m_params != nullptr)
-    {
         m_params->setEditor(nullptr);
-        m_params->setLocatorHandler(nullptr);
-    }
     m_engine.SetLocatorTable(nullptr);
     KleoVarnVSoundMap::setEditor(nullptr);
     AudioEffect::setEditor(nullptr);
@@ -473,9 +472,6 @@ void KleoVarnV::setChunk(const ParamProgramme& chunk)
 
 void KleoVarnV::setEditor(AEffEditor* newEditor)
 {
-    // The locator table belongs to the editor that registered it.
-    if (newEditor != editor)
-        setLocatorHandler(nullptr);
     AudioEffect::setEditor(newEditor);
     KleoVarnVSoundMap::setEditor(getKleoEditor());
     if (m_params != nullptr)

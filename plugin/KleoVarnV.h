@@ -179,16 +179,19 @@ public:
     float* GetAutomationRecorderRemanenceTable(int k);
     float GetEtatAutomationRecord(int k);
     void autoRecordAutomation();
-    // The editor's locator table (8 floats), or null to withdraw it when the editor closes.
+    // The motion-recorder locators (8 floats: starts of recorders 0..3, then their stops, -1..1)
+    // live in the plug-in for the instance's life: GetLocatorsHandler always answers that table,
+    // never null. The editor reads and writes its values in place (whole floats, through
+    // std::atomic_ref) and then calls setLocatorHandler, which hands them to the engine; a
+    // table of its own passed there is copied in, null changes nothing.
     void setLocatorHandler(float* table);
     float* GetLocatorsHandler();
-    // The motion-recorder locators as the engine holds them (0..3 start, 4..7 end): a stopped
-    // recording's new end locator is read here, as the table the editor handed over is only
-    // copied, never written back. 0 before the hand-over.
+    // The locators as the engine holds them (0..3 start, 4..7 stop): a stopped recording moves
+    // its stop here first; the table takes it when the editor dequeues the stop event.
     float GetLocator(int i) const { return m_engine.GetLocator(i); }
     // The engine's messages to the editor (a recorder started or stopped), one per call; false
     // when there is none. The editor's thread is the queue's only reader.
-    bool DequeueEditorEvent(AKMessageQueueItem& item) { return m_engine.DequeueEditorEvent(item); }
+    bool DequeueEditorEvent(AKMessageQueueItem& item);
     long GetTrackingPos(int track, long& position);
     long GetTrackingActif(int track);
     long GetEtatNote(long note);

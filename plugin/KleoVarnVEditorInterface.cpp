@@ -153,12 +153,23 @@ void KleoVarnV::autoRecordAutomation()
 void KleoVarnV::setLocatorHandler(float* table)
 {
     m_params->setLocatorHandler(table);
-    m_engine.SetLocatorTable(table);
+    m_engine.SetLocatorTable(m_params->GetLocatorsHandler());
 }
 
 float* KleoVarnV::GetLocatorsHandler()
 {
     return m_params->GetLocatorsHandler();
+}
+
+bool KleoVarnV::DequeueEditorEvent(AKMessageQueueItem& item)
+{
+    if (!m_engine.DequeueEditorEvent(item))
+        return false;
+    // A stopped recording moved its recorder's stop locator in the engine's copy: the table the
+    // editor reads takes it now, on the editor's thread.
+    if (item.type == 1 && item.recorder >= 0 && item.recorder < 4)
+        m_params->setLocator(4 + item.recorder, m_engine.GetLocator(4 + item.recorder));
+    return true;
 }
 
 long KleoVarnV::GetTrackingPos(int, long& position)

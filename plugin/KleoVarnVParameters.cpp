@@ -2,6 +2,8 @@
 
 #include "ScopedProcessLock.h"
 
+#include "CurvePoints.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -182,8 +184,21 @@ bool KleoVarnVParameters::isMixerSourceConnected(int source) const
 // ---------------------------------------------------------------------------------------------
 // Parameter application
 
+bool KleoVarnVParameters::isEditorOnly(int id)
+{
+    // The open page's tick, the recorders' curve-display refreshes, and every id above the
+    // record's last: notifications among the editor's widgets, no sound setting.
+    return id == 186 || (id >= 187 && id <= 223 && (id - 187) % 12 == 0) || id > CParamManager::kMaxId;
+}
+
 void KleoVarnVParameters::setParameter(int id, float value)
 {
+    if (isEditorOnly(id))
+    {
+        if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
+            editor->setParameter(id, value);
+        return;
+    }
     m_manager.setParameter(id, value, m_record.get());
     if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
         editor->setParameter(id, value);
@@ -958,8 +973,7 @@ void KleoVarnVParameters::applyRecorder(int k, int j)
     const float value = recordValue(id);
     if (j == 2 || j == 3)
     {
-        if (float* table = m_locators.load(std::memory_order_acquire))
-            table[j == 2 ? k : 4 + k] = clampUnit(value, -1.0f, 1.0f);
+        setLocator(j == 2 ? k : 4 + k, value);
         if (engine != nullptr)
             engine->SetAutomationRecorderLocatorPos(k, j - 2, value);
         return;
@@ -1022,6 +1036,26 @@ void KleoVarnVParameters::applySelectors(int id)
     // a preset over the record that is being restored.
     if (m_resending.load(std::memory_order_acquire) == 0 && m_loadRequest.exchange(false, std::memory_order_acq_rel))
         presets->ReadModularParameter();
+}
+
+void KleoVarnVParameters::setLocatorHandler(const float* table)
+{
+    if (table == nullptr || table == m_locatorTable)
+        return;
+    for (int i = 0; i < kLocators; ++i)
+        setLocator(i, CurvePoints::Load(table, i));
+}
+
+float KleoVarnVParameters::getLocator(int i) const
+{
+    return (i >= 0 && i < kLocators) ? CurvePoints::Load(m_locatorTable, i) : 0.0f;
+}
+
+void KleoVarnVParameters::setLocator(int i, float value)
+{
+    if (i < 0 || i >= kLocators || std::isnan(value))
+        return;
+    CurvePoints::Store(m_locatorTable, i, std::clamp(value, -1.0f, 1.0f));
 }
 
 void KleoVarnVParameters::SetCurve(long curve, const float* points)
@@ -1407,8 +1441,7 @@ void KleoVarnVParameters::setProgram(long program)
         {
             for (int k = 0; k < ParamProgramme::kRecorders; ++k)
                 if (float* trail = m_links.engine->GetAutomationRecorderRemanenceTable(k))
-                    for (int i = 0; i < kRemanenceValues; ++i)  // the editor may be reading it
-                        std::atomic_ref<float>(trail[i]).store(0.0f, std::memory_order_relaxed);
+                    CurvePoints::Fill(trail, 0, kRemanenceValues, CurvePoints::kNoPosition);
         }
         for (int id = 0; id < kHostParameters; ++id)
             setParameterAutomated(id, getParameter(id));

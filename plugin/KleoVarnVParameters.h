@@ -105,6 +105,9 @@ public:
     void SetAutomationCurves();
 
     // Parameter application.
+    // Ids that only travel to the editor: the record keeps nothing of them, the engine and the
+    // host never hear of them.
+    static bool isEditorOnly(int id);
     void setParameter(int id, float value);
     // Ids 0..47 also tell the host; internal ids never reach it.
     void setParameterAutomated(int id, float value);
@@ -129,9 +132,18 @@ public:
     bool isLoadRequested() const { return m_loadRequest.load(std::memory_order_acquire); }
     bool isLoading() const { return m_loading.load(std::memory_order_acquire); }
 
-    // The editor's motion-recorder locator table (8 floats); null until registered.
-    void setLocatorHandler(float* table) { m_locators.store(table, std::memory_order_release); }
-    float* GetLocatorsHandler() const { return m_locators.load(std::memory_order_acquire); }
+    // The motion-recorder locators, 8 floats (-1..1): the start of recorders 0..3, then their
+    // stops. The table is the instance's own for its whole life, so the address handed to the
+    // editor never dangles; the record's locator parameters fill it. The editor's thread reads
+    // and writes it while parameter application (on either thread) writes it: every value is
+    // accessed whole, through std::atomic_ref.
+    static constexpr int kLocators = 8;
+    float* GetLocatorsHandler() { return m_locatorTable; }
+    // Takes the values of another table of 8 (limited to -1..1, a NaN ignored); the instance's
+    // own table, or null, changes nothing.
+    void setLocatorHandler(const float* table);
+    float getLocator(int i) const;
+    void setLocator(int i, float value);
 
     // The text the editor shows beside a control: valid until the next call.
     const char* ParamToValue(int id);
@@ -241,7 +253,7 @@ private:
     std::atomic<bool> m_loading{false};
     std::atomic<bool> m_loadRequest{false};
     std::atomic<int> m_resending{0};
-    std::atomic<float*> m_locators{nullptr};
+    float m_locatorTable[kLocators] = {-1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     std::atomic<long> m_program{0};
     long m_midiChannel = 0;  // the selected channel when no MIDI intake is linked
 

@@ -481,18 +481,22 @@ TEST_F(RecorderRig, PlaybackNeedsAConsumerAndBypassSilencesActiveVoices)
 
 TEST_F(RecorderRig, TrailSamplesTheReadPositionAtTheRateStep)
 {
+    // -1 marks "no position": entries not sampled since the note started, idle voices.
     struct Case { const char* name; float rate; std::vector<float> trail; };
     const Case cases[] = {
         // 200 blocks per step at 44.1 kHz: samples at blocks 201 and 402.
-        {"44.1 kHz", 44100.0f, {9, 4, 0}},
+        {"44.1 kHz", 44100.0f, {9, 4, -1}},
         // 100 at 88.2 kHz: blocks 101, 202, 303, 404.
-        {"88.2 kHz", 88200.0f, {9, 7, 4, 2, 0}},
+        {"88.2 kHz", 88200.0f, {9, 7, 4, 2, -1}},
         // A zero rate is refused and the step stays at 88.2 kHz's.
-        {"zero rate ignored", 0.0f, {9, 7, 4, 2, 0}},
+        {"zero rate ignored", 0.0f, {9, 7, 4, 2, -1}},
     };
     rampCurve();
     useOutputs();
     const float* table = rec.GetRemanenceTable();
+    for (int e = 0; e < kVoices * CAutomationRecorder::kTrail; ++e)
+        ASSERT_EQ(table[e], -1.0f) << "nothing sampled before any note";
+    EXPECT_FALSE(rec.HasRemanenceChanged());
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -502,12 +506,15 @@ TEST_F(RecorderRig, TrailSamplesTheReadPositionAtTheRateStep)
         for (std::size_t e = 0; e < c.trail.size(); ++e)
             EXPECT_EQ(table[3 * CAutomationRecorder::kTrail + e], c.trail[e]) << "entry " << e;
         EXPECT_TRUE(rec.HasRemanenceChanged());
-        EXPECT_EQ(table[0], 0.0f) << "voice 0 never sounded";
+        EXPECT_FALSE(rec.HasRemanenceChanged()) << "taking the news clears it";
+        EXPECT_EQ(table[0], -1.0f) << "voice 0 never sounded";
     }
+    block();
+    EXPECT_FALSE(rec.HasRemanenceChanged()) << "a block without a trail step brings no news";
     states[3] = CAutomationRecorder::kIdle;
     block();
     for (int e = 0; e < CAutomationRecorder::kTrail; ++e)
-        EXPECT_EQ(table[3 * CAutomationRecorder::kTrail + e], 0.0f);
+        EXPECT_EQ(table[3 * CAutomationRecorder::kTrail + e], -1.0f);
 }
 
 TEST_F(RecorderRig, NothingHappensWithoutACurve)

@@ -257,8 +257,8 @@ TEST(HostChunk, RestoreOrderAndWhoHearsWhat)
     EXPECT_STREQ(rig.presets.newNames[2], "Saw");
     EXPECT_STREQ(rig.presets.savedNames[1], "Leads");
 
-    // The motion recorders' display trails are cleared by the re-send.
-    EXPECT_EQ(rig.engine.remanence[2][17], 0.0f);
+    // The motion recorders' display trails are cleared by the re-send: no position anywhere.
+    EXPECT_EQ(rig.engine.remanence[2][17], -1.0f);
 }
 
 TEST(HostChunk, RandomBytesNeverCrashOrLeakBadValues)

@@ -1,6 +1,7 @@
 // Instances built in-process with a fake host callback, for what the AEffect record does not
 // show: the tempo from the host and from MIDI clock, the event queue's limits, the process lock,
 // half-built instances, the process-wide state, host detection and the editor-facing getters.
+#include "AEffEditor.h"
 #include "ControlMapClient.h"
 #include "FakeVstHost.h"
 #include "KleoMessageThread.h"
@@ -22,6 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -502,12 +504,15 @@ TEST_F(KleoVarnVInstance, EditorFacingGetters)
     for (int id : {0, 47, 120, 234, -5})
         EXPECT_EQ(k->getIntParameter(id), 0);
 
+    // The locator table is the instance's own: another table's values are copied in.
+    float* own = k->GetLocatorsHandler();
+    ASSERT_NE(own, nullptr);
     float locators[8] = {0, 0, 0, 0, 1, 1, 1, 1};
-    EXPECT_EQ(k->GetLocatorsHandler(), nullptr);
     k->setLocatorHandler(locators);
-    EXPECT_EQ(k->GetLocatorsHandler(), locators);
+    EXPECT_EQ(k->GetLocatorsHandler(), own);
+    EXPECT_EQ(own[0], 0.0f);
     k->setLocatorHandler(nullptr);
-    EXPECT_EQ(k->GetLocatorsHandler(), nullptr);
+    EXPECT_EQ(k->GetLocatorsHandler(), own);
 
     float x = -1.0f, y = -1.0f, radius = -1.0f;
     EXPECT_TRUE(k->GetFormantPointPos(0, &x, &y));
@@ -559,34 +564,51 @@ TEST_F(KleoVarnVInstance, TheEditorReadsRecordedLocatorsAndRecorderEventsThrough
     auto k = make();
     AKMessageQueueItem item;
     EXPECT_FALSE(k->DequeueEditorEvent(item));
-    EXPECT_FLOAT_EQ(k->GetLocator(5), 0.0f) << "nothing before the editor hands its table over";
 
-    auto table = std::make_unique<float[]>(8);
-    std::fill(table.get(), table.get() + 8, 0.0f);
-    k->setLocatorHandler(table.get());
+    // The instance owns the table from its construction; the preset's locators fill it and the
+    // engine plays the same ones.
+    float* table = k->GetLocatorsHandler();
+    ASSERT_NE(table, nullptr);
+    for (int r = 0; r < 4; ++r)
+    {
+        EXPECT_FLOAT_EQ(table[r], std::clamp(k->getParameter(189 + 12 * r), -1.0f, 1.0f)) << r;
+        EXPECT_FLOAT_EQ(k->GetLocator(r), table[r]) << r;
+    }
     k->setParameter(189 + 12, 0.5f);  // the second recorder's start locator
     k->setParameter(190 + 12, 3.0f);  // its stop locator, beyond the range
     EXPECT_FLOAT_EQ(k->GetLocator(1), 0.5f);
     EXPECT_FLOAT_EQ(k->GetLocator(5), 1.0f);
     EXPECT_FLOAT_EQ(table[5], 1.0f);
 
-    // A recording that stops writes its end locator where the editor reads it, and tells it.
+    // An editor opens and closes: the address stays the instance's and stays valid.
+    auto* editor = new AEffEditor(k.get());
+    k->setEditor(editor);
+    EXPECT_EQ(k->GetLocatorsHandler(), table);
+    table[0] = -0.5f;  // the curve pane moves a start locator and hands the table over
+    k->setLocatorHandler(table);
+    EXPECT_FLOAT_EQ(k->GetLocator(0), -0.5f);
+    k->setEditor(nullptr);  // deletes the editor, as a host's close does
+    k->setParameter(190 + 12, 0.75f);
+    EXPECT_EQ(k->GetLocatorsHandler(), table);
+    EXPECT_FLOAT_EQ(table[5], 0.75f);
+
+    // A recording that stops moves the stop in the engine; the table takes it when the editor
+    // dequeues the stop.
     k->getEngine().RecordTrigged(1);
     k->getEngine().RecordStopped(1, 12, 1, 0.25f);
     EXPECT_FLOAT_EQ(k->GetLocator(5), 0.25f);
     ASSERT_TRUE(k->DequeueEditorEvent(item));
     EXPECT_EQ(item.type, 0);
     EXPECT_EQ(item.recorder, 1);
+    EXPECT_FLOAT_EQ(table[5], 0.75f) << "a start event moves nothing";
     ASSERT_TRUE(k->DequeueEditorEvent(item));
     EXPECT_EQ(item.type, 1);
     EXPECT_EQ(item.argument, 12);
+    EXPECT_FLOAT_EQ(table[5], 0.25f);
     EXPECT_FALSE(k->DequeueEditorEvent(item));
 
-    // The editor closes and frees its table: the plug-in keeps no pointer into it.
-    k->setLocatorHandler(nullptr);
-    table.reset();
-    k->getEngine().RecordStopped(1, -1, 1, 0.75f);
-    EXPECT_FLOAT_EQ(k->GetLocator(5), 0.25f);
+    k->setLocatorHandler(nullptr);  // an old editor's withdrawal changes nothing
+    EXPECT_EQ(k->GetLocatorsHandler(), table);
     EXPECT_EQ(k->GetLocator(8), 0.0f);
     EXPECT_EQ(k->GetLocator(-1), 0.0f);
 }

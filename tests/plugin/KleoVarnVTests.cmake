@@ -14,6 +14,8 @@ endforeach()
 
 # The cross-thread instance tests build instances in-process with the fake host callback (they
 # also run under ThreadSanitizer, where the shared object is not built).
-if(TARGET KleoVarnVThreadTest)
-    target_include_directories(KleoVarnVThreadTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
-endif()
+foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest)
+    if(TARGET ${n})
+        target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
+    endif()
+endforeach()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -371,20 +372,32 @@ TEST_F(Application, RecorderDestinationsAndQuantisation)
 
 TEST_F(Application, RecorderLocatorsAndSettings)
 {
-    float table[8] = {};
-    set(213, 0.5f);  // before the editor hands a table over: only the engine hears it
-    params.setLocatorHandler(table);
+    // The table is the instance's own from the start, whether an editor ever opens or not.
+    float* table = params.GetLocatorsHandler();
+    ASSERT_NE(table, nullptr);
     set(213, 2.0f);  // recorder 3 start
     set(226, -3.0f); // recorder 4 stop
     EXPECT_EQ(table[2], 1.0f);
     EXPECT_EQ(table[7], -1.0f);
     const auto pos = engine.directs("SetAutomationRecorderLocatorPos");
-    ASSERT_EQ(pos.size(), 3u);
-    EXPECT_EQ(pos[1].k, 2);
-    EXPECT_EQ(pos[1].i, 0);
-    EXPECT_EQ(pos[1].x, 2.0f);  // the engine takes it unchanged
-    EXPECT_EQ(pos[2].k, 3);
-    EXPECT_EQ(pos[2].i, 1);
+    ASSERT_EQ(pos.size(), 2u);
+    EXPECT_EQ(pos[0].k, 2);
+    EXPECT_EQ(pos[0].i, 0);
+    EXPECT_EQ(pos[0].x, 2.0f);  // the engine takes it unchanged
+    EXPECT_EQ(pos[1].k, 3);
+    EXPECT_EQ(pos[1].i, 1);
+
+    // Another table's values are copied in (limited, a NaN ignored); the address never changes
+    // and nothing keeps a pointer to the other table.
+    {
+        float other[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 5.0f, kNaN};
+        params.setLocatorHandler(other);
+    }
+    params.setLocatorHandler(nullptr);
+    EXPECT_EQ(params.GetLocatorsHandler(), table);
+    const float expected[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1.0f, -1.0f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(params.getLocator(i), expected[i]) << i;
 
     struct Case
     {
@@ -405,8 +418,8 @@ TEST_F(Application, RecorderLocatorsAndSettings)
         EXPECT_EQ(d[0].k, c.k);
         EXPECT_EQ(d[0].x, 0.75f);
     }
-    // The curve and the two reserved settings are only stored.
-    for (int id : {187, 191, 192, 211, 227, 228})
+    // The two reserved settings are only stored.
+    for (int id : {191, 192, 227, 228})
     {
         engine.clear();
         set(id, 0.5f);
@@ -464,6 +477,35 @@ TEST_F(Application, MotionRecordersHearEveryChangeBelow100ButTheListener)
     const std::vector<std::pair<int, float>> want = {{0, 0.25f},   {43, 0.25f}, {44, 0.25f},  {45, 0.25f},  {46, 0.25f},
                                                      {50, 0.25f},  {99, 0.25f}, {100, 0.25f}, {150, 0.25f}, {-1, 0.25f}};
     EXPECT_EQ(rig.editor.told, want);
+}
+
+// The editor's own notifications travel through the plug-in to the editor and nowhere else:
+// the record keeps nothing, the engine hears nothing, the host is not told.
+TEST_F(Application, EditorOnlyIdsReachOnlyTheEditor)
+{
+    params.setEditor(&rig.editor);
+    const ParamProgramme before = params.getRecord();
+    for (int id : {186, 187, 199, 211, 223, 235, 237, 241, 242, 244, 248, 253, 254})
+    {
+        SCOPED_TRACE(id);
+        engine.clear();
+        rig.editor.told.clear();
+        params.setParameterAutomated(id, 1.0f);
+        EXPECT_TRUE(engine.calls.empty());
+        ASSERT_EQ(rig.editor.told.size(), 1u);
+        EXPECT_EQ(rig.editor.told[0].first, id);
+        EXPECT_EQ(rig.editor.told[0].second, 1.0f);
+    }
+    EXPECT_TRUE(rig.host.automated.empty());
+    EXPECT_EQ(std::memcmp(&before, &params.getRecord(), sizeof before), 0);
+
+    // Their neighbours are settings: stored and applied.
+    engine.clear();
+    set(188, 3.0f);   // recorder 1 destination
+    set(200 + 1, 0.25f);  // recorder 2 start
+    EXPECT_FALSE(engine.calls.empty());
+    EXPECT_EQ(params.getParameter(201), 0.25f);
+    params.setEditor(nullptr);
 }
 
 TEST_F(Application, OnlyHostParametersReachTheHost)

@@ -1,0 +1,148 @@
+// The editor's side of the motion recorders and the vocal pad against a rendering instance: the
+// engine plays, records and samples its trails on the audio thread while another thread reads
+// and writes the curves, the locator table, the trails and the listener point, as the open
+// page and the curve editor do. Run under ThreadSanitizer, any plain access on either side shows.
+#include "CurvePoints.h"
+#include "FakeVstHost.h"
+#include "KleoVarnV.h"
+#include "KleoVarnVTestSupport.h"
+#include "TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace kleo::test;
+
+namespace
+{
+class RecorderStress : public TempDataFolderTest
+{
+protected:
+    std::unique_ptr<KleoVarnV> make()
+    {
+        AudioEffect* e = createEffectInstance(FakeVstHost::callback);
+        EXPECT_NE(e, nullptr);
+        return std::unique_ptr<KleoVarnV>(static_cast<KleoVarnV*>(e));
+    }
+
+    static void notes(KleoVarnV& k, std::vector<VstMidiEvent>& store, const std::vector<int>& keys, int velocity)
+    {
+        store.assign(keys.size(), VstMidiEvent{});
+        std::vector<unsigned char> raw(sizeof(VstEvents) + keys.size() * sizeof(VstEvent*));
+        auto* list = reinterpret_cast<VstEvents*>(raw.data());
+        list->numEvents = static_cast<VstInt32>(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+        {
+            store[i].type = kVstMidiType;
+            store[i].byteSize = sizeof(VstMidiEvent) - 8;
+            store[i].midiData[0] = static_cast<char>(velocity > 0 ? 0x90 : 0x80);
+            store[i].midiData[1] = static_cast<char>(keys[i]);
+            store[i].midiData[2] = static_cast<char>(velocity);
+            list->events[i] = reinterpret_cast<VstEvent*>(&store[i]);
+        }
+        k.processEvents(list);
+    }
+
+    FakeVstHost host;
+};
+} // namespace
+
+TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSharedValues)
+{
+    auto k = make();
+    // Every recorder plays into a destination, the section and the vocal filter are on, the
+    // listener circles (formant LFO) and recorder 1 waits for a note to record.
+    k->setParameter(167, 1.0f);
+    k->setParameter(166, 1.0f);
+    k->setParameter(164, 1.0f);
+    k->setParameter(163, 0.8f);
+    k->setParameter(44, 0.8f);
+    for (int r = 0; r < 4; ++r)
+        k->setParameter(188 + 12 * r, 3.0f + static_cast<float>(r));
+    k->setParameter(197, 0.75f);
+
+    constexpr int kBlocks = 1500;
+    std::atomic<bool> done{false};
+    std::atomic<int> blocksDone{0};
+    std::atomic<int> nonFinite{0};
+
+    std::thread audio([&] {
+        std::vector<VstMidiEvent> store;
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        for (int b = 0; b < kBlocks; ++b)
+        {
+            if (b % 300 == 0)
+                notes(*k, store, {48 + (b / 300) % 12, 60, 67}, 100);
+            else if (b % 300 == 150)
+                notes(*k, store, {48 + (b / 300) % 12, 60, 67}, 0);
+            k->processReplacing(nullptr, outputs, 256);
+            for (float x : left)
+                if (!std::isfinite(x))
+                    nonFinite.fetch_add(1, std::memory_order_relaxed);
+            blocksDone.store(b + 1, std::memory_order_release);
+        }
+        done.store(true, std::memory_order_release);
+    });
+
+    // The editor's thread: as many passes as the render takes, at least a few.
+    int passes = 0;
+    int stops = 0;
+    while (!done.load(std::memory_order_acquire) || passes < 20)
+    {
+        ++passes;
+        const int r = passes & 3;
+        float* curve = k->GetCurve(r);
+        for (int i = 0; i < 384; i += 7)
+            CurvePoints::Store(curve, i, 0.5f * std::sin(0.1f * static_cast<float>(i + passes)));
+        float sum = 0.0f;
+        for (int i = 0; i < 384; ++i)
+            sum += CurvePoints::Load(curve, i);
+        EXPECT_TRUE(std::isfinite(sum));
+
+        float* locators = k->GetLocatorsHandler();
+        CurvePoints::Store(locators, r, -0.9f + 0.01f * static_cast<float>(passes % 10));
+        k->setLocatorHandler(locators);
+        k->setParameter(190 + 12 * r, 0.8f + 0.01f * static_cast<float>(passes % 10));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_LE(std::fabs(CurvePoints::Load(locators, i)), 1.0f);
+
+        if (k->getEngine().HasRemanenceChanged())
+        {
+            const float* trail = k->GetAutomationRecorderRemanenceTable(r);
+            for (int i = 0; i < 32 * 10; ++i)
+            {
+                const float p = CurvePoints::Load(trail, i);
+                EXPECT_TRUE(p == CurvePoints::kNoPosition || (p >= 0.0f && p <= 383.0f)) << p;
+            }
+        }
+
+        float x = 0.0f, y = 0.0f, radius = 0.0f;
+        k->GetFormantPointPos(5, &x, &y);
+        k->GetFormantPointRadius(&radius);
+        EXPECT_TRUE(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f);
+        if (passes % 16 == 0)
+            k->setParameter(45, 0.25f + 0.05f * static_cast<float>(passes % 8));
+
+        // Movements that a recording picks up, and the recorder events they cause.
+        k->setParameter(40, 0.3f + 0.01f * static_cast<float>(passes % 50));
+        AKMessageQueueItem item;
+        while (k->DequeueEditorEvent(item))
+            if (item.type == 1)
+            {
+                ++stops;
+                k->setParameter(197 + 12 * (stops & 3), 0.75f);
+            }
+        (void)k->GetEtatAutomationRecord(r);
+    }
+    audio.join();
+
+    EXPECT_EQ(blocksDone.load(), kBlocks);
+    EXPECT_EQ(nonFinite.load(), 0);
+    EXPECT_GT(stops, 0) << "a recording started and stopped during the run";
+}
