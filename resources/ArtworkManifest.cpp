@@ -234,10 +234,27 @@ constexpr ArtworkEntry kToolkitStrips[] = {
     {5008, 24, 127, 8, Look::KeyPiece, kTransparent, -1, 0, 1},
 };
 
+// The motion-recorder curve editor: its window per skin, the shading of the curve outside the
+// locators (covering the whole window, so the pane's place in it is its place in the shading),
+// and the seven tool buttons in menu order.
+constexpr std::array<ArtworkEntry, 3 + 1 + kCurveTools> curveEditorEntries()
+{
+    std::array<ArtworkEntry, 3 + 1 + kCurveTools> out{};
+    std::size_t n = 0;
+    for (int skin : kSkins)
+        out[n++] = {kCurveWindow + skin, kCurveWindowWidth, kCurveWindowHeight, 1, Look::CurveWindow, 0, -1, 0, 0, skin};
+    out[n++] = {kCurveShading, kCurveWindowWidth, kCurveWindowHeight, 1, Look::CurveShading};
+    for (int t = 0; t < kCurveTools; ++t)
+        out[n++] = {kFirstCurveTool + t, 19, 19, 2, Look::CurveTool, kTransparent, -1, 0, t};
+    return out;
+}
+
+constexpr auto kCurveEditor = curveEditorEntries();
+
 std::vector<ArtworkEntry> buildManifest()
 {
     std::vector<ArtworkEntry> all;
-    for (std::span<const ArtworkEntry> section : {panelArtwork(), toolkitArtwork()})
+    for (std::span<const ArtworkEntry> section : {panelArtwork(), toolkitArtwork(), curveEditorArtwork()})
         all.insert(all.end(), section.begin(), section.end());
     std::stable_sort(all.begin(), all.end(),
                      [](const ArtworkEntry& a, const ArtworkEntry& b) { return a.number < b.number; });
@@ -258,6 +275,11 @@ std::span<const ArtworkEntry> panelArtwork()
 std::span<const ArtworkEntry> toolkitArtwork()
 {
     return kToolkitStrips;
+}
+
+std::span<const ArtworkEntry> curveEditorArtwork()
+{
+    return kCurveEditor;
 }
 
 const std::vector<ArtworkEntry>& artworkManifest()

@@ -34,6 +34,9 @@ enum class Look : std::uint8_t
     BlackKey,          // a black key
     KeyboardBack,      // the background of the toolkit's five-octave keyboard
     KeyPiece,          // a key piece of the toolkit's eight-frame keyboard
+    CurveWindow,       // the motion-recorder curve editor's window; per skin
+    CurveShading,      // the curve editor's dimming of the curve outside the locators
+    CurveTool,         // a curve tool's button, rows off and on; detail = the tool (menu order)
 };
 
 enum Flag : std::uint8_t
@@ -80,4 +83,13 @@ const ArtworkEntry* findArtwork(int number);
 // The sections, as the list is made of them.
 std::span<const ArtworkEntry> panelArtwork();
 std::span<const ArtworkEntry> toolkitArtwork();
+std::span<const ArtworkEntry> curveEditorArtwork();
+
+// The curve editor window (one per skin, at kCurveWindow + skin), its shading and tool buttons.
+inline constexpr int kCurveWindow = 4517;
+inline constexpr int kCurveWindowWidth = 448;
+inline constexpr int kCurveWindowHeight = 238;
+inline constexpr int kCurveShading = 9001;
+inline constexpr int kFirstCurveTool = 4505;
+inline constexpr int kCurveTools = 7;
 }  // namespace kleo::artwork

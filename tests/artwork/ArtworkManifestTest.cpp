@@ -122,8 +122,6 @@ TEST_F(ArtworkManifestTest, EveryStyleFindsItsBitmapWithItsFrames)
     for (std::size_t i = 0; i < kButtonStyles.size(); ++i)
     {
         const auto& s = kButtonStyles[i];
-        if (s.bitmap >= 4505 && s.bitmap <= 4511)
-            continue;  // the curve editor's tool icons come with the curve editor
         SCOPED_TRACE("button style " + std::to_string(i));
         for (int number : {s.bitmap, s.disabledBitmap})
         {
@@ -174,7 +172,7 @@ TEST_F(ArtworkManifestTest, CompiledTableHoldsExactlyTheManifestAsPngs)
 TEST_F(ArtworkManifestTest, BitmapsLoadByNumberOnceInstalled)
 {
     kleo::resources::installCompiledBitmaps();
-    for (int number : {1000, 1201, 4209, 3001, 3044, 7009})
+    for (int number : {1000, 1201, 4209, 3001, 3044, 7009, 4505, 4617, 9001})
     {
         SCOPED_TRACE(number);
         const ArtworkEntry* e = findArtwork(number);
@@ -184,7 +182,7 @@ TEST_F(ArtworkManifestTest, BitmapsLoadByNumberOnceInstalled)
         EXPECT_EQ(bitmap.getWidth(), e->width());
         EXPECT_EQ(bitmap.getHeight(), e->height());
     }
-    EXPECT_FALSE(CBitmap(4505).isLoaded()) << "the curve editor's tool icons are not drawn yet";
+    EXPECT_FALSE(CBitmap(4817).isLoaded()) << "no bitmap behind a number outside the manifest";
     BitmapResources::setTable(nullptr, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "ArtworkPainters.h"
 
+#include "CurveEditorPainters.h"
+
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
 
@@ -623,7 +625,8 @@ bool drawsText(Look look)
     case Look::PanelBackground:
     case Look::PageTransition:
     case Look::SteppedKnob:
-    case Look::VowelPoint: return true;
+    case Look::VowelPoint:
+    case Look::CurveWindow: return true;
     default: return false;
     }
 }
@@ -633,7 +636,7 @@ Painter painterFor(Look look)
     for (const auto& p : kPainters)
         if (p.look == look)
             return p.painter;
-    return nullptr;
+    return curveEditorPainter(look);
 }
 
 juce::Image renderArtwork(const ArtworkEntry& entry, ArtworkContext& context)
