@@ -19,6 +19,7 @@ enum class ControlKind : unsigned char
     Keyboard,    // the on-screen keyboard, `width` x `height`
     HitZone,     // an invisible click zone, `width` x `height`
     PageButton,  // the invisible page button over the panel's top band, `width` x `height`
+    Slider,      // ASlider on slider style `style`
 };
 
 // Where the label of a control goes first; the label layout falls back to the other sides when
@@ -80,6 +81,10 @@ constexpr ControlRect controlRect(const PanelControl& c)
         case ControlKind::Lamp:
             w = kSwitchStyles[static_cast<std::size_t>(c.style)].width;
             h = kSwitchStyles[static_cast<std::size_t>(c.style)].height;
+            break;
+        case ControlKind::Slider:
+            w = kSliderStyles[static_cast<std::size_t>(c.style)].width;
+            h = kSliderStyles[static_cast<std::size_t>(c.style)].height;
             break;
         default:
             break;
