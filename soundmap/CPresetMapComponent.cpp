@@ -1,0 +1,252 @@
+#include "CPresetMapComponent.h"
+
+#include "IPresetSelector.h"
+#include "ISoundMapSupport.h"
+#include "IUserDialogs.h"
+#include "UserDialogs.h"
+#include "PresetMapBuilder.h"
+#include "ScopedProcessLock.h"
+
+#include <algorithm>
+#include <cmath>
+
+CPresetMapComponent::CPresetMapComponent(ISoundMapSupport* support)
+{
+    m_support = support;
+    m_engine.setSupport(support);
+    if (support != nullptr)
+        m_cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
+
+    const auto& entries = m_cache.getEntries();
+    m_markers.reserve(entries.size());
+    for (const auto& entry : entries)
+    {
+        auto marker = std::make_unique<PresetMapButton>(&entry, 0);
+        marker->setTopLeftPosition(static_cast<int>(entry.x), static_cast<int>(entry.y));
+        marker->addListener(this);
+        addAndMakeVisible(*marker);
+        m_markers.push_back(std::move(marker));
+    }
+
+    morphingInit(this, support);
+    setSize(kMapSize, kMapSize);
+
+    if (support != nullptr)
+    {
+        const juce::File picture(juce::String::fromUTF8(support->getDefMapImageFName(true).c_str()));
+        if (picture.existsAsFile())
+            m_background = juce::ImageFileFormat::loadFrom(picture);
+    }
+}
+
+CPresetMapComponent::~CPresetMapComponent()
+{
+    for (auto& marker : m_markers)
+        marker->removeListener(this);
+    removeAllChildren();
+}
+
+void CPresetMapComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(218, 218, 225));
+    if (m_background.getWidth() > 0)
+        g.drawImage(m_background, getLocalBounds().toFloat());
+    drawMorphBackground(g);
+}
+
+void CPresetMapComponent::setZoomFactor(float zoom)
+{
+    if (!std::isfinite(zoom) || zoom <= 0.0f)
+        return;
+    const int side = std::min(static_cast<int>(zoom * 16.0f), kMaxMarker);
+    for (auto& marker : m_markers)
+    {
+        const CPresetCacheEntry* e = marker->getEntry();
+        marker->setBoundsFast(static_cast<int>(zoom * e->x), static_cast<int>(zoom * e->y), side, side);
+    }
+    setSize(static_cast<int>(zoom * kMapSize), static_cast<int>(zoom * kMapSize));
+    m_zoom = zoom;
+    repaint();
+}
+
+void CPresetMapComponent::updateInstVisibility(int mask)
+{
+    for (auto& marker : m_markers)
+        marker->setVisible((mask & (1 << marker->getType())) != 0);
+}
+
+void CPresetMapComponent::highlightPresets(const CPresetCacheEntry* const* entries, int count, bool show)
+{
+    for (auto& marker : m_markers)
+    {
+        bool on = false;
+        for (int i = 0; i < count && entries != nullptr; ++i)
+            if (entries[i] != nullptr && entries[i] == marker->getEntry())
+                on = true;
+        marker->setToggleState(on, juce::dontSendNotification);
+        if (on && show)
+            marker->setVisible(true);
+    }
+}
+
+void CPresetMapComponent::findNearestPresets(int x, int y, const CPresetCacheEntry* entries[4],
+                                             juce::Point<float> points[4]) const
+{
+    float best[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        entries[i] = nullptr;
+        points[i] = {};
+        best[i] = 100000.0f;
+    }
+    const float z = m_zoom;
+    const float px = static_cast<float>(x) / z;
+    const float py = static_cast<float>(y) / z;
+
+    int half = -1;
+    float halfMap = 0.0f;
+    int filled = 0;
+    for (const auto& marker : m_markers)
+    {
+        if (!marker->isVisible())
+            continue;
+        if (half < 0)
+        {
+            half = std::max(1, marker->getWidth() / 2);
+            halfMap = static_cast<float>(half) / z;
+        }
+        const CPresetCacheEntry* e = marker->getEntry();
+        const float dx = e->x - px + halfMap;
+        const float dy = e->y - py + halfMap;
+        const float d2 = dx * dx + dy * dy;
+        const juce::Point<float> centre(static_cast<float>(marker->getX() + half),
+                                        static_cast<float>(marker->getY() + half));
+        int slot = -1;
+        if (filled < 4)
+            slot = filled++;
+        else
+            for (int i = 0; i < 4; ++i)
+                if (best[i] > d2 && (slot < 0 || best[i] > best[slot]))
+                    slot = i;
+        if (slot >= 0)
+        {
+            entries[slot] = e;
+            best[slot] = d2;
+            points[slot] = centre;
+        }
+    }
+}
+
+bool CPresetMapComponent::pressAt(int x, int y)
+{
+    const CPresetCacheEntry* found[4];
+    juce::Point<float> points[4];
+    findNearestPresets(x, y, found, points);
+    int count = 0;
+    for (int i = 0; i < 4; ++i)
+        count += found[i] != nullptr;
+    if (count < 2)
+        return false;
+
+    for (std::size_t i = 0; i < kSlots; ++i)
+    {
+        m_slots[i] = found[i];
+        m_positions[i] = points[i];
+    }
+    {
+        // One silence for the whole press: every source's load and the blended programme's
+        // nest inside this hold.
+        ScopedProcessLock hold(m_support != nullptr ? m_support->getProcessLock() : nullptr);
+        for (std::size_t i = 0; i < kSlots; ++i)
+            if (m_slots[i] != nullptr && m_support != nullptr)
+            {
+                m_support->loadPreset(m_slots[i]->presetId);
+                m_sources[i] = m_support->getCurrentChunk();
+            }
+        highlightPresets(m_slots.data(), kSlots, true);
+        morphingPress({static_cast<float>(x), static_cast<float>(y)});
+    }
+    repaint();
+    return true;
+}
+
+void CPresetMapComponent::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        juce::PopupMenu menu;
+        menu.addItem(1, "Rebuild map...");
+        juce::Component::SafePointer<CPresetMapComponent> self(this);
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int chosen) {
+            if (chosen == 1 && self != nullptr)
+                self->rebuildChosen();
+        });
+        return;
+    }
+    pressAt(e.x, e.y);
+}
+
+void CPresetMapComponent::mouseDrag(const juce::MouseEvent& e)
+{
+    morphingMouseDrag(e);
+}
+
+void CPresetMapComponent::mouseUp(const juce::MouseEvent& e)
+{
+    morphingMouseUp(e);
+    repaint();
+}
+
+void CPresetMapComponent::buttonClicked(juce::Button* button)
+{
+    if (m_selector == nullptr)
+        return;
+    for (const auto& marker : m_markers)
+        if (marker.get() == button)
+        {
+            m_selector->selectPreset(marker->getEntry());
+            return;
+        }
+}
+
+void CPresetMapComponent::rebuildChosen()
+{
+    static const char* const kTitle = "Rebuild Preset Map";
+    static const char* const kMessage =
+        "This will recalculate the preset locations on the map, and is the only way to see recently added "
+        "preset.This operation may take a long time (10-30 min.), are you sure you want to proceed now ?";
+    if (!UserDialogs::get().askOkCancel(kTitle, kMessage, "OK", "Cancel"))
+        return;
+
+    // The window closes when the rebuild ends, deleting this view: the callback reaches only the
+    // selector and the dialogs, never this object.
+    IPresetSelector* selector = m_selector;
+    auto finished = [selector](bool completed) {
+        if (completed)
+        {
+            static const char* const kDone = "Rebuild complete";
+            static const char* const kDoneText = "The Preset Map window will close now, and the updated map will "
+                                                 "be available next time you open the Preset Map.";
+            UserDialogs::get().showWarning(kDone, kDoneText);
+        }
+        if (selector != nullptr)
+            selector->forceReloading();
+    };
+    if (startRebuild)
+    {
+        // A local copy: the call may delete this view, and with it the member.
+        auto start = startRebuild;
+        start(std::move(finished));
+    }
+    else
+        defaultRebuild(std::move(finished));
+}
+
+void CPresetMapComponent::defaultRebuild(std::function<void(bool)> finished)
+{
+    // The host's GUI thread keeps its event loop: the build runs with the progress window and
+    // reports on the message thread once its thread has ended.
+    PresetMapBuilder::launch(m_support, [finished = std::move(finished)](const MapBuildOutcome& outcome, bool) {
+        finished(outcome.bothFilesWritten() && !outcome.cancelled && !outcome.failed);
+    });
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "CMorpherUtil.h"
+#include "CPresetCache.h"
+#include "PresetMapButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class IPresetSelector;
+
+// The map: one marker per cached preset over the background picture, zoomable and filtered by
+// instrument type. A click on a marker chooses its preset; a press between markers morphs the four
+// nearest and goes on morphing while dragged; the context menu rebuilds the map.
+class CPresetMapComponent : public juce::Component, public juce::Button::Listener, public CMorpherUtil
+{
+public:
+    static constexpr int kMapSize = 1024;
+    static constexpr int kMaxMarker = 32;
+
+    explicit CPresetMapComponent(ISoundMapSupport* support);
+    ~CPresetMapComponent() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override {}
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void buttonClicked(juce::Button* button) override;
+    void buttonStateChanged(juce::Button*) override {}
+
+    void setZoomFactor(float zoom);
+    float getZoomFactor() const { return m_zoom; }
+    void updateInstVisibility(int mask);
+    void highlightPresets(const CPresetCacheEntry* const* entries, int count, bool show);
+    // The four visible markers nearest to (x, y) in view pixels: entries and marker centres.
+    void findNearestPresets(int x, int y, const CPresetCacheEntry* entries[4], juce::Point<float> points[4]) const;
+
+    // A press between markers: the morph of the four nearest (at least two), their loads and the
+    // blended programme's under one hold of the process lock, so the audio falls silent once.
+    bool pressAt(int x, int y);
+
+    void setPresetSelector(IPresetSelector* selector) { m_selector = selector; }
+    // Runs a chosen "Rebuild map..." (the map builder with its progress window); replaceable so
+    // tests need no window. Answers whether both files were written.
+    std::function<void(std::function<void(bool completed)> finished)> startRebuild;
+    void rebuildChosen();
+
+    const CPresetCache& getPresetCache() const { return m_cache; }
+    const juce::Image& getBackground() const { return m_background; }
+    const std::vector<std::unique_ptr<PresetMapButton>>& getMarkers() const { return m_markers; }
+
+private:
+    void defaultRebuild(std::function<void(bool)> finished);
+
+    CPresetCache m_cache;
+    juce::Image m_background;
+    IPresetSelector* m_selector = nullptr;
+    float m_zoom = 1.0f;
+    std::vector<std::unique_ptr<PresetMapButton>> m_markers;
+};
