@@ -8,12 +8,32 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 namespace
 {
 void emptyTexts(ParamProgramme& p)
 {
     std::memset(p.originPath, 0, sizeof p.originPath);
     std::memset(p.programName, 0, sizeof p.programName);
+}
+
+// An image cursor goes through the X cursor and render libraries, which the GUI library loads at
+// each start and unloads at each shutdown; what they keep per display stays behind, unreachable,
+// once they are unloaded (about 12 KB at every start of the library that made such a cursor).
+// Kept resident for the whole process, that memory is made once and stays reachable.
+void keepCursorLibrariesLoaded()
+{
+#if defined(__linux__)
+    static const bool kept = [] {
+        for (const char* name : {"libXcursor.so.1", "libXrender.so.1"})
+            dlopen(name, RTLD_LAZY | RTLD_NODELETE);  // the handles stay open on purpose
+        return true;
+    }();
+    (void)kept;
+#endif
 }
 }  // namespace
 
@@ -45,6 +65,7 @@ void CMorpherUtil::morphingInit(juce::Component* view, ISoundMapSupport* support
 
     if (view != nullptr)
     {
+        keepCursorLibrariesLoaded();
         const juce::Image cursor = juce::ImageCache::getFromMemory(arrowMorph_png, arrowMorph_pngSize);
         if (cursor.isValid())
             view->setMouseCursor(juce::MouseCursor(cursor, 8, 8));
