@@ -219,9 +219,11 @@ void CPresetMapComponent::rebuildChosen()
         return;
 
     // The window closes when the rebuild ends, deleting this view: the callback reaches only the
-    // selector and the dialogs, never this object.
+    // selector and the dialogs, never this object. The selector (the browser) goes with the view,
+    // so a window that closed while the build ran (the editor closing) is not reached either.
     IPresetSelector* selector = m_selector;
-    auto finished = [selector](bool completed) {
+    juce::Component::SafePointer<CPresetMapComponent> alive(this);
+    auto finished = [selector, alive](bool completed) {
         if (completed)
         {
             static const char* const kDone = "Rebuild complete";
@@ -229,7 +231,7 @@ void CPresetMapComponent::rebuildChosen()
                                                  "be available next time you open the Preset Map.";
             UserDialogs::get().showWarning(kDone, kDoneText);
         }
-        if (selector != nullptr)
+        if (selector != nullptr && alive != nullptr)
             selector->forceReloading();
     };
     if (startRebuild)
