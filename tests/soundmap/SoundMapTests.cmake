@@ -18,7 +18,9 @@ if(TARGET MapBuildEditorTest)
 endif()
 
 # The window tests open real windows, each on an X server of its own.
-if(TARGET SoundMapWindowTest)
-    find_package(X11 REQUIRED)
-    target_link_libraries(SoundMapWindowTest PRIVATE X11::X11)
-endif()
+foreach(t SoundMapWindowTest SoundMapToolbarTest)
+    if(TARGET ${t})
+        find_package(X11 REQUIRED)
+        target_link_libraries(${t} PRIVATE X11::X11)
+    endif()
+endforeach()
