@@ -219,11 +219,13 @@ void CPresetMapComponent::rebuildChosen()
         return;
 
     // The window closes when the rebuild ends, deleting this view: the callback reaches only the
-    // selector and the dialogs, never this object. The selector (the browser) goes with the view,
-    // so a window that closed while the build ran (the editor closing) is not reached either.
+    // selector and the dialogs, never this object. A selector that is a component (the browser)
+    // is followed: when its window went while the build ran (the editor closing), it is not
+    // reached either.
     IPresetSelector* selector = m_selector;
-    juce::Component::SafePointer<CPresetMapComponent> alive(this);
-    auto finished = [selector, alive](bool completed) {
+    const juce::Component::SafePointer<juce::Component> selectorComponent(dynamic_cast<juce::Component*>(selector));
+    const bool followed = selectorComponent != nullptr;
+    auto finished = [selector, selectorComponent, followed](bool completed) {
         if (completed)
         {
             static const char* const kDone = "Rebuild complete";
@@ -231,7 +233,7 @@ void CPresetMapComponent::rebuildChosen()
                                                  "be available next time you open the Preset Map.";
             UserDialogs::get().showWarning(kDone, kDoneText);
         }
-        if (selector != nullptr && alive != nullptr)
+        if (selector != nullptr && (!followed || selectorComponent != nullptr))
             selector->forceReloading();
     };
     if (startRebuild)
