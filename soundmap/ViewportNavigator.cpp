@@ -153,11 +153,14 @@ void ViewportNavigator::componentMovedOrResized(juce::Component& component, bool
     }
 }
 
+// The library's own dragging hand is decoded from a picture whose decoder reads outside its
+// table on this platform; the system's hand says the same.
+static constexpr auto kHandCursor = juce::MouseCursor::PointingHandCursor;
+
 void ViewportNavigator::updateCursor(juce::Point<float> p)
 {
-    setMouseCursor(m_viewport != nullptr && isPointInsideCurrentViewArea(p.x, p.y)
-                       ? juce::MouseCursor::DraggingHandCursor
-                       : juce::MouseCursor::NormalCursor);
+    setMouseCursor(m_viewport != nullptr && isPointInsideCurrentViewArea(p.x, p.y) ? kHandCursor
+                                                                                   : juce::MouseCursor::NormalCursor);
 }
 
 void ViewportNavigator::mouseDown(const juce::MouseEvent& e)
@@ -167,7 +170,7 @@ void ViewportNavigator::mouseDown(const juce::MouseEvent& e)
     if (isPointInsideCurrentViewArea(e.position.x, e.position.y))
     {
         m_dragStart = {m_area.getX(), m_area.getY()};
-        setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor(kHandCursor);
     }
 }
 
