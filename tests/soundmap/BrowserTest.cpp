@@ -16,6 +16,7 @@
 #include "SoundMapDialogs.h"
 #include "SoundMapTestSupport.h"
 #include "TempDataFolder.h"
+#include "UserDialogs.h"
 #include "ViewportNavigator.h"
 
 #include <gtest/gtest.h>
@@ -605,6 +606,33 @@ TEST_F(BrowserTest, TheMdsToolRebuildsAndTheBrowserGoesUnderItsOwnHandler)
     EXPECT_EQ(browser, nullptr);
     EXPECT_EQ(support.closeRequests, 1);
     EXPECT_EQ(CPresetCache::sWeights, weights);
+}
+
+TEST_F(BrowserTest, ARebuildEndingAfterTheWindowWentReachesNothingOfIt)
+{
+    writeFive();
+    struct Yes : IUserDialogs
+    {
+        juce::File chooseFileToOpen(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+        bool askOkCancel(const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
+        {
+            return true;
+        }
+        void showWarning(const juce::String&, const juce::String&) override {}
+    } yes;
+    IUserDialogs* before = UserDialogs::set(&yes);
+    auto browser = std::make_unique<CPresetBrowser>(&support);
+    auto& map = browser->getMapView();
+    // The editor closes (window and browser go) while the build runs; then the build ends.
+    map.startRebuild = [&](std::function<void(bool)> finished) {
+        browser.reset();
+        finished(true);
+    };
+    map.rebuildChosen();
+    EXPECT_EQ(browser, nullptr);
+    EXPECT_EQ(support.closeRequests, 0) << "the window that went is not closed again";
+    UserDialogs::set(before);
 }
 
 TEST_F(BrowserTest, RendersWithPixelProbes)
