@@ -30,8 +30,14 @@ struct Filter
     double h[CWaveShape::kTaps];
     // Interpolation phases, already doubled (zero-stuffing halves the level). Phase 0 takes
     // the odd taps h[1..63], phase 1 the even taps h[2..64]; h[0] and h[65] are not used.
+    // By the symmetry of h, phase 1 is phase 0 reversed.
     double phase0[32];
     double phase1[32];
+    // The two phases folded: with a = x[n - 1 - k] and b = x[n - 32 + k] (k < 16), the
+    // half-sum S of (a + b) * foldSum[k] and the half-difference D of (a - b) * foldDiff[k]
+    // give u0 = S + D and u1 = S - D, in half the multiplications.
+    double foldSum[16];
+    double foldDiff[16];
 };
 
 Filter buildFilter()
@@ -46,6 +52,11 @@ Filter buildFilter()
     {
         f.phase0[k] = 2.0 * f.h[2 * k + 1];
         f.phase1[k] = 2.0 * f.h[2 * k + 2];
+    }
+    for (int k = 0; k < 16; ++k)
+    {
+        f.foldSum[k] = 0.5 * (f.phase0[k] + f.phase0[31 - k]);
+        f.foldDiff[k] = 0.5 * (f.phase0[k] - f.phase0[31 - k]);
     }
     return f;
 }
@@ -128,54 +139,67 @@ template <typename VT>
 }
 
 // Interpolation sums of V vectors of consecutive samples from j, kept in registers across the
-// 32 taps: the accumulators of several samples are independent, so their additions overlap.
-// Each sum is formed tap by tap from 0, as in the scalar form, whatever the vector width.
-template <typename Trait, typename VT, int V>
-[[gnu::always_inline]] inline void interpolate(const Filter& flt, const float* newest, int j, double* u0, double* u1)
+// 16 folded tap pairs: the accumulators of several samples are independent, so their additions
+// overlap. xd holds the window widened to double (xd[i] = x[n - 32 + i]). Each sum is formed
+// pair by pair from 0, as in the scalar form, whatever the vector width.
+template <typename VT, int V>
+[[gnu::always_inline]] inline void interpolate(const Filter& flt, const double* xd, int j, double* u0, double* u1)
 {
     constexpr int W = sizeof(VT) / sizeof(double);
-    VT a0[V], a1[V];
+    VT S[V], D[V];
     for (int v = 0; v < V; ++v)
-        a0[v] = a1[v] = VT{};
-    for (int k = 0; k < 32; ++k)
+        S[v] = D[v] = VT{};
+    for (int k = 0; k < 16; ++k)
     {
-        const float* src = newest - 1 - k + j;
-        const double c0 = flt.phase0[k];
-        const double c1 = flt.phase1[k];
+        const double cs = flt.foldSum[k];
+        const double cd = flt.foldDiff[k];
         for (int v = 0; v < V; ++v)
         {
-            const VT x = Trait::template widen<VT>(src + W * v);
-            a0[v] += x * c0;
-            a1[v] += x * c1;
+            const VT a = loadD<VT>(xd + 31 - k + j + W * v);
+            const VT b = loadD<VT>(xd + k + j + W * v);
+            S[v] += (a + b) * cs;
+            D[v] += (a - b) * cd;
         }
     }
     for (int v = 0; v < V; ++v)
     {
-        storeD(u0 + j + W * v, a0[v]);
-        storeD(u1 + j + W * v, a1[v]);
+        storeD(u0 + j + W * v, S[v] + D[v]);
+        storeD(u1 + j + W * v, S[v] - D[v]);
     }
 }
 
-// Decimation sums of V vectors of consecutive samples from j over the 33 tap pairs, likewise.
+// Decimation sums of V vectors of consecutive samples from j. By the symmetry of h, tap 2r
+// (on the u1 of sample j - r) and tap 65 - 2r (on the u0 of sample j - 32 + r) share a
+// coefficient: 33 pairs, summed as two interleaved halves (even and odd r) so that two
+// chains of additions overlap, then added.
+template <typename VT>
+[[gnu::always_inline]] inline VT tapPair(const double* e0, const double* e1, int r, int at)
+{
+    return loadD<VT>(e1 + 33 - r + at) + loadD<VT>(e0 + 1 + r + at);
+}
+
 template <typename VT, int V>
 [[gnu::always_inline]] inline void decimate(const Filter& flt, const double* e0, const double* e1, int j, double* acc)
 {
     constexpr int W = sizeof(VT) / sizeof(double);
-    VT a[V];
+    VT even[V], odd[V];
     for (int v = 0; v < V; ++v)
-        a[v] = VT{};
-    for (int r = 0; r < 33; ++r)
+        even[v] = odd[v] = VT{};
+    for (int r = 0; r < 32; r += 2)
     {
         const double ce = flt.h[2 * r];
-        const double co = flt.h[2 * r + 1];
+        const double co = flt.h[2 * r + 2];
         for (int v = 0; v < V; ++v)
         {
-            const int at = 33 - r + j + W * v;
-            a[v] += loadD<VT>(e1 + at) * ce + loadD<VT>(e0 + at) * co;
+            even[v] += tapPair<VT>(e0, e1, r, j + W * v) * ce;
+            odd[v] += tapPair<VT>(e0, e1, r + 1, j + W * v) * co;
         }
     }
     for (int v = 0; v < V; ++v)
-        storeD(acc + j + W * v, a[v]);
+    {
+        even[v] += tapPair<VT>(e0, e1, 32, j + W * v) * flt.h[64];
+        storeD(acc + j + W * v, even[v] + odd[v]);
+    }
 }
 
 // The plain build: four floats widened by the generic conversion, values shaped one at a time.
@@ -198,8 +222,11 @@ struct PlainTrait
 
 // One pass over count samples (count <= kChunk) of one voice whose histories are written at
 // w (input) and wo (output). The filter sums run over blocks of samples side by side; every
-// sum is in double and in the same order whatever the block size or the instruction set, so
-// all builds of it agree bit for bit (no fused multiply-add).
+// sum is in double and in the same order whatever the block size or the instruction set. The
+// AVX-512 build fuses each product into its addition (the compiler contracts them there), which
+// changes the sums in their last bits only: they are rounded to single precision afterwards, so
+// the builds' outputs almost always agree to the bit and otherwise by one unit in the last
+// place.
 template <typename Trait>
 [[gnu::always_inline]] inline void chunkBody(const float* table, float* ih, float* oh, int w, int wo, float* samples,
                                              int count)
@@ -215,33 +242,43 @@ template <typename Trait>
     }
 
     // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
+    // Each input meets 32 taps of each phase: it is widened to double once, beforehand.
+    double xd[32 + kChunk];
+    const float* oldest = ih + w - 32;
+    {
+        int i = 0;
+        for (; i + 4 <= 32 + count; i += 4)
+            storeD(xd + i, Trait::template widen<Vec>(oldest + i));
+        for (; i < 32 + count; ++i)
+            xd[i] = oldest[i];
+    }
     double u0[kChunk];
     double u1[kChunk];
-    const float* newest = ih + w;
     int j = 0;
     if constexpr (Trait::kEightWide)
     {
         for (; j + 16 <= count; j += 16)
-            interpolate<Trait, Vec8, 2>(flt, newest, j, u0, u1);
+            interpolate<Vec8, 2>(flt, xd, j, u0, u1);
         for (; j + 8 <= count; j += 8)
-            interpolate<Trait, Vec8, 1>(flt, newest, j, u0, u1);
+            interpolate<Vec8, 1>(flt, xd, j, u0, u1);
     }
     else
         for (; j + 16 <= count; j += 16)
-            interpolate<Trait, Vec, 4>(flt, newest, j, u0, u1);
+            interpolate<Vec, 4>(flt, xd, j, u0, u1);
     for (; j + 4 <= count; j += 4)
-        interpolate<Trait, Vec, 1>(flt, newest, j, u0, u1);
+        interpolate<Vec, 1>(flt, xd, j, u0, u1);
     for (; j < count; ++j)
     {
-        double s0 = 0.0, s1 = 0.0;
-        for (int k = 0; k < 32; ++k)
+        double S = 0.0, D = 0.0;
+        for (int k = 0; k < 16; ++k)
         {
-            const double x = newest[j - 1 - k];
-            s0 += x * flt.phase0[k];
-            s1 += x * flt.phase1[k];
+            const double a = xd[31 - k + j];
+            const double b = xd[k + j];
+            S += (a + b) * flt.foldSum[k];
+            D += (a - b) * flt.foldDiff[k];
         }
-        u0[j] = s0;
-        u1[j] = s1;
+        u0[j] = S + D;
+        u1[j] = S - D;
     }
 
     float s0[kChunk];
@@ -258,8 +295,9 @@ template <typename Trait>
     }
 
     // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
-    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0: the window is split by phase
-    // into contiguous double arrays (e0/e1[i] = u0/u1 of sample i - 33).
+    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0 (tap 65 - 2r the u0 of sample
+    // j - 32 + r): the window is split by phase into contiguous double arrays (e0/e1[i] =
+    // u0/u1 of sample i - 33).
     double e0[33 + kChunk];
     double e1[33 + kChunk];
     for (int i = 0; i < 33 + count; ++i)
@@ -283,10 +321,14 @@ template <typename Trait>
         decimate<Vec, 1>(flt, e0, e1, j, acc);
     for (; j < count; ++j)
     {
-        double a = 0.0;
-        for (int r = 0; r < 33; ++r)
-            a += e1[33 - r + j] * flt.h[2 * r] + e0[33 - r + j] * flt.h[2 * r + 1];
-        acc[j] = a;
+        double even = 0.0, odd = 0.0;
+        for (int r = 0; r < 32; r += 2)
+        {
+            even += (e1[33 - r + j] + e0[1 + r + j]) * flt.h[2 * r];
+            odd += (e1[32 - r + j] + e0[2 + r + j]) * flt.h[2 * r + 2];
+        }
+        even += (e1[1 + j] + e0[33 + j]) * flt.h[64];
+        acc[j] = even + odd;
     }
     for (int k = 0; k < count; ++k)
         samples[k] = static_cast<float>(acc[k]);
