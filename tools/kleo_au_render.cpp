@@ -13,16 +13,14 @@
 // Exit status: 0 done, 1 bad arguments, 2 the bridge did not load or the unit did not initialise,
 // 3 the MIDI file or state could not be read, 4 the output could not be written, 5 silence with
 // --require-sound.
-#include "DemoPhrase.h"
 #include "KleoAUHost.h"
-#include "MidiFileReader.h"
 #include "WavFile.h"
+#include "render_common.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,19 +28,13 @@ namespace
 {
 using namespace kleo::host;
 using kleo::auhost::KleoAUHost;
+using kleo::render::Option;
+using kleo::render::OptionValue;
 
-struct Arguments
+struct Arguments : kleo::render::CommonArguments
 {
-    std::string bridge, output, midi, stateIn, stateOut;
-    double rate = 44100.0;
-    double tempo = 120.0;
-    double tail = 2.0;
-    double seconds = -1.0;
+    std::string stateIn, stateOut;
     double sine = 0.0;
-    int block = 512;
-    int channel = 0;
-    bool pcm16 = false;
-    bool requireSound = false;
     bool version = false;
     bool presets = false;
 };
@@ -55,100 +47,34 @@ void usage()
                  "       [--state-in FILE.plist] [--state-out FILE.plist] [--version] [--presets] [--require-sound]\n");
 }
 
-bool number(const char* text, double lo, double hi, double& out)
-{
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != 0 || !(v >= lo && v <= hi))
-        return false;
-    out = v;
-    return true;
-}
-
 bool parseArguments(int argc, char** argv, Arguments& a)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        auto value = [&](double lo, double hi, double& out) {
-            if (i + 1 >= argc || !number(argv[i + 1], lo, hi, out))
-            {
-                std::fprintf(stderr, "%s needs a number from %g to %g\n", arg.c_str(), lo, hi);
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        auto text = [&](std::string& out) {
-            if (i + 1 >= argc)
-            {
-                std::fprintf(stderr, "%s needs a file name\n", arg.c_str());
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        double v = 0.0;
+    const auto own = [&a](const std::string& arg, OptionValue& value) {
         bool ok = true;
-        if (arg == "--midi")
-            ok = text(a.midi);
-        else if (arg == "--state-in")
-            ok = text(a.stateIn);
+        if (arg == "--state-in")
+            ok = value.text(a.stateIn);
         else if (arg == "--state-out")
-            ok = text(a.stateOut);
-        else if (arg == "--rate")
-            ok = value(8000, 384000, a.rate);
-        else if (arg == "--tempo")
-            ok = value(1, 999, a.tempo);
-        else if (arg == "--tail")
-            ok = value(0, 60, a.tail);
-        else if (arg == "--seconds")
-            ok = value(0.001, 3600, a.seconds);
+            ok = value.text(a.stateOut);
         else if (arg == "--sine")
-            ok = value(1, 20000, a.sine);
-        else if (arg == "--block")
-        {
-            ok = value(1, 65536, v);
-            a.block = static_cast<int>(v);
-        }
-        else if (arg == "--channel")
-        {
-            ok = value(1, 16, v);
-            a.channel = static_cast<int>(v);
-        }
-        else if (arg == "--pcm16")
-            a.pcm16 = true;
-        else if (arg == "--require-sound")
-            a.requireSound = true;
+            ok = value.number(1, 20000, a.sine);
         else if (arg == "--version")
             a.version = true;
         else if (arg == "--presets")
             a.presets = true;
-        else if (!arg.empty() && arg[0] == '-')
-        {
-            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-            ok = false;
-        }
         else
-            positional.push_back(arg);
-        if (!ok)
-            return false;
-    }
-    if (positional.size() != 2)
-        return false;
-    a.bridge = positional[0];
-    a.output = positional[1];
-    return true;
+            return Option::kNotMine;
+        return ok ? Option::kTaken : Option::kBad;
+    };
+    return kleo::render::parseArguments(argc, argv, 65536, a, own);
 }
 
 bool readText(const std::string& path, std::string& out)
 {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
+    std::vector<std::uint8_t> bytes;
+    if (!kleo::render::readWholeFile(path, 64u << 20, bytes))
         return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return out.size() <= (64u << 20);
+    out.assign(bytes.begin(), bytes.end());
+    return true;
 }
 } // namespace
 
@@ -161,34 +87,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<TimedMidi> events;
-    std::int64_t lastFrame = 0;
-    if (!args.midi.empty())
-    {
-        MidiFileReader reader;
-        if (!reader.load(args.midi))
-        {
-            std::fprintf(stderr, "%s: %s\n", args.midi.c_str(), reader.error().c_str());
-            return 3;
-        }
-        events = reader.eventsAt(args.rate);
-        if (args.channel > 0)
-            for (TimedMidi& e : events)
-                e.status = static_cast<std::uint8_t>((e.status & 0xF0) | (args.channel - 1));
-        lastFrame = static_cast<std::int64_t>(std::ceil(reader.lengthSeconds() * args.rate));
-    }
-    else
-        events = demoPhrase(args.rate, args.tempo, args.channel > 0 ? args.channel : 1, &lastFrame);
-    const auto frames = args.seconds > 0.0
-                            ? static_cast<std::int64_t>(std::llround(args.seconds * args.rate))
-                            : lastFrame + static_cast<std::int64_t>(std::llround(args.tail * args.rate));
+    kleo::render::Phrase phrase;
+    if (!kleo::render::loadPhrase(args, phrase))
+        return 3;
+    const std::int64_t frames = kleo::render::framesToRender(args, phrase.lastFrame);
 
     KleoAUHost::Options options;
     options.sampleRate = args.rate;
     options.tempo = args.tempo;
     options.maxFrames = static_cast<UInt32>(std::max(args.block, 1156));
     KleoAUHost host(options);
-    if (!host.load(args.bridge))
+    if (!host.load(args.plugin))
     {
         std::fprintf(stderr, "%s\n", host.error().c_str());
         return 2;
@@ -228,7 +137,7 @@ int main(int argc, char** argv)
     }
 
     OSStatus status = noErr;
-    const RenderedAudio audio = host.renderEvents(events, frames, static_cast<UInt32>(args.block), &status);
+    const RenderedAudio audio = host.renderEvents(phrase.events, frames, static_cast<UInt32>(args.block), &status);
     if (status != noErr)
     {
         std::fprintf(stderr, "render failed: %d\n", static_cast<int>(status));

@@ -13,15 +13,13 @@
 // input could not be read, 4 the output could not be written, 5 silence with --require-sound.
 #include "DemoPhrase.h"
 #include "KleoOfflineHost.h"
-#include "MidiFileReader.h"
 #include "WavFile.h"
+#include "render_common.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,20 +27,13 @@
 namespace
 {
 using namespace kleo::host;
+using kleo::render::Option;
+using kleo::render::OptionValue;
 
-struct Arguments
+struct Arguments : kleo::render::CommonArguments
 {
-    std::string plugin, output, midi, chunkIn, chunkOut, input;
+    std::string chunkIn, chunkOut, input;
     bool inputDemo = false;
-    bool rateGiven = false;
-    double rate = 44100.0;
-    double tempo = 120.0;
-    double tail = 2.0;
-    double seconds = -1.0;
-    int block = 512;
-    int channel = 0;   // 0: the phrase uses channel 1 and file events keep their own
-    bool pcm16 = false;
-    bool requireSound = false;
 };
 
 void usage()
@@ -54,106 +45,30 @@ void usage()
                  "       [--require-sound]\n");
 }
 
-bool number(const char* text, double lo, double hi, double& out)
-{
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != 0 || !(v >= lo && v <= hi))
-        return false;
-    out = v;
-    return true;
-}
-
 bool parseArguments(int argc, char** argv, Arguments& a)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        auto value = [&](double lo, double hi, double& out) {
-            if (i + 1 >= argc || !number(argv[i + 1], lo, hi, out))
-            {
-                std::fprintf(stderr, "%s needs a number from %g to %g\n", arg.c_str(), lo, hi);
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        auto text = [&](std::string& out) {
-            if (i + 1 >= argc)
-            {
-                std::fprintf(stderr, "%s needs a file name\n", arg.c_str());
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        double v = 0.0;
+    const auto own = [&a](const std::string& arg, OptionValue& value) {
         bool ok = true;
-        if (arg == "--midi")
-            ok = text(a.midi);
-        else if (arg == "--chunk-in")
-            ok = text(a.chunkIn);
+        if (arg == "--chunk-in")
+            ok = value.text(a.chunkIn);
         else if (arg == "--chunk-out")
-            ok = text(a.chunkOut);
+            ok = value.text(a.chunkOut);
         else if (arg == "--input")
-            ok = text(a.input);
+            ok = value.text(a.input);
         else if (arg == "--input-demo")
             a.inputDemo = true;
-        else if (arg == "--rate")
-        {
-            ok = value(8000, 384000, a.rate);
-            a.rateGiven = true;
-        }
-        else if (arg == "--tempo")
-            ok = value(1, 999, a.tempo);
-        else if (arg == "--tail")
-            ok = value(0, 60, a.tail);
-        else if (arg == "--seconds")
-            ok = value(0.001, 3600, a.seconds);
-        else if (arg == "--block")
-        {
-            ok = value(1, KleoOfflineHost::kMaxBlockSize, v);
-            a.block = static_cast<int>(v);
-        }
-        else if (arg == "--channel")
-        {
-            ok = value(1, 16, v);
-            a.channel = static_cast<int>(v);
-        }
-        else if (arg == "--pcm16")
-            a.pcm16 = true;
-        else if (arg == "--require-sound")
-            a.requireSound = true;
-        else if (!arg.empty() && arg[0] == '-')
-        {
-            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-            ok = false;
-        }
         else
-            positional.push_back(arg);
-        if (!ok)
-            return false;
-    }
-    if (positional.size() != 2)
+            return Option::kNotMine;
+        return ok ? Option::kTaken : Option::kBad;
+    };
+    if (!kleo::render::parseArguments(argc, argv, KleoOfflineHost::kMaxBlockSize, a, own))
         return false;
     if (a.inputDemo && !a.input.empty())
     {
         std::fprintf(stderr, "--input and --input-demo exclude each other\n");
         return false;
     }
-    a.plugin = positional[0];
-    a.output = positional[1];
     return true;
-}
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return out.size() <= static_cast<std::size_t>(KleoOfflineHost::kMaxChunkBytes);
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& data)
@@ -200,31 +115,11 @@ int main(int argc, char** argv)
         input.right = std::move(file.right);
     }
 
-    std::vector<TimedMidi> events;
-    std::vector<TempoChange> tempo;
-    std::int64_t lastFrame = 0;
-    if (!args.midi.empty())
-    {
-        MidiFileReader reader;
-        if (!reader.load(args.midi))
-        {
-            std::fprintf(stderr, "%s: %s\n", args.midi.c_str(), reader.error().c_str());
-            return 3;
-        }
-        events = reader.eventsAt(args.rate);
-        tempo = reader.tempoAt(args.rate);
-        if (args.channel > 0)
-            for (TimedMidi& e : events)
-                e.status = static_cast<std::uint8_t>((e.status & 0xF0) | (args.channel - 1));
-        lastFrame = static_cast<std::int64_t>(std::ceil(reader.lengthSeconds() * args.rate));
-    }
-    else
-        events = demoPhrase(args.rate, args.tempo, args.channel > 0 ? args.channel : 1, &lastFrame);
-
-    lastFrame = std::max(lastFrame, static_cast<std::int64_t>(input.left.size()));
-    const auto frames = args.seconds > 0.0
-                            ? static_cast<std::int64_t>(std::llround(args.seconds * args.rate))
-                            : lastFrame + static_cast<std::int64_t>(std::llround(args.tail * args.rate));
+    kleo::render::Phrase phrase;
+    if (!kleo::render::loadPhrase(args, phrase))
+        return 3;
+    const std::int64_t lastFrame = std::max(phrase.lastFrame, static_cast<std::int64_t>(input.left.size()));
+    const std::int64_t frames = kleo::render::framesToRender(args, lastFrame);
     if (args.inputDemo)
         input = demoInput(args.rate, args.tempo, frames);
 
@@ -241,7 +136,8 @@ int main(int argc, char** argv)
     if (!args.chunkIn.empty())
     {
         std::vector<std::uint8_t> chunk;
-        if (!readFile(args.chunkIn, chunk) || chunk.empty())
+        if (!kleo::render::readWholeFile(args.chunkIn, static_cast<std::size_t>(KleoOfflineHost::kMaxChunkBytes), chunk) ||
+            chunk.empty())
         {
             std::fprintf(stderr, "cannot read the chunk file %s\n", args.chunkIn.c_str());
             return 3;
@@ -254,7 +150,7 @@ int main(int argc, char** argv)
         return 4;
     }
 
-    const RenderedAudio audio = host.render(events, frames, tempo, input);
+    const RenderedAudio audio = host.render(phrase.events, frames, phrase.tempo, input);
     const std::string name = host.effectName();
     host.unload();
 
