@@ -5,10 +5,14 @@
 #include "ControlMapNotFound.h"
 #include "ControlMapRepositoryListener.h"
 #include "ControlMapXml.h"
+#include "KleoDiskText.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <system_error>
 
 namespace xml = kleo::controlmap::xml;
@@ -103,18 +107,20 @@ void ControlMapRepository::load()
 
         if (mSaveFolder != juce::File() && mSaveFolder.isDirectory())
         {
-            juce::Array<juce::File> files =
-                mSaveFolder.findChildFiles(juce::File::findFiles, false, kControlMapFileFilter);
+            // Listed as bytes: a name that is not UTF-8 is left out before it becomes a string.
+            std::vector<std::string> names =
+                kleo::disk::listNames(mSaveFolder.getFullPathName().toStdString(), kleo::disk::Entries::files);
             // The listing order decides which of two files with the same id keeps it; sorted by
             // name it is the same on every machine.
-            std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-                return a.getFileName() < b.getFileName();
-            });
+            std::sort(names.begin(), names.end());
 
-            for (const juce::File& file : files)
+            const std::string_view extension = kFileExtension;
+            for (const std::string& fileName : names)
             {
-                if (file.getFileExtension() != kFileExtension)
+                if (!fileName.ends_with(extension))
                     continue;
+                const juce::File file =
+                    mSaveFolder.getChildFile(juce::String::fromUTF8(fileName.data(), static_cast<int>(fileName.size())));
                 const juce::String name = file.getFileNameWithoutExtension();
                 if (!isValidName(name))
                 {

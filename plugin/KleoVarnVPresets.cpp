@@ -5,6 +5,7 @@
 #include "CCPFileIO.h"
 #include "IEngineCommands.h"
 #include "IHostDisplay.h"
+#include "KleoDiskText.h"
 #include "KleoVarnVParameters.h"
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
@@ -19,6 +20,14 @@
 
 namespace
 {
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 constexpr int kNameSize = KleoVarnVPresets::kNameSize;
 
 // A 24-byte name field from any text: at most 23 bytes of it, the rest of the field zero.
@@ -1194,11 +1203,10 @@ std::vector<std::string> KleoVarnVPresets::importedRecord() const
     const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(m_links.product->productFolder.c_str()));
     if (data == juce::File())
         return names;
-    juce::StringArray lines;
-    data.getChildFile(kAutoLoadRecord).readLines(lines);
-    for (const auto& line : lines)
-        if (line.isNotEmpty())
-            names.push_back(line.toStdString());
+    for (auto& line : kleo::disk::readValidLines(data.getChildFile(kAutoLoadRecord).getFullPathName().toStdString(),
+                                                 kMaxAutoLoadRecordBytes))
+        if (!line.empty())
+            names.push_back(std::move(line));
     return names;
 }
 
@@ -1219,15 +1227,22 @@ void KleoVarnVPresets::loadNewBanksIfNeeded()
     const juce::File folder = PluginDataDirectory::getAutoLoadFolder(*m_links.product);
     if (folder == juce::File() || !folder.isDirectory())
         return;
-    juce::Array<juce::File> found =
-        folder.findChildFiles(juce::File::findFiles, false, "*" + juce::String::fromUTF8(m_links.product->extension.c_str()));
+    // Names that are not UTF-8 are left out; the extension matches in any case.
+    const std::string extension = lowerAscii(m_links.product->extension);
+    std::vector<std::string> found;
+    for (auto& name : kleo::disk::listNames(folder.getFullPathName().toStdString(), kleo::disk::Entries::files))
+        if (name.size() >= extension.size() && lowerAscii(name.substr(name.size() - extension.size())) == extension)
+            found.push_back(std::move(name));
     // One order on every machine (the file system lists in its own).
-    found.sort();
+    std::sort(found.begin(), found.end());
 
+    const std::string folderPath = folder.getFullPathName().toStdString() + "/";
     BankAutoLoader::Files files;
-    for (const auto& f : found)
-        files.push_back({f.getFullPathName().toStdString(), f.getFileName().toStdString(),
-                         f.getFileNameWithoutExtension().toStdString()});
+    for (const auto& name : found)
+    {
+        const auto dot = name.rfind('.');
+        files.push_back({folderPath + name, name, dot == std::string::npos ? name : name.substr(0, dot)});
+    }
     int count = 0;
     for (const auto& f : files)
         count += BankAutoLoader::isNew(*this, f) ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "PresetTreeListener.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,7 @@ public:
     // The auto-load folder (with a trailing separator) and the record of files imported from it.
     std::string GetDefAutoLoadPath() const;
     static constexpr const char* kAutoLoadRecord = "autoload.imported";
+    static constexpr std::size_t kMaxAutoLoadRecordBytes = 4 * 1024 * 1024;
 
     // ---- finding an index again by name
     void MajIndiceFichier(const char* name);

@@ -1,5 +1,7 @@
 #include "CJuceFileIO.h"
 
+#include "KleoDiskText.h"
+
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
 #include "UserDialogs.h"
@@ -16,7 +18,7 @@ namespace
 bool isPlainComponent(const char* name)
 {
     return name != nullptr && *name != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0
-        && std::strchr(name, '/') == nullptr;
+        && std::strchr(name, '/') == nullptr && kleo::disk::isValidUtf8(name);
 }
 
 std::filesystem::path toPath(const juce::File& f)
@@ -55,7 +57,8 @@ juce::File CJuceFileIO::dataFolder() const
 
 bool CJuceFileIO::resolve(const char* relativePath, juce::File& out) const
 {
-    if (relativePath == nullptr || relativePath[0] == '/')
+    // Names reach here from files and listings: one that is not UTF-8 names nothing.
+    if (relativePath == nullptr || relativePath[0] == '/' || !kleo::disk::isValidUtf8(relativePath))
         return false;
     const auto root = dataFolder();
     if (root == juce::File())
@@ -134,7 +137,8 @@ int CJuceFileIO::Open(const char* relativePath, const char* mode)
 
 int CJuceFileIO::OpenAbsolute(const char* path, const char* mode)
 {
-    if (path == nullptr || mode == nullptr || state_ == kOpen || !juce::File::isAbsolutePath(juce::String::fromUTF8(path)))
+    if (path == nullptr || mode == nullptr || state_ == kOpen || !kleo::disk::isValidUtf8(path)
+        || !juce::File::isAbsolutePath(juce::String::fromUTF8(path)))
         return kBadArgument;
     const juce::File file(juce::String::fromUTF8(path));
 
@@ -464,8 +468,11 @@ int CJuceFileIO::listNames(const char* relativeFolder, int what, std::vector<std
         return kNotAllowed;
     if (!folder.isDirectory())
         return 0;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", what))
-        names.push_back(entry.getFile().getFileName().toStdString());
+    // Listed as bytes and checked before any becomes a name: one that is not UTF-8 is left out.
+    const auto entries = what == juce::File::findFiles         ? kleo::disk::Entries::files
+                         : what == juce::File::findDirectories ? kleo::disk::Entries::folders
+                                                               : kleo::disk::Entries::filesAndFolders;
+    names = kleo::disk::listNames(toPath(folder), entries);
     return static_cast<int>(names.size());
 }
 

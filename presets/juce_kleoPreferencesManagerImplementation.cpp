@@ -1,5 +1,7 @@
 #include "juce_kleoPreferencesManagerImplementation.h"
 
+#include "KleoDiskText.h"
+
 #include <filesystem>
 
 juce_kleoPreferencesManagerImplementation::juce_kleoPreferencesManagerImplementation() : juce::PropertySet(true) {}
@@ -36,15 +38,16 @@ void juce_kleoPreferencesManagerImplementation::setPreferenceFile(const juce::Fi
     if (!file_.exists())
         file_.create();
 
-    juce::FileInputStream fileStream(file_);
-    if (!fileStream.openedOk())
-        return;
-    juce::BufferedInputStream in(fileStream, 2048);
+    loadLines(kleo::disk::readValidLines(file_.getFullPathName().toStdString(), kMaxFileBytes));
+}
+
+void juce_kleoPreferencesManagerImplementation::loadLines(const std::vector<std::string>& lines)
+{
     const juce::ScopedLock pairs(getLock());
     auto& all = getAllProperties();
-    while (!in.isExhausted())
+    for (const auto& bytes : lines)
     {
-        const auto line = in.readNextLine();
+        const auto line = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
         const int colon = line.indexOfChar(':');
         const auto key = colon < 0 ? line : line.substring(0, colon);
         if (key.isEmpty())

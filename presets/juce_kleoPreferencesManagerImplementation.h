@@ -6,6 +6,9 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 // The user's settings of the plug-in, shared by every instance of the process: key and value
 // texts (keys compared without regard to case), one "key:value" line each in a UTF-8 file.
@@ -23,8 +26,11 @@ public:
     void timerCallback() override;
 
     // Binds the store to its file (created empty, with its folders, when missing) and loads its
-    // pairs over those held; loading is not a change.
+    // pairs over those held; loading is not a change. Lines that are not UTF-8 are left out,
+    // and a file above kMaxFileBytes loads nothing.
     void setPreferenceFile(const juce::File& file);
+    // Loads "key:value" lines (already checked as UTF-8) over the pairs held.
+    void loadLines(const std::vector<std::string>& lines);
     const juce::File& getPreferenceFile() const { return file_; }
 
     void setPrefValue(const juce::String& key, const juce::String& value);
@@ -39,6 +45,7 @@ public:
     bool isSavePending() const { return needsWriting_.load(); }
 
     static constexpr int kSaveDelayMs = 300;
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
 protected:
     // Moves the written sibling over the preferences file in one step.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the full tree under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the engine's thread stress tests under ThreadSanitizer, and a short run of the benchmarks.
+# the cross-thread tests under ThreadSanitizer, the fuzz targets, and a short run of the benchmarks.
 # Installs the Debian packages it needs first when any is missing (tools/debian-packages.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."

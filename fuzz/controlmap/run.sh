@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both control-map fuzz targets for a fixed number of inputs on copies of their seed
+# Runs the fuzz targets of this project for a fixed number of inputs on copies of their seed
 # corpora (the corpora in the repository are not changed). Usage: run.sh BUILD_DIR [RUNS]
 set -euo pipefail
 build=${1:?build folder}
@@ -9,14 +9,14 @@ corpora=$(cd "$here/../corpus" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for target in config nrpn; do
+for target in controlmap_config controlmap_nrpn preferences listing; do
     mkdir -p "$work/$target"
-    cp "$corpora/controlmap-$target"/* "$work/$target"/
-    "$build/fuzz_controlmap_$target" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    cp "$corpora/${target/_/-}"/* "$work/$target"/
+    "$build/fuzz_$target" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/" "$work/$target" 2>"$work/$target.log" || {
         tail -n 40 "$work/$target.log"
-        echo "fuzz_controlmap_$target: FAILED"
+        echo "fuzz_$target: FAILED"
         exit 1
     }
-    echo "fuzz_controlmap_$target: $runs runs, no crash"
+    echo "fuzz_$target: $runs runs, no crash"
 done

@@ -64,6 +64,26 @@ TEST_F(RepositoryTest, ClashingIdsAreReplacedByTheSmallestFreeOne)
     EXPECT_EQ(repo.getConfigId(4), -1);
 }
 
+TEST_F(RepositoryTest, FileNamesThatAreNotUtf8AreLeftOut)
+{
+    writeConfig("A.xml", configXml("A", " id=\"0\""));
+    writeConfig("\xc3\xa9t\xc3\xa9.xml", configXml("x", ""));
+    const std::filesystem::path control = folder.getFullPathName().toStdString();
+    for (const std::string name : { "caf\xe9.xml", "\xff\xfe.xml", "cut\xe2\x82.xml" })
+    {
+        writeText(folder.getChildFile("tmp.xml"), configXml("bad", ""));
+        std::filesystem::rename(control / "tmp.xml", control / name);
+    }
+
+    ControlMapRepository repo;
+    repo.init(folder);
+    ASSERT_TRUE(repo.isInitialised());
+    juce::StringArray expected;
+    expected.add("A");
+    expected.add(juce::String::fromUTF8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(repo.getConfigNames(), expected);
+}
+
 TEST_F(RepositoryTest, NameComesFromTheFileAndDefaultFromTheIndexFile)
 {
     struct Case

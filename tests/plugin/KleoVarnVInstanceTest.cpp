@@ -8,6 +8,7 @@
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVTestSupport.h"
+#include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 #include "Singleton.h"
@@ -31,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <random>
 #include <vector>
 
 using namespace kleo::test;
@@ -441,6 +443,24 @@ TEST_F(KleoVarnVInstance, TheLastInstanceStopsWhatTheFirstStarted)
     EXPECT_FALSE(KleoMessageThread::isStarted());
     EXPECT_FALSE(ControlMapClient::Repository::hasInstance());
     EXPECT_EQ(Singleton<Preferences>::theInstance_.load(), nullptr);
+}
+
+TEST_F(KleoVarnVInstance, ADamagedPreferencesFileLoadsNothingAndTheInstancePlays)
+{
+    // 1,000 random bytes (a fixed seed) where the preferences file should be: the first instance
+    // of the process reads it, keeps none of it and starts as on a new machine.
+    std::mt19937 random(15);
+    std::string junk(1000, '\0');
+    for (char& c : junk)
+        c = static_cast<char>(random() & 0xff);
+    const juce::File prefs = PluginDataDirectory::getPreferencesFile();
+    ASSERT_TRUE(prefs.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(prefs.replaceWithData(junk.data(), junk.size()));
+
+    auto k = make();
+    EXPECT_EQ(Singleton<Preferences>::getInstance()->getAllProperties().size(), 0);
+    block(*k, {{0, 0x90, 60, 100}}, 512);
+    EXPECT_GT(windowRms(play(*k, 4096), 0, 4096), 0.01) << "the default sound plays";
 }
 
 TEST_F(KleoVarnVInstance, SkinPreferenceAndHostDetection)

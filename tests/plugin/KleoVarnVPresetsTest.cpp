@@ -558,6 +558,33 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsEachFileOnce)
     EXPECT_EQ(bankNames().size(), once.size() + 1);
 }
 
+TEST_F(KleoVarnVPresetsTest, AutoLoadLeavesOutDamagedNamesAndRecordLines)
+{
+    makeLibrary();
+    makeBank(3, "Pads", {{"Soft", {voiced("s1", 0.61f)}}});
+    PresetRig& r = start();
+    r.nav.InitPresetSelection();
+    r.nav.SetIndicePreset(3, 0, 0);
+    const std::string pads = exportCurrent(0, "pads.kleobank");
+    std::filesystem::create_directories(data() / "autoload");
+    std::filesystem::copy_file(pads, data() / "autoload/Extra.kleobank");
+    // A bank file whose name is not UTF-8 is never opened; a record damaged by another program
+    // keeps its good lines.
+    std::filesystem::copy_file(pads, data() / "autoload/Caf\xe9.kleobank");
+    std::string junk;
+    for (int i = 0; i < 1000; ++i)
+        junk.push_back(static_cast<char>(0x80 + (i * 37) % 64));
+    TempDataFolder::writeFile(data() / KleoVarnVPresets::kAutoLoadRecord, "Old.kleobank\n" + junk + "\n\xc3\n");
+
+    start().nav.loadNewBanksIfNeeded();
+    long banks = rig->nav.GetNbrFichiers() - 1;
+    EXPECT_EQ(banks, 5) << "Alpha, Beta, Gamma, Pads and the one import";
+    EXPECT_EQ(rig->nav.LectureNomFichier(4), "Pads0");
+    EXPECT_EQ(TempDataFolder::readFile(data() / KleoVarnVPresets::kAutoLoadRecord), "Old.kleobank\nExtra.kleobank\n");
+    start().nav.loadNewBanksIfNeeded();
+    EXPECT_EQ(rig->nav.GetNbrFichiers() - 1, banks);
+}
+
 TEST_F(KleoVarnVPresetsTest, NamesStayInsideTheirFields)
 {
     makeLibrary();

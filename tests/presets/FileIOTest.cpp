@@ -112,6 +112,43 @@ TEST_F(FileIOTest, RelativePathsNeverLeaveTheDataFolder)
     EXPECT_TRUE(exists("save/inside"));
 }
 
+TEST_F(FileIOTest, NamesThatAreNotUtf8AreNeitherListedNorUsed)
+{
+    // Names written by another program or a damaged disk: listing them or building a path from
+    // them must not read past their bytes, and they name nothing.
+    const std::string bad[] = { "caf\xe9", "\xff\xfe", "cut\xe2\x82", "\xc0\xaf" };
+    for (const auto& name : bad)
+    {
+        write("list/" + name, "x");
+        std::filesystem::create_directories(data() / "list" / (name + "-dir"));
+    }
+    write("list/good", "x");
+    write("list/\xc3\xa9t\xc3\xa9", "x");
+    std::filesystem::create_directories(data() / "list" / "Bank");
+
+    auto f = io();
+    EXPECT_EQ(f->GetNbFiles("list"), 2);
+    EXPECT_EQ(f->GetNbDir("list"), 1);
+    char a[256], b[256], c[256];
+    char* names[] = { a, b, c };
+    EXPECT_EQ(f->GetAllList("list", 3, names), 3);
+    for (const char* n : { a, b, c })
+        EXPECT_TRUE(std::string(n) == "good" || std::string(n) == "\xc3\xa9t\xc3\xa9" || std::string(n) == "Bank") << n;
+
+    for (const auto& name : bad)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(f->Open(("list/" + name).c_str(), "r"), kBadArgument);
+        EXPECT_EQ(f->OpenAbsolute((data() / "list" / name).c_str(), "r"), kBadArgument);
+        EXPECT_EQ(f->Mkdir("list", name.c_str()), kNotAllowed);
+        EXPECT_EQ(f->Rename("list", "good", name.c_str()), kNotAllowed);
+        EXPECT_EQ(f->Rename("list", name.c_str(), "renamed"), kNotAllowed);
+        EXPECT_NE(f->Rmdir(("list/" + name + "-dir").c_str()), 0);
+    }
+    EXPECT_TRUE(exists("list/good"));
+    EXPECT_FALSE(exists("list/renamed"));
+}
+
 TEST_F(FileIOTest, TokenScanning)
 {
     struct Case

@@ -12,6 +12,15 @@ namespace
 using kleo::test::TempDataFolder;
 using Prefs = juce_kleoPreferencesManagerImplementation;
 
+// Bytes that hold no UTF-8 character and no line end (continuation bytes and bytes never used).
+std::string binaryJunk(std::size_t size)
+{
+    std::string junk(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        junk[i] = static_cast<char>(i % 3 == 0 ? 0xf8 + i % 8 : 0x80 + (i * 37) % 64);
+    return junk;
+}
+
 // Collects log lines instead of printing them.
 class CapturingLogger : public juce::Logger
 {
@@ -59,6 +68,11 @@ TEST_F(PreferencesTest, FileFormatWhenLoading)
         { "no colon, empty line, empty key", "flag\n\n:x\nlast:1", { { "flag", "" }, { "last", "1" } }, 2 },
         { "every kind of line end", "a:1\r\nb:2\rc:3\n", { { "a", "1" }, { "b", "2" }, { "c", "3" } }, 3 },
         { "utf-8 values", "name:caf\xc3\xa9\n", { { "name", "caf\xc3\xa9" } }, 1 },
+        // A damaged file: lines that are not UTF-8 are left out, the others load.
+        { "a broken character between good lines", "a:1\nb:caf\xe9\nc:\xe2\x82\nd:4", { { "a", "1" }, { "d", "4" } }, 2 },
+        { "a binary file of 1,000 bytes, then a good line", binaryJunk(1000) + "\nskin:4\n", { { "skin", "4" } }, 1 },
+        { "a NUL inside a line", std::string("a:1\0b\nc:2\n", 10), { { "c", "2" } }, 1 },
+        { "a file above the size limit loads nothing", "skin:5\n" + std::string(Prefs::kMaxFileBytes, 'x'), {}, 0 },
     };
     for (const auto& c : cases)
     {

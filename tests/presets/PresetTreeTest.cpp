@@ -86,6 +86,19 @@ TEST_F(PresetTreeTest, BuildsFromFoldersUpToTheFirstGapAndWritesTheCache)
     EXPECT_FALSE(tree->IsBankWritable(1));
 }
 
+TEST_F(PresetTreeTest, DamagedNamesOnDiskNeitherBreakNorChangeTheTree)
+{
+    // Folders whose names are not UTF-8 beside and inside the bank folders, and stored names that
+    // are not UTF-8 (the tree keeps their plain characters).
+    makeBank(0, "Alpha", { { "Bass", { { "b1", "" } } } });
+    makeBank(1, "caf\xe9", { { "Pad", { { "p\xff", "" } } } });
+    std::filesystem::create_directories(data() / "save" / "\xff\xfe");
+    std::filesystem::create_directories(data() / "save" / "P0" / "B\xc0\xaf");
+    write("save/P0/B0/\xe2\x82", "x");
+    auto tree = makeTree();
+    EXPECT_EQ(describe(*tree), "Alpha(u)[Bass{b1}];caf(u)[Pad{p}];All(f)[Bass{b1}][Pad{p}];");
+}
+
 TEST_F(PresetTreeTest, TheCacheReadBackEqualsTheTreeFromFolders)
 {
     makeBank(0, "Zeta FACTORY", { { "Bass", { { "z1", "" } } }, { "Lead", { { "z2", "" }, { "z3", "" } } } });
