@@ -273,9 +273,9 @@ void CAutomationRecorder::Play()
         if (m_play > 0.5f)
         {
             if (m_quant.load(std::memory_order_relaxed) != 0.0f)
-                out = m_amount * CurvePoints::Load(m_curve, QuantisedIndex(i));
+                out = m_amount * CurvePoint(CurvePoints::Load(m_curve, QuantisedIndex(i)));
             else
-                out = m_amount * ((1.0f - f) * CurvePoints::Load(m_curve, i) + f * CurvePoints::Load(m_curve, j));
+                out = m_amount * ((1.0f - f) * CurvePoint(CurvePoints::Load(m_curve, i)) + f * CurvePoint(CurvePoints::Load(m_curve, j)));
         }
         m_output[v].samples[0] = out;
     }

@@ -98,6 +98,10 @@ private:
     void StopRecording();
     float StartPosition() const;
     int QuantisedIndex(int i) const;
+    // A curve point as played: the curve lives in the program record, which chunks and preset
+    // files fill, so a point beyond what recording writes (-0.5..0.5) is held to it and a NaN
+    // plays as 0.
+    static float CurvePoint(float c) { return c >= -0.5f ? (c <= 0.5f ? c : 0.5f) : (c < -0.5f ? -0.5f : 0.0f); }
 
     float m_amount = 1.0f;
     float m_play = 1.0f;

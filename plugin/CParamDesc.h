@@ -22,6 +22,18 @@ struct CParamDesc
     int64_t cellOffset = -1;            // 0 destination, 4 source, 8 amount
     int32_t reserved = 0;
     float rangeMax = 1.0f;              // largest value of a choice; informative only
+    // The values the parameter is applied with: a fraction 0..1 for most, whole numbers from 0
+    // for the choices counted so, -1..1 for the motion recorders' locators. Stored values come
+    // from chunks, preset and bank files, morphs, control maps and the editor, and none of those
+    // roads holds them, so parameter application does (see applied()).
+    float appliedLow = 0.0f;
+    float appliedHigh = 1.0f;
+    // 1: a value beyond the applied range is applied as its nearest end. 0: a whole-number
+    // choice whose application answers a value outside its count itself (nothing, or one fixed
+    // choice): a value within one of the range is applied as it is (the choice takes its integer
+    // part) and one further out as the value one beyond the range, whose answer is the same,
+    // whatever its magnitude.
+    uint8_t heldToRange = 1;
     float weight = 0.0f;                // sound-map weight
     uint8_t midi = 0;                   // may be learnt by a MIDI controller
     uint8_t curve = 0;
@@ -54,4 +66,16 @@ struct CParamDesc
     }
 
     const float* valuePtr(const Record* rec) const { return valuePtr(const_cast<Record*>(rec)); }
+
+    // A finite stored value as parameter application uses it.
+    float applied(float v) const
+    {
+        if (v >= appliedLow && v <= appliedHigh)
+            return v;
+        if (heldToRange != 0)
+            return v < appliedLow ? appliedLow : appliedHigh;
+        if (v >= appliedLow - 1.0f && v <= appliedHigh + 1.0f)
+            return v;
+        return v < appliedLow ? appliedLow - 1.0f : appliedHigh + 1.0f;
+    }
 };

@@ -228,6 +228,13 @@ void CParamManager::fillDescriptors(Table& table)
             d.rangeMax = 9.0f;
         else if (e.id == 148)
             d.rangeMax = 0.0f;
+        // The whole-number choices: the mono zone (0, 1, anything else), the voice count (1 when
+        // outside) and the MIDI channel (0 = every channel, 1..16; every channel when outside).
+        if (isOneOf(e.id, {143, 147, 148}))
+        {
+            d.appliedHigh = e.id == 143 ? 2.0f : (e.id == 147 ? 9.0f : 16.0f);
+            d.heldToRange = 0;
+        }
     }
 
     for (int i = 0; i < 16; ++i)
@@ -238,6 +245,9 @@ void CParamManager::fillDescriptors(Table& table)
         const bool destination = (i % 2) == 0;
         d.cellOffset = destination ? 0 : 4;
         d.rangeMax = destination ? 35.0f : 15.0f;
+        // Outside its table a destination patches nothing and a source is taken as none.
+        d.appliedHigh = d.rangeMax;
+        d.heldToRange = 0;
         d.scrambled = (168 + i) >= 180 ? 1 : 0;
     }
 
@@ -256,6 +266,15 @@ void CParamManager::fillDescriptors(Table& table)
             }
             d.byteOffset = settings + 4 * (j - 1);
             d.scrambled = (j >= 1 && j <= 3) ? 1 : 0;
+            if (j == 1 || j == 7)
+            {
+                // The destination (outside its table: nothing) and the quantisation (1..7, else
+                // none).
+                d.appliedHigh = j == 1 ? 35.0f : 7.0f;
+                d.heldToRange = 0;
+            }
+            else if (j == 2 || j == 3)
+                d.appliedLow = -1.0f;  // the start and end locators
             if (j == 8)
             {
                 d.displayName = kSpeedNames[k];

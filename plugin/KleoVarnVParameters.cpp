@@ -155,14 +155,19 @@ float KleoVarnVParameters::defaultValue(int id)
     return sharedManager().getParameter(id, &defaultRecord());
 }
 
-float KleoVarnVParameters::recordValue(int id) const
+float KleoVarnVParameters::appliedValue(int id, float v) const
 {
-    const float v = m_manager.getParameter(id, m_record.get());
     if (!std::isfinite(v))
         return defaultValue(id);
-    // No setting legitimately comes near this; holding absurd magnitudes here keeps the
-    // arithmetic of the conversions (2d, 15000p, ...) from overflowing into infinities.
-    return std::clamp(v, -kValueLimit, kValueLimit);
+    // A level of 1e30 from a damaged preset line would otherwise reach the engine as it is, and
+    // the output with it.
+    const CParamManager::Desc* d = m_manager.find(id);
+    return d != nullptr ? d->applied(v) : std::clamp(v, -kValueLimit, kValueLimit);
+}
+
+float KleoVarnVParameters::recordValue(int id) const
+{
+    return appliedValue(id, m_manager.getParameter(id, m_record.get()));
 }
 
 float KleoVarnVParameters::tempo() const
@@ -204,7 +209,7 @@ void KleoVarnVParameters::setParameter(int id, float value)
         editor->setParameter(id, value);
     // The vocal pad's listener point is not something a motion recorder records.
     if (m_links.engine != nullptr && id >= 0 && id < 100 && id != 44 && id != 45)
-        m_links.engine->SetAutomationValueToWrite(id, std::isfinite(value) ? value : defaultValue(id));
+        m_links.engine->SetAutomationValueToWrite(id, appliedValue(id, value));
     applyParameter(id);
 }
 

@@ -190,11 +190,13 @@ public:
     bool isMixerSourceConnected(int source) const;
     int getExternalInputState() const { return m_extState; }
 
-    // Largest magnitude a stored value is used with.
+    // Largest magnitude a value of an id without descriptor is used with.
     static constexpr float kValueLimit = 1.0e6f;
 
-    // The record value of id as parameter application uses it: a non-finite value is replaced
-    // by the parameter's default and a magnitude beyond kValueLimit is held at it.
+    // A value of id as parameter application uses it: a non-finite value is replaced by the
+    // parameter's default, and the rest is held to the descriptor's applied range.
+    float appliedValue(int id, float value) const;
+    // The record value of id as parameter application uses it (appliedValue).
     float recordValue(int id) const;
     // The default of id (0.0 for ids without a place).
     static float defaultValue(int id);

@@ -1,6 +1,8 @@
 // Any bytes a host hands back as the plug-in's chunk: the restore must neither crash nor
 // corrupt memory, must end both text fields inside themselves, must re-send only values the
-// engine accepts, and every display text must stay inside its buffer.
+// engine accepts, each within what its parameter's range gives (so the sound stays bounded
+// whatever the chunk holds: the spy counts every field outside as a violation), and every
+// display text must stay inside its buffer.
 #include "PluginFakes.h"
 
 #include <climits>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -246,6 +247,32 @@ TEST_F(RecorderRig, OutputFollowsAmountAndInterpolatesBetweenPoints)
     blocks(62);
     const double f = 62 * 0.024 - 1.0;
     EXPECT_NEAR(outputs[0]->samples[0], 0.5 * ((1 - f) * 0.4 + f * -0.4), 1e-4);
+}
+
+TEST_F(RecorderRig, CurvePointsFromAStoredSoundPlayWithinWhatRecordingWrites)
+{
+    // The curve lives in the program record that chunks and preset files fill: a point beyond
+    // what recording writes (-0.5..0.5) plays as the nearest end, and one that is not a number as
+    // the middle, with and without quantisation.
+    struct Case
+    {
+        float point, played;
+    };
+    const Case cases[] = {{1e30f, 0.5f}, {-1e30f, -0.5f}, {std::numeric_limits<float>::infinity(), 0.5f},
+                          {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {0.3f, 0.3f}};
+    useOutputs();
+    for (float quantisation : {0.0f, 16.0f})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.point << " quantisation " << quantisation);
+            std::fill(curve, curve + kPoints, c.point);
+            rec.SetQuantValue(quantisation);
+            noteOn(0);
+            blocks(10);
+            EXPECT_EQ(outputs[0]->samples[0], c.played);
+            noteOff(0);
+            block();
+        }
 }
 
 TEST_F(RecorderRig, QuantisationHoldsEachValueForItsStep)

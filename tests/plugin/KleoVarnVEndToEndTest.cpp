@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -344,6 +345,43 @@ TEST_F(KleoVarnVEndToEnd, ChunksRestoreInEitherByteOrder)
         EXPECT_EQ(b->getChunk().size(), sizeof(ParamProgramme));
         const RenderedAudio a = b->render(note(0, 4000), 8000);
         EXPECT_TRUE(allFinite(a.left) && allFinite(a.right));
+    }
+}
+
+TEST_F(KleoVarnVEndToEnd, AStoredLevelFarBeyondItsRangePlaysAsItsEnd)
+{
+    // The delay's dry/wet and oscillator 1's mixer level at 1e30 with the delay on, from damaged
+    // lines of a preset file (the start preset) and from a host chunk: they play as 1.0 does,
+    // never louder.
+    auto delay = [](float level) {
+        return [level](ParamProgramme& r) {
+            r.ON_DELAI = 1.0f;
+            r.DRY_WET_DELAI = level;
+            r.LEVEL_OSC1 = level;
+        };
+    };
+    writeBank(temp.dataFolder(), 0, "Wild", {{"Delay", {{"Loud", delay(1e30f)}}}});
+    Loaded fromFile;
+    ASSERT_EQ(fromFile->getChunk().size(), sizeof(ParamProgramme));
+    EXPECT_EQ(editChunk(fromFile->getChunk(), [](ParamProgramme&) {}), fromFile->getChunk());
+    ParamProgramme loaded{};
+    std::memcpy(&loaded, fromFile->getChunk().data(), sizeof loaded);
+    ASSERT_EQ(loaded.DRY_WET_DELAI, 1e30f) << "the file's values are kept as they are";
+    ASSERT_EQ(loaded.LEVEL_OSC1, 1e30f);
+
+    Loaded fromChunk, reference;
+    fromChunk->setChunk(editChunk(fromChunk->getChunk(), delay(1e30f)));
+    reference->setChunk(editChunk(reference->getChunk(), delay(1.0f)));
+    const RenderedAudio tame = reference->render(note(0, 22050), 44100);
+    const double tamePeak = std::max(peak(tame.left), peak(tame.right));
+    ASSERT_GT(tamePeak, 0.01);
+    for (Loaded* wild : {&fromFile, &fromChunk})
+    {
+        SCOPED_TRACE(wild == &fromFile ? "preset file" : "host chunk");
+        const RenderedAudio a = (*wild)->render(note(0, 22050), 44100);
+        ASSERT_TRUE(allFinite(a.left) && allFinite(a.right));
+        EXPECT_LT(std::max(peak(a.left), peak(a.right)), 1.5 * tamePeak);
+        EXPECT_GT(std::max(peak(a.left), peak(a.right)), 0.5 * tamePeak);
     }
 }
 

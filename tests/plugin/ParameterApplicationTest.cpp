@@ -1,10 +1,13 @@
+#include "KleoVarnVTestSupport.h"
 #include "PluginFakes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -383,7 +386,7 @@ TEST_F(Application, RecorderLocatorsAndSettings)
     ASSERT_EQ(pos.size(), 2u);
     EXPECT_EQ(pos[0].k, 2);
     EXPECT_EQ(pos[0].i, 0);
-    EXPECT_EQ(pos[0].x, 2.0f);  // the engine takes it unchanged
+    EXPECT_EQ(pos[0].x, 1.0f);  // held to the curve's end, as the editor's table is
     EXPECT_EQ(pos[1].k, 3);
     EXPECT_EQ(pos[1].i, 1);
 
@@ -761,6 +764,91 @@ TEST_F(Application, NonFiniteValuesAreStoredButSendDefaults)
     params.getRecord().LFO_WAVE_EXT = kNaN;
     params.setProgram(0);
     EXPECT_EQ(engine.violations, 0);
+}
+
+namespace
+{
+// Every field of a call, to compare two runs call by call.
+std::string describe(const EngineCall& c)
+{
+    const ParamKleo& p = c.p;
+    std::string out = std::to_string(c.kind) + " " + std::to_string(c.code) + " " + std::to_string(c.a) + " " +
+                      std::to_string(c.b) + " " + std::to_string(c.c) + " " + c.name + " " + std::to_string(c.k) + " " +
+                      std::to_string(c.i) + " " + std::to_string(c.x) + " |";
+    for (float f : {p.width, p.value, p.emphasis, p.cutOff, p.bend, p.wheel, p.pressure, p.modMix, p.glideTime, p.level,
+                    p.amount, p.amount2, p.dryWet, p.speed, p.tempo, p.ratio, p.period, p.envelope[0], p.envelope[1],
+                    p.envelope[2], p.envelope[3], p.envelope[4], p.envelope[5]})
+        out += " " + std::to_string(f);
+    for (int64_t n : {p.count, p.op, p.voiceMode, p.legato, p.voice, p.keyOsc3, p.keyOsc2, p.coarse, p.saw, p.pulse,
+                      p.triangle, p.triShape, p.range, p.syncOsc2, p.syncOsc3, p.option, p.row, p.modOsc, p.shape, p.sync,
+                      p.arpOn, p.hold, p.octaves, p.repeats, p.arpMode})
+        out += " " + std::to_string(n);
+    return out;
+}
+
+std::vector<std::string> describe(const EngineSpy& spy)
+{
+    std::vector<std::string> out;
+    for (const EngineCall& c : spy.calls)
+        out.push_back(describe(c));
+    return out;
+}
+}  // namespace
+
+TEST_F(Application, StoredValuesBeyondTheirRangeReachTheEngineAsTheirHeldValues)
+{
+    // Every parameter with a single value, set far beyond its range, above for even ids and below
+    // for odd ones: on each road it reaches the engine exactly as its descriptor's held value does
+    // (the nearest end, or for the whole-number choices that answer for themselves a value just
+    // outside), and only as values the engine takes. On the chunk road the eight words a chunk's
+    // byte order is told by stay in range, and so does the extended LFO waveform (165), whose
+    // negative value marks a record older than it.
+    const std::set<int> probes = {0, 2, 29, 30, 31, 32, 33, 34, 165};
+    const CParamManager& manager = params.getParamManager();
+    struct Case
+    {
+        const char* name;
+        float magnitude;
+    };
+    const Case cases[] = {{"a damaged preset line", 1e30f}, {"a control map range", 1e6f}, {"a little beyond", 1.5f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto wildValue = [&](int id) { return id % 2 == 0 ? c.magnitude : -c.magnitude; };
+        auto heldValue = [&](int id) { return manager.find(id)->applied(wildValue(id)); };
+        std::vector<int> ids;
+        for (int id = 0; id <= 234; ++id)
+            if (manager.find(id) != nullptr && manager.find(id)->valuePtr(&params.getRecord()) != nullptr)
+                ids.push_back(id);
+        ASSERT_GT(ids.size(), 150u);
+
+        // The host chunk, and a record filled by a preset file, a bank import or a morph and then
+        // sent whole.
+        ParamProgramme wild = kleo::test::defaultRecord(), held = wild;
+        for (int id : ids)
+            if (probes.count(id) == 0)
+            {
+                *manager.find(id)->valuePtr(&wild) = wildValue(id);
+                *manager.find(id)->valuePtr(&held) = heldValue(id);
+            }
+        PluginRig wildRig, heldRig;
+        ASSERT_EQ(wildRig.params.setChunk(&wild, sizeof wild, false), 0);
+        ASSERT_EQ(heldRig.params.setChunk(&held, sizeof held, false), 0);
+        EXPECT_EQ(wildRig.engine.violations, 0);
+        EXPECT_EQ(describe(wildRig.engine), describe(heldRig.engine));
+
+        // One value at a time, as the editor, a control map or a morph of the live sound sets it.
+        for (int id : ids)
+        {
+            SCOPED_TRACE(id);
+            wildRig.clear();
+            heldRig.clear();
+            wildRig.params.setParameter(id, wildValue(id));
+            heldRig.params.setParameter(id, heldValue(id));
+            EXPECT_EQ(wildRig.engine.violations, 0);
+            EXPECT_EQ(describe(wildRig.engine), describe(heldRig.engine));
+        }
+    }
 }
 
 TEST_F(Application, CurvesAndAutoRecord)

@@ -9,9 +9,11 @@
 #include "IParameterHost.h"
 #include "IPresetSelection.h"
 #include "IProcessState.h"
+#include "KleoVarnVConversions.h"
 #include "KleoVarnVParameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,13 +97,13 @@ public:
         record(c);
     }
 
-    void SetPosFormantX(int point, float x) override { direct("SetPosFormantX", point, 0, x, point >= 0 && point <= 5); }
-    void SetPosFormantY(int point, float y) override { direct("SetPosFormantY", point, 0, y, point >= 0 && point <= 5); }
+    void SetPosFormantX(int point, float x) override { direct("SetPosFormantX", point, 0, x, point >= 0 && point <= 5 && unit(x)); }
+    void SetPosFormantY(int point, float y) override { direct("SetPosFormantY", point, 0, y, point >= 0 && point <= 5 && unit(y)); }
     void SetEtat2DFormantFilter(int on) override { direct("SetEtat2DFormantFilter", 0, 0, static_cast<float>(on), on == 0 || on == 1); }
-    void SetFormantQ(float q) override { direct("SetFormantQ", 0, 0, q); }
-    void SetFormantDryWet(float w) override { direct("SetFormantDryWet", 0, 0, w); }
-    void SetFormantLfoState(float on) override { direct("SetFormantLfoState", 0, 0, on); }
-    void SetFormantLfoRate(float rate) override { direct("SetFormantLfoRate", 0, 0, rate); }
+    void SetFormantQ(float q) override { direct("SetFormantQ", 0, 0, q, unit(q)); }
+    void SetFormantDryWet(float w) override { direct("SetFormantDryWet", 0, 0, w, unit(w)); }
+    void SetFormantLfoState(float on) override { direct("SetFormantLfoState", 0, 0, on, unit(on)); }
+    void SetFormantLfoRate(float rate) override { direct("SetFormantLfoRate", 0, 0, rate, unit(rate)); }
 
     void SetAutomationCurvePtr(int k, float* curve) override
     {
@@ -109,23 +111,24 @@ public:
             curves[k] = curve;
         direct("SetAutomationCurvePtr", k, 0, 0.0f, k >= 0 && k < 4);
     }
-    void SetEtatAutomationRecorder(float on) override { direct("SetEtatAutomationRecorder", 0, 0, on); }
-    void SetAutomationRecorderWrite(int k, float m) override { direct("SetAutomationRecorderWrite", k, 0, m, k >= 0 && k < 4); }
-    void SetAutomationRecorderLoop(int k, float on) override { direct("SetAutomationRecorderLoop", k, 0, on, k >= 0 && k < 4); }
-    void SetAutomationRecorderAmount(int k, float a) override { direct("SetAutomationRecorderAmount", k, 0, a, k >= 0 && k < 4); }
-    void SetAutomationRecorderSpeed(int k, float x) override { direct("SetAutomationRecorderSpeed", k, 0, x, k >= 0 && k < 4); }
+    void SetEtatAutomationRecorder(float on) override { direct("SetEtatAutomationRecorder", 0, 0, on, unit(on)); }
+    void SetAutomationRecorderWrite(int k, float m) override { direct("SetAutomationRecorderWrite", k, 0, m, k >= 0 && k < 4 && unit(m)); }
+    void SetAutomationRecorderLoop(int k, float on) override { direct("SetAutomationRecorderLoop", k, 0, on, k >= 0 && k < 4 && unit(on)); }
+    void SetAutomationRecorderAmount(int k, float a) override { direct("SetAutomationRecorderAmount", k, 0, a, k >= 0 && k < 4 && unit(a)); }
+    void SetAutomationRecorderSpeed(int k, float x) override { direct("SetAutomationRecorderSpeed", k, 0, x, k >= 0 && k < 4 && unit(x)); }
     void SetAutomationRecorderQuantValue(int k, float q) override
     {
-        direct("SetAutomationRecorderQuantValue", k, 0, q, k >= 0 && k < 4);
+        const bool known = q == 0.0f || q == 2.0f || q == 3.0f || q == 4.0f || q == 6.0f || q == 8.0f || q == 12.0f || q == 16.0f;
+        direct("SetAutomationRecorderQuantValue", k, 0, q, k >= 0 && k < 4 && known);
     }
     void SetAutomationRecorderLocatorPos(int k, int i, float pos) override
     {
-        direct("SetAutomationRecorderLocatorPos", k, i, pos, k >= 0 && k < 4 && (i == 0 || i == 1));
+        direct("SetAutomationRecorderLocatorPos", k, i, pos, k >= 0 && k < 4 && (i == 0 || i == 1) && pos >= -1.0f && pos <= 1.0f);
     }
-    void SetAutomationRecorderRead(int k, float x) override { direct("SetAutomationRecorderRead", k, 0, x, k >= 0 && k < 4); }
+    void SetAutomationRecorderRead(int k, float x) override { direct("SetAutomationRecorderRead", k, 0, x, k >= 0 && k < 4 && unit(x)); }
     void SetAutomationValueToWrite(int parameter, float value) override
     {
-        direct("SetAutomationValueToWrite", parameter, 0, value, parameter >= 0 && parameter < 100);
+        direct("SetAutomationValueToWrite", parameter, 0, value, parameter >= 0 && parameter < 100 && unit(value));
     }
     float* GetAutomationRecorderRemanenceTable(int k) override { return remanence[(k >= 0 && k < 3) ? k : 3]; }
 
@@ -196,6 +199,98 @@ private:
     }
 
     static bool finite(float x) { return x == x && x - x == 0.0f; }
+    static bool unit(float x) { return x >= 0.0f && x <= 1.0f; }
+
+    // What each conversion gives for the values of its parameter's range (0..1), found by
+    // sweeping it: a field outside comes from a stored value that was not held to its range.
+    struct Span
+    {
+        float low = 0.0f, high = 0.0f;
+        bool holds(float x) const
+        {
+            const float slack = 1e-5f * std::max(1.0f, std::max(std::fabs(low), std::fabs(high)));
+            return x >= low - slack && x <= high + slack;
+        }
+    };
+    template <typename F>
+    static Span sweep(F f)
+    {
+        Span s{f(0.0f), f(0.0f)};
+        for (int i = 1; i <= 1000; ++i)
+        {
+            const float y = f(static_cast<float>(i) / 1000.0f);
+            s.low = std::min(s.low, y);
+            s.high = std::max(s.high, y);
+        }
+        return s;
+    }
+    struct Spans
+    {
+        using C = KleoVarnVConversions;
+        Span level = sweep([](float p) { return std::max(C::ParamToLevelOsc(p, 0.0f), C::ParamToLevelOsc(p, 1.0f)); });
+        Span levelLow = sweep([](float p) { return std::min(C::ParamToLevelOsc(p, 0.0f), C::ParamToLevelOsc(p, 1.0f)); });
+        Span glide = sweep([](float p) { return C::ParamToMilliSecPort(p); });
+        Span tune = sweep([](float p) { return C::ParamToFineTune(p); });
+        Span fine = sweep([](float p) { return C::ParamToFineTuneOsc(p); });
+        Span chorusSpeed = sweep([](float p) { return C::ParamToLowFreqChor(p); });
+        Span delay = sweep([](float p) { return C::ParamToMilliSecDelaiSte(p); });
+        Span syncLfo = sweep([](float p) { return C::ParamToSyncLfo(p); });
+        Span syncArp = sweep([](float p) { return C::ParamToSyncArp(p); });
+        Span lfo = sweep([](float p) { return C::ParamToFreqLfo(p); });
+        Span cutOff = sweep([](float p) { return C::ParamToFreq(p); });
+        Span emphasis = sweep([](float p) { return C::ParamToResonnance(p); });
+        Span gain = sweep([](float p) { return C::ParamToGainModul(p); });
+        Span sustain = sweep([](float p) { return C::ParamToSustainLevel(p); });
+        Span attack = sweep([](float p) { return std::max(C::ParamToMilliSecAttaqueVcf(p), C::ParamToMilliSecAttaqueVca(p)); });
+        Span attackLow = sweep([](float p) { return std::min(C::ParamToMilliSecAttaqueVcf(p), C::ParamToMilliSecAttaqueVca(p)); });
+        Span decay = sweep([](float p) { return std::max(C::ParamToMilliSecDecayVcf(p), C::ParamToMilliSecDecayVca(p)); });
+        Span decayLow = sweep([](float p) { return std::min(C::ParamToMilliSecDecayVcf(p), C::ParamToMilliSecDecayVca(p)); });
+    };
+    static const Spans& spans()
+    {
+        static const Spans s;
+        return s;
+    }
+    static bool ratio(float x, const Span& s) { return x == 1.0f || s.holds(x); }
+
+    // The ranges of the floats each command carries when every stored value is in its range.
+    static bool inRange(const ParamKleo& p, long code)
+    {
+        const Spans& s = spans();
+        switch (code)
+        {
+        case 3: return s.cutOff.holds(p.cutOff) && s.emphasis.holds(p.emphasis);
+        case 8:
+        case 9: return s.fine.holds(p.value);
+        case 20: return unit(p.modMix);
+        case 33: return unit(p.amount);
+        case 39:
+        case 87: return Span{s.levelLow.low, s.level.high}.holds(p.level);
+        case 51: return s.gain.holds(p.level);
+        case 52: return s.glide.holds(p.glideTime);
+        case 55:
+        {
+            const Span attack{s.attackLow.low, s.attack.high}, decay{s.decayLow.low, s.decay.high};
+            const bool release = decay.holds(p.envelope[2]) || p.envelope[2] == -28000.0f;  // a held release
+            return attack.holds(p.envelope[0]) && decay.holds(p.envelope[1]) && release && p.envelope[3] == 0.0f &&
+                   p.envelope[4] == 1.0f && s.sustain.holds(p.envelope[5]);
+        }
+        case 56: return p.amount == 0.0f || p.amount == 4.0f || p.amount == 8.0f || p.amount == 12.0f;
+        case 80: return s.chorusSpeed.holds(p.speed) && unit(p.amount) && unit(p.dryWet);
+        case 85:
+        case 275: return unit(p.wheel);
+        case 86: return p.bend >= -1.0f && p.bend <= 1.0f;
+        case 96: return s.delay.holds(p.period) && ratio(p.ratio, s.syncArp);
+        case 256:
+        case 274: return p.value >= 0.0f && p.value <= 2.1f + 1e-5f;
+        case 258: return s.tune.holds(p.value);
+        case 262: return s.lfo.holds(p.speed) && ratio(p.ratio, s.syncLfo);
+        case 263: return unit(p.amount);
+        case 264:
+        case 265: return s.delay.holds(p.period) && ratio(p.ratio, s.syncLfo) && unit(p.level);
+        default: return true;
+        }
+    }
 
     void checkPatch(long source, long destination, long voice)
     {
@@ -234,6 +329,7 @@ private:
         case 265: ok = ok && finite(p.period) && finite(p.ratio) && finite(p.level) && p.tempo > 0.0f; break;
         default: break;
         }
+        ok = ok && inRange(p, code);
         // Every float a command carries must be a number.
         for (float f : {p.width, p.value, p.emphasis, p.cutOff, p.bend, p.wheel, p.modMix, p.glideTime, p.level,
                         p.amount, p.dryWet, p.speed})
