@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the instrument and the effect in Release, installs both into the VST folder (below
 # $KLEO_HOME when that is set, else ~/.vst) and plays the built-in phrase through the installed
-# instrument, loaded by the offline host as a host loads it, into out/demo.wav; then a built-in
+# instrument, loaded by the offline host as a host loads it and given the demo's own sound by
+# chunk, into out/demo.wav; then a built-in
 # drum loop and drone through the installed effect, each note of the phrase opening it, into
 # out/demo-fx.wav. One line per stage; the build's own output goes to build/release/demo-build.log.
 set -euo pipefail
@@ -31,7 +32,9 @@ step cmake --install build/release
 
 mkdir -p out
 echo "4/5 render: playing the built-in phrase through the installed plug-in into out/demo.wav"
-build/release/tools/kleo_vst_render "$vst_folder/kleovarn V Trelline.so" out/demo.wav --require-sound "$@"
+step build/release/tools/kleo_fx_demo_patch --instrument build/release/demo.chunk
+build/release/tools/kleo_vst_render "$vst_folder/kleovarn V Trelline.so" out/demo.wav \
+    --chunk-in build/release/demo.chunk --require-sound "$@"
 echo "5/5 render: playing the built-in input through the installed effect into out/demo-fx.wav"
 step build/release/tools/kleo_fx_demo_patch build/release/demo-fx.chunk
 build/release/tools/kleo_vst_render "$vst_folder/kleovarn V Trelline Efx.so" out/demo-fx.wav \

@@ -4,6 +4,7 @@
 // reproducible renders, the shared preset tree, MIDI into parameters, program changes, and a
 // fresh machine.
 #include "CParamManager.h"
+#include "DemoPatches.h"
 #include "KleoOfflineHost.h"
 #include "KleoVarnVTestSupport.h"
 #include "ParamProgramme.h"
@@ -383,6 +384,51 @@ TEST_F(KleoVarnVEndToEnd, AStoredLevelFarBeyondItsRangePlaysAsItsEnd)
         EXPECT_LT(std::max(peak(a.left), peak(a.right)), 1.5 * tamePeak);
         EXPECT_GT(std::max(peak(a.left), peak(a.right)), 0.5 * tamePeak);
     }
+}
+
+TEST_F(KleoVarnVEndToEnd, TheDemoSoundPlaysChordsWithAMovingFilterAndRingingReleases)
+{
+    const ParamProgramme patch = kleo::demo::instrumentPatch();
+    std::vector<std::uint8_t> chunk(sizeof patch);
+    std::memcpy(chunk.data(), &patch, sizeof patch);
+    Loaded p;
+    p->setChunk(chunk);
+    EXPECT_EQ(p->programName(), "Demo pad");
+
+    // A C major chord held for one second, then let go.
+    std::vector<TimedMidi> chord;
+    for (int key : {60, 64, 67})
+    {
+        const auto n = note(0, 44100, key);
+        chord.insert(chord.end(), n.begin(), n.end());
+    }
+    const RenderedAudio a = p->render(chord, 88200);
+    ASSERT_TRUE(allFinite(a.left) && allFinite(a.right));
+
+    // All three notes sound at once: each fundamental stands out of the spectrum of the held part.
+    const std::vector<float> held(a.left.begin() + 22050, a.left.begin() + 22050 + 16384);
+    const auto spectrum = magnitudeSpectrum(held, 16384);
+    const double binHz = kRate / 16384.0;
+    auto level = [&](double hz) {
+        const auto bin = static_cast<std::size_t>(std::lround(hz / binHz));
+        return *std::max_element(spectrum.begin() + static_cast<long>(bin) - 3, spectrum.begin() + static_cast<long>(bin) + 4);
+    };
+    const double between = level(295.0);
+    for (double hz : {261.63, 329.63, 392.0})
+        EXPECT_GT(level(hz), 4.0 * between) << hz << " Hz";
+
+    // The filter opens on the attack and closes again: the upper band holds more of the sound in
+    // the first tenth of a second than later on.
+    auto brightness = [&](std::size_t from) {
+        const std::vector<float> w(a.left.begin() + static_cast<long>(from), a.left.begin() + static_cast<long>(from) + 4096);
+        return bandPowerDb(w, kRate, 1500.0, 6000.0, 1024) - bandPowerDb(w, kRate, 100.0, 1500.0, 1024);
+    };
+    EXPECT_GT(brightness(1024), brightness(33000) + 3.0);
+
+    // The release rings on after the keys are let go, and dies away within the second after.
+    const double sustain = windowRms(a.left, 33075, 44100);
+    EXPECT_GT(windowRms(a.left, 44100 + 4410, 44100 + 8820), 0.1 * sustain);
+    EXPECT_LT(windowRms(a.left, 44100 + 35280, 88200), windowRms(a.left, 44100 + 4410, 44100 + 8820));
 }
 
 TEST_F(KleoVarnVEndToEnd, SameChunkSeedsAndEventsRenderTheSameAudio)
