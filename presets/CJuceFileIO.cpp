@@ -104,13 +104,18 @@ int CJuceFileIO::OpenWithFileDialog(void*, char*, char*, char*)
     return OpenAbsolute(chosen.getFullPathName().toRawUTF8(), "r");
 }
 
-int CJuceFileIO::NewWithFileDialog(const char*, const char* extension, char*)
+int CJuceFileIO::NewWithFileDialog(const char* proposedName, const char* extension, char*)
 {
     juce::String ext = extension != nullptr ? juce::String::fromUTF8(extension)
                                             : (product_ != nullptr ? juce::String::fromUTF8(product_->extension.c_str())
                                                                    : juce::String());
-    const auto chosen = UserDialogs::get().chooseFileToSave("Please select the file you want to export...",
-                                                            juce::File::getSpecialLocation(juce::File::userHomeDirectory),
+    // The dialog proposes the name in the home folder; a name is never a path.
+    juce::File start = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const juce::String proposed =
+        juce::File::createLegalFileName(proposedName != nullptr ? juce::String::fromUTF8(proposedName) : juce::String());
+    if (proposed.isNotEmpty() && proposed != "." && proposed != "..")
+        start = start.getChildFile(ext.isEmpty() ? proposed : proposed + "." + ext.trimCharactersAtStart("."));
+    const auto chosen = UserDialogs::get().chooseFileToSave("Please select the file you want to export...", start,
                                                             makeOpenWildcard(ext));
     if (chosen == juce::File())
         return kNotAllowed;

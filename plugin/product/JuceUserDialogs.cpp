@@ -67,3 +67,49 @@ void JuceUserDialogs::showWarning(const juce::String& title, const juce::String&
         juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
     });
 }
+
+void JuceUserDialogs::showInfo(const juce::String& title, const juce::String& message)
+{
+    if (!canShowWindows())
+    {
+        IUserDialogs::showInfo(title, message);
+        return;
+    }
+    KleoMessageThread::runOnMessageThread([&] {
+        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::InfoIcon, title, message);
+    });
+}
+
+bool JuceUserDialogs::askOkCancelInfo(const juce::String& title, const juce::String& message,
+                                      const juce::String& okText, const juce::String& cancelText)
+{
+    bool ok = false;
+    if (!canShowWindows())
+        return ok;
+    KleoMessageThread::runOnMessageThread([&] {
+        ok = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::InfoIcon, title, message, okText, cancelText,
+                                                nullptr, nullptr);
+    });
+    return ok;
+}
+
+bool JuceUserDialogs::askText(const juce::String& title, const juce::String& message, const juce::String& label,
+                              const juce::String& initialText, const juce::String& okText,
+                              const juce::String& cancelText, juce::String& text)
+{
+    text = initialText;
+    if (!canShowWindows())
+        return false;
+    bool ok = false;
+    KleoMessageThread::runOnMessageThread([&] {
+        juce::AlertWindow window(title, message, juce::MessageBoxIconType::QuestionIcon);
+        window.addTextEditor("text", initialText, label);
+        window.addButton(okText, 1, juce::KeyPress(juce::KeyPress::returnKey));
+        window.addButton(cancelText, 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        window.setWantsKeyboardFocus(true);
+        window.setAlwaysOnTop(true);
+        ok = window.runModalLoop() == 1;
+        text = window.getTextEditorContents("text");
+    });
+    return ok;
+}

@@ -14,6 +14,12 @@ public:
     bool askOkCancel(const juce::String& title, const juce::String& message, const juce::String& okText,
                      const juce::String& cancelText) override;
     void showWarning(const juce::String& title, const juce::String& message) override;
+    void showInfo(const juce::String& title, const juce::String& message) override;
+    bool askOkCancelInfo(const juce::String& title, const juce::String& message, const juce::String& okText,
+                         const juce::String& cancelText) override;
+    bool askText(const juce::String& title, const juce::String& message, const juce::String& label,
+                 const juce::String& initialText, const juce::String& okText, const juce::String& cancelText,
+                 juce::String& text) override;
 
     static bool canShowWindows();
 };

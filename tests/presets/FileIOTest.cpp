@@ -391,6 +391,32 @@ TEST_F(FileIOTest, SaveDialogAppliesTheExtensionAndAsksBeforeReplacing)
 
     dialogs.saveAnswer = juce::File();
     EXPECT_EQ(f->NewWithFileDialog("Mine", nullptr, nullptr), kNotAllowed);
+
+    // The dialog proposes the given name in the home folder; a name never leads anywhere else.
+    const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    struct Case
+    {
+        const char* proposed;
+        const char* startName;  // null: the home folder itself
+    };
+    const Case cases[] = {
+        {"Mine", "Mine.kleobank"},
+        {"My.Sounds", "My.Sounds.kleobank"},
+        {"../../etc/passwd", nullptr},
+        {"..", nullptr},
+        {"", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.proposed != nullptr ? c.proposed : "(null)");
+        EXPECT_EQ(f->NewWithFileDialog(c.proposed, nullptr, nullptr), kNotAllowed);
+        const juce::File start = dialogs.saveStarts.back();
+        if (c.startName != nullptr)
+            EXPECT_EQ(start, home.getChildFile(c.startName));
+        else
+            EXPECT_TRUE(start == home || start.getParentDirectory() == home) << start.getFullPathName();
+    }
 }
 
 TEST_F(FileIOTest, OpenDialog)

@@ -28,8 +28,9 @@ public:
         wildcards.push_back(wildcard.toStdString());
         return openAnswer;
     }
-    juce::File chooseFileToSave(const juce::String& title, const juce::File&, const juce::String& wildcard) override
+    juce::File chooseFileToSave(const juce::String& title, const juce::File& start, const juce::String& wildcard) override
     {
+        saveStarts.push_back(start);
         titles.push_back(title.toStdString());
         wildcards.push_back(wildcard.toStdString());
         return saveAnswer;
@@ -46,6 +47,7 @@ public:
         warnings.push_back(title.toStdString() + "|" + message.toStdString());
     }
 
+    std::vector<juce::File> saveStarts;
     juce::File openAnswer;
     juce::File saveAnswer;
     bool okAnswer = false;
