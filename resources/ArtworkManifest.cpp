@@ -251,10 +251,55 @@ constexpr std::array<ArtworkEntry, 3 + 1 + kCurveTools> curveEditorEntries()
 
 constexpr auto kCurveEditor = curveEditorEntries();
 
+// The toolbar (1016 x 31) and the MIDI learn window: sizes from the controls' rectangles, two
+// stacked images for kick and on/off buttons and the lamp. Every button says what it does.
+constexpr ArtworkEntry kToolbarStrips[] = {
+    {129, 31, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "SAVE"},
+    {130, 31, 24, 1, Look::BarButton, 0, -1, 0, 0, -1, "SAVE AS"},
+    {131, 31, 24, 1, Look::BarButton, 0, -1, 0, 1, -1, "SAVE AS"},
+    {139, 31, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "IMPORT"},
+    {140, 31, 24, 1, Look::BarButton, 0, -1, 0, 0, -1, "EXPORT"},
+    {141, 31, 24, 1, Look::BarButton, 0, -1, 0, 1, -1, "EXPORT"},
+    {144, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "DELAY"},
+    {145, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "CHORUS"},
+    {146, 15, 8, 2, Look::BarButton, 0, -1, 0, 3, -1, "NEXT"},
+    {147, 15, 9, 2, Look::BarButton, 0, -1, 0, 2, -1, "PREV"},
+    {148, 10, 24, 2, Look::Lamp},
+    {149, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "MATRIX"},
+    {150, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "OPEN"},
+    {151, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "CLOSE"},
+    {152, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "MAP"},
+    {153, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "MOTION"},
+    {154, 20, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "REC"},
+    {155, 37, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "FORMANT"},
+    {158, 31, 24, 1, Look::BarField},
+    {159, 46, 24, 1, Look::BarField},
+    {160, 31, 24, 1, Look::BarField},
+    {161, 4, 24, 1, Look::BarSeparator},
+    {162, 97, 24, 1, Look::BarField},
+    {163, 96, 24, 1, Look::BarField},
+    {164, 1016, 31, 1, Look::BarStrip},
+    {165, 7, 17, 1, Look::MenuArrow},
+    {166, 21, 24, 1, Look::BarField, 0, -1, 0, 0, -1, "CH"},
+    {167, 31, 24, 1, Look::BarField, 0, -1, 0, 0, -1, "MODE"},
+    {168, 23, 24, 1, Look::BarField, 0, -1, 0, 0, -1, "POLY"},
+    {169, 23, 24, 1, Look::BarField},
+    {99000, 11, 7, 1, Look::SliderCursor},
+    {99001, 22, 61, 1, Look::LearnTrack},
+    {99002, 64, 20, 2, Look::BarButton, 0, -1, 0, 0, -1, "CLEAR"},
+    {99003, 13, 13, 2, Look::BarButton, 0, -1, 0, 4, -1, "NRPN"},
+    {99004, 13, 13, 2, Look::BarButton, 0, -1, 0, 5, -1, "CLOSE"},
+    {99005, 280, 114, 1, Look::LearnWindow},
+    {99006, 91, 21, 1, Look::LearnChoice},
+    {99100, 12, 24, 1, Look::MenuArrow, 0, -1, 0, 0, -1, "CFG"},
+    {99101, 12, 24, 1, Look::MenuArrow, 0, -1, 0, 1, -1, "CFG"},
+    {99102, 34, 24, 2, Look::BarButton, 0, -1, 0, 0, -1, "LEARN"},
+};
+
 std::vector<ArtworkEntry> buildManifest()
 {
     std::vector<ArtworkEntry> all;
-    for (std::span<const ArtworkEntry> section : {panelArtwork(), toolkitArtwork(), curveEditorArtwork()})
+    for (std::span<const ArtworkEntry> section : {panelArtwork(), toolkitArtwork(), curveEditorArtwork(), toolbarArtwork()})
         all.insert(all.end(), section.begin(), section.end());
     std::stable_sort(all.begin(), all.end(),
                      [](const ArtworkEntry& a, const ArtworkEntry& b) { return a.number < b.number; });
@@ -280,6 +325,11 @@ std::span<const ArtworkEntry> toolkitArtwork()
 std::span<const ArtworkEntry> curveEditorArtwork()
 {
     return kCurveEditor;
+}
+
+std::span<const ArtworkEntry> toolbarArtwork()
+{
+    return kToolbarStrips;
 }
 
 const std::vector<ArtworkEntry>& artworkManifest()

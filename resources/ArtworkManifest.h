@@ -37,6 +37,16 @@ enum class Look : std::uint8_t
     CurveWindow,       // the motion-recorder curve editor's window; per skin
     CurveShading,      // the curve editor's dimming of the curve outside the locators
     CurveTool,         // a curve tool's button, rows off and on; detail = the tool (menu order)
+    BarStrip,          // the toolbar's background
+    BarButton,         // a toolbar button: frames off/on (released/pressed); the label says what
+                       // it does; detail: 0 label, 1 pressed look of a one-frame menu button,
+                       // 2 up arrow, 3 down arrow, 4 check box, 5 close cross
+    BarField,          // a recessed field behind a name or a value; an optional label
+    BarSeparator,      // a thin groove between groups of the toolbar
+    MenuArrow,         // the small arrow that opens a menu; detail 1 pressed
+    LearnWindow,       // the learn window's background with its title bar
+    LearnTrack,        // the track of a range slider of the learn window
+    LearnChoice,       // the field of a menu of the learn window
 };
 
 enum Flag : std::uint8_t
@@ -57,6 +67,7 @@ struct ArtworkEntry
     std::uint32_t accent = 0; // 0xAARRGGBB accent colour; 0: the look's own
     int detail = 0;           // look-specific (page, transition frame, glyph, letter)
     int skin = -1;            // the skin of a per-skin bitmap; -1 for the shared ones
+    const char* label = nullptr;  // the words a toolbar or learn-window bitmap shows
 
     constexpr int width() const { return frameWidth; }
     constexpr int height() const { return frameHeight * frames; }
@@ -92,4 +103,7 @@ inline constexpr int kCurveWindowHeight = 238;
 inline constexpr int kCurveShading = 9001;
 inline constexpr int kFirstCurveTool = 4505;
 inline constexpr int kCurveTools = 7;
+
+// The toolbar's and the learn window's bitmaps.
+std::span<const ArtworkEntry> toolbarArtwork();
 }  // namespace kleo::artwork

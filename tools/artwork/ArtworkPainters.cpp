@@ -565,6 +565,200 @@ void paintKeyPiece(Graphics& g, const ArtworkEntry& e, int frame, ArtworkContext
     g.fillRect(0.0f, 0.0f, 1.0f, h - 2.0f);
 }
 
+// ---- the toolbar and the learn window -------------------------------------------------------------------------
+
+namespace bar
+{
+const Colour strip{0xff232427};
+const Colour stripHigh{0xff303236};
+const Colour groove{0xff0e0e10};
+const Colour field{0xff101113};
+const Colour text{0xffe7e0d6};
+const Colour dimText{0xffa39c90};
+}  // namespace bar
+
+void drawBarLabel(Graphics& g, const juce::String& text, Rectangle<float> box, Colour colour, float height)
+{
+    g.setColour(colour);
+    drawFittedLine(g, ArtworkFonts::get().labelFont(height), text, box);
+}
+
+void paintBarStrip(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    g.setGradientFill(juce::ColourGradient(bar::stripHigh, 0.0f, 0.0f, bar::strip, 0.0f, h, false));
+    g.fillAll();
+    // The controls take the top 24 rows; the rows below are a lip above the panel.
+    g.setColour(bar::groove);
+    g.fillRect(0.0f, 25.0f, w, 1.0f);
+    g.setColour(bar::stripHigh.brighter(0.1f));
+    g.fillRect(0.0f, 26.0f, w, 1.0f);
+    g.setColour(colours::wellEdge);
+    g.fillRect(0.0f, h - 1.0f, w, 1.0f);
+}
+
+void paintBarButton(Graphics& g, const ArtworkEntry& e, int frame, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    const bool on = frame == 1 || e.detail == 1;
+    const Rectangle<float> body(0.5f, 0.5f, w - 1.0f, h - 1.0f);
+    g.setColour(colours::wellEdge);
+    g.fillRoundedRectangle(body, 2.5f);
+    const Colour top = on ? colours::knobDark : colours::knobLight.brighter(0.15f);
+    const Colour bottom = on ? colours::knobLight.darker(0.2f) : colours::knobDark;
+    g.setGradientFill(juce::ColourGradient(top, 0.0f, body.getY(), bottom, 0.0f, body.getBottom(), false));
+    g.fillRoundedRectangle(body.reduced(1.0f), 2.0f);
+    const Colour ink = on ? colours::accent : bar::text;
+    const auto c = body.getCentre();
+    juce::Path p;
+    switch (e.detail)
+    {
+    case 2:
+    case 3: {
+        // Up for the preceding preset, down for the next one.
+        const float s = std::min(w, h) * 0.32f;
+        if (e.detail == 2)
+            p.addTriangle(c.x - s * 1.3f, c.y + s * 0.7f, c.x + s * 1.3f, c.y + s * 0.7f, c.x, c.y - s * 0.8f);
+        else
+            p.addTriangle(c.x - s * 1.3f, c.y - s * 0.7f, c.x + s * 1.3f, c.y - s * 0.7f, c.x, c.y + s * 0.8f);
+        g.setColour(ink);
+        g.fillPath(p);
+        break;
+    }
+    case 4:
+        // A check box: empty off, ticked on.
+        g.setColour(bar::field);
+        g.fillRect(body.reduced(2.0f));
+        if (on)
+        {
+            p.startNewSubPath(2.5f, h * 0.5f);
+            p.lineTo(w * 0.42f, h - 3.0f);
+            p.lineTo(w - 2.5f, 2.5f);
+            g.setColour(colours::accent);
+            g.strokePath(p, juce::PathStrokeType(1.8f));
+        }
+        break;
+    case 5:
+        g.setColour(ink);
+        g.drawLine(3.0f, 3.0f, w - 3.0f, h - 3.0f, 1.6f);
+        g.drawLine(w - 3.0f, 3.0f, 3.0f, h - 3.0f, 1.6f);
+        break;
+    default: {
+        const juce::String label = e.label != nullptr ? juce::String(e.label) : juce::String();
+        const float size = h >= 20.0f ? 8.0f : 7.0f;
+        juce::StringArray words;
+        words.addTokens(label, " ", "");
+        if (words.size() == 2 && w < 40.0f)
+        {
+            drawBarLabel(g, words[0], body.withTrimmedBottom(h * 0.45f).withTrimmedTop(2.0f), ink, size);
+            drawBarLabel(g, words[1], body.withTrimmedTop(h * 0.45f).withTrimmedBottom(2.0f), ink, size);
+        }
+        else
+        {
+            drawBarLabel(g, label, body.reduced(2.0f, 0.0f), ink, size);
+        }
+        if (e.frames == 2)
+        {
+            // A small lamp in the corner tells on from off at a glance.
+            g.setColour(on ? colours::lampOn : colours::lampOff);
+            g.fillEllipse(w - 5.0f, 2.0f, 3.0f, 3.0f);
+        }
+        break;
+    }
+    }
+}
+
+void paintBarField(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    g.fillAll(bar::strip);
+    if (e.label != nullptr)
+    {
+        drawBarLabel(g, e.label, Rectangle<float>(0.0f, 0.0f, w, h), bar::dimText, 7.5f);
+        return;
+    }
+    const Rectangle<float> well(0.5f, 2.5f, w - 1.0f, h - 5.0f);
+    g.setColour(bar::field);
+    g.fillRoundedRectangle(well, 2.0f);
+    g.setColour(colours::wellEdge);
+    g.drawRoundedRectangle(well, 2.0f, 1.0f);
+}
+
+void paintBarSeparator(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float h = static_cast<float>(e.frameHeight);
+    g.fillAll(bar::strip);
+    g.setColour(bar::groove);
+    g.fillRect(1.0f, 2.0f, 1.0f, h - 4.0f);
+    g.setColour(bar::stripHigh.brighter(0.2f));
+    g.fillRect(2.0f, 2.0f, 1.0f, h - 4.0f);
+}
+
+void paintMenuArrow(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    g.fillAll(e.detail == 1 ? colours::knobLight : bar::field);
+    const Colour ink = e.detail == 1 ? colours::accent : bar::text;
+    if (e.label != nullptr)
+    {
+        // The configuration menu: three lines of a list over the arrow.
+        g.setColour(ink);
+        for (int k = 0; k < 3; ++k)
+            g.fillRect(2.0f, 4.0f + 3.0f * static_cast<float>(k), w - 4.0f, 1.0f);
+    }
+    juce::Path p;
+    const float cy = e.label != nullptr ? h * 0.7f : h * 0.5f;
+    p.addTriangle(1.0f, cy - 2.0f, w - 1.0f, cy - 2.0f, w * 0.5f, cy + 2.5f);
+    g.setColour(ink);
+    g.fillPath(p);
+}
+
+void paintLearnWindow(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    g.fillAll(bar::strip);
+    g.setColour(bar::stripHigh);
+    g.fillRect(0.0f, 0.0f, w, 16.0f);
+    g.setColour(colours::accent);
+    g.fillRect(0.0f, 15.0f, w, 1.0f);
+    g.setColour(colours::wellEdge);
+    g.drawRect(0.0f, 0.0f, w, h, 1.0f);
+}
+
+void paintLearnTrack(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    g.fillAll(bar::strip);
+    g.setColour(bar::field);
+    g.fillRoundedRectangle(w * 0.5f - 2.5f, 2.0f, 5.0f, h - 4.0f, 2.0f);
+    g.setColour(colours::tick);
+    for (int k = 0; k <= 4; ++k)
+    {
+        const float y = 4.0f + (h - 8.0f) * static_cast<float>(k) / 4.0f;
+        g.fillRect(1.0f, y, 4.0f, 1.0f);
+        g.fillRect(w - 5.0f, y, 4.0f, 1.0f);
+    }
+}
+
+void paintLearnChoice(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
+{
+    const float w = static_cast<float>(e.frameWidth);
+    const float h = static_cast<float>(e.frameHeight);
+    g.fillAll(bar::strip);
+    g.setColour(bar::field);
+    g.fillRoundedRectangle(0.5f, 0.5f, w - 1.0f, h - 1.0f, 2.0f);
+    juce::Path p;
+    p.addTriangle(w - 11.0f, h * 0.5f - 2.0f, w - 3.0f, h * 0.5f - 2.0f, w - 7.0f, h * 0.5f + 2.5f);
+    g.setColour(bar::text);
+    g.fillPath(p);
+}
+
 struct PainterEntry
 {
     Look look;
@@ -587,6 +781,14 @@ const PainterEntry kPainters[] = {
     {Look::BlackKey, paintBlackKey},
     {Look::KeyboardBack, paintKeyboardBack},
     {Look::KeyPiece, paintKeyPiece},
+    {Look::BarStrip, paintBarStrip},
+    {Look::BarButton, paintBarButton},
+    {Look::BarField, paintBarField},
+    {Look::BarSeparator, paintBarSeparator},
+    {Look::MenuArrow, paintMenuArrow},
+    {Look::LearnWindow, paintLearnWindow},
+    {Look::LearnTrack, paintLearnTrack},
+    {Look::LearnChoice, paintLearnChoice},
 };
 
 // What a transparent control's soft edges are blended into: the colour it is drawn on.
@@ -626,7 +828,15 @@ bool drawsText(Look look)
     case Look::PageTransition:
     case Look::SteppedKnob:
     case Look::VowelPoint:
-    case Look::CurveWindow: return true;
+    case Look::CurveWindow:
+    case Look::BarButton:
+    case Look::BarField:
+    case Look::BarStrip:
+    case Look::MenuArrow:
+    case Look::LearnWindow:
+    case Look::LearnTrack:
+    case Look::LearnChoice:
+    case Look::BarSeparator: return true;
     default: return false;
     }
 }
