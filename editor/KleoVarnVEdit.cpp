@@ -7,6 +7,7 @@
 #include "KleoBitmapResources.h"
 #include "KleoMessageThread.h"
 #include "KleoVarnV.h"
+#include "KleoVarnVBar.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVpanel.h"
@@ -126,6 +127,8 @@ bool KleoVarnVEdit::openIn(void* parentWindow, bool needWindow)
     secureOpen(static_cast<int>(x), static_cast<int>(y));
     if (widgetFrame != nullptr)
         frame->addView(widgetFrame);
+    if (toolbar != nullptr)
+        frame->addView(toolbar);
     treeCountdown = 0;
     editorOpen.store(true, std::memory_order_release);
     return true;
@@ -141,6 +144,7 @@ void KleoVarnVEdit::secureOpen(int x, int y)
     mainPanel = new KleoVarnVpanel(widgetFrame, instrumentFacade, guiFacade);
     mainPanel->setBounds(0, kPanelTop, kWidth, kPanelHeight);
     widgetFrame->setContentPanel(mainPanel);
+    toolbar = new KleoVarnVBar(CRect(x, y, x + kWidth, y + kToolbarHeight), frame, nullptr, instrumentFacade, guiFacade);
 }
 
 void KleoVarnVEdit::valueChanged(CControl*)
@@ -154,6 +158,8 @@ void KleoVarnVEdit::valueChanged(CControl*)
     secureOpen(static_cast<int>(x), static_cast<int>(y));
     if (widgetFrame != nullptr && !frame->isChild(widgetFrame))
         frame->addView(widgetFrame);
+    if (toolbar != nullptr && !frame->isChild(toolbar))
+        frame->addView(toolbar);
 }
 
 bool KleoVarnVEdit::keepsFacades()
@@ -165,7 +171,20 @@ void KleoVarnVEdit::releaseContent()
 {
     if (widgetFrame == nullptr)
         return;
+    // The sound-map and learn windows never outlive the editor's content.
+    if (toolbar != nullptr)
+        toolbar->deleteSoundMapComponents();
+    if (instrumentFacade != nullptr)
+        instrumentFacade->closeLearnWindow();
     widgetFrame->close();
+    if (toolbar != nullptr)
+    {
+        if (frame != nullptr && frame->isChild(toolbar))
+            frame->removeView(toolbar, true);
+        else
+            toolbar->forget();
+        toolbar = nullptr;
+    }
     // The frame releases the widget frame host, which deletes the main panel with it.
     if (frame != nullptr && frame->isChild(widgetFrame))
         frame->removeView(widgetFrame, true);
@@ -234,7 +253,8 @@ void KleoVarnVEdit::idle()
             widgetFrame->setCurrentPosition(static_cast<int>(fx), static_cast<int>(fy));
         widgetFrame->idle(static_cast<int>(pointer.x), static_cast<int>(pointer.y));
     }
-    // The toolbar's idle joins here when the toolbar exists.
+    if (toolbar != nullptr)
+        toolbar->idle();
 
     const std::int32_t countdown = treeCountdown--;
     if (countdown < 0)
@@ -340,7 +360,8 @@ void KleoVarnVEdit::programChanged()
         return;
     }
     drainMailbox();
-    // The toolbar shows the new names when it exists.
+    if (toolbar != nullptr)
+        toolbar->programChanged();
 }
 
 void KleoVarnVEdit::closeSoundMap()
@@ -353,7 +374,8 @@ void KleoVarnVEdit::closeSoundMap()
         return;
     }
     drainMailbox();
-    // The toolbar deletes the sound-map window when it exists.
+    if (toolbar != nullptr)
+        toolbar->removePresetBrowser();
 }
 
 void KleoVarnVEdit::skinChanged()
@@ -392,8 +414,12 @@ void KleoVarnVEdit::mailSignal(EditorMailbox::Signal signal)
     switch (signal)
     {
     case EditorMailbox::Signal::programChanged:
+        if (toolbar != nullptr)
+            toolbar->programChanged();
+        break;
     case EditorMailbox::Signal::closeSoundMap:
-        // The toolbar's business, when it exists.
+        if (toolbar != nullptr)
+            toolbar->removePresetBrowser();
         break;
     case EditorMailbox::Signal::skinChanged:
         if (mainPanel != nullptr)

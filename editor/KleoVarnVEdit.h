@@ -14,6 +14,7 @@ class AFrame;
 class AudioEffect;
 class CFrame;
 class KleoVarnV;
+class KleoVarnVBar;
 class KleoVarnVGuiInterface;
 class KleoVarnVInterface;
 class KleoVarnVpanel;
@@ -79,6 +80,7 @@ public:
     CFrame* getCFrame() const { return frame; }
     AFrame* getWidgetFrame() const { return widgetFrame; }
     KleoVarnVpanel* getMainPanel() const { return mainPanel; }
+    KleoVarnVBar* getToolbar() const { return toolbar; }
     KleoVarnVInterface* getInstrumentFacade() const { return instrumentFacade; }
     KleoVarnVGuiInterface* getGuiFacade() const { return guiFacade; }
     // The frame a Digital Performer close left, until it is freed.
@@ -90,7 +92,7 @@ protected:
 
 private:
     bool openIn(void* parentWindow, bool needWindow);
-    // Builds the widget frame host, the main panel (and the toolbar when it exists) at (x, y);
+    // Builds the widget frame host, the main panel and the toolbar at (x, y);
     // nothing while a widget frame exists.
     void secureOpen(int x, int y);
     void releaseContent();
@@ -115,6 +117,7 @@ private:
     KleoVarnVInterface* instrumentFacade = nullptr;
     KleoVarnVGuiInterface* guiFacade = nullptr;
     KleoVarnVpanel* mainPanel = nullptr;
+    KleoVarnVBar* toolbar = nullptr;
     CFrame* survivingFrame = nullptr;
     std::atomic<bool> closing{false};
     std::atomic<bool> editorOpen{false};

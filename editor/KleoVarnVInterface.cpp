@@ -1,6 +1,7 @@
 #include "KleoVarnVInterface.h"
 
 #include "AEffGUIEditor.h"
+#include "AMidiLearnWindow.h"
 #include "CCPFileIO.h"
 #include "ControlMapClient.h"
 #include "KleoVarnV.h"
@@ -9,6 +10,7 @@
 #include "KleoVarnVPresets.h"
 #include "PluginSpecific.h"
 
+#include <cstring>
 #include <memory>
 
 KleoVarnVInterface::KleoVarnVInterface(KleoVarnV* plugin)
@@ -117,19 +119,38 @@ void KleoVarnVInterface::stopLearningControl(int)
     kleo->getControlMapClient().setLearning(false);
 }
 
-void KleoVarnVInterface::openLearnWindow(AAssignableComponent*, int)
+KleoVarnVInterface::~KleoVarnVInterface()
 {
-    closeLearnWindow();
+    if (learnWindow != nullptr)
+    {
+        // The panels it was shown on are gone by now.
+        learnWindow->setContainer(nullptr);
+        closeLearnWindow();
+    }
 }
 
-void KleoVarnVInterface::openLearnWindow(APanel*, CPoint, int)
+void KleoVarnVInterface::openLearnWindow(AAssignableComponent* control, int id)
 {
     closeLearnWindow();
+    learnWindow = AMidiLearnWindow::open(this, control, id, kLearnMin, kLearnMax);
+}
+
+void KleoVarnVInterface::openLearnWindow(APanel* panel, CPoint where, int id)
+{
+    closeLearnWindow();
+    learnWindow = AMidiLearnWindow::open(this, panel, where, id, kLearnMin, kLearnMax);
 }
 
 void KleoVarnVInterface::closeLearnWindow()
 {
+    // The facade owns the window: hidden by name (a window shown meanwhile stays), the learn
+    // stopped, then deleted, which takes its sliders' registrations along.
+    AMidiLearnWindow* window = learnWindow;
+    if (window == nullptr)
+        return;
     learnWindow = nullptr;
+    window->close();
+    delete window;
 }
 
 int KleoVarnVInterface::getKnobMode()
@@ -540,6 +561,36 @@ bool KleoVarnVInterface::GetEtatOverload()
 long KleoVarnVInterface::getMidiActive()
 {
     return kleo->GetEtatMidi();
+}
+
+float KleoVarnVInterface::GetLocator(int index)
+{
+    return kleo != nullptr && index >= 0 && index < 8 ? kleo->GetLocator(index) : 0.0f;
+}
+
+bool KleoVarnVInterface::DequeueEditorEvent(AKMessageQueueItem& item)
+{
+    return kleo != nullptr && kleo->DequeueEditorEvent(item);
+}
+
+void KleoVarnVInterface::autoRecordAutomation()
+{
+    if (kleo != nullptr)
+        kleo->autoRecordAutomation();
+}
+
+ISoundMapSupport* KleoVarnVInterface::getSoundMapSupport()
+{
+    return kleo;
+}
+
+bool KleoVarnVInterface::isRunningStandalone()
+{
+    if (kleo == nullptr)
+        return false;
+    char vendor[kVstMaxVendorStrLen] = {};
+    kleo->getHostVendorString(vendor);
+    return std::strcmp(vendor, "VelmontStandalone") == 0;
 }
 
 long KleoVarnVInterface::GetEtatAutomationRecord(int curve)

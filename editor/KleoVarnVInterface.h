@@ -3,6 +3,8 @@
 #include "InstrumentInterface.h"
 
 class AMidiLearnWindow;
+class ISoundMapSupport;
+struct AKMessageQueueItem;
 class ControlMapClient;
 class KleoVarnV;
 class KleoVarnVGuiInterface;
@@ -26,6 +28,8 @@ public:
     static constexpr int kLearnMax = 254;
 
     explicit KleoVarnVInterface(KleoVarnV* plugin);
+    // A learn window still open goes with the facade (the editor closes it while its panels live).
+    ~KleoVarnVInterface() override;
 
     // ---- parameters --------------------------------------------------------------------------------
     void setParameter(int id, float value) override;
@@ -44,7 +48,8 @@ public:
     bool isLearningControl() override;
     void startLearningControl(int id) override;
     void stopLearningControl(int id) override;
-    // The learn window comes with its own panel; until then there is none to open or close.
+    // The learn window, owned by the facade: one at a time; closing hides it by name, stops the
+    // learn and deletes it.
     void openLearnWindow(AAssignableComponent* control, int id) override;
     void openLearnWindow(APanel* panel, CPoint where, int id) override;
     void closeLearnWindow() override;
@@ -116,6 +121,16 @@ public:
     int getGuiPage();
     bool GetEtatOverload();
     long getMidiActive();
+    // The engine's own motion-recorder locators (0..3 start, 4..7 end): a stopped recording's end.
+    float GetLocator(int index);
+    // One engine message for the editor (a recording started or stopped); false when none.
+    bool DequeueEditorEvent(AKMessageQueueItem& item);
+    // Arms the first motion recorder that holds no curve.
+    void autoRecordAutomation();
+    // The plug-in's sound-map interface, or null without a plug-in.
+    ISoundMapSupport* getSoundMapSupport();
+    // The maker's standalone host (vendor "VelmontStandalone").
+    bool isRunningStandalone();
     long GetEtatAutomationRecord(int curve);
     bool GetFormantPointRadius(float* radius);
     bool GetFormantPointPos(int index, float* x, float* y);

@@ -11,6 +11,8 @@ public:
 
     bool isAssignable() const { return assignable; }
     void setAssignable(bool value) { assignable = value; }
+    // The press that opened the learn window counts as a drag: its release steps nothing.
+    void markMoved() { dragged = true; }
 
 protected:
     // Given by the subclass's constructor.

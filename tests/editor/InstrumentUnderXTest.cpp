@@ -43,16 +43,17 @@ std::string geometry(const std::string& window)
     return out.substr(at + 10, end - at - 10);
 }
 
-// The editor as the screen shows it: a plain strip across the top (the toolbar's place) and a
-// drawn panel below it, whatever the panel's artwork is; a window the editor never drew is one
-// colour.
+// The editor as the screen shows it: the toolbar across the top, its strip plain below its
+// controls, and a drawn panel below it, whatever the panel's artwork is; a window the editor
+// never drew is one colour.
 void expectEditorShown(const juce::Image& shown)
 {
     ASSERT_TRUE(shown.isValid());
     ASSERT_GE(shown.getWidth(), 1016);
     ASSERT_GE(shown.getHeight(), 605);
-    const juce::Colour strip = shown.getPixelAt(20, 15);
-    EXPECT_TRUE(sameRGB(shown.getPixelAt(1000, 15), strip, 2)) << "the strip is plain";
+    const juce::Colour strip = shown.getPixelAt(20, 28);
+    EXPECT_TRUE(sameRGB(shown.getPixelAt(1000, 28), strip, 2)) << "the strip is plain below the controls";
+    EXPECT_FALSE(sameRGB(shown.getPixelAt(16, 12), strip, 6)) << "the toolbar's controls are drawn";
     const juce::Rectangle<int> panel{0, 31, 1016, 574};
     EXPECT_GT(inkCount(shown, panel, strip, 6), panel.getWidth() * panel.getHeight() / 2) << "the panel is not the strip";
     EXPECT_GT(inkCount(shown, panel, shown.getPixelAt(20, 100)), 200) << "the panel is drawn, not one colour";

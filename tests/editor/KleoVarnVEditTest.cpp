@@ -292,7 +292,12 @@ TEST_F(EditorTest, TheEditorDrawsTheFrontPageBelowTheToolbarStrip)
     const juce::Image back = juce::ImageFileFormat::loadFrom(bytes->data, bytes->size);
     for (auto p : {juce::Point<int>(600, 31 + 250), juce::Point<int>(20, 31 + 150), juce::Point<int>(600, 31 + 330)})
         EXPECT_EQ(image.getPixelAt(p.x, p.y), back.getPixelAt(p.x, p.y - 5)) << p.toString();
-    EXPECT_EQ(image.getPixelAt(20, 30), image.getPixelAt(20, 0)) << "the toolbar strip is not the panel";
+    // The toolbar draws its strip: below its controls, the strip's own artwork.
+    const auto* barBytes = kleo::resources::findCompiledBitmap(164);
+    ASSERT_NE(barBytes, nullptr);
+    const juce::Image bar = juce::ImageFileFormat::loadFrom(barBytes->data, barBytes->size);
+    for (int x : {20, 500, 1000})
+        EXPECT_EQ(image.getPixelAt(x, 28), bar.getPixelAt(x, 28)) << x;
     EXPECT_NE(image.getPixelAt(20, 30), image.getPixelAt(20, 31));
     dispatch(effEditClose);
 }

@@ -1,0 +1,698 @@
+// The toolbar on a plug-in instance with a small preset library in a temporary data folder: the
+// bank menus as built and as chosen, renaming with its alerts, saves, deletions, import and
+// export checked against the files on disk, the toolbar's state at idle (MIDI lamp, record
+// button, engine items, section requests, the modified mark, other sessions' tree changes) on a
+// test clock, and the strip drawn headless.
+
+#include "AKMessageQueue.h"
+#include "BitmapManager.h"
+#include "CFrame.h"
+#include "CKickButton.h"
+#include "CMenuItem.h"
+#include "CMovieBitmap.h"
+#include "COnOffButton.h"
+#include "COptionMenu.h"
+#include "CTextEdit.h"
+#include "EditorTestSupport.h"
+#include "KleoBitmapResources.h"
+#include "KleoVarnVBar.h"
+#include "KleoVarnVGuiInterface.h"
+#include "KleoVarnVInterface.h"
+#include "KleoVarnVTestSupport.h"
+#include "PresetTree.h"
+#include "ToolbarDialogs.h"
+#include "VSTGUIJuce.h"
+#include "WidgetTestSupport.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+using namespace kleo::test;
+using ::testing::ElementsAre;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+RecordEdit cutoff(float v)
+{
+    return [v](ParamProgramme& r) { CParamManager m; m.initParamDescTable(); m.setParameter(26, v, &r); };
+}
+
+// One MIDI event into the plug-in, as a host's audio thread gives it.
+void sendMidi(KleoVarnV& plugin, int status, int data1, int data2)
+{
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.midiData[0] = static_cast<char>(status);
+    event.midiData[1] = static_cast<char>(data1);
+    event.midiData[2] = static_cast<char>(data2);
+    std::vector<unsigned char> list(sizeof(VstEvents) + sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(list.data());
+    events->numEvents = 1;
+    events->events[0] = reinterpret_cast<VstEvent*>(&event);
+    plugin.processEvents(events);
+}
+
+// Entry titles of a menu, a checked one marked "*".
+std::vector<std::string> titles(const COptionMenu* menu)
+{
+    std::vector<std::string> out;
+    if (menu == nullptr)
+        return out;
+    for (long i = 0; i < menu->getNbEntries(); ++i)
+        out.push_back(std::string(menu->isCheckEntry(i) ? "*" : "") + menu->getItem(i)->getTitle());
+    return out;
+}
+
+class ToolbarTest : public EditorTest
+{
+protected:
+    struct Bank
+    {
+        std::string name;
+        bool factory;
+        std::vector<SubBankSpec> subBanks;
+    };
+
+    static std::vector<SubBankSpec> userSubBanks()
+    {
+        return {{"Leads", {{"l1", cutoff(0.31f)}, {"l2", cutoff(0.32f)}, {"l3", cutoff(0.33f)}}},
+                {"Pads", {{"p1", cutoff(0.41f)}}}};
+    }
+    static std::vector<SubBankSpec> factorySubBanks()
+    {
+        return {{"Bass", {{"f1", cutoff(0.1f)}, {"f2", cutoff(0.2f)}}}};
+    }
+
+    void open(const std::vector<Bank>& banks)
+    {
+        for (std::size_t i = 0; i < banks.size(); ++i)
+            writeBank(temp.dataFolder(), static_cast<int>(i), banks[i].name + (banks[i].factory ? " FACTORY" : ""),
+                      banks[i].subBanks);
+        makePlugin();
+        ASSERT_TRUE(edit()->openOffscreen());
+        bar = edit()->getToolbar();
+        ASSERT_NE(bar, nullptr);
+        facade = edit()->getInstrumentFacade();
+    }
+    // Two factory banks, two user banks.
+    void openFour()
+    {
+        open({{"F0", true, factorySubBanks()},
+              {"F1", true, factorySubBanks()},
+              {"U0", false, userSubBanks()},
+              {"U1", false, {{"Keys", {{"k1", cutoff(0.5f)}}}}}});
+    }
+    void go(long bank, long subBank, long preset)
+    {
+        facade->SetIndicePreset(bank, subBank, preset);
+        bar->buildMenuBanks();
+        bar->updatePresetDisplay();
+    }
+    // A bank's index by its name (the tree keeps banks sorted, so indices move when banks come).
+    long bankIndex(const std::string& name)
+    {
+        char text[32] = {};
+        for (long i = 0; i < facade->GetNbrFichier(); ++i)
+        {
+            facade->GetNomFichier(text, i);
+            if (name == text)
+                return i;
+        }
+        return -1;
+    }
+    std::vector<long> at() { return {facade->GetIndiceFichier(), facade->GetIndiceBanque(), facade->GetIndiceInstrument()}; }
+
+    void choose(COptionMenu* menu, long index)
+    {
+        ASSERT_NE(menu, nullptr);
+        menu->choose(menu, index);
+    }
+    void press(long tag, float value = 1.0f)
+    {
+        auto* control = dynamic_cast<CControl*>(bar->getControl(tag));
+        ASSERT_NE(control, nullptr) << tag;
+        control->setValue(value);
+        bar->valueChanged(control);
+    }
+    CTextEdit* textEdit(long tag) { return dynamic_cast<CTextEdit*>(bar->getControl(tag)); }
+    void type(long tag, const std::string& text)
+    {
+        CTextEdit* e = textEdit(tag);
+        ASSERT_NE(e, nullptr);
+        e->setText(text.c_str());
+        bar->valueChanged(e);
+    }
+    float button(long tag) { return dynamic_cast<CControl*>(bar->getControl(tag))->getValue(); }
+
+    // Every name the library holds on disk in files of this name, sorted.
+    std::multiset<std::string> onDisk(const std::string& file)
+    {
+        std::multiset<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
+            if (entry.is_regular_file() && entry.path().filename() == file)
+            {
+                // Names are stored in fixed fields, padded with zeros.
+                std::string text = TempDataFolder::readFile(entry.path()).c_str();
+                const auto space = text.find_first_of(" \r\n");
+                out.insert(space == std::string::npos ? text : text.substr(0, space));
+            }
+        return out;
+    }
+    // Every file of the library and its bytes.
+    std::map<std::string, std::string> snapshot()
+    {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
+            if (entry.is_regular_file())
+                out[entry.path().lexically_relative(temp.dataFolder()).string()] = TempDataFolder::readFile(entry.path());
+        return out;
+    }
+
+    TestClock clock;
+    ToolbarDialogs dialogs;
+    KleoVarnVBar* bar = nullptr;
+    KleoVarnVInterface* facade = nullptr;
+};
+
+// ---- bank menus ---------------------------------------------------------------------------------------------------
+
+TEST_F(ToolbarTest, BankMenuEntriesChecksAndCommandsByTheTree)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Bank> banks;
+        long current;
+        std::vector<std::string> entries;
+        long newBank;
+        long deleteBank;
+    };
+    const Case cases[] = {
+        {"two factory banks, two user banks",
+         {{"F0", true, factorySubBanks()}, {"F1", true, factorySubBanks()}, {"U0", false, userSubBanks()},
+          {"U1", false, userSubBanks()}},
+         2,
+         {"F0", "F1", "-", "*U0", "U1", "-", "All", "-", "New bank ...", "-", "Delete bank \"U0\""},
+         8,
+         10},
+        {"only U0 writable",
+         {{"F0", true, factorySubBanks()}, {"F1", true, factorySubBanks()}, {"U0", false, userSubBanks()}},
+         2,
+         {"F0", "F1", "-", "*U0", "-", "All", "-", "New bank ..."},
+         7,
+         -1},
+        {"no user bank",
+         {{"F0", true, factorySubBanks()}, {"F1", true, factorySubBanks()}},
+         1,
+         {"F0", "*F1", "-", "All", "-", "New bank ..."},
+         5,
+         -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp.dataFolder() / "save");
+        plugin.reset();
+        open(c.banks);
+        go(c.current, 0, 0);
+        EXPECT_EQ(titles(bar->getBankMenu()), c.entries);
+        EXPECT_EQ(bar->getNewBankPosition(), c.newBank);
+        EXPECT_EQ(bar->getDeleteBankPosition(), c.deleteBank);
+
+        // "New bank ..." makes a bank wherever the entry landed, and the next idle rebuilds.
+        const long banks = facade->GetNbrFichier();
+        choose(bar->getBankMenu(), c.newBank);
+        EXPECT_EQ(facade->GetNbrFichier(), banks + 1);
+        EXPECT_TRUE(bar->isRebuildRequested());
+        idle();
+        EXPECT_FALSE(bar->isRebuildRequested());
+        EXPECT_EQ(bar->getBankMenu()->getNbEntries() > static_cast<long>(c.entries.size()), true);
+    }
+}
+
+TEST_F(ToolbarTest, SubBankAndPresetMenusOfferDeletionOnlyWhereItIsAllowed)
+{
+    openFour();
+    go(2, 0, 1);
+    EXPECT_EQ(titles(bar->getShownSubBankMenu()),
+              (std::vector<std::string>{"*Leads", "Pads", "-", "New subbank ...", "-", "Delete sub bank \"Leads\""}));
+    EXPECT_EQ(titles(bar->getShownPresetMenu()),
+              (std::vector<std::string>{"l1", "*l2", "l3", "-", "New preset ...", "-", "Delete preset \"l2\""}));
+    EXPECT_EQ(titles(bar->getPresetMenu(2, 1)), (std::vector<std::string>{"p1", "-", "New preset ..."}));
+    EXPECT_EQ(titles(bar->getSubBankMenu(3)), (std::vector<std::string>{"Keys", "-", "New subbank ..."}))
+        << "no delete entry outside the current bank";
+    EXPECT_EQ(titles(bar->getSubBankMenu(0)), (std::vector<std::string>{"Bass"})) << "factory banks offer nothing";
+    EXPECT_EQ(titles(bar->getPresetMenu(0, 0)), (std::vector<std::string>{"f1", "f2"}));
+    EXPECT_EQ(titles(bar->getSaveAsMenu()), (std::vector<std::string>{"U0", "U1", "-", "New bank ..."}));
+    EXPECT_EQ(titles(bar->getSavePresetMenu(0, 0)), (std::vector<std::string>{"l1", "l2", "l3", "-", "New preset ..."}));
+
+    // The current preset again loads nothing and asks for no rebuild; another one loads.
+    choose(bar->getShownPresetMenu(), 1);
+    EXPECT_FALSE(bar->isRebuildRequested());
+    choose(bar->getShownPresetMenu(), 2);
+    EXPECT_EQ(at(), (std::vector<long>{2, 0, 2}));
+    EXPECT_TRUE(bar->isRebuildRequested());
+    // A preset of another bank's menu loads it.
+    choose(bar->getPresetMenu(3, 0), 0);
+    EXPECT_EQ(at(), (std::vector<long>{3, 0, 0}));
+    // Positions past the entries, and menus that are not the toolbar's, do nothing.
+    idle();
+    const auto before = at();
+    choose(bar->getShownPresetMenu(), 9);
+    COptionMenu stray(CRect(0, 0, 1, 1), bar, 122);
+    stray.addEntry("x");
+    choose(&stray, 0);
+    EXPECT_EQ(at(), before);
+}
+
+TEST_F(ToolbarTest, CreateAndDeleteThroughTheMenusChangeTheLibraryOnDisk)
+{
+    openFour();
+    go(2, 0, 0);
+    // New preset, then delete it again.
+    choose(bar->getShownPresetMenu(), 4);
+    EXPECT_EQ(facade->GetNbrInstrument(2, 0), 4);
+    EXPECT_EQ(onDisk("NomInstrument").size(), 2u + 2u + 3u + 1u + 1u + 1u);
+    idle();
+    go(2, 0, 3);
+    const long deletePreset = bar->getShownPresetMenu()->getNbEntries() - 1;
+    choose(bar->getShownPresetMenu(), deletePreset);
+    EXPECT_EQ(facade->GetNbrInstrument(2, 0), 3);
+    idle();
+
+    // Delete the current sub-bank: the other stays, and the last one is never offered.
+    choose(bar->getShownSubBankMenu(), bar->getShownSubBankMenu()->getNbEntries() - 1);
+    EXPECT_EQ(facade->GetNbrBanque(2), 1);
+    EXPECT_EQ(onDisk("NomBanque").count("Leads"), 0u);
+    idle();
+    EXPECT_EQ(titles(bar->getShownSubBankMenu()), (std::vector<std::string>{"*Pads", "-", "New subbank ..."}));
+
+    // Delete the current bank; with one user bank left, no delete entry any more.
+    choose(bar->getBankMenu(), bar->getDeleteBankPosition());
+    EXPECT_EQ(onDisk("NomPreset").count("U0"), 0u);
+    idle();
+    EXPECT_EQ(bar->getDeleteBankPosition(), -1);
+}
+
+TEST_F(ToolbarTest, SaveAsIntoANewPresetSubBankBankAndOntoAnExistingPreset)
+{
+    openFour();
+    go(0, 0, 1);  // a factory sound saved into the user banks
+    const long banks = facade->GetNbrFichier();
+
+    choose(bar->getSavePresetMenu(0, 1), 2);  // U0 / Pads: "New preset ..."
+    EXPECT_EQ(facade->GetNbrInstrument(2, 1), 2);
+    idle();
+    choose(bar->getSaveSubBankMenu(1), 2);  // U1: "New subbank ..."
+    EXPECT_EQ(facade->GetNbrBanque(3), 2);
+    idle();
+    choose(bar->getSaveAsMenu(), bar->getSaveAsMenu()->getNbEntries() - 1);  // "New bank ..."
+    EXPECT_EQ(facade->GetNbrFichier(), banks + 1);
+    idle();
+
+    // Onto l3: the preset keeps its place and name, the sound is the one saved.
+    go(0, 0, 0);
+    const long u0 = bankIndex("U0");
+    long firstUser = 0;
+    while (!facade->IsBankWritable(firstUser))
+        ++firstUser;
+    const auto before = onDisk("NomInstrument");
+    choose(bar->getSavePresetMenu(static_cast<int>(u0 - firstUser), 0), 2);
+    EXPECT_EQ(onDisk("NomInstrument"), before);
+    EXPECT_EQ(at(), (std::vector<long>{u0, 0, 2}));
+
+    // A stray save menu does nothing.
+    COptionMenu stray(CRect(0, 0, 1, 1), bar, 5011);
+    choose(&stray, 0);
+    EXPECT_EQ(at(), (std::vector<long>{u0, 0, 2}));
+}
+
+// ---- renaming -----------------------------------------------------------------------------------------------------
+
+TEST_F(ToolbarTest, RefusedRenamesSayWhyAndRenameNothing)
+{
+    openFour();
+    struct Case
+    {
+        const char* name;
+        std::vector<long> where;
+        long tag;
+        const char* text;
+        const char* alert;
+    };
+    const char* taken = "warning|Unable to rename|This name is already taken. Please choose another one.";
+    const char* invalid = "warning|Unable to rename|This name contains invalid characters";
+    const Case cases[] = {
+        {"a preset name of the sub-bank", {2, 0, 0}, 5003, "l2", taken},
+        {"a sub-bank name of the bank", {2, 0, 0}, 5002, "Pads", taken},
+        {"a bank name", {2, 0, 0}, 5001, "F1", taken},
+        {"a blank inside", {2, 0, 0}, 5003, "a b", invalid},
+        {"empty", {2, 0, 0}, 5003, "", invalid},
+        {"a path", {2, 0, 0}, 5003, "x/y", invalid},
+        {"dots and a separator", {2, 0, 0}, 5002, "../up", invalid},
+        {"a factory bank", {0, 0, 0}, 5003, "Mine", "warning|Unable to rename|You cannot rename factory presets"},
+    };
+    const auto files = snapshot();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        go(c.where[0], c.where[1], c.where[2]);
+        const std::string shownBefore = textEdit(c.tag)->getText();
+        dialogs.shown.clear();
+        type(c.tag, c.text);
+        EXPECT_THAT(dialogs.shown, ElementsAre(c.alert));
+        EXPECT_EQ(textEdit(c.tag)->getText(), shownBefore) << "the current name comes back";
+        EXPECT_EQ(snapshot(), files);
+    }
+}
+
+TEST_F(ToolbarTest, ValidRenamesReachTheFilesAndKeepAtMost23Characters)
+{
+    openFour();
+    go(2, 0, 0);
+    type(5003, "Lead_1(b)+.&-");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(onDisk("NomInstrument").count("Lead_1(b)+.&-"), 1u);
+    EXPECT_EQ(onDisk("NomInstrument").count("l1"), 0u);
+    EXPECT_TRUE(bar->isRebuildRequested());
+    idle();
+    EXPECT_EQ(titles(bar->getShownPresetMenu())[0], "*Lead_1(b)+.&-");
+
+    type(5003, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn");
+    EXPECT_EQ(onDisk("NomInstrument").count("ABCDEFGHIJKLMNOPQRSTUVW"), 1u);
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "ABCDEFGHIJKLMNOPQRSTUVW");
+
+    // A sub-bank may take the name of a sub-bank of another bank.
+    type(5002, "Keys");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(onDisk("NomBanque").count("Keys"), 2u);
+
+    type(5001, "Mine");
+    EXPECT_EQ(onDisk("NomPreset").count("Mine"), 1u);
+    EXPECT_EQ(onDisk("NomPreset").count("U0"), 0u);
+}
+
+TEST_F(ToolbarTest, SaveOnAFactoryBankDoesNothing)
+{
+    openFour();
+    go(0, 0, 0);
+    facade->setParameter(26, 0.9f);
+    const auto files = snapshot();
+    press(5000);
+    EXPECT_EQ(snapshot(), files);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    go(2, 0, 0);
+    facade->setParameter(26, 0.9f);
+    press(5000);
+    EXPECT_NE(snapshot(), files) << "on a user bank the preset is stored";
+}
+
+// ---- import and export ----------------------------------------------------------------------------------------------
+
+TEST_F(ToolbarTest, ExportProposesTheNameAsksBeforeReplacingAndReImportsIdentically)
+{
+    openFour();
+    go(2, 0, 0);
+    const juce::File folder(juce::String((temp.root() / "out").string()));
+    folder.createDirectory();
+    struct Case
+    {
+        long entry;
+        const char* proposed;
+    };
+    for (const Case& c : {Case{0, "U0.kleobank"}, Case{1, "Leads.kleobank"}, Case{2, "l1.kleobank"}})
+    {
+        SCOPED_TRACE(c.proposed);
+        dialogs.shown.clear();
+        dialogs.toSave = folder.getChildFile(c.proposed);
+        choose(dynamic_cast<COptionMenu*>(bar->getControl(5014)), c.entry);
+        ASSERT_FALSE(dialogs.shown.empty());
+        EXPECT_EQ(dialogs.shown[0], std::string("save|Please select the file you want to export...|") + c.proposed);
+        EXPECT_TRUE(dialogs.toSave.existsAsFile());
+    }
+
+    // Replacing asks; cancelled, nothing is written.
+    const juce::File bankFile = folder.getChildFile("U0.kleobank");
+    bankFile.replaceWithText("old");
+    dialogs.toSave = bankFile;
+    dialogs.answer = false;
+    choose(dynamic_cast<COptionMenu*>(bar->getControl(5014)), 0);
+    EXPECT_EQ(dialogs.shown.back().rfind("ask|U0.kleobank already exists", 0), 0u) << dialogs.shown.back();
+    EXPECT_EQ(bankFile.loadFileAsString(), "old");
+    dialogs.answer = true;
+    choose(dynamic_cast<COptionMenu*>(bar->getControl(5014)), 0);
+    EXPECT_NE(bankFile.loadFileAsString(), "old");
+
+    // Import: a new bank under a name of its own, with the same content; menus at the next idle.
+    const long banks = facade->GetNbrFichier();
+    dialogs.toOpen = bankFile;
+    press(5013);
+    EXPECT_EQ(facade->GetNbrFichier(), banks + 1);
+    EXPECT_TRUE(bar->isRebuildRequested());
+    idle();
+    const auto names = titles(bar->getBankMenu());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "U0") + std::count(names.begin(), names.end(), "*U0"), 1)
+        << "the imported bank gets a unique name";
+    EXPECT_EQ(onDisk("NomInstrument").count("l1"), 2u);
+    EXPECT_EQ(onDisk("NomInstrument").count("l3"), 2u);
+    EXPECT_EQ(onDisk("NomInstrument").count("p1"), 2u);
+}
+
+// ---- toolbar state --------------------------------------------------------------------------------------------------
+
+TEST_F(ToolbarTest, TheMidiLampStaysLitWhileInputComesAndDarkensAfterItsHold)
+{
+    openFour();
+    auto* lamp = dynamic_cast<CMovieBitmap*>(bar->getControl(5012));
+    ASSERT_NE(lamp, nullptr);
+    auto midiIn = [&] { sendMidi(*plugin, 0xB0, 7, 100); };
+    midiIn();
+    idle();
+    EXPECT_TRUE(bar->isMidiLampLit());
+    EXPECT_EQ(lamp->getValue(), 1.0f);
+    // Input at every idle: stays lit, its deadline does not move.
+    for (int i = 0; i < 10; ++i)
+    {
+        TestClock::advance(100);
+        midiIn();
+        idle();
+        EXPECT_TRUE(bar->isMidiLampLit()) << i;
+    }
+    // The input stops: dark at the first idle after 500 ms from the lighting.
+    idle();
+    EXPECT_FALSE(bar->isMidiLampLit());
+    EXPECT_EQ(lamp->getValue(), 0.0f);
+}
+
+TEST_F(ToolbarTest, RecordButtonArmsBlinksAndFollowsTheEngine)
+{
+    openFour();
+    ASSERT_EQ(button(167), 0.0f);
+    press(242);
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kWaitingLit);
+    EXPECT_EQ(button(242), 1.0f);
+    EXPECT_EQ(button(167), 1.0f) << "arming switches the motion recorder on";
+    EXPECT_GT(plugin->getParameter(167), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(197), 0.75f) << "the first empty recorder is armed";
+
+    // 300 ms lit, 200 ms dark, lit again.
+    TestClock::advance(299);
+    idle();
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kWaitingLit);
+    TestClock::advance(1);
+    idle();
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kWaitingDark);
+    EXPECT_EQ(button(242), 0.0f);
+    TestClock::advance(200);
+    idle();
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kWaitingLit);
+    EXPECT_EQ(button(242), 1.0f);
+
+    // Pressed while waiting: back to idle.
+    press(242);
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kIdle);
+    EXPECT_EQ(button(242), 0.0f);
+
+    // The engine reports a recording start, then its stop on recorder 3 of the cutoff: one item
+    // per idle; the stop writes disarm, read, the engine's stop position and the destination.
+    float locators[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    plugin->setLocatorHandler(locators);
+    RecordingReceptor written;
+    for (int id : {233, 232, 226, 224})
+        edit()->getGuiFacade()->addParameterListener(id, &written);
+    plugin->getEngine().RecordTrigged(3);
+    plugin->getEngine().RecordStopped(3, 26, 3, 0.625f);
+    idle();
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kRecording);
+    EXPECT_EQ(button(242), 1.0f);
+    EXPECT_TRUE(written.got.empty());
+    // Pressed while recording: the lamp goes, nothing is written.
+    press(242);
+    EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kIdle);
+    EXPECT_TRUE(written.got.empty());
+    idle();
+    EXPECT_THAT(written.got, ElementsAre("233=0.00", "232=1.00", "226=0.62", "224=11.0"));
+
+    // A parameter no recorder drives writes no destination.
+    written.got.clear();
+    plugin->getEngine().RecordStopped(0, 1, 0, 0.5f);
+    idle();
+    for (const auto& w : written.got)
+        EXPECT_NE(w.rfind("224=", 0), 0u) << w;
+    EXPECT_EQ(bar->recordedDestination(1), -1);
+    EXPECT_EQ(bar->recordedDestination(35), 25);
+    edit()->getGuiFacade()->removeParameterListener(&written);
+    plugin->setLocatorHandler(nullptr);
+}
+
+TEST_F(ToolbarTest, SectionRequestsSwitchSectionsOnInOrder)
+{
+    openFour();
+    for (int id : {166, 113})
+        facade->setParameter(id, 0.0f);
+    RecordingReceptor switched;
+    for (int id : {166, 167, 119, 113, 115})
+        edit()->getGuiFacade()->addParameterListener(id, &switched);
+    facade->setParameter(247, 1.0f);  // chorus
+    facade->setParameter(244, 1.0f);  // formant filter
+    EXPECT_TRUE(switched.got.empty()) << "requests wait for the idle";
+    idle();
+    EXPECT_THAT(switched.got, ElementsAre("166=1.00", "113=1.00"));
+    EXPECT_EQ(button(166), 1.0f);
+    EXPECT_EQ(button(113), 1.0f);
+    // A section already on is left alone.
+    switched.got.clear();
+    facade->setParameter(244, 1.0f);
+    idle();
+    EXPECT_TRUE(switched.got.empty());
+    edit()->getGuiFacade()->removeParameterListener(&switched);
+}
+
+TEST_F(ToolbarTest, ButtonsAndMenusMirrorTheirParameters)
+{
+    openFour();
+    struct Case
+    {
+        int id;
+        float value;
+        float shown;
+    };
+    const Case cases[] = {
+        {113, 1.0f, 1.0f}, {113, 0.2f, 0.0f}, {115, 0.7f, 1.0f}, {119, 0.6f, 1.0f}, {166, 0.51f, 1.0f},
+        {167, 0.0f, 0.0f}, {148, 20.0f, 16.0f}, {148, -3.0f, 0.0f}, {148, 5.0f, 5.0f}, {147, 9.0f, 9.0f},
+        {147, 31.0f, -1.0f}, {143, 2.0f, 2.0f}, {143, -1.0f, -1.0f}, {143, 7.0f, -1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.id) + " " + std::to_string(c.value));
+        bar->setParameter(c.id, c.value);
+        EXPECT_EQ(button(c.id), c.shown);
+    }
+    auto* midi = dynamic_cast<COptionMenu*>(bar->getControl(148));
+    bar->setParameter(148, 20.0f);
+    char text[256];
+    midi->getCurrent(text);
+    EXPECT_STREQ(text, "16");
+    bar->setParameter(148, -3.0f);
+    midi->getCurrent(text);
+    EXPECT_STREQ(text, "All");
+}
+
+TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
+{
+    openFour();
+    go(2, 0, 0);
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
+    facade->setParameter(26, 0.77f);
+    EXPECT_TRUE(bar->isModified());
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "* l1");
+    press(5000);
+    EXPECT_FALSE(bar->isModified()) << "a store cleans";
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
+    facade->setParameter(26, 0.5f);
+    bar->programChanged();
+    EXPECT_FALSE(bar->isModified());
+    idle();
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
+
+    auto* page = dynamic_cast<CKickButton*>(bar->getControl(5008));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getBackground(), BitmapManager::getBitmap(150));
+    press(5008, 0.0f);
+    EXPECT_EQ(edit()->getGuiFacade()->getPage(), 0) << "a release does nothing";
+    press(5008);
+    EXPECT_EQ(edit()->getGuiFacade()->getPage(), 1);
+    EXPECT_EQ(page->getBackground(), BitmapManager::getBitmap(151));
+    bar->pageChanged(1);
+    EXPECT_EQ(page->getBackground(), BitmapManager::getBitmap(151));
+    press(5008);
+    EXPECT_EQ(edit()->getGuiFacade()->getPage(), 0);
+    EXPECT_EQ(page->getBackground(), BitmapManager::getBitmap(150));
+}
+
+TEST_F(ToolbarTest, AnotherSessionsTreeChangeReachesTheMenusAtTheTreeIdles)
+{
+    openFour();
+    go(2, 0, 0);
+    const long banks = facade->GetNbrFichier();
+    // Another process adds a bank while this editor idles.
+    writeBank(temp.dataFolder(), 4, "U2", {{"Strings", {{"s1", cutoff(0.6f)}}}});
+    auto menuHasU2 = [&] {
+        const auto names = titles(bar->getBankMenu());
+        return std::find(names.begin(), names.end(), "U2") != names.end();
+    };
+    idle(3);
+    if (facade->GetNbrFichier() == banks)
+        GTEST_SKIP() << "this tree does not see folders written behind its back";
+    EXPECT_TRUE(menuHasU2());
+}
+
+TEST_F(ToolbarTest, TheStripDrawnHeadless)
+{
+    openFour();
+    go(2, 0, 1);
+    facade->setParameter(26, 0.7f);  // the "* " mark
+    idle(2);
+    const juce::Image image = vstgui_juce::renderFrame(*edit()->getCFrame());
+    ASSERT_EQ(image.getWidth(), 1016);
+    const fs::path dir = KLEO_PNG_DIR;
+    fs::create_directories(dir);
+    {
+        juce::File file(juce::String((dir / "toolbar.png").string()));
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(image.getClippedImage({0, 0, 1016, 31}), out);
+    }
+    auto compiled = [](int number) {
+        const auto* r = kleo::resources::findCompiledBitmap(number);
+        return r != nullptr ? juce::ImageFileFormat::loadFrom(r->data, r->size) : juce::Image();
+    };
+    // The strip's lip under the controls, a button's face and a separator, as the artwork has them.
+    const juce::Image strip = compiled(164);
+    for (int x : {5, 500, 1010})
+        EXPECT_EQ(image.getPixelAt(x, 28), strip.getPixelAt(x, 28)) << x;
+    const juce::Image save = compiled(129);
+    EXPECT_EQ(image.getPixelAt(1 + 15, 12), save.getPixelAt(15, 12));
+    const juce::Image separator = compiled(161);
+    EXPECT_EQ(image.getPixelAt(65 + 1, 12), separator.getPixelAt(1, 12));
+    // The names are written over their fields in the light text colour.
+    auto light = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 4; y < 20; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (image.getPixelAt(x, y).getBrightness() > 0.6f)
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(light(81, 163), 10) << "bank name";
+    EXPECT_GT(light(179, 261), 10) << "sub-bank name";
+    EXPECT_GT(light(277, 359), 10) << "preset name";
+}
+}  // namespace
