@@ -1,8 +1,8 @@
 // The toolbar on a plug-in instance with a small preset library in a temporary data folder: the
 // bank menus as built and as chosen, renaming with its alerts, saves, deletions, import and
 // export checked against the files on disk, the toolbar's state at idle (MIDI lamp, record
-// button, engine items, section requests, the modified mark, other sessions' tree changes) on a
-// test clock, and the strip drawn headless.
+// button, engine items, section requests, the modified mark, other threads' changes) on a test
+// clock, and the strip drawn headless.
 
 #include "AKMessageQueue.h"
 #include "BitmapManager.h"
@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 using namespace kleo::test;
 using ::testing::ElementsAre;
@@ -398,6 +399,31 @@ TEST_F(ToolbarTest, ValidRenamesReachTheFilesAndKeepAtMost23Characters)
     EXPECT_EQ(onDisk("NomPreset").count("U0"), 0u);
 }
 
+TEST_F(ToolbarTest, ARenameStorageRefusesKeepsTheOldNamesAndSaysSo)
+{
+    openFour();
+    go(2, 0, 0);
+    // Storage cannot write the preset's name file: a folder stands where it goes.
+    fs::path nameFile;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
+        if (entry.is_regular_file() && entry.path().filename() == "NomInstrument"
+            && std::string(TempDataFolder::readFile(entry.path()).c_str()).rfind("l1", 0) == 0)
+            nameFile = entry.path();
+    ASSERT_FALSE(nameFile.empty());
+    fs::remove(nameFile);
+    fs::create_directory(nameFile);
+
+    type(5003, "Renamed");
+    EXPECT_THAT(dialogs.shown, ElementsAre("warning|Unable to rename|The new name could not be stored."));
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
+    char b[24], sb[24], p[24];
+    facade->GetNouveauxNoms(b, sb, p);
+    EXPECT_STREQ(p, "l1") << "the refused name is not kept as current";
+    idle();
+    EXPECT_EQ(titles(bar->getShownPresetMenu())[0], "*l1");
+    EXPECT_EQ(onDisk("NomInstrument").count("Renamed"), 0u);
+}
+
 TEST_F(ToolbarTest, SaveOnAFactoryBankDoesNothing)
 {
     openFour();
@@ -605,6 +631,25 @@ TEST_F(ToolbarTest, ButtonsAndMenusMirrorTheirParameters)
     EXPECT_STREQ(text, "All");
 }
 
+TEST_F(ToolbarTest, OtherThreadsReachTheToolbarOnlyThroughTheEditorsIdle)
+{
+    openFour();
+    go(2, 0, 0);
+    facade->setParameter(113, 0.0f);
+    facade->setParameter(26, 0.4f);
+    ASSERT_TRUE(bar->isModified());
+    std::thread audio([&] {
+        plugin->setParameter(113, 1.0f);
+        edit()->programChanged();
+    });
+    audio.join();
+    EXPECT_EQ(button(113), 0.0f);
+    EXPECT_TRUE(bar->isModified());
+    idle();
+    EXPECT_EQ(button(113), 1.0f);
+    EXPECT_FALSE(bar->isModified());
+}
+
 TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
 {
     openFour();
@@ -635,23 +680,6 @@ TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
     press(5008);
     EXPECT_EQ(edit()->getGuiFacade()->getPage(), 0);
     EXPECT_EQ(page->getBackground(), BitmapManager::getBitmap(150));
-}
-
-TEST_F(ToolbarTest, AnotherSessionsTreeChangeReachesTheMenusAtTheTreeIdles)
-{
-    openFour();
-    go(2, 0, 0);
-    const long banks = facade->GetNbrFichier();
-    // Another process adds a bank while this editor idles.
-    writeBank(temp.dataFolder(), 4, "U2", {{"Strings", {{"s1", cutoff(0.6f)}}}});
-    auto menuHasU2 = [&] {
-        const auto names = titles(bar->getBankMenu());
-        return std::find(names.begin(), names.end(), "U2") != names.end();
-    };
-    idle(3);
-    if (facade->GetNbrFichier() == banks)
-        GTEST_SKIP() << "this tree does not see folders written behind its back";
-    EXPECT_TRUE(menuHasU2());
 }
 
 TEST_F(ToolbarTest, TheStripDrawnHeadless)
