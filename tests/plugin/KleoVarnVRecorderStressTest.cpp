@@ -65,6 +65,9 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
     for (int r = 0; r < 4; ++r)
         k->setParameter(188 + 12 * r, 3.0f + static_cast<float>(r));
     k->setParameter(197, 0.75f);
+    // Recorder 1's stop short enough that its recording ends within the run, however the
+    // editor's thread below is scheduled.
+    k->setParameter(190, 0.8f);
 
     constexpr int kBlocks = 1500;
     std::atomic<bool> done{false};
@@ -141,6 +144,11 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
         (void)k->GetEtatAutomationRecord(r);
     }
     audio.join();
+    // A stop the engine posted after the editor's last pass still counts.
+    AKMessageQueueItem item;
+    while (k->DequeueEditorEvent(item))
+        if (item.type == 1)
+            ++stops;
 
     EXPECT_EQ(blocksDone.load(), kBlocks);
     EXPECT_EQ(nonFinite.load(), 0);
