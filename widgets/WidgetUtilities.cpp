@@ -1,5 +1,7 @@
 #include "WidgetUtilities.h"
 
+#include "CDrawContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -10,6 +12,18 @@ CColor MakeCColor(int r, int g, int b, int a)
 {
     return CColor{static_cast<unsigned char>(r), static_cast<unsigned char>(g), static_cast<unsigned char>(b),
                   static_cast<unsigned char>(a)};
+}
+
+void drawWindowTitle(CDrawContext* context, const char* title, const CRect& box, double maxRight)
+{
+    const CCoord width = context->getStringWidth(title);
+    if (width <= box.width())
+    {
+        context->drawString(title, box, false, kCenterText);
+        return;
+    }
+    const CCoord right = std::max(box.right, std::min(static_cast<CCoord>(maxRight), box.left + width + 2));
+    context->drawString(title, CRect(box.left, box.top, right, box.bottom), false, kLeftText);
 }
 
 float Hue_2_RGB(float m1, float m2, float h)

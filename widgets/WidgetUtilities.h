@@ -3,9 +3,16 @@
 #include "CColor.h"
 #include "CRect.h"
 
+class CDrawContext;
+
 // Small shared helpers of the widgets: colours, rectangles, the millisecond clock and the pointer.
 
 CColor MakeCColor(int r, int g, int b, int a);
+
+// A window's title in the context's font and colour, centred in its box. A title wider than the
+// box (our fonts run wider than those the windows were laid out for) starts at the box's left edge
+// and runs on up to maxRight instead, so that it is not cut at both ends.
+void drawWindowTitle(CDrawContext* context, const char* title, const CRect& box, double maxRight);
 
 // Hue, saturation and lightness, all 0 to 1, to a colour with alpha 0 (which draws opaque).
 CColor HSL2RGB(float h, float s, float l);
