@@ -91,8 +91,7 @@ ADoubleKnob::ADoubleKnob(AKnobStyle* style, InstrumentInterface* instrumentInter
 ADoubleKnob::~ADoubleKnob()
 {
     registrations.removeAll();
-    if (isFreqPopupShown())
-        freqPopup->getContainer()->getPanel()->hideWindow(freqPopup);
+    AHoverPopup::forget(freqPopup);
     delete freqPopup;
 }
 
@@ -114,10 +113,7 @@ int ADoubleKnob::frameOf(float value) const
 
 bool ADoubleKnob::isFreqPopupShown() const
 {
-    if (freqPopup == nullptr || freqPopup->getContainer() == nullptr)
-        return false;
-    APanel* shownOn = freqPopup->getContainer()->getPanel();
-    return shownOn != nullptr && shownOn->getWindow() == freqPopup;
+    return AHoverPopup::isShown(freqPopup);
 }
 
 float ADoubleKnob::getValue()
@@ -167,8 +163,7 @@ bool ADoubleKnob::mousePressed(int px, int py, int buttons)
 {
     if (!enabled || instrumentInterface == nullptr)
         return false;
-    hoverPending = false;
-    hoverStart = 0;
+    hover.cancel();
     const bool shift = (buttons & kShiftOrRight) != 0;
     const bool alt = (buttons & kAltBit) != 0;
 
@@ -248,19 +243,11 @@ void ADoubleKnob::showControlPopup()
     if (freqPopup == nullptr)
         freqPopup = new AOscFreqPopup(doubleName, instrumentInterface, parameterId, doubleSecondId);
     freqPopup->repaint();
-    if (isFreqPopupShown())
-        return;
-    const int px = getAbsolutePosX(true) <= kPopupMaxX ? x + width : x - freqPopup->getWidth();
-    const int py = getAbsolutePosY(true) <= kPopupMaxY ? y + height : y - freqPopup->getHeight();
-    freqPopup->setLocation(px, py);
-    panel->showWindow(freqPopup);
+    AHoverPopup::showBeside(this, freqPopup, kPopupMaxX, kPopupMaxY);
 }
 
 void ADoubleKnob::hideControlPopup()
 {
-    hoverPending = false;
-    hoverStart = 0;
-    APanel* panel = getContainingPanel();
-    if (panel != nullptr && freqPopup != nullptr)
-        panel->hideWindow(freqPopup);
+    hover.cancel();
+    AHoverPopup::hide(this, freqPopup);
 }

@@ -1,6 +1,7 @@
 #include "AKnob.h"
 
 #include "AControlPopup.h"
+#include "AHoverPopup.h"
 #include "AKnobStyle.h"
 #include "APanel.h"
 #include "CBitmap.h"
@@ -65,17 +66,13 @@ AKnob::AKnob(AKnobStyle* style, InstrumentInterface* instrumentInterface, int pa
 AKnob::~AKnob()
 {
     registrations.removeAll();
-    if (isPopupShown())
-        popup->getContainer()->getPanel()->hideWindow(popup);
+    AHoverPopup::forget(popup);
     delete popup;
 }
 
 bool AKnob::isPopupShown() const
 {
-    if (popup == nullptr || popup->getContainer() == nullptr)
-        return false;
-    APanel* shownOn = popup->getContainer()->getPanel();
-    return shownOn != nullptr && shownOn->getWindow() == popup;
+    return AHoverPopup::isShown(popup);
 }
 
 int AKnob::computeFrame(float value, int frameCount)
@@ -246,8 +243,7 @@ bool AKnob::mousePressed(int px, int py, int buttons)
     if (!enabled || instrumentInterface == nullptr)
         return false;
     dragged = false;
-    hoverPending = false;
-    hoverStart = 0;
+    hover.cancel();
 
     if (assignable && instrumentInterface->isLearningControl())
     {
@@ -368,11 +364,7 @@ bool AKnob::mouseMoved(int, int)
 {
     if (!enabled)
         return false;
-    if (!hoverPending && instrumentInterface != nullptr && instrumentInterface->isHoverPopupEnabled())
-    {
-        hoverPending = true;
-        hoverStart = getTimeMillis();
-    }
+    hover.pointerMoved(instrumentInterface);
     return true;
 }
 
@@ -384,13 +376,9 @@ bool AKnob::mouseExited()
 
 void AKnob::idle()
 {
-    const long now = getTimeMillis();
-    if (hoverPending && now - hoverStart > kHoverDelay)
-    {
+    if (hover.due())
         showControlPopup();
-        hoverPending = false;
-        hoverStart = 0;
-    }
+    const long now = getTimeMillis();
     if (springActive)
     {
         const long elapsed = now - springStartTime;
@@ -415,19 +403,11 @@ void AKnob::showControlPopup()
     if (popup == nullptr)
         popup = new AControlPopup(instrumentInterface, parameterId, secondId, relativeChoice1, relativeChoice2);
     popup->valueChanged();
-    if (isPopupShown())
-        return;
-    const int px = getAbsolutePosX(true) > kPopupMaxX ? x - popup->getWidth() : x + width;
-    const int py = getAbsolutePosY(true) > kPopupMaxY ? y - popup->getHeight() : y + height;
-    popup->setLocation(px, py);
-    panel->showWindow(popup);
+    AHoverPopup::showBeside(this, popup, kPopupMaxX, kPopupMaxY);
 }
 
 void AKnob::hideControlPopup()
 {
-    hoverPending = false;
-    hoverStart = 0;
-    APanel* panel = getContainingPanel();
-    if (panel != nullptr && popup != nullptr)
-        panel->hideWindow(popup);
+    hover.cancel();
+    AHoverPopup::hide(this, popup);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AAssignableComponent.h"
+#include "AHoverPopup.h"
 #include "AParameterReceptor.h"
 #include "ParameterRegistrations.h"
 
@@ -28,7 +29,7 @@ public:
     static constexpr float kNormalSensitivity = 128.0f;
     static constexpr float kFineSensitivity = 2000.0f;
     static constexpr float kWheelStep = 0.0625f;
-    static constexpr long kHoverDelay = 1000;
+    static constexpr long kHoverDelay = AHoverPopup::kHoverDelay;
     static constexpr long kSpringDuration = 200;
     // The popup goes left of a knob whose absolute x is past this, above one past kPopupMaxY.
     static constexpr int kPopupMaxX = 500;
@@ -126,8 +127,7 @@ protected:
     bool mixed = false;
     long lastClickTime = 0;
     bool clickedBefore = false;
-    long hoverStart = 0;
-    bool hoverPending = false;
+    AHoverPopup hover;
     AChoice* relativeChoice1 = nullptr;
     AChoice* relativeChoice2 = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ASlider.h"
 
 #include "AControlPopup.h"
+#include "AHoverPopup.h"
 #include "APanel.h"
 #include "ASliderStyle.h"
 #include "CBitmap.h"
@@ -59,17 +60,13 @@ ASlider::ASlider(ASliderStyle* style, InstrumentInterface* instrumentInterface, 
 ASlider::~ASlider()
 {
     registrations.removeAll();
-    if (isPopupShown())
-        popup->getContainer()->getPanel()->hideWindow(popup);
+    AHoverPopup::forget(popup);
     delete popup;
 }
 
 bool ASlider::isPopupShown() const
 {
-    if (popup == nullptr || popup->getContainer() == nullptr)
-        return false;
-    APanel* shownOn = popup->getContainer()->getPanel();
-    return shownOn != nullptr && shownOn->getWindow() == popup;
+    return AHoverPopup::isShown(popup);
 }
 
 // ---- values ---------------------------------------------------------------------------------------------
@@ -201,8 +198,7 @@ bool ASlider::mousePressed(int px, int py, int buttons)
     if (!enabled || instrumentInterface == nullptr)
         return false;
     dragged = false;
-    hoverPending = false;
-    hoverStart = 0;
+    hover.cancel();
     if (assignable && instrumentInterface->isLearningControl())
     {
         instrumentInterface->openLearnWindow(this, parameterId);
@@ -281,11 +277,7 @@ bool ASlider::mouseMoved(int, int)
 {
     if (!enabled)
         return false;
-    if (!hoverPending && instrumentInterface != nullptr && instrumentInterface->isHoverPopupEnabled())
-    {
-        hoverPending = true;
-        hoverStart = getTimeMillis();
-    }
+    hover.pointerMoved(instrumentInterface);
     return true;
 }
 
@@ -297,12 +289,8 @@ bool ASlider::mouseExited()
 
 void ASlider::idle()
 {
-    if (hoverPending && getTimeMillis() - hoverStart > kHoverDelay)
-    {
+    if (hover.due())
         showControlPopup();
-        hoverPending = false;
-        hoverStart = 0;
-    }
 }
 
 void ASlider::showControlPopup()
@@ -316,19 +304,11 @@ void ASlider::showControlPopup()
     if (popup == nullptr)
         popup = new AControlPopup(instrumentInterface, parameterId, -1);
     popup->valueChanged();
-    if (isPopupShown())
-        return;
-    const int px = getAbsolutePosX(true) > kPopupMaxX ? x - popup->getWidth() : x + width;
-    const int py = getAbsolutePosY(true) > kPopupMaxY ? y - popup->getHeight() : y + height;
-    popup->setLocation(px, py);
-    panel->showWindow(popup);
+    AHoverPopup::showBeside(this, popup, kPopupMaxX, kPopupMaxY);
 }
 
 void ASlider::hideControlPopup()
 {
-    hoverPending = false;
-    hoverStart = 0;
-    APanel* panel = getContainingPanel();
-    if (panel != nullptr && popup != nullptr)
-        panel->hideWindow(popup);
+    hover.cancel();
+    AHoverPopup::hide(this, popup);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AAssignableComponent.h"
+#include "AHoverPopup.h"
 #include "AParameterReceptor.h"
 #include "ParameterRegistrations.h"
 
@@ -27,7 +28,7 @@ public:
     static constexpr float kNormalSensitivity = 128.0f;
     static constexpr float kFineSensitivity = 2000.0f;
     static constexpr float kWheelStep = 0.0625f;
-    static constexpr long kHoverDelay = 1000;
+    static constexpr long kHoverDelay = AHoverPopup::kHoverDelay;
     static constexpr int kPopupMaxX = 500;
     static constexpr int kPopupMaxY = 400;
 
@@ -94,6 +95,5 @@ private:
     std::string name = "Unnamed slider";
     int highlight = -1;
     bool mixed = false;
-    long hoverStart = 0;
-    bool hoverPending = false;
+    AHoverPopup hover;
 };
