@@ -235,3 +235,54 @@ TEST_F(Gallery, TheLampStaysLitAHundredMillisecondsAfterTheKick)
     query(kAdvanceClock, nullptr, 1.0f);
     EXPECT_EQ(lampAfter("gallery-plugin-lamp-off.png"), dark);
 }
+
+TEST_F(Gallery, TheLearnButtonTogglesAndTheWindowsOpenWorkAndClose)
+{
+    const std::filesystem::path dir = KLEO_PNG_DIR;
+    std::filesystem::create_directories(dir);
+    juce::ScopedJuceInitialiser_GUI library;
+    auto render = [&](const char* name) {
+        query(kIdle);
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(query(kRenderPNG, const_cast<char*>(path.c_str())), 1);
+        return juce::ImageFileFormat::loadFrom(juce::File(path));
+    };
+    auto black = [](const juce::Image& image, juce::Rectangle<int> area) {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += image.getPixelAt(x, y).getBrightness() < 0.3f ? 1 : 0;
+        return n;
+    };
+    const juce::Rectangle<int> learnText(kLearnX + 2, kLearnY + 2, 124, 12);
+    const juce::Image before = render("gallery-plugin-learn.png");
+    click(kLearnX + 64, kLearnY + 8);
+    const juce::Image learning = render("gallery-plugin-learning.png");
+    EXPECT_GT(black(learning, learnText), black(before, learnText) + 20) << "\"Learning...\" replaces \"Learn\"";
+
+    // The key-range window: grey, with its range shaded; a click on its keyboard moves the range's
+    // lower end, its close box hides it.
+    const juce::Point<int> key(kKeysWindowX + 4 + 30, kKeysWindowY + 16 + 25);  // keyboard point (30, 25)
+    const juce::Colour under = before.getPixelAt(key.x, key.y);
+    click(kOpenKeysX + 30, kOpenY + 10);
+    const juce::Image shown = render("gallery-plugin-key-window.png");
+    EXPECT_EQ(shown.getPixelAt(kKeysWindowX + 300, kKeysWindowY + 6), juce::Colour(192, 192, 192));
+    EXPECT_EQ(shown.getPixelAt(key.x, key.y), juce::Colour(127, 127, 127)) << "below the range (C1)";
+    click(kKeysWindowX + 4 + 14, kKeysWindowY + 16 + 25);  // D0: the range starts there
+    const juce::Image moved = render("gallery-plugin-key-window-range.png");
+    EXPECT_EQ(moved.getPixelAt(key.x, key.y), juce::Colours::white) << "inside the range now";
+    click(kKeysWindowX + 505 + 6, kKeysWindowY + 2 + 6);
+    EXPECT_EQ(render("gallery-plugin-key-window-closed.png").getPixelAt(key.x, key.y), under);
+
+    // The popup window: its title bar and content, hidden by its close box.
+    const juce::Point<int> bar(kPopupWindowX + 150, kPopupWindowY + 6);
+    const juce::Point<int> inside(kPopupWindowX + 20, kPopupWindowY + 60);
+    click(kOpenPopupX + 30, kOpenY + 10);
+    const juce::Image popup = render("gallery-plugin-popup-window.png");
+    EXPECT_EQ(popup.getPixelAt(bar.x, bar.y), juce::Colour(192, 192, 192));
+    EXPECT_EQ(popup.getPixelAt(inside.x, inside.y), juce::Colour(30, 110, 120));
+    click(kPopupWindowX + kPopupWindowW - 16 + 6, kPopupWindowY + 4 + 6);
+    const juce::Image gone = render("gallery-plugin-popup-window-closed.png");
+    EXPECT_EQ(gone.getPixelAt(inside.x, inside.y), before.getPixelAt(inside.x, inside.y));
+    EXPECT_TRUE(calls().empty()) << "none of this reaches the host";
+}

@@ -10,9 +10,12 @@
 #include "ADisplay.h"
 #include "AFrame.h"
 #include "AKeyboard.h"
+#include "AKeyboardWindow.h"
 #include "AKnob.h"
 #include "ALamp.h"
+#include "ALearnButton.h"
 #include "APanel.h"
+#include "APopupWindow.h"
 #include "ASlider.h"
 #include "ASliderStyle.h"
 #include "ASwitch.h"
@@ -384,7 +387,7 @@ struct Entry
 // The gallery's layout: each control with its label under it. The buttons, choices, sliders,
 // switches and lamps take the lower half.
 constexpr Entry kLayout[] = {
-    {Entry::kDisplay, kTitle, -1, 20, 8, "Widget gallery: knobs, buttons, sliders, keys, displays"},
+    {Entry::kDisplay, kTitle, -1, 20, 8, "Widget gallery: one widget of each kind"},
     {Entry::kKnob, kPlainKnob, kKnobLinear, kKnobX[0], kKnobY, nullptr},
     {Entry::kDisplay, kLabel, -1, kKnobX[0] - 20, kKnobY + 42, "Drag / reset"},
     {Entry::kKnob, kClickStepKnob, kKnobClickStep, kKnobX[1], kKnobY, nullptr},
@@ -406,6 +409,9 @@ constexpr Entry kLayout[] = {
     {Entry::kLamp, kLampLook, 0, kLampX, kSwitchesY + 4, nullptr},
     {Entry::kDisplay, kLabel, -1, kLampX - 34, kSwitchesY + kSwitchHeight + 4, "Lit by kick"},
     {Entry::kDisplay, kLabel, -1, kRangeX - 10, kRangeY - 18, "Key range"},
+    {Entry::kDisplay, kLabel, -1, kLearnX + 24, kLearnY + 18, "Press: toggles"},
+    {Entry::kDisplay, kLabel, -1, kOpenKeysX - 5, kOpenY + 22, "Key window"},
+    {Entry::kDisplay, kLabel, -1, kOpenPopupX - 5, kOpenY + 22, "Popup window"},
 };
 
 // Writes the group's selection (the first selected button's user id) to an internal id.
@@ -435,6 +441,52 @@ public:
     void noteMaxClicked(int octave, int whiteKey, int black) override { keyboard->setMaxRange(octave, whiteKey, black); }
 };
 
+// The learn button toggles at each press; the two buttons below it open the key-range window
+// (whose clicks set the range it shows) and the popup window.
+class WindowOpener : public AButtonListener, public AKeyboardWindowListener
+{
+public:
+    APanel* panel = nullptr;
+    ALearnButton* learn = nullptr;
+    AButton* openKeys = nullptr;
+    AButton* openPopup = nullptr;
+    std::unique_ptr<AKeyboardWindow> keys;
+    std::unique_ptr<APopupWindow> popup;
+
+    void buttonPressed(AButton* b, int) override
+    {
+        if (b == learn)
+            learn->setStatus(1 - learn->getStatus());
+        else if (b == openKeys)
+            panel->showWindow(keys.get());
+        else if (b == openPopup)
+            panel->showWindow(popup.get());
+    }
+    void buttonReleased(AButton*) override {}
+    void noteMinClicked(int octave, int whiteKey, int black) override { keys->setMinRange(octave, whiteKey, black); }
+    void noteMaxClicked(int octave, int whiteKey, int black) override { keys->setMaxRange(octave, whiteKey, black); }
+};
+
+// The popup window's content: a strip of teal with a line of text.
+class PopupContent : public APanel
+{
+public:
+    PopupContent() : APanel(nullptr, nullptr) {}
+    void paintBack(CDrawContext* context, CRect& rect, const CPoint&, unsigned char alpha) override
+    {
+        context->setFillColor(CColor{30, 110, 120, alpha});
+        context->fillRect(rect);
+    }
+    void paintForeground(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char) override
+    {
+        const int left = static_cast<int>(rect.left - offset.x);
+        const int top = static_cast<int>(rect.top - offset.y);
+        context->setFontColor(kWhiteCColor);
+        context->setFont(kNormalFontSmall, 11, 0);
+        context->drawString("Window content", CRect(left, top + 10, left + width, top + 30), false, kCenterText);
+    }
+};
+
 // The root panel: a plain dark background.
 class GalleryPanel : public APanel
 {
@@ -458,6 +510,7 @@ struct GalleryEditor::Content
     AFrame* host = nullptr;
     std::unique_ptr<GroupWriter> groupWriter;
     std::unique_ptr<AButtonGroup> group;
+    WindowOpener opener;
 };
 
 GalleryEditor::GalleryEditor(AudioEffect* effect, VstInstInterface* plugin) : AEffGUIEditor(effect), plugin(plugin)
@@ -564,6 +617,26 @@ bool GalleryEditor::openIn(void* parentWindow, bool needWindow)
     content->range.keyboard = rangeKeyboard;
     panel->addComponent(rangeKeyboard);
 
+    // The learn button and the two windows with their openers.
+    WindowOpener& opener = content->opener;
+    opener.panel = panel;
+    opener.learn = new ALearnButton();
+    opener.learn->setLocation(kLearnX, kLearnY);
+    opener.learn->setListener(&opener);
+    panel->addComponent(opener.learn);
+    opener.openKeys = panel->CreateButton(0, kOpenKeysX, kOpenY);
+    opener.openKeys->setAuto(true);
+    opener.openKeys->setListener(&opener);
+    opener.openPopup = panel->CreateButton(0, kOpenPopupX, kOpenY);
+    opener.openPopup->setAuto(true);
+    opener.openPopup->setListener(&opener);
+    opener.keys = std::make_unique<AKeyboardWindow>(&opener);
+    opener.keys->setLocation(kKeysWindowX, kKeysWindowY);
+    opener.keys->setMinRange(1, 0, 0);
+    opener.keys->setMaxRange(6, 6, 0);
+    opener.popup = std::make_unique<APopupWindow>(new PopupContent(), "Popup window");
+    opener.popup->setBounds(kPopupWindowX, kPopupWindowY, kPopupWindowW, kPopupWindowH);
+
     content->host->setContentPanel(panel);
     content->frame->setBackgroundColor(CColor{40, 44, 52, 255});
     content->frame->addView(content->host);
@@ -574,6 +647,9 @@ void GalleryEditor::close()
 {
     if (content == nullptr)
         return;
+    // The windows leave the panel that may show them while it still exists.
+    content->opener.keys.reset();
+    content->opener.popup.reset();
     if (content->host != nullptr)
         content->host->close();
     // The frame releases the frame host, which deletes the panel and its widgets; the facades go

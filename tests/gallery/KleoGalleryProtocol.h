@@ -59,6 +59,19 @@ constexpr int kLampX = 650;
 constexpr int kSwitchWidth = 40;
 constexpr int kSwitchHeight = 20;
 constexpr int kLampSize = 13;
+// The learn button (128 × 16) and the buttons opening the key-range window and the popup window;
+// where the windows show (the key-range window is 521 × 58).
+constexpr int kLearnX = 30;
+constexpr int kLearnY = 200;
+constexpr int kOpenKeysX = 30;
+constexpr int kOpenPopupX = 120;
+constexpr int kOpenY = 250;
+constexpr int kKeysWindowX = 20;
+constexpr int kKeysWindowY = 282;
+constexpr int kPopupWindowX = 220;
+constexpr int kPopupWindowY = 180;
+constexpr int kPopupWindowW = 180;
+constexpr int kPopupWindowH = 80;
 // The key-range keyboard (513 × 30).
 constexpr int kRangeX = 20;
 constexpr int kRangeY = 360;
