@@ -24,6 +24,7 @@
 #include "InstrumentInterface.h"
 #include "VSTGUIJuce.h"
 #include "VstInstInterface.h"
+#include "WidgetBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,74 +132,49 @@ public:
     void CreateDisplayStyles() override { displayStyles.emplace_back(nullptr, 70, 14, 10, CColor{220, 224, 223, 255}, 1, 0); }
 };
 
-class Page : public APanel
+// The strips: a 31-frame knob and a two-row button (off, on), keyed by magenta.
+void drawArtwork()
 {
-public:
-    Page(InstrumentInterface* facade, GuiInterface* gui) : APanel(facade, gui) {}
-    ~Page() override { removeDeleteAllComponents(); }
-    void paintBack(CDrawContext* context, CRect& rect, const CPoint&, unsigned char alpha) override
+    juce::Image knobs(juce::Image::ARGB, kKnob, kKnob * kFrames, true);
     {
-        context->setFillColor(CColor{40, 44, 52, alpha});
-        context->fillRect(rect);
+        juce::Graphics g(knobs);
+        g.fillAll(juce::Colour(255, 0, 255));
+        for (int f = 0; f < kFrames; ++f)
+        {
+            const float y = static_cast<float>(f * kKnob);
+            g.setColour(juce::Colour(40, 90, 200).interpolatedWith(juce::Colour(240, 140, 30), f / (kFrames - 1.0f)));
+            g.fillEllipse(3.0f, y + 3.0f, kKnob - 6.0f, kKnob - 6.0f);
+        }
     }
-};
-
-struct Artwork
-{
-    juce::MemoryBlock pngs[2];
-    BitmapResource table[2];
-
-    Artwork()
+    juce::Image buttons(juce::Image::ARGB, 60, 40, true);
     {
-        juce::Image knobs(juce::Image::ARGB, kKnob, kKnob * kFrames, true);
-        {
-            juce::Graphics g(knobs);
-            g.fillAll(juce::Colour(255, 0, 255));
-            for (int f = 0; f < kFrames; ++f)
-            {
-                const float y = static_cast<float>(f * kKnob);
-                g.setColour(juce::Colour(40, 90, 200).interpolatedWith(juce::Colour(240, 140, 30), f / (kFrames - 1.0f)));
-                g.fillEllipse(3.0f, y + 3.0f, kKnob - 6.0f, kKnob - 6.0f);
-            }
-        }
-        juce::Image buttons(juce::Image::ARGB, 60, 40, true);
-        {
-            juce::Graphics g(buttons);
-            g.fillAll(juce::Colour(255, 0, 255));
-            g.setColour(juce::Colour(70, 76, 92));
-            g.fillRoundedRectangle(1.0f, 1.0f, 58.0f, 18.0f, 4.0f);
-            g.setColour(juce::Colour(230, 160, 40));
-            g.fillRoundedRectangle(1.0f, 21.0f, 58.0f, 18.0f, 4.0f);
-        }
-        pngs[0] = vstgui_juce::encodePNG(knobs);
-        pngs[1] = vstgui_juce::encodePNG(buttons);
-        table[0] = {kKnobStrip, static_cast<const unsigned char*>(pngs[0].getData()), pngs[0].getSize()};
-        table[1] = {kButtonStrip, static_cast<const unsigned char*>(pngs[1].getData()), pngs[1].getSize()};
-        BitmapResources::setTable(table, 2);
+        juce::Graphics g(buttons);
+        g.fillAll(juce::Colour(255, 0, 255));
+        g.setColour(juce::Colour(70, 76, 92));
+        g.fillRoundedRectangle(1.0f, 1.0f, 58.0f, 18.0f, 4.0f);
+        g.setColour(juce::Colour(230, 160, 40));
+        g.fillRoundedRectangle(1.0f, 21.0f, 58.0f, 18.0f, 4.0f);
     }
-};
+    kleo::bench::addArtwork(kKnobStrip, knobs);
+    kleo::bench::addArtwork(kButtonStrip, buttons);
+}
 
 struct ToolkitEditor
 {
-    juce::ScopedJuceInitialiser_GUI library;
-    Artwork art;
     FanOutPlugin plugin;
     BenchFacade facade{&plugin};
     BenchGui gui;
-    CFrame* frame = nullptr;
-    AFrame* host = nullptr;
-    Page* root = nullptr;
+    kleo::bench::EditorFrame editor{&facade, &gui};
+    kleo::bench::ColourPanel* root = nullptr;
     AKnob* dragged = nullptr;
 
     ToolkitEditor()
     {
-        BitmapManager::regist();
+        drawArtwork();
         facade.setGuiInterface(&gui);
         gui.setInstrumentInterface(&facade);
         plugin.gui = &gui;
-        frame = new CFrame(CRect(0, 0, 1016, 605), nullptr, nullptr);
-        host = new AFrame(CRect(0, 31, 1016, 605), nullptr, 0, nullptr, CPoint(0, 0), frame, &facade, &gui);
-        root = new Page(&facade, &gui);
+        root = new kleo::bench::ColourPanel(CColor{40, 44, 52, 255}, &facade, &gui);
         root->setBounds(0, 0, 1016, 574);
         for (int i = 0; i < 48; ++i)
         {
@@ -212,27 +188,10 @@ struct ToolkitEditor
             root->CreateButton(0, 20 + i * 62, 240)->setStatus(i % 2);
         for (int i = 0; i < 8; ++i)
             root->CreateChoice(0, 100 + i, 20 + i * 124, 280, 110, 20);
-        host->setContentPanel(root);
-        frame->addView(host);
-        settle();
-    }
-    ~ToolkitEditor()
-    {
-        frame->forget();
-        BitmapManager::unregist();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            host->idle(0, 0);
-            frame->idle();
-        }
+        editor.show(root);
     }
 };
 
-// Made once and kept to the end of the process: the GUI library is not stopped from a static
-// destructor.
 ToolkitEditor& editor()
 {
     static ToolkitEditor* e = new ToolkitEditor;
@@ -242,14 +201,8 @@ ToolkitEditor& editor()
 void BM_ToolkitPanelFullRepaint(benchmark::State& state)
 {
     ToolkitEditor& e = editor();
-    COffscreenContext* image = e.host->getOffscreen();
     for (auto _ : state)
-    {
-        e.root->repaint();
-        CRect dirty(-1, -1, -1, -1);
-        e.root->update(image, 0, 0, dirty);
-        benchmark::DoNotOptimize(dirty);
-    }
+        e.editor.repaintAll(e.root);
 }
 BENCHMARK(BM_ToolkitPanelFullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -258,12 +211,13 @@ BENCHMARK(BM_ToolkitPanelFullRepaint)->Unit(benchmark::kMillisecond);
 void BM_KnobDragStepThroughPluginAndFanOut(benchmark::State& state)
 {
     ToolkitEditor& e = editor();
-    e.settle();
-    COffscreenContext* image = e.host->getOffscreen();
+    e.editor.settle();
+    AFrame* host = e.editor.host;
+    COffscreenContext* image = host->getOffscreen();
     const int cx = e.dragged->getX() + kKnob / 2;
     const int cy = e.dragged->getY() + kKnob / 2 + 31;
     CPoint start(cx, cy);
-    e.host->onMouseDown(start, kLButton);
+    host->onMouseDown(start, kLButton);
     int offset = 0;
     int direction = -1;
     for (auto _ : state)
@@ -272,13 +226,13 @@ void BM_KnobDragStepThroughPluginAndFanOut(benchmark::State& state)
         if (offset <= -64 || offset >= 0)
             direction = -direction;
         CPoint p(cx, cy + offset);
-        e.host->onMouseMoved(p, kLButton);
+        host->onMouseMoved(p, kLButton);
         CRect dirty(-1, -1, -1, -1);
         e.root->update(image, 0, 0, dirty);
         benchmark::DoNotOptimize(dirty);
     }
     CPoint end(cx, cy + offset);
-    e.host->onMouseUp(end, kLButton);
+    host->onMouseUp(end, kLButton);
     // Where the drag left the knob's parameter: shows that the steps reached the plug-in.
     state.counters["value"] = e.plugin.values[0];
 }

@@ -12,6 +12,7 @@
 #include "CFrame.h"
 #include "COffscreenContext.h"
 #include "VSTGUIJuce.h"
+#include "WidgetBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,66 +76,40 @@ private:
     bool black;
 };
 
-class BenchPanel : public APanel
+using kleo::bench::ColourPanel;
+
+// The knob strip, drawn once and installed as resource kKnobStrip.
+void drawArtwork()
 {
-public:
-    explicit BenchPanel(CColor colour) : APanel(nullptr, nullptr), colour(colour) {}
-    ~BenchPanel() override { removeDeleteAllComponents(); }
-    void paintBack(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha) override
+    juce::Image strip(juce::Image::ARGB, kKnobSize, kKnobSize * kKnobFrames, true);
+    juce::Graphics g(strip);
+    g.fillAll(juce::Colour(255, 0, 255));
+    for (int f = 0; f < kKnobFrames; ++f)
     {
-        context->setFillColor(colour);
-        context->fillRect(rect);
+        const float y = static_cast<float>(f * kKnobSize);
+        g.setColour(juce::Colour(60, 64, 70));
+        g.fillEllipse(2.0f, y + 2.0f, kKnobSize - 4.0f, kKnobSize - 4.0f);
+        g.setColour(juce::Colours::white);
+        const float a = -2.4f + 4.8f * static_cast<float>(f) / (kKnobFrames - 1);
+        g.drawLine(20.0f, y + 20.0f, 20.0f + 15.0f * std::sin(a), y + 20.0f - 15.0f * std::cos(a), 2.0f);
     }
-
-private:
-    CColor colour;
-};
-
-// The artwork of the benchmark: a knob strip drawn once and installed as resource kKnobStrip.
-struct Artwork
-{
-    juce::MemoryBlock png;
-    BitmapResource table[1];
-
-    Artwork()
-    {
-        juce::Image strip(juce::Image::ARGB, kKnobSize, kKnobSize * kKnobFrames, true);
-        juce::Graphics g(strip);
-        g.fillAll(juce::Colour(255, 0, 255));
-        for (int f = 0; f < kKnobFrames; ++f)
-        {
-            const float y = static_cast<float>(f * kKnobSize);
-            g.setColour(juce::Colour(60, 64, 70));
-            g.fillEllipse(2.0f, y + 2.0f, kKnobSize - 4.0f, kKnobSize - 4.0f);
-            g.setColour(juce::Colours::white);
-            const float a = -2.4f + 4.8f * static_cast<float>(f) / (kKnobFrames - 1);
-            g.drawLine(20.0f, y + 20.0f, 20.0f + 15.0f * std::sin(a), y + 20.0f - 15.0f * std::cos(a), 2.0f);
-        }
-        png = vstgui_juce::encodePNG(strip);
-        table[0] = {kKnobStrip, static_cast<const unsigned char*>(png.getData()), png.getSize()};
-        BitmapResources::setTable(table, 1);
-    }
-};
+    kleo::bench::addArtwork(kKnobStrip, strip);
+}
 
 // The editor's frame with the frame host below the toolbar strip and the tree in it.
 struct EditorLike
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    Artwork art;
-    CFrame* frame = nullptr;
-    AFrame* host = nullptr;
-    BenchPanel* root = nullptr;
+    kleo::bench::EditorFrame editor;
+    ColourPanel* root = nullptr;
 
     EditorLike()
     {
-        BitmapManager::regist();
+        drawArtwork();
         CBitmap* strip = BitmapManager::getTransparentBitmap(kKnobStrip);
-        frame = new CFrame(CRect(0, 0, 1016, 605), nullptr, nullptr);
-        host = new AFrame(CRect(0, 31, 1016, 605), nullptr, 0, nullptr, CPoint(0, 0), frame, nullptr, nullptr);
-        root = new BenchPanel(CColor{41, 43, 42, 255});
+        root = new ColourPanel(CColor{41, 43, 42, 255});
         root->setBounds(0, -5, 1016, 579);
 
-        auto* page = new BenchPanel(CColor{50, 55, 60, 255});
+        auto* page = new ColourPanel(CColor{50, 55, 60, 255});
         page->setBounds(0, 0, 1016, 295);
         for (int i = 0; i < 96; ++i)
         {
@@ -149,7 +124,7 @@ struct EditorLike
         }
         root->addComponent(page);
 
-        auto* keys = new BenchPanel(CColor{30, 30, 32, 255});
+        auto* keys = new ColourPanel(CColor{30, 30, 32, 255});
         keys->setBounds(0, 300, 1016, 279);
         for (int k = 0; k < 61; ++k)
         {
@@ -164,25 +139,7 @@ struct EditorLike
         }
         root->addComponent(keys);
 
-        host->setContentPanel(root);
-        frame->addView(host);
-        settle();
-    }
-
-    ~EditorLike()
-    {
-        frame->forget();
-        BitmapManager::unregist();
-        BitmapResources::setTable(nullptr, 0);
-    }
-
-    void settle()
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            host->idle(0, 0);
-            frame->idle();
-        }
+        editor.show(root);
     }
 };
 
@@ -197,25 +154,19 @@ EditorLike& editor()
 void BM_FullRepaintOfTheEditorTree(benchmark::State& state)
 {
     EditorLike& e = editor();
-    COffscreenContext* image = e.host->getOffscreen();
     for (auto _ : state)
-    {
-        e.root->repaint();
-        CRect dirty(-1, -1, -1, -1);
-        e.root->update(image, 0, 0, dirty);
-        benchmark::DoNotOptimize(dirty);
-    }
+        e.editor.repaintAll(e.root);
 }
 BENCHMARK(BM_FullRepaintOfTheEditorTree)->Unit(benchmark::kMillisecond);
 
 void BM_IdleWithNothingDirty(benchmark::State& state)
 {
     EditorLike& e = editor();
-    e.settle();
+    e.editor.settle();
     for (auto _ : state)
     {
-        e.host->idle(100, 100);
-        e.frame->idle();
+        e.editor.host->idle(100, 100);
+        e.editor.frame->idle();
     }
 }
 BENCHMARK(BM_IdleWithNothingDirty)->Unit(benchmark::kMicrosecond);
@@ -228,7 +179,7 @@ void BM_CopyToTheScreen(benchmark::State& state)
     CRect none(-1, -1, -1, -1);
     CPoint source(0, 0);
     for (auto _ : state)
-        e.host->copyExclude(e.host->getOffscreen(), screen, destination, none, source);
+        e.editor.host->copyExclude(e.editor.host->getOffscreen(), screen, destination, none, source);
     screen->forget();
 }
 BENCHMARK(BM_CopyToTheScreen)->Unit(benchmark::kMicrosecond);
