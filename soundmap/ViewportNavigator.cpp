@@ -86,7 +86,14 @@ void ViewportNavigator::updateSnapshot()
     auto* content = m_viewport->getViewedComponent();
     if (content == nullptr || content->getWidth() <= 0 || content->getHeight() <= 0)
         return;
-    m_thumbnail = content->createComponentSnapshot(content->getLocalBounds(), false);
+    // The content's own painting, its children (the markers) left out, drawn straight at the
+    // navigator's size: a zoomed map is never copied whole.
+    juce::Image thumbnail(juce::Image::RGB, getWidth(), getHeight(), true);
+    juce::Graphics g(thumbnail);
+    g.addTransform(juce::AffineTransform::scale(static_cast<float>(getWidth()) / static_cast<float>(content->getWidth()),
+                                                static_cast<float>(getHeight()) / static_cast<float>(content->getHeight())));
+    content->paint(g);
+    m_thumbnail = thumbnail;
 }
 
 void ViewportNavigator::paint(juce::Graphics& g)

@@ -673,6 +673,16 @@ TEST_F(BrowserTest, RendersWithPixelProbes)
     // The navigator's red frame around the visible quarter... at zoom 1 the whole map: its edge.
     const auto frame = whole.getPixelAt(512 + 1, 30 + 30);
     EXPECT_GT(frame.getRed(), frame.getBlue() + 40);
+    // The thumbnail is the map's own painting: no marker in it, only the background.
+    const auto& thumb = browser.getMapNavigator().getThumbnail();
+    ASSERT_TRUE(thumb.isValid());
+    for (const auto& e : browser.getMapView().getPresetCache().getEntries())
+    {
+        const auto c = thumb.getPixelAt(static_cast<int>((e.x + 8) / 8), static_cast<int>((e.y + 8) / 8));
+        EXPECT_EQ(c, juce::Colour(40, 60, 90)) << e.name;
+        if (c != juce::Colour(40, 60, 90))
+            break;
+    }
     // The type selector's background and the name field's lime text somewhere in its box.
     EXPECT_EQ(whole.getPixelAt(512 + 2, 205 + 300), juce::Colour(0xff292b2a));
     bool lime = false;
