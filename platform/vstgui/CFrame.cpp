@@ -67,6 +67,9 @@ void CFrame::idle()
     checkMessageThread("CFrame::idle");
     if (inIdle)
         return;
+    // Input that the last idle's flush read ahead of the library comes first, as if the host's
+    // loop had handed it over.
+    x11DispatchQueuedEvents();
     inIdle = true;
     d->deliverPendingChoices();
     if (tooltipSupport)

@@ -63,4 +63,9 @@ bool x11AddToDesktop(juce::Component& component, void* parent);
 bool x11Reparent(juce::Component& component, void* parent);
 // Waits until the server has handled every request sent so far (what was painted is on screen).
 void x11Flush();
+// Hands the window events already read from the server (by a sync, or by the library waiting for
+// its own paints) to the library. The library dispatches X events only when the connection becomes
+// readable; events read ahead sit in Xlib's queue until something else arrives, so a released
+// button could wait for the next mouse move.
+void x11DispatchQueuedEvents();
 } // namespace vstgui_detail

@@ -2,6 +2,7 @@
 // only visible with this switch, set before its header comes in.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include "FramePeer.h"
 
@@ -93,5 +94,25 @@ void x11Flush()
         return;
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     juce::X11Symbols::getInstance()->xSync(display, False);
+}
+
+void x11DispatchQueuedEvents()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    int queued = 0;
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        queued = x->xEventsQueued(display, QueuedAlready);
+        connection = x->xConnectionNumber(display);
+    }
+    // The library's own handler for its connection: it takes the lock itself and reads until the
+    // queue is empty.
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(connection);
 }
 } // namespace vstgui_detail

@@ -18,6 +18,10 @@ set_target_properties(kleo_gallery_plugin PROPERTIES
 file(GLOB _kleo_gallery_tests CONFIGURE_DEPENDS ${_kleo_gallery_dir}/*Test.cpp)
 foreach(t ${_kleo_gallery_tests})
     get_filename_component(n ${t} NAME_WE)
+    # The test under X drives the editor host tool; without it there is nothing to run.
+    if(n STREQUAL "GalleryUnderXTest" AND NOT TARGET kleo_vst_editor)
+        continue()
+    endif()
     add_executable(${n} ${t})
     target_link_libraries(${n} PRIVATE kleo_test_support kleo_offline_host kleo_vstgui GTest::gtest_main GTest::gmock)
     target_include_directories(${n} PRIVATE ${_kleo_gallery_dir})
@@ -25,5 +29,10 @@ foreach(t ${_kleo_gallery_tests})
     target_compile_definitions(${n} PRIVATE
         KLEO_GALLERY_PLUGIN="$<TARGET_FILE:kleo_gallery_plugin>"
         KLEO_PNG_DIR="${CMAKE_CURRENT_BINARY_DIR}/png")
+    if(n STREQUAL "GalleryUnderXTest")
+        add_dependencies(${n} kleo_vst_editor)
+        target_compile_definitions(${n} PRIVATE KLEO_VST_EDITOR="$<TARGET_FILE:kleo_vst_editor>")
+    endif()
     gtest_discover_tests(${n} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endforeach()
+
