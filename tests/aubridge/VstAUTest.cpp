@@ -2,6 +2,7 @@
 // the probe plug-in (installed under the instrument's file name in a temporary plug-in folder): the
 // host callback, the dispatcher calls the bridge makes, MIDI at its frames, renders, parameters,
 // state before and after the plug-in exists, factory presets, and the audio path's allocations.
+#include "AllocationCounter.h"
 #include "BridgeProbeProtocol.h"
 #include "BridgeTestSupport.h"
 #include "KleoAUHost.h"
@@ -22,37 +23,6 @@
 #include <vector>
 
 extern "C" OSStatus kleoVarnAUEntry(ComponentParameters* params, void* storage);
-
-// Allocations made by the thread that armed the count.
-namespace
-{
-std::atomic<long> g_allocations{0};
-thread_local bool t_countAllocations = false;
-
-void* counted(std::size_t n) noexcept
-{
-    if (t_countAllocations)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* countedOrThrow(std::size_t n)
-{
-    if (void* p = counted(n))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return countedOrThrow(n); }
-void* operator new[](std::size_t n) { return countedOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace kleo::test;
 using namespace kleo::bridgeprobe;

@@ -1,6 +1,7 @@
 // With the editor open, the audio thread's notes and parameter changes reach the editor without
 // an allocation (or a lock) on that thread; the editor's next idle shows them.
 
+#include "AllocationCounter.h"
 #include "EditorTestSupport.h"
 #include "KleoVarnVpanel.h"
 
@@ -8,36 +9,6 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
-
-namespace
-{
-std::atomic<long> g_allocations{0};
-thread_local bool t_countAllocations = false;
-
-void* counted(std::size_t n) noexcept
-{
-    if (t_countAllocations)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* countedOrThrow(std::size_t n)
-{
-    if (void* p = counted(n))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return countedOrThrow(n); }
-void* operator new[](std::size_t n) { return countedOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace kleo::test;
 

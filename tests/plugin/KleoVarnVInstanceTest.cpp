@@ -2,6 +2,7 @@
 // show: the tempo from the host and from MIDI clock, the event queue's limits, the process lock,
 // half-built instances, the process-wide state, host detection and the editor-facing getters.
 #include "AEffEditor.h"
+#include "AllocationCounter.h"
 #include "ControlMapClient.h"
 #include "FakeVstHost.h"
 #include "KleoMessageThread.h"
@@ -36,41 +37,6 @@
 #include <vector>
 
 using namespace kleo::test;
-
-// Allocations made by the thread that armed the count: the audio path must make none.
-namespace
-{
-std::atomic<long> g_allocations{0};
-thread_local bool t_countAllocations = false;
-} // namespace
-
-namespace
-{
-void* counted(std::size_t n) noexcept
-{
-    if (t_countAllocations)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* countedOrThrow(std::size_t n)
-{
-    if (void* p = counted(n))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// Every plain form, so that whatever one of them allocates another frees consistently.
-void* operator new(std::size_t n) { return countedOrThrow(n); }
-void* operator new[](std::size_t n) { return countedOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {

@@ -1,5 +1,6 @@
 // A drag step of the morph (weights, the blend of four programmes, the automatable values sent to
 // a live instance) allocates nothing, nor does the map's search for the four nearest of 1,000.
+#include "AllocationCounter.h"
 #include "CMorpherComponent.h"
 #include "CPresetCacheEntry.h"
 #include "GeneratedLibrary.h"
@@ -9,41 +10,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-namespace
-{
-std::atomic<long> g_allocations{0};
-thread_local bool t_count = false;
-
-void* counted(std::size_t n) noexcept
-{
-    if (t_count)
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* countedOrThrow(std::size_t n)
-{
-    if (void* p = counted(n))
-        return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return countedOrThrow(n); }
-void* operator new[](std::size_t n) { return countedOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -79,10 +47,10 @@ TEST(MorphStepAllocationTest, ADragStepAllocatesNothing)
     }
     morpher.morphingPress({256.0f, 256.0f});
 
-    t_count = true;
+    t_countAllocations = true;
     for (int i = 0; i < 200; ++i)
         morpher.morphingMove({100.0f + static_cast<float>(i), 300.0f - static_cast<float>(i)});
-    t_count = false;
+    t_countAllocations = false;
     morpher.morphingRelease();
     EXPECT_EQ(g_allocations.load(), 0);
 }
