@@ -5,20 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 namespace
 {
-bool waitFor(const std::atomic<bool>& flag)
-{
-    // A generous limit: this waits for a behaviour, it does not measure a duration.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!flag.load() && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return flag.load();
-}
-
+// Woken by the timer's first callback. The minute only ends a hung run: this waits for a
+// behaviour, it does not measure a duration.
 class FlagTimer : public juce::Timer
 {
 public:
@@ -26,9 +17,11 @@ public:
     {
         stopTimer();
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-        fired = true;
+        fired.signal();
     }
-    std::atomic<bool> fired{ false };
+    bool waitUntilFired() { return fired.wait(60000); }
+
+    juce::WaitableEvent fired;
     std::atomic<bool> onMessageThread{ false };
 };
 
@@ -61,7 +54,7 @@ TEST(JuceStartupTest, RepeatedStartAndStopRunAMessageLoopEachTime)
         // Timers (the preferences' delayed save relies on them) fire on the loop's thread.
         FlagTimer timer;
         timer.startTimer(10);
-        EXPECT_TRUE(waitFor(timer.fired));
+        EXPECT_TRUE(timer.waitUntilFired());
         EXPECT_TRUE(timer.onMessageThread);
         timer.stopTimer();
 
