@@ -1,5 +1,6 @@
 #include "AutomationCurveEditWindow.h"
 
+#include "ACloseButton.h"
 #include "AutomationBigCurveEdit.h"
 #include "BitmapManager.h"
 #include "CBitmap.h"
@@ -15,7 +16,6 @@ constexpr int kPaneWidth = 364;
 constexpr int kPaneHeight = 168;
 constexpr int kCloseX = 424;
 constexpr int kCloseY = 13;
-constexpr int kCloseSize = 12;
 constexpr int kToolY = 29;
 constexpr int kToolX[7] = {186, 221, 257, 293, 328, 363, 398};
 constexpr int kFirstToolStyle = 5;
@@ -55,9 +55,10 @@ AutomationCurveEditWindow::AutomationCurveEditWindow(InstrumentInterface* instru
     addComponent(pane);
     pane->Resize(-1.0f, 1.0f, -1.0f, 1.0f, curve);
 
-    // The close mark is on the background: the box over it draws nothing.
-    closeButton = new AButton(nullptr, instrument);
-    closeButton->setBounds(kCloseX, kCloseY, kCloseSize, kCloseSize);
+    // The close mark is on the background: the box over it is an invisible hot zone.
+    closeButton = new ACloseButton();
+    closeButton->setDrawBox(false);
+    closeButton->setLocation(kCloseX, kCloseY);
     closeButton->setListener(this);
     closeButton->setUserId(kCloseId);
     closeButton->setName("Close");

@@ -4,6 +4,7 @@
 #include "AButtonGroup.h"
 #include "AWindow.h"
 
+class ACloseButton;
 class AutomationBigCurveEdit;
 class CBitmap;
 class GuiInterface;
@@ -49,14 +50,14 @@ public:
     AutomationBigCurveEdit* getPane() const { return pane; }
     AButtonGroup* getToolGroup() const { return tools; }
     AButton* getToolButton(int tool) const;
-    AButton* getCloseButton() const { return closeButton; }
+    ACloseButton* getCloseButton() const { return closeButton; }
     int getBackgroundNumber() const { return backgroundNumber; }
 
 private:
     AutomationBigCurveEdit* pane = nullptr;
     AButtonGroup* tools = nullptr;
     std::vector<AButton*> toolButtons;
-    AButton* closeButton = nullptr;
+    ACloseButton* closeButton = nullptr;
     CBitmap* background = nullptr;
     int backgroundNumber = kBackground;
 };

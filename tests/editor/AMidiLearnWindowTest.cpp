@@ -228,8 +228,9 @@ TEST_F(LearnWindowTest, TheFacadeOwnsTheWindowAndClosesOnlyIt)
     AMidiLearnWindow* first = facade->getLearnWindow();
     ASSERT_NE(first, nullptr);
 
-    // The user closes it: hidden, the learn pointed nowhere, still owned.
-    first->buttonPressed(first->getCloseButton(), 2);
+    // The user clicks its close box: hidden, the learn pointed nowhere, still owned.
+    press(first->getCloseButton(), 6, 6);
+    release(first->getCloseButton(), 6, 6);
     EXPECT_EQ(edit()->getMainPanel()->getWindow(), nullptr);
     EXPECT_EQ(client->getLearntParameter(), -1);
     EXPECT_EQ(facade->getLearnWindow(), first);

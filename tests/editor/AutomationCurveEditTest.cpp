@@ -4,6 +4,7 @@
 // the trails that follow the engine's playback, the window's buttons and its pictures.
 
 #include "AButton.h"
+#include "ACloseButton.h"
 #include "AutomationBigCurveEdit.h"
 #include "AutomationCurveEditWindow.h"
 #include "COffscreenContext.h"

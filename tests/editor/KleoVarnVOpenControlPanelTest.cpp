@@ -4,6 +4,7 @@
 // the registrations the page withdraws, and pictures of the page by section.
 
 #include "AButton.h"
+#include "ACloseButton.h"
 #include "AChoice.h"
 #include "AChoiceStyle.h"
 #include "AFrame.h"
@@ -392,6 +393,59 @@ TEST_F(OpenPageTest, TheCurveEditorWindowOpensFromTheViewAndTheRequestIds)
     }
     page->closeCurveWindow();
     EXPECT_EQ(edit()->getMainPanel()->getWindow(), nullptr);
+}
+
+// The close box is a hot zone over the mark the window's background draws: the mark shows in the
+// editor's picture, and a click on it through the frame hides the window (kept for the next
+// opening) without touching a parameter; a click beside it does nothing.
+TEST_F(OpenPageTest, TheCurveEditorsCloseBoxShowsAndClosesThroughTheFrame)
+{
+    open();
+    AutomationCurveEditWindow* window = page->getCurveWindow();
+    ASSERT_NE(window, nullptr);
+    KleoVarnVpanel* main = edit()->getMainPanel();
+    press(page->getCurveView(), 20, 20);
+    release(page->getCurveView(), 20, 20);
+    ASSERT_EQ(main->getWindow(), window);
+    ACloseButton* close = window->getCloseButton();
+    EXPECT_EQ(close->getX(), 424);
+    EXPECT_EQ(close->getY(), 13);
+    EXPECT_EQ(close->getWidth(), 12);
+    EXPECT_EQ(close->getHeight(), 12);
+    EXPECT_EQ(close->getUserId(), AutomationCurveEditWindow::kCloseId);
+
+    const juce::Image image = picture();
+    const int wx = window->getAbsolutePosX(true);
+    const int wy = window->getAbsolutePosY(true);
+    savePart(image, "curve-window", {wx - page->getAbsolutePosX(true), wy - page->getAbsolutePosY(true),
+                                     window->getWidth(), window->getHeight()});
+    // A white box with a dark frame and a dark cross through its middle.
+    const int cx = close->getAbsolutePosX(true);
+    const int cy = close->getAbsolutePosY(true);
+    EXPECT_GT(image.getPixelAt(cx + 6, cy + 2).getBrightness(), 0.9f) << "the box";
+    EXPECT_GT(image.getPixelAt(cx + 2, cy + 6).getBrightness(), 0.9f) << "the box";
+    EXPECT_LT(image.getPixelAt(cx + 6, cy + 6).getBrightness(), 0.5f) << "the cross";
+    EXPECT_LT(image.getPixelAt(cx + 4, cy + 4).getBrightness(), 0.5f) << "the cross";
+    EXPECT_LT(image.getPixelAt(cx + 6, cy).getBrightness(), 0.5f) << "the frame";
+    EXPECT_LT(image.getPixelAt(cx + 11, cy + 6).getBrightness(), 0.5f) << "the frame";
+
+    gestures();
+    press(window, 424 - 4, 13 + 6);
+    release(window, 424 - 4, 13 + 6);
+    EXPECT_EQ(main->getWindow(), window) << "beside the box";
+    press(close, 6, 6);
+    release(close, 6, 6);
+    EXPECT_EQ(main->getWindow(), nullptr);
+    EXPECT_EQ(page->getCurveWindow(), window);
+    EXPECT_TRUE(gestures().empty());
+
+    // Shown again by the view, it closes again.
+    press(page->getCurveView(), 20, 20);
+    release(page->getCurveView(), 20, 20);
+    ASSERT_EQ(main->getWindow(), window);
+    press(close, 1, 1);
+    release(close, 1, 1);
+    EXPECT_EQ(main->getWindow(), nullptr);
 }
 
 TEST_F(OpenPageTest, TheBandBringsBackTheFrontPage)
