@@ -19,6 +19,7 @@
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVTestSupport.h"
+#include "PluginSpecific.h"
 #include "PresetTree.h"
 #include "ToolbarDialogs.h"
 #include "VSTGUIJuce.h"
@@ -26,8 +27,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -68,6 +71,14 @@ std::vector<std::string> titles(const COptionMenu* menu)
     for (long i = 0; i < menu->getNbEntries(); ++i)
         out.push_back(std::string(menu->isCheckEntry(i) ? "*" : "") + menu->getItem(i)->getTitle());
     return out;
+}
+
+// Whether a menu has an entry of this title, checked or not.
+bool holds(const COptionMenu* menu, const std::string& title)
+{
+    const auto list = titles(menu);
+    return std::find(list.begin(), list.end(), title) != list.end()
+           || std::find(list.begin(), list.end(), "*" + title) != list.end();
 }
 
 class ToolbarTest : public EditorTest
@@ -680,6 +691,137 @@ TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
     press(5008);
     EXPECT_EQ(edit()->getGuiFacade()->getPage(), 0);
     EXPECT_EQ(page->getBackground(), BitmapManager::getBitmap(150));
+}
+
+// ---- other instances and other processes ------------------------------------------------------------------------
+
+// Two instances of one process share the tree: what one instance's toolbar changes, the other's
+// menus show after its next idle, and that instance stays on its own preset even when the change
+// moves its bank to another place in the list.
+TEST_F(ToolbarTest, AnotherInstancesChangeReachesTheMenusAtTheNextIdle)
+{
+    openFour();
+    go(3, 0, 0);  // U1 / Keys / k1
+    const std::vector<std::string> before = titles(bar->getBankMenu());
+    ASSERT_EQ(before, (std::vector<std::string>{"F0", "F1", "-", "U0", "*U1", "-", "All", "-", "New bank ...", "-",
+                                                "Delete bank \"U1\""}));
+
+    std::unique_ptr<KleoVarnV> other(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
+    ASSERT_NE(other, nullptr);
+    auto* otherEdit = dynamic_cast<KleoVarnVEdit*>(other->getEditor());
+    ASSERT_NE(otherEdit, nullptr);
+    ASSERT_TRUE(otherEdit->openOffscreen());
+    KleoVarnVBar* otherBar = otherEdit->getToolbar();
+    KleoVarnVInterface* otherFacade = otherEdit->getInstrumentFacade();
+    otherFacade->SetIndicePreset(2, 0, 0);  // U0 / Leads / l1
+    otherBar->buildMenuBanks();
+    otherBar->updatePresetDisplay();
+
+    // The other instance renames U0 to a name that sorts after U1, then saves into a new preset.
+    auto* bankName = dynamic_cast<CTextEdit*>(otherBar->getControl(5001));
+    ASSERT_NE(bankName, nullptr);
+    bankName->setText("Zed");
+    otherBar->valueChanged(bankName);
+    EXPECT_TRUE(bar->isRebuildRequested());
+    EXPECT_EQ(titles(bar->getBankMenu()), before) << "nothing rebuilt before the idle";
+    idle();
+    EXPECT_FALSE(bar->isRebuildRequested());
+    EXPECT_EQ(titles(bar->getBankMenu()), (std::vector<std::string>{"F0", "F1", "-", "*U1", "Zed", "-", "All", "-",
+                                                                     "New bank ...", "-", "Delete bank \"U1\""}));
+    EXPECT_EQ(at(), (std::vector<long>{2, 0, 0})) << "still U1 / Keys / k1";
+    EXPECT_EQ(std::string(textEdit(5001)->getText()), "U1");
+
+    const long presetsBefore = facade->GetNbrInstrument(2, 0);
+    otherFacade->SetIndicePreset(2, 0, 0);  // U1 / Keys / k1 for the other instance too
+    otherBar->buildMenuBanks();
+    otherBar->updatePresetDisplay();
+    COptionMenu* newPreset = otherBar->getShownPresetMenu();
+    ASSERT_NE(newPreset, nullptr);
+    long entry = -1;
+    for (long i = 0; i < newPreset->getNbEntries(); ++i)
+        if (std::string(newPreset->getItem(i)->getTitle()) == "New preset ...")
+            entry = i;
+    ASSERT_GE(entry, 0);
+    newPreset->choose(newPreset, entry);
+    ASSERT_EQ(facade->GetNbrInstrument(2, 0), presetsBefore + 1);
+    // The new preset takes a name of its own and its place in the sorted list.
+    std::string made;
+    for (long i = 0; i < facade->GetNbrInstrument(2, 0); ++i)
+    {
+        char text[32] = {};
+        facade->GetNomInstrument(text, i, 2, 0);
+        if (std::string(text) != "k1")
+            made = text;
+    }
+    ASSERT_FALSE(made.empty());
+    EXPECT_FALSE(holds(bar->getShownPresetMenu(), made));
+    idle();
+    EXPECT_TRUE(holds(bar->getShownPresetMenu(), made)) << made;
+    EXPECT_TRUE(holds(bar->getShownPresetMenu(), "*k1")) << "the check mark stays on its own preset";
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "k1");
+
+    other.reset();
+}
+
+// Another process sharing the library leaves this process a modified marker when it changes the
+// tree; the editor polls for it at the 2nd idle and every 42nd after, and the toolbar rebuilds its
+// menus at the idle after the poll (the poll comes after the toolbar's own idle step). Between
+// polls nothing is rebuilt. The other process is played by a second tree on the same folders.
+TEST_F(ToolbarTest, AnotherProcessChangeIsSeenAtThe2nd44thAnd86thIdle)
+{
+    openFour();  // no process announced itself yet: this one is session 1
+    go(3, 0, 0);
+    ASSERT_EQ(plugin->GetPresetTree()->GetSessionNumber(), 1);
+    // Running markers as two processes announcing themselves would leave them (nothing in the
+    // plug-in writes them); the other process's tree then counts two sessions and marks this one.
+    TempDataFolder::writeFile(temp.dataFolder() / "kleovarn V" / "running1", "");
+    TempDataFolder::writeFile(temp.dataFolder() / "kleovarn V" / "running2", "");
+    PluginSpecific otherProduct = PluginSpecific::makeProductRecord();
+    PresetTree otherTree(&otherProduct);
+    ASSERT_NE(otherTree.GetSessionNumber(), 1);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int seenAt;  // the poll that finds the marker
+        std::function<bool()> shown;
+    };
+    char sub[24] = "Strings";
+    char preset[24] = "s1";
+    char bank[24] = "Other";
+    char added[24] = "k2";
+    const Step steps[] = {
+        {"a bank renamed", [&] { ASSERT_EQ(otherTree.EcritureNomFichier("Zed", otherTree.SearchBankName("U0")), 0); },
+         2, [&] { return holds(bar->getBankMenu(), "Zed") && !holds(bar->getBankMenu(), "U0"); }},
+        {"a preset added",
+         [&] { ASSERT_EQ(otherTree.CreerRepertoireInstrument(added, otherTree.SearchBankName("U1"), 0, 24), 0); },
+         44, [&] { return holds(bar->getShownPresetMenu(), "k2"); }},
+        {"a bank added", [&] { ASSERT_EQ(otherTree.CreerRepertoireFichier(bank, sub, preset, 24), 0); }, 86,
+         [&] { return holds(bar->getBankMenu(), "Other"); }},
+    };
+    int idles = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.change();
+        while (idles < step.seenAt)
+        {
+            idle();
+            ++idles;
+            if (idles < step.seenAt)
+            {
+                ASSERT_FALSE(bar->isRebuildRequested()) << "idle " << idles;
+            }
+        }
+        EXPECT_TRUE(bar->isRebuildRequested()) << "the tree reloaded at idle " << idles;
+        EXPECT_FALSE(step.shown()) << "the menus wait for the next idle";
+        idle();
+        ++idles;
+        EXPECT_TRUE(step.shown()) << "idle " << idles;
+        EXPECT_EQ(std::string(textEdit(5001)->getText()), "U1") << "still on its own preset";
+        EXPECT_EQ(std::string(textEdit(5003)->getText()), "k1");
+    }
 }
 
 TEST_F(ToolbarTest, TheStripDrawnHeadless)
