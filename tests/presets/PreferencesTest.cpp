@@ -1,14 +1,15 @@
+#include "MessageLoop.h"
 #include "TempDataFolder.h"
 #include "juce_kleoPreferencesManagerImplementation.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace
 {
+using kleo::test::pumpMessagesUntil;
 using kleo::test::TempDataFolder;
 using Prefs = juce_kleoPreferencesManagerImplementation;
 
@@ -40,15 +41,6 @@ protected:
     std::filesystem::path path = temp.configRoot() / "Kleovarn V" / "Kleovarn Trelline.prefs";
     juce::File file{ juce::String(path.string()) };
 
-    // Pumps the message loop until the predicate holds; the limit only stops a broken test.
-    template <typename Pred>
-    bool pumpUntil(Pred pred)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!pred() && std::chrono::steady_clock::now() < limit)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return pred();
-    }
     void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
     std::string content() const { return TempDataFolder::readFile(path); }
 };
@@ -98,7 +90,7 @@ TEST_F(PreferencesTest, AMissingFileIsCreatedAndAnAbsentKeyStoresItsDefault)
     EXPECT_FALSE(prefs.isSavePending());
     EXPECT_EQ(prefs.getPrefIntValue("skin", 0), 0);
     EXPECT_TRUE(prefs.isTimerRunning());
-    EXPECT_TRUE(pumpUntil([&] { return content() == "skin:0\n"; }));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return content() == "skin:0\n"; }));
     EXPECT_FALSE(prefs.isSavePending());
 }
 
@@ -117,7 +109,7 @@ TEST_F(PreferencesTest, SeveralQuickChangesGiveOneSave)
     EXPECT_TRUE(prefs.isTimerRunning());
     EXPECT_EQ(content(), "skin:0\n"); // nothing written until the delay has passed
 
-    EXPECT_TRUE(pumpUntil([&] { return content() != "skin:0\n"; }));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return content() != "skin:0\n"; }));
     EXPECT_EQ(content(), "skin:2\nother:x\n");
     EXPECT_FALSE(prefs.isTimerRunning());
 

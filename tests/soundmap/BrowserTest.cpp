@@ -12,6 +12,7 @@
 #include "CPresetMapComponent.h"
 #include "FakeMapSupport.h"
 #include "MapBuilderSettings.h"
+#include "MessageLoop.h"
 #include "PluginSpecific.h"
 #include "SoundMapDialogs.h"
 #include "SoundMapTestSupport.h"
@@ -129,13 +130,6 @@ protected:
         out.deleteFile();
         juce::FileOutputStream stream(out);
         juce::PNGImageFormat().writeImageToStream(image, stream);
-    }
-    // Runs the message loop until `done` (the broadcasts are asynchronous).
-    static bool pumpUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 2000 && !done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-        return done();
     }
 };
 
@@ -309,7 +303,7 @@ TEST_F(BrowserTest, MorpherPressOnAPointLoadsThatSnapshot)
     morpher.addActionListener(&catcher);
     morpher.buttonClicked(&morpher.getMarker(3));
     morpher.buttonClicked(&morpher.getMarker(0));
-    ASSERT_TRUE(pumpUntil([&] { return sent.size() >= 2; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return sent.size() >= 2; }));
     morpher.removeActionListener(&catcher);
     EXPECT_EQ(sent, (std::vector<juce::String>{"FW", "FN"}));
 
@@ -574,7 +568,7 @@ TEST_F(BrowserTest, ToolbarCommandsShiftClicksAndTheirIgnoredCases)
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys(juce::ModifierKeys::shiftModifier);
     bar.buttonClicked(bar.snapSouthButton);
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
-    ASSERT_TRUE(pumpUntil([&] { return sent.size() >= 2; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return sent.size() >= 2; }));
     EXPECT_EQ(sent, (std::vector<juce::String>{"FS", "fs"}));
     bar.removeActionListener(&catcher);
 

@@ -7,6 +7,7 @@
 #include "FakeMapSupport.h"
 #include "IPresetSelector.h"
 #include "IUserDialogs.h"
+#include "MessageLoop.h"
 #include "PluginSpecific.h"
 #include "TempDataFolder.h"
 #include "UserDialogs.h"
@@ -201,9 +202,9 @@ TEST_F(MapViewTest, APressLoadsTheFourNearestAndTheBlendUnderOneSilence)
     EXPECT_NEAR(FakeSupport::word(support.live, 0), sum / wsum, 1e-3f);
     EXPECT_TRUE(selector.chosen.empty());
 
-    // A click on a marker chooses its preset.
+    // A click on a marker chooses its preset (the click is delivered through the message loop).
     marker(view, 4).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !selector.chosen.empty(); }));
     ASSERT_EQ(selector.chosen.size(), 1u);
     EXPECT_EQ(selector.chosen[0]->presetId, 50);
 }

@@ -6,12 +6,12 @@
 #include "CPresetCache.h"
 #include "MapBuilderSettings.h"
 #include "MapRig.h"
+#include "MessageLoop.h"
 #include "PresetMapBuilder.h"
 #include "PrivateXServer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 // The GUI library leaves X errors to the host inside a plug-in; with none here, Xlib's default
@@ -29,16 +29,6 @@ using namespace kleo::test;
 int ignoreXError(void*, void*)
 {
     return 0;
-}
-
-// Runs the message loop until `done` holds (a generous limit only guards against a hang).
-template <class Done>
-bool pumpUntil(Done done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done() && std::chrono::steady_clock::now() < limit)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return done();
 }
 
 // Asks a condition on the message thread until it holds, then acts once.
@@ -108,7 +98,7 @@ public:
         // Whatever was posted runs before the objects it names go.
         bool flushed = false;
         juce::MessageManager::callAsync([&] { flushed = true; });
-        pumpUntil([&] { return flushed; });
+        pumpMessagesUntil([&] { return flushed; });
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 
@@ -170,7 +160,7 @@ TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessag
         // The map view then closes the sound map, on this thread.
         r.soundMap.closeSoundMap();
     });
-    ASSERT_TRUE(pumpUntil([&] { return finished; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return finished; }));
     editor.drain();
 
     EXPECT_TRUE(photographed);
@@ -224,7 +214,7 @@ TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
         userCancelled = cancelled;
         finished = true;
     });
-    ASSERT_TRUE(pumpUntil([&] { return finished; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return finished; }));
 
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(userCancelled);
