@@ -34,9 +34,12 @@ TEST(MapBuildAudioTest, TheWalkSilencesTheAudioAndTheNextNoteSounds)
 
     auto plugin = makeInstance();
     ASSERT_NE(plugin, nullptr);
+    // Counts are taken before each note: the render thread runs free, and blocks rendered before
+    // the note (however many the scheduler lets through) must not count as blocks after it.
     RenderThread render(*plugin);
+    const long beforeNote = render.count();
     render.noteOn(60);
-    render.waitFor(8);
+    render.waitFor(beforeNote + 8);
     {
         const auto before = render.blocks();
         EXPECT_GT(before.back().rms, 0.01) << "the held note sounds before the walk";
@@ -61,8 +64,8 @@ TEST(MapBuildAudioTest, TheWalkSilencesTheAudioAndTheNextNoteSounds)
     EXPECT_EQ(plugin->getProcessLock()->load(), 0);
 
     render.gate(false);
-    render.noteOn(64);
     const long afterWalk = render.count();
+    render.noteOn(64);
     render.waitFor(afterWalk + 8);
     render.stop();
     const auto blocks = render.blocks();
