@@ -156,6 +156,10 @@ struct COscillateur::Voice
     double inc = 0.0;
     double wrapThreshold = 0.0;
     double pulseThreshold = 0.0;
+    // What inc, Ph and the thresholds were last computed from.
+    int64_t geometryP = -1;
+    float geometryWidth = -1.0f;
+    int geometryOs = 0;
 
     // Generator.
     double phi = 0.5;  // runs from +0.5 down towards -0.5 within a cycle
@@ -511,6 +515,7 @@ void COscillateur::ReInitVoie(int v)
     vc.Ph = 0;
     vc.wrapThreshold = vc.inc / 2 - 0.5;
     vc.pulseThreshold = 0.5 + vc.inc / 2;
+    vc.geometryP = -1;
     vc.triNext = vc.write;
     vc.syncSnapshotValid = false;
     std::fill(std::begin(vc.syncConsumed), std::end(vc.syncConsumed), false);
@@ -638,6 +643,14 @@ void COscillateur::PrepareSyncWindow(Voice& vc)
     const BufferAudio* m = vc.sync;
     if (m == nullptr || m->positions() == nullptr)
         return;
+    if (vc.syncReceived == 0 && vc.syncInForce == 0)
+    {
+        // Nothing reads the window while no sync is wanted or in force (the mode in force
+        // only ever takes the received one); when one is wanted again it starts afresh, as
+        // after a voice's re-initialisation.
+        vc.syncSnapshotValid = false;
+        return;
+    }
     const long g = static_cast<long>(m->history);
     const long n = static_cast<long>(m->length);
     if (g < 0 || n < kSyncExtraHistory || kSyncExtraHistory + g + n > kSyncWindow)
@@ -800,10 +813,19 @@ void COscillateur::CalculParametres(Voice& vc)
     // 64-bit steps: a 1e-6 Hz period at 96 kHz is about 2e14 steps.
     const double steps = static_cast<double>(m_sampleRate) * os * vc.period + 0.5;
     vc.P = std::max<int64_t>(1, static_cast<int64_t>(std::min(steps, 4e18)));
-    vc.inc = os / static_cast<double>(vc.P);
-    vc.Ph = static_cast<int64_t>(static_cast<double>(vc.P) * vc.widthInUse + 0.5);
-    vc.wrapThreshold = vc.inc / 2 - 0.5;
-    vc.pulseThreshold = 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) + vc.inc / 2;
+    // The slow drift moves the frequency at every chunk, but a whole table step of period
+    // is rare: the rest of the geometry (and its divisions) follows from P, the width and the
+    // oversampling alone.
+    if (vc.P != vc.geometryP || vc.widthInUse != vc.geometryWidth || os != vc.geometryOs)
+    {
+        vc.inc = os / static_cast<double>(vc.P);
+        vc.Ph = static_cast<int64_t>(static_cast<double>(vc.P) * vc.widthInUse + 0.5);
+        vc.wrapThreshold = vc.inc / 2 - 0.5;
+        vc.pulseThreshold = 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) + vc.inc / 2;
+        vc.geometryP = vc.P;
+        vc.geometryWidth = vc.widthInUse;
+        vc.geometryOs = os;
+    }
     if (vc.resetPending)
     {
         vc.wasReset = true;
@@ -1321,10 +1343,83 @@ int COscillateur::SteadySpan(Voice& vc, int i, int n, bool sync, double masterQu
                              : SteadySpanOf<false, false, true>(vc, i, n, masterQuarter);
     }
     if (m_sawNeeded)
-        return m_pulseNeeded ? SteadySpanOf<true, true, false>(vc, i, n, masterQuarter)
-                             : SteadySpanOf<true, false, false>(vc, i, n, masterQuarter);
-    return m_pulseNeeded ? SteadySpanOf<false, true, false>(vc, i, n, masterQuarter)
-                         : SteadySpanOf<false, false, false>(vc, i, n, masterQuarter);
+        return m_pulseNeeded ? FreeSpanOf<true, true>(vc, i, n) : FreeSpanOf<true, false>(vc, i, n);
+    return m_pulseNeeded ? FreeSpanOf<false, true>(vc, i, n) : FreeSpanOf<false, false>(vc, i, n);
+}
+
+template <bool kSaw, bool kPulse>
+int COscillateur::FreeSpanOf(Voice& vc, int i, int n)
+{
+    // SteadySpanOf without sync, taken apart: only the phase is a chain from one sample to
+    // the next, so one loop carries it (with the sawtooth values it gives) up to the threshold
+    // and then for the samples a pending edge still waits, and the pulse level and the cycle
+    // positions follow over the same run as plain vector loops. The values written, and the
+    // state left, are the same.
+    const int64_t os = m_table.oversampling;
+    const int64_t q = m_table.quarter;
+    const double inc = vc.inc;
+    const double threshold = vc.high ? vc.pulseThreshold : vc.wrapThreshold;
+    const float pulseLevel = static_cast<float>(vc.pulseLevel);
+    double phi = vc.phi;
+    int64_t pos = vc.pos;
+    int64_t write = vc.write;
+    int edge = vc.edgeState;
+    int64_t counter = vc.edgeCounter;
+    while (i < n && !(edge == 1 && counter >= q))
+    {
+        // A run stops at the end of the ring.
+        const long start = static_cast<long>(write & m_ringMask);
+        const int room = static_cast<int>(std::min<long>(n - i, m_ringSize - start));
+        float* const saw = vc.saw + start;
+        int k = 0;
+        if (edge == 0)
+        {
+            while (k < room)
+            {
+                phi -= inc;
+                if constexpr (kSaw)
+                    saw[k] += static_cast<float>(phi);
+                ++k;
+                if (phi <= threshold)
+                {
+                    edge = 1;
+                    counter = 1;  // the crossing sample counts
+                    break;
+                }
+            }
+        }
+        if (edge == 1)
+        {
+            // The samples before the one on which the edge fires.
+            const int wait = static_cast<int>(std::clamp<int64_t>(q - counter, 0, room - k));
+            for (int e = 0; e < wait; ++e)
+            {
+                phi -= inc;
+                if constexpr (kSaw)
+                    saw[k + e] += static_cast<float>(phi);
+            }
+            k += wait;
+            counter += wait;
+        }
+        if constexpr (kPulse)
+        {
+            float* __restrict pulse = vc.pulse + start;
+            for (int j = 0; j < k; ++j)
+                pulse[j] += pulseLevel;
+        }
+        int64_t* __restrict cycles = vc.cyclePos + start;
+        for (int j = 0; j < k; ++j)
+            cycles[j] = pos + (j + 1) * os;
+        pos += k * os;
+        write += k;
+        i += k;
+    }
+    vc.phi = phi;
+    vc.pos = pos;
+    vc.write = write;
+    vc.edgeState = edge;
+    vc.edgeCounter = counter;
+    return i;
 }
 
 template <bool kSaw, bool kPulse, bool kSync>
@@ -1472,7 +1567,6 @@ void COscillateur::SortieEch(int v)
     Voice& vc = m_voices[v];
     float* o = vc.audio.samples;
     std::memmove(o - m_guard, o + m_blockLength - m_guard, sizeof(float) * static_cast<size_t>(m_guard));
-    const int64_t r = m_readPosition;
     bool wrote = false;
 
     if (m_triangleOn)
@@ -1480,8 +1574,7 @@ void COscillateur::SortieEch(int v)
         WaveOut(vc.triOut, vc.triLevelOut, vc.triTarget, m_triLevelCoefficient, 1.0f, true, o);
         wrote = true;
         // The triangle reads the sawtooth ring for its shape: it is cleared behind the reader.
-        for (long k = 0; k < m_blockLength; ++k)
-            vc.saw[static_cast<size_t>((r - m_lookAhead + k) & m_ringMask)] = 0.0f;
+        ClearBehindReader(vc.saw);
     }
     if (m_pulseNeeded)
     {
@@ -1492,19 +1585,14 @@ void COscillateur::SortieEch(int v)
     {
         WaveOut(vc.saw, vc.sawLevel, vc.sawTarget, m_levelCoefficient, vc.polarity, !wrote, o);
         wrote = true;
-        for (long k = 0; k < m_blockLength; ++k)
-            vc.saw[static_cast<size_t>((r - m_lookAhead + k) & m_ringMask)] = 0.0f;
+        ClearBehindReader(vc.saw);
     }
     if (vc.cycleUsers > 0)
         SortieSynchro(vc);
     if (m_pulseNeeded || m_triangleOn)
     {
-        for (long k = 0; k < m_blockLength; ++k)
-        {
-            const size_t ix = static_cast<size_t>((r - m_lookAhead + k) & m_ringMask);
-            vc.pulse[ix] = 0.0f;
-            vc.triPulse[ix] = 0.0f;
-        }
+        ClearBehindReader(vc.pulse);
+        ClearBehindReader(vc.triPulse);
     }
 
     if (wrote)
@@ -1525,9 +1613,20 @@ void COscillateur::SortieSynchro(Voice& vc)
     vc.cycles.period = static_cast<float>(vc.period);
     int64_t* c = vc.cycles.positions();
     std::memmove(c - m_guard, c + m_blockLength - m_guard, sizeof(int64_t) * static_cast<size_t>(m_guard));
-    const int64_t r = m_readPosition;
-    for (long k = 0; k < m_blockLength; ++k)
-        c[k] = vc.cyclePos[static_cast<size_t>((r + k) & m_ringMask)];
+    // The block's positions, in at most two contiguous runs of the ring.
+    const long start = static_cast<long>(m_readPosition & m_ringMask);
+    const long firstRun = std::min<long>(m_blockLength, m_ringSize - start);
+    std::copy(vc.cyclePos + start, vc.cyclePos + start + firstRun, c);
+    std::copy(vc.cyclePos, vc.cyclePos + (m_blockLength - firstRun), c + firstRun);
+}
+
+void COscillateur::ClearBehindReader(float* ring) const
+{
+    // The block that left the ring a look-ahead ago, in at most two contiguous runs.
+    const long start = static_cast<long>((m_readPosition - m_lookAhead) & m_ringMask);
+    const long firstRun = std::min<long>(m_blockLength, m_ringSize - start);
+    std::fill(ring + start, ring + start + firstRun, 0.0f);
+    std::fill(ring, ring + (m_blockLength - firstRun), 0.0f);
 }
 
 BufferAudio* COscillateur::GetAdrOutput(long kind, long voice)

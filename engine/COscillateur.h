@@ -128,6 +128,8 @@ private:
     int SteadySpan(Voice& vc, int i, int n, bool sync, double masterQuarter);
     template <bool kSaw, bool kPulse, bool kSync>
     int SteadySpanOf(Voice& vc, int i, int n, double masterQuarter);
+    template <bool kSaw, bool kPulse>
+    int FreeSpanOf(Voice& vc, int i, int n);
     bool GestionNote(Voice& vc, int i, float widthModulation);
     void CalculParametres(Voice& vc);
     void TraitBufferModulationFmLente(Voice& vc);
@@ -142,6 +144,7 @@ private:
                   float* out);
     void SortieEch(int v);
     void SortieSynchro(Voice& vc);
+    void ClearBehindReader(float* ring) const;
     void PrepareSyncWindow(Voice& vc);
     int64_t MasterPosition(const Voice& vc, int i) const;
     void ConsumeMasterPosition(Voice& vc, int i);
