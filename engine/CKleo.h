@@ -415,6 +415,7 @@ private:
     // holds the value, so a reader that walks the whole block reads it too.
     float m_spreadValue[kMaxVoices][kBlock] = {}, m_sh1Value[kMaxVoices][kBlock] = {},
         m_sh2Value[kMaxVoices][kBlock] = {};
+    long m_spreadCount = -1;  // the voice count the spread values were computed for
 
     // Patch table and the engine's own modulation inputs (54 glide, 55 modulation mix,
     // 56 modulation wheel).

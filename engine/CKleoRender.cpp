@@ -536,11 +536,16 @@ void CKleo::RenderBlock(float* L, float* R)
         if (m_voiceState[v] == kStateSounding)
             highest = v;
     const long bound = std::max(m_voiceCount, highest + 1);
-    for (long v = 0; v < kMaxVoices; ++v)
+    if (m_voiceCount != m_spreadCount)
     {
-        const float spread = v < m_voiceCount ? (v / (m_voiceCount - 0.99f) - 0.5f) * 2.0f : 0.0f;
-        if (m_spreadValue[v][0] != spread)
-            std::fill(std::begin(m_spreadValue[v]), std::end(m_spreadValue[v]), spread);
+        // Only the voice count moves the spread values: they are computed again when it does.
+        for (long v = 0; v < kMaxVoices; ++v)
+        {
+            const float spread = v < m_voiceCount ? (v / (m_voiceCount - 0.99f) - 0.5f) * 2.0f : 0.0f;
+            if (m_spreadValue[v][0] != spread)
+                std::fill(std::begin(m_spreadValue[v]), std::end(m_spreadValue[v]), spread);
+        }
+        m_spreadCount = m_voiceCount;
     }
 
     // 7. Per voice settings.

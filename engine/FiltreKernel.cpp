@@ -344,6 +344,8 @@ bool LaneBlock::allocate(long n)
     storage_ = new (std::nothrow) double[each * 5]();
     if (storage_ == nullptr)
         return false;
+    paddedFrom_ = -1;
+    paddedLength_ = -1;
     x = storage_;
     k = x + each;
     g = k + each;
@@ -354,6 +356,10 @@ bool LaneBlock::allocate(long n)
 
 void LaneBlock::padFrom(int used, long n)
 {
+    if (used == paddedFrom_ && n == paddedLength_)
+        return;
+    paddedFrom_ = used;
+    paddedLength_ = n;
     const int end = std::min(kLanes, vectorsFor(used) * kVecLanes);
     for (long i = 0; i < n; ++i)
     {

@@ -107,11 +107,16 @@ struct LaneBlock
     ~LaneBlock();
     bool allocate(long n);
     // Lanes from `used` up to the next multiple of kVecLanes carry no voice: give them
-    // harmless coefficients.
+    // harmless coefficients. The voices' lanes are those below `used`, so padding written
+    // for the same `used` and length still stands.
     void padFrom(int used, long n);
 
 private:
     double* storage_ = nullptr;
+    // The padding last written (lanes from paddedFrom_, n samples): lanes no voice has
+    // written since keep it.
+    int paddedFrom_ = -1;
+    long paddedLength_ = -1;
 };
 
 using LaneStates = double[kStateCount][kLanes];
