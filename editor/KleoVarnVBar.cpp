@@ -407,7 +407,9 @@ void KleoVarnVBar::buildMenuBanks()
                     savePresets->addSeparator();
                     savePresets->addEntry("New preset ...");
                 }
-                if (i == currentBank && j == currentSubBank && p > 1)
+                // Another instance may have deleted the preset this one is on: its index then
+                // names nothing and there is nothing to offer for deletion.
+                if (i == currentBank && j == currentSubBank && p > 1 && currentPreset >= 0 && currentPreset < p)
                 {
                     instrument->GetNomInstrument(text, currentPreset, i, j);
                     std::snprintf(entry, sizeof entry, "Delete preset \"%s\"", text);
@@ -441,7 +443,7 @@ void KleoVarnVBar::buildMenuBanks()
                 save->subBanks->addEntry("New subbank ...");
                 save->newSubBankPosition = save->subBanks->getNbEntries() - 1;
             }
-            if (i == currentBank && m > 1)
+            if (i == currentBank && m > 1 && currentSubBank >= 0 && currentSubBank < m)
             {
                 instrument->GetNomBanque(text, currentSubBank, i);
                 std::snprintf(entry, sizeof entry, "Delete sub bank \"%s\"", text);
@@ -487,12 +489,15 @@ void KleoVarnVBar::buildMenuBanks()
     if (currentBank >= 0 && currentBank < n)
     {
         bankMenu->checkEntryAlone(bankEntryPositions[currentBank]);
+        // Indices that name nothing (what they named was deleted by another instance) check no
+        // entry: at their position may be a separator or a "New ..." command.
         shownSubBankMenu = banks[currentBank].subBanks;
-        shownSubBankMenu->checkEntryAlone(currentSubBank);
         if (currentSubBank >= 0 && currentSubBank < static_cast<int>(banks[currentBank].presets.size()))
         {
+            shownSubBankMenu->checkEntryAlone(currentSubBank);
             shownPresetMenu = banks[currentBank].presets[currentSubBank];
-            shownPresetMenu->checkEntryAlone(currentPreset);
+            if (currentPreset >= 0 && currentPreset < banks[currentBank].presetCounts[currentSubBank])
+                shownPresetMenu->checkEntryAlone(currentPreset);
         }
     }
 

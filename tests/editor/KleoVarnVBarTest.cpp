@@ -763,6 +763,73 @@ TEST_F(ToolbarTest, AnotherInstancesChangeReachesTheMenusAtTheNextIdle)
     other.reset();
 }
 
+// Another instance deletes the preset or the sub-bank this one is on. This instance keeps its
+// sound and its names; its indices then name nothing, so its menus check no entry there and offer
+// no deletion of it (the entry would read "Delete ... \"Error\"").
+TEST_F(ToolbarTest, AnotherInstanceDeletesWhatThisOneIsOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<long> where;  // U0 has a third sub-bank, Zeta with z1
+        const char* deleteEntry;
+        bool subBankLevel;
+        const char* shownName;
+    };
+    const Case cases[] = {
+        {"the preset", {2, 0, 2}, "Delete preset", false, "l3"},
+        {"the sub-bank", {2, 2, 0}, "Delete sub bank", true, "Zeta"},
+    };
+    auto find = [](const COptionMenu* menu, const std::string& prefix) {
+        for (long i = 0; menu != nullptr && i < menu->getNbEntries(); ++i)
+            if (std::string(menu->getItem(i)->getTitle()).rfind(prefix, 0) == 0)
+                return i;
+        return -1L;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(temp.dataFolder() / "save");
+        plugin.reset();
+        openFour();
+        char sub[24] = "Zeta";
+        char preset[24] = "z1";
+        ASSERT_GE(plugin->GetPresetTree()->CreerRepertoireBanque(sub, preset, 2, sizeof sub), 0);
+        go(c.where[0], c.where[1], c.where[2]);
+
+        std::unique_ptr<KleoVarnV> other(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
+        ASSERT_NE(other, nullptr);
+        auto* otherEdit = dynamic_cast<KleoVarnVEdit*>(other->getEditor());
+        ASSERT_NE(otherEdit, nullptr);
+        ASSERT_TRUE(otherEdit->openOffscreen());
+        KleoVarnVBar* otherBar = otherEdit->getToolbar();
+        otherEdit->getInstrumentFacade()->SetIndicePreset(c.where[0], c.where[1], c.where[2]);
+        otherBar->buildMenuBanks();
+        COptionMenu* menu = c.subBankLevel ? otherBar->getShownSubBankMenu() : otherBar->getShownPresetMenu();
+        const long entry = find(menu, c.deleteEntry);
+        ASSERT_GE(entry, 0);
+        menu->choose(menu, entry);
+        idle();
+
+        EXPECT_EQ(std::string(textEdit(c.subBankLevel ? 5002 : 5003)->getText()), c.shownName);
+        for (const COptionMenu* shown : {bar->getShownSubBankMenu(), bar->getShownPresetMenu()})
+        {
+            for (long i = 0; shown != nullptr && i < shown->getNbEntries(); ++i)
+            {
+                const std::string title = shown->getItem(i)->getTitle();
+                EXPECT_EQ(title.find("Error"), std::string::npos) << title;
+                EXPECT_FALSE(shown->isCheckEntry(i) && title.rfind("New ", 0) == 0) << title;
+            }
+        }
+        const COptionMenu* level = c.subBankLevel ? bar->getShownSubBankMenu() : bar->getShownPresetMenu();
+        ASSERT_NE(level, nullptr);
+        for (long i = 0; i < level->getNbEntries(); ++i)
+            EXPECT_FALSE(level->isCheckEntry(i)) << level->getItem(i)->getTitle();
+        EXPECT_LT(find(level, c.deleteEntry), 0);
+        other.reset();
+    }
+}
+
 // Another process sharing the library leaves this process a modified marker when it changes the
 // tree; the editor polls for it at the 2nd idle and every 42nd after, and the toolbar rebuilds its
 // menus at the idle after the poll (the poll comes after the toolbar's own idle step). Between
@@ -866,3 +933,4 @@ TEST_F(ToolbarTest, TheStripDrawnHeadless)
     EXPECT_GT(light(277, 359), 10) << "preset name";
 }
 }  // namespace
+
