@@ -2,7 +2,9 @@
 // a live instance) allocates nothing, nor does the map's search for the four nearest of 1,000.
 #include "AllocationCounter.h"
 #include "CMorpherComponent.h"
+#include "CPresetCache.h"
 #include "CPresetCacheEntry.h"
+#include "CPresetMapComponent.h"
 #include "GeneratedLibrary.h"
 #include "LiveInstance.h"
 #include "TempDataFolder.h"
@@ -12,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace
 {
@@ -53,4 +56,51 @@ TEST(MorphStepAllocationTest, ADragStepAllocatesNothing)
     t_countAllocations = false;
     morpher.morphingRelease();
     EXPECT_EQ(g_allocations.load(), 0);
+}
+
+// The same on the map view with 1,000 markers: after a press, each move and each search for the
+// four nearest markers allocates nothing.
+TEST(MorphStepAllocationTest, AMapDragStepAndTheNearestSearchAllocateNothing)
+{
+    TempDataFolder temp;
+    SubBankSpec pads{"Pads", {}};
+    for (int k = 0; k < 4; ++k)
+        pads.presets.push_back({"p" + std::to_string(k), setValues({26, 27}, {0.2f * k, 0.1f + 0.2f * k})});
+    writeBank(temp.dataFolder(), 0, "Morph", {pads});
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto plugin = makeInstance();
+    ASSERT_NE(plugin, nullptr);
+    ISoundMapSupport& support = *plugin;
+    {
+        // A thousand markers over the four presets.
+        CPresetCache cache;
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> place(0.0f, 1000.0f);
+        for (int i = 0; i < 1000; ++i)
+        {
+            CPresetCacheEntry e = source(1001001 + i % 4);
+            e.instType = i % 12;
+            e.x = place(random);
+            e.y = place(random);
+            cache.getEntries().push_back(e);
+        }
+        ASSERT_TRUE(cache.saveCache(support.getDefPresetCacheFName().c_str(), support.getPluginSpecific()));
+    }
+    CPresetMapComponent map(&support);
+    ASSERT_EQ(map.getMarkers().size(), 1000u);
+    ASSERT_TRUE(map.pressAt(500, 500));
+
+    const CPresetCacheEntry* nearest[4];
+    juce::Point<float> points[4];
+    const long before = g_allocations.load();
+    t_countAllocations = true;
+    for (int i = 0; i < 200; ++i)
+    {
+        map.morphingMove({300.0f + static_cast<float>(i), 700.0f - static_cast<float>(i)});
+        map.findNearestPresets(100 + 4 * i, 900 - 4 * i, nearest, points);
+    }
+    t_countAllocations = false;
+    map.morphingRelease();
+    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_NE(nearest[3], nullptr);
 }

@@ -1,0 +1,205 @@
+// The sound map's map view with 1,000 markers against a whole instance: a drag step (the four
+// weights, the blended programme, the automatable values sent live), a press (the four nearest
+// loaded, the blend loaded whole under one hold of the process lock), and the whole map painted
+// with its markers and background at zoom 1 and zoom 5.
+//
+// The library is a generated one of twelve instrument types; the markers sit at seeded places
+// over a background of our own, so every run draws and morphs the same map.
+#include "CPresetCache.h"
+#include "CPresetMapComponent.h"
+#include "GeneratedLibrary.h"
+#include "LiveInstance.h"
+#include "TempDataFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+using namespace kleo::test;
+
+constexpr int kPresets = 1000;
+
+// A data folder with the library, its map (cache file and background) and an instance reading
+// them; the map view is made by each benchmark at the zoom it wants.
+class MapFixture
+{
+public:
+    MapFixture()
+    {
+        writeGeneratedLibrary(home.dataFolder(), {.presets = kPresets, .types = 12, .seed = 5});
+        plugin = makeInstance();
+        if (plugin == nullptr)
+            return;
+        ISoundMapSupport& support = *plugin;
+
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> place(0.0f, 1000.0f);
+        CPresetCache cache;
+        for (int id = support.getNextPresetID(-1); id >= 0; id = support.getNextPresetID(id))
+        {
+            CPresetCacheEntry e;
+            e.presetId = id;
+            e.instType = support.getPresetInstrument(id);
+            e.x = place(random);
+            e.y = place(random);
+            std::strncpy(e.name, support.getPresetName(id).c_str(), sizeof e.name - 1);
+            cache.getEntries().push_back(e);
+        }
+        entries = static_cast<int>(cache.getEntries().size());
+        // The cache's name is the product's, inside the data folder the library went to.
+        cacheWritten = cache.saveCache(support.getDefPresetCacheFName().c_str(), support.getPluginSpecific());
+
+        // A background of our own: diagonal bands of colour.
+        const std::filesystem::path picture = support.getDefMapImageFName(true);
+        std::filesystem::create_directories(picture.parent_path());
+        juce::Image back(juce::Image::RGB, 1024, 1024, true);
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x)
+                back.setPixelAt(x, y, juce::Colour::fromHSV(static_cast<float>((x + y) % 512) / 512.0f, 0.3f, 0.9f, 1.0f));
+        juce::FileOutputStream out{juce::File(juce::String(picture.string()))};
+        out.setPosition(0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream(back, out);
+    }
+
+    bool ready(benchmark::State& state) const
+    {
+        if (plugin == nullptr || !cacheWritten || entries != kPresets)
+        {
+            state.SkipWithError("the map could not be made");
+            return false;
+        }
+        return true;
+    }
+
+    // A block of the instance on the caller's thread, as a host's audio thread plays it between
+    // mouse moves: it takes the commands the moves queued.
+    void renderBlock()
+    {
+        float* outputs[2] = {left.data(), right.data()};
+        plugin->processReplacing(nullptr, outputs, static_cast<VstInt32>(left.size()));
+    }
+
+    TempDataFolder home;
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<KleoVarnV> plugin;
+    int entries = 0;
+    bool cacheWritten = false;
+    std::vector<float> left = std::vector<float>(512), right = std::vector<float>(512);
+};
+
+// The one fixture of the run, made at the first use (writing the library takes a while) and
+// removed at exit before the GUI library's own statics go.
+MapFixture& sharedFixture()
+{
+    static MapFixture* fixture = [] {
+        auto* made = new MapFixture;
+        std::atexit([] { delete &sharedFixture(); });
+        return made;
+    }();
+    return *fixture;
+}
+
+// A point of the map a quick circling drag passes at step i (view pixels at zoom 1).
+juce::Point<float> circlePoint(long i)
+{
+    const float a = 0.05f * static_cast<float>(i);
+    return {512.0f + 300.0f * std::sin(a), 512.0f + 300.0f * std::cos(a)};
+}
+
+// One move of a drag already pressed: weights, the blend of the four programmes, the automatable
+// values sent to the instance. A block renders (untimed) every ten moves, a quick mouse against
+// a host's buffer.
+void BM_SoundMapDragStep(benchmark::State& state)
+{
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    CPresetMapComponent view(map.plugin.get());
+    if (!view.pressAt(512, 512))
+    {
+        state.SkipWithError("the press found no markers");
+        return;
+    }
+    map.renderBlock();
+    long step = 0;
+    for (auto _ : state)
+    {
+        view.morphingMove(circlePoint(step));
+        if (++step % 10 == 0)
+        {
+            state.PauseTiming();
+            map.renderBlock();
+            state.ResumeTiming();
+        }
+    }
+    view.morphingRelease();
+    benchmark::DoNotOptimize(view.getMorphedProgramme());
+}
+
+// A press between markers: the nearest four of 1,000 found, each preset loaded, the blend loaded
+// whole, all under one hold of the process lock.
+void BM_SoundMapPress(benchmark::State& state)
+{
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    CPresetMapComponent view(map.plugin.get());
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> place(40, 980);
+    int missed = 0;
+    for (auto _ : state)
+    {
+        missed += !view.pressAt(place(random), place(random));
+        state.PauseTiming();
+        view.morphingRelease();
+        map.renderBlock();
+        state.ResumeTiming();
+    }
+    if (missed > 0)
+        state.SkipWithError("a press found fewer than two markers");
+}
+
+// The map with its background, 1,000 markers (the press's four highlighted) and the trail, at
+// a zoom, painted whole (the view's full size, 1024 pixels square times the zoom), or only the
+// 512 by 512 the browser's viewport shows at the map's centre (what a scroll or a marker change
+// repaints at most). Zoom 5 is the largest the browser's slider gives.
+void BM_SoundMapRepaint(benchmark::State& state)
+{
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    const float zoom = static_cast<float>(state.range(0));
+    const bool whole = state.range(1) != 0;
+    CPresetMapComponent view(map.plugin.get());
+    view.pressAt(512, 512);
+    view.morphingMove({600.0f, 450.0f});
+    view.morphingRelease();
+    view.setZoomFactor(zoom);
+    const juce::Rectangle<int> area = whole ? view.getLocalBounds()
+                                            : juce::Rectangle<int>(512, 512).withCentre(view.getLocalBounds().getCentre());
+    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g(image);
+        g.setOrigin(-area.getPosition());
+        g.reduceClipRegion(area);
+        view.paintEntireComponent(g, true);
+    }
+    benchmark::DoNotOptimize(image.getPixelAt(256, 256));
+    state.counters["pixels"] = static_cast<double>(area.getWidth()) * area.getHeight();
+}
+
+BENCHMARK(BM_SoundMapDragStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoundMapPress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundMapRepaint)->ArgNames({"zoom", "whole"})->Args({1, 1})->Args({5, 1})->Args({1, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
+}  // namespace
