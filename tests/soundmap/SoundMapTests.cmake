@@ -12,15 +12,18 @@ foreach(t ${_soundmap_tests})
     target_compile_definitions(${n} PRIVATE KLEO_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/soundmap-output")
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/soundmap-output)
-# The walk against the instrument's real editor.
-if(TARGET MapBuildEditorTest)
-    target_link_libraries(MapBuildEditorTest PRIVATE kleo_editor)
-endif()
+# The walk and the window's session against the instrument's real editor.
+foreach(t MapBuildEditorTest SoundMapEditorSessionTest)
+    if(TARGET ${t})
+        target_link_libraries(${t} PRIVATE kleo_editor)
+    endif()
+endforeach()
 
 # The window tests open real windows, each on an X server of its own.
-foreach(t SoundMapWindowTest SoundMapToolbarTest)
+foreach(t SoundMapWindowTest SoundMapToolbarTest SoundMapEditorSessionTest)
     if(TARGET ${t})
         find_package(X11 REQUIRED)
         target_link_libraries(${t} PRIVATE X11::X11)
     endif()
 endforeach()
+

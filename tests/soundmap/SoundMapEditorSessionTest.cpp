@@ -1,0 +1,265 @@
+// The sound-map window opened from the instrument's own editor (an instance in-process with the
+// fake host, the editor open off-screen, the window on an X server of the test's own): a click on
+// a marker loads that preset, and the editor hears of it, so the toolbar's name follows, as do
+// the window's list and navigator; a preset chosen elsewhere (the toolbar's preset menu, a MIDI
+// program change on the audio thread) shows in the window at the editor's next idle and enters
+// its history, without loading anything again.
+#include "COnOffButton.h"
+#include "COptionMenu.h"
+#include "CPresetBrowser.h"
+#include "CPresetBrowserBar.h"
+#include "CPresetBrowserWindow.h"
+#include "CPresetCache.h"
+#include "CPresetListComponent.h"
+#include "CPresetMapComponent.h"
+#include "CTextEdit.h"
+#include "FakeVstHost.h"
+#include "GeneratedLibrary.h"
+#include "KleoVarnV.h"
+#include "KleoVarnVBar.h"
+#include "KleoVarnVBarLayout.h"
+#include "KleoVarnVEdit.h"
+#include "KleoVarnVInterface.h"
+#include "PrivateXServer.h"
+#include "TempDataFolder.h"
+#include "ViewportNavigator.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+extern "C" {
+using XErrorHandlerFunction = int (*)(void*, void*);
+XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
+}
+
+namespace
+{
+using namespace kleo::test;
+using namespace kleo::editor;
+
+int ignoreXError(void*, void*)
+{
+    return 0;
+}
+
+// A press and release of the left button at the middle of a component, through its window's
+// peer as the window system delivers them.
+void click(juce::Component& target)
+{
+    juce::ComponentPeer* peer = target.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto at = peer->globalToLocal(target.localPointToGlobal(target.getLocalBounds().getCentre()).toFloat());
+    const auto now = juce::Time::currentTimeMillis();
+    using Source = juce::MouseInputSource;
+    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
+                           Source::defaultOrientation, now);
+    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                           Source::defaultPressure, Source::defaultOrientation, now + 1);
+    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
+                           Source::defaultOrientation, now + 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+// A MIDI program change given to the plug-in by a host's audio thread, with the block after it.
+void programChangeOnAnotherThread(KleoVarnV& plugin, int program)
+{
+    std::thread audio([&] {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof(VstMidiEvent);
+        event.midiData[0] = static_cast<char>(0xC0);
+        event.midiData[1] = static_cast<char>(program);
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&event);
+        plugin.processEvents(&list);
+        std::vector<float> left(512), right(512);
+        float* outputs[2] = {left.data(), right.data()};
+        plugin.processReplacing(nullptr, outputs, 512);
+    });
+    audio.join();
+}
+
+class SoundMapEditorSessionTest : public TempDataFolderTest
+{
+protected:
+    SoundMapEditorSessionTest()
+    {
+        host.vendor = "Test Host";
+        KleoVarnV::setEditorFactory(&createKleoVarnVEdit);
+    }
+    ~SoundMapEditorSessionTest() override
+    {
+        plugin.reset();
+        KleoVarnV::setEditorFactory(nullptr);
+    }
+
+    // Six pads, P0 to P5, with a map of them in the data folder; the instance with its editor open.
+    void open()
+    {
+        SubBankSpec pads{"Pads", {}};
+        for (int k = 0; k < 6; ++k)
+            pads.presets.push_back({"P" + std::to_string(k), setValues({26}, {0.2f + 0.1f * static_cast<float>(k)})});
+        writeBank(temp.dataFolder(), 0, "Session", {pads});
+        plugin.reset(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
+        ASSERT_NE(plugin, nullptr);
+        ISoundMapSupport& support = *plugin;
+        CPresetCache cache;
+        for (int k = 0; k < 6; ++k)
+        {
+            CPresetCacheEntry e;
+            e.presetId = 1001001 + k;
+            e.instType = 1;
+            e.x = 60.0f + 70.0f * static_cast<float>(k);
+            e.y = 80.0f + 40.0f * static_cast<float>(k % 3);
+            std::strncpy(e.name, ("P" + std::to_string(k)).c_str(), sizeof e.name - 1);
+            cache.getEntries().push_back(e);
+        }
+        ASSERT_TRUE(cache.saveCache(support.getDefPresetCacheFName().c_str(), support.getPluginSpecific()));
+
+        auto* edit = dynamic_cast<KleoVarnVEdit*>(plugin->getEditor());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->openOffscreen());
+        bar = edit->getToolbar();
+        facade = edit->getInstrumentFacade();
+        ASSERT_NE(bar, nullptr);
+        idle();
+    }
+    void idle()
+    {
+        AEffect* fx = plugin->getAeffect();
+        fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.0f);
+    }
+    // The toolbar's map button pressed, as its click does.
+    void pressMapButton()
+    {
+        auto* button = dynamic_cast<COnOffButton*>(bar->getControl(kTagSoundMap));
+        ASSERT_NE(button, nullptr);
+        button->setValue(button->getValue() > 0.5f ? 0.0f : 1.0f);
+        bar->valueChanged(button);
+    }
+    std::string toolbarPresetName() const
+    {
+        auto* name = dynamic_cast<CTextEdit*>(bar->getControl(kTagPresetName));
+        return name != nullptr ? name->getText() : "";
+    }
+    CPresetBrowser& browser() const { return *bar->getSoundMapWindow()->getBrowser(); }
+    const CPresetCacheEntry* entry(int k) const
+    {
+        return browser().getMapView().getPresetCache().lookupEntry(1001001 + k);
+    }
+    PresetMapButton* marker(int k) const
+    {
+        for (const auto& m : browser().getMapView().getMarkers())
+            if (m->getEntry() == entry(k))
+                return m.get();
+        return nullptr;
+    }
+    // The window shows preset k: current, highlighted on the map and in the list, the navigator's
+    // marker where the map has it, and its name in the window's bar.
+    void expectShown(int k, const char* when) const
+    {
+        SCOPED_TRACE(when);
+        ASSERT_NE(entry(k), nullptr);
+        EXPECT_EQ(browser().getCurrentPreset(), entry(k));
+        EXPECT_EQ(browser().getPresetList().getHighlightedPreset(), entry(k));
+        ASSERT_NE(marker(k), nullptr);
+        EXPECT_TRUE(marker(k)->getToggleState());
+        auto& navigator = browser().getMapNavigator();
+        EXPECT_TRUE(navigator.getMarker().isVisible());
+        EXPECT_EQ(navigator.getMarker().getX(), static_cast<int>(navigator.getWidth() * entry(k)->x / 1024));
+        EXPECT_EQ(navigator.getMarker().getY(), static_cast<int>(navigator.getHeight() * entry(k)->y / 1024));
+        EXPECT_EQ(browser().getBrowserBar().presetNameEditor->getText(), juce::String("P") + juce::String(k));
+    }
+    std::vector<const CPresetCacheEntry*> history(std::initializer_list<int> ks) const
+    {
+        std::vector<const CPresetCacheEntry*> out;
+        for (int k : ks)
+            out.push_back(entry(k));
+        return out;
+    }
+
+    FakeVstHost host;
+    std::unique_ptr<KleoVarnV> plugin;
+    KleoVarnVBar* bar = nullptr;
+    KleoVarnVInterface* facade = nullptr;
+};
+}  // namespace
+
+TEST_F(SoundMapEditorSessionTest, MarkerClicksReachTheEditorAndChangesElsewhereReachTheWindow)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+    // The instance (and its editor and window) go before the GUI library does.
+    struct Release
+    {
+        std::unique_ptr<KleoVarnV>& instance;
+        ~Release() { instance.reset(); }
+    } release{plugin};
+    open();
+    if (HasFatalFailure())
+        return;
+    // The instance starts in the bank of all presets; the session's bank is the one on the map.
+    facade->SetIndicePreset(0, 0, 0);
+    idle();
+    pressMapButton();
+    ASSERT_NE(bar->getSoundMapWindow(), nullptr);
+    ASSERT_TRUE(bar->getSoundMapWindow()->isVisible());
+    idle();
+    expectShown(0, "opened on the plug-in's preset");
+    EXPECT_TRUE(browser().getBackHistory().empty());
+
+    // A click on P3's marker: the plug-in is on P3, and at the next idle the toolbar says so.
+    ASSERT_NE(marker(3), nullptr);
+    click(*marker(3));
+    EXPECT_EQ(facade->GetIndiceFichier(), 0);
+    EXPECT_EQ(facade->GetIndiceBanque(), 0);
+    EXPECT_EQ(facade->GetIndiceInstrument(), 3);
+    expectShown(3, "clicked");
+    idle();
+    EXPECT_EQ(toolbarPresetName(), "P3");
+    expectShown(3, "after the editor's idle");
+    EXPECT_EQ(browser().getBackHistory(), history({0}));
+
+    // The toolbar's preset menu: the window follows at the same idle, and records it.
+    auto* presets = bar->getShownPresetMenu();
+    ASSERT_NE(presets, nullptr);
+    presets->choose(presets, 5);
+    EXPECT_EQ(facade->GetIndiceInstrument(), 5);
+    EXPECT_EQ(browser().getCurrentPreset(), entry(3)) << "nothing before the idle";
+    idle();
+    EXPECT_EQ(toolbarPresetName(), "P5");
+    expectShown(5, "chosen in the toolbar");
+    EXPECT_EQ(browser().getBackHistory(), history({0, 3}));
+
+    // A MIDI program change on the audio thread reaches the editor by its mailbox: one idle.
+    programChangeOnAnotherThread(*plugin, 1);
+    EXPECT_EQ(facade->GetIndiceInstrument(), 1);
+    EXPECT_EQ(browser().getCurrentPreset(), entry(5)) << "nothing before the idle";
+    idle();
+    EXPECT_EQ(toolbarPresetName(), "P1");
+    expectShown(1, "a MIDI program change");
+    EXPECT_EQ(browser().getBackHistory(), history({0, 3, 5}));
+    EXPECT_TRUE(browser().getForwardHistory().empty());
+
+    // Back goes to P5 again, through the plug-in; the toolbar follows at its idle.
+    browser().actionListenerCallback(CPresetBrowserBar::kCmdPrev);
+    EXPECT_EQ(facade->GetIndiceInstrument(), 5);
+    idle();
+    EXPECT_EQ(toolbarPresetName(), "P5");
+    expectShown(5, "back");
+    EXPECT_EQ(browser().getForwardHistory(), history({1}));
+
+    // The button again hides the window; the editor's close deletes it.
+    pressMapButton();
+    ASSERT_NE(bar->getSoundMapWindow(), nullptr);
+    EXPECT_FALSE(bar->getSoundMapWindow()->isVisible());
+    AEffect* fx = plugin->getAeffect();
+    fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
+}
