@@ -1,0 +1,228 @@
+// The sound-map window from the instrument's editor in a real X server, hosted by the editor host
+// tool as a Linux host does: a click on the toolbar's map button (with xdotool) opens "Sound MAP",
+// a 640 by 542 window at (20, 50) showing the map of the library; a close request from the window
+// system (what a window manager's close box sends) hides it without deleting it, and the button
+// shows off again. Screenshots of the screen are kept with the test's pictures.
+//
+// The test runs its own X server (PrivateXServer); the data folder is a temporary one, which the
+// host tool inherits through KLEO_HOME.
+#if defined(KLEO_INSTRUMENT) && defined(KLEO_VST_EDITOR)
+
+#include "CPresetCache.h"
+#include "EditorHostProcess.h"
+#include "GeneratedLibrary.h"
+#include "KleoVarnVBarLayout.h"
+#include "PluginSpecific.h"
+#include "PrivateXServer.h"
+#include "TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <X11/Xlib.h>
+
+using namespace kleo::test;
+
+namespace
+{
+// What a command prints, or empty when it fails.
+std::string output(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string out;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+        out += chunk;
+    return pclose(pipe) == 0 ? out : std::string();
+}
+
+// The first window named "Sound MAP" (shown ones only when asked), or empty.
+std::string soundMapWindow(bool visibleOnly)
+{
+    std::string ids = output(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") + "--name '^Sound MAP$'");
+    const auto end = ids.find_first_of("\r\n");
+    return end == std::string::npos ? ids : ids.substr(0, end);
+}
+
+// A connection of the test's own to the server, open for the whole test. It makes the atoms a
+// window manager's session has (the bare server has none of them, and the GUI library only
+// looks them up: without them it would take no close request), and keeps them: the server
+// would forget them if its last client went.
+class WindowSystem
+{
+public:
+    WindowSystem() : display(XOpenDisplay(nullptr))
+    {
+        if (display == nullptr)
+            return;
+        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        XSync(display, False);
+    }
+    ~WindowSystem()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    bool open() const { return display != nullptr; }
+
+    // A close request, as a window manager sends it when its close box is clicked.
+    bool requestClose(const std::string& window)
+    {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = std::stoul(window);
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+        XSync(display, False);
+        return sent;
+    }
+
+private:
+    Display* display;
+    Atom protocols = 0, deleteWindow = 0;
+};
+
+// The map button's rectangle in the editor's window (the toolbar strip is at its top).
+juce::Rectangle<int> mapButton()
+{
+    for (const auto& c : kleo::editor::kBarControls)
+        if (c.tag == kleo::editor::kTagSoundMap)
+            return {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    return {};
+}
+
+juce::Image buttonOf(const juce::Image& shown)
+{
+    return shown.getClippedImage(mapButton()).createCopy();
+}
+
+bool sameImage(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!sameRGB(a.getPixelAt(x, y), b.getPixelAt(x, y), 2))
+                return false;
+    return true;
+}
+
+class SoundMapUnderX : public TempDataFolderTest
+{
+protected:
+    // Twelve presets of four types and their map, the markers spread over the window's view.
+    void writeLibraryAndMap()
+    {
+        SubBankSpec pads{"Pads", {}};
+        for (int k = 0; k < 12; ++k)
+            pads.presets.push_back({"Map " + std::to_string(k), setValues({26}, {0.1f + 0.07f * static_cast<float>(k)})});
+        writeBank(temp.dataFolder(), 0, "Screen", {pads});
+        PluginSpecific product = PluginSpecific::makeProductRecord();
+        CPresetCache cache;
+        for (int k = 0; k < 12; ++k)
+        {
+            CPresetCacheEntry e;
+            e.presetId = 1001001 + k;
+            e.instType = 1 + k % 4;
+            e.x = 40.0f + 36.0f * static_cast<float>(k);
+            e.y = 60.0f + 90.0f * static_cast<float>(k % 4);
+            std::snprintf(e.name, sizeof e.name, "Map %d", k);
+            cache.getEntries().push_back(e);
+        }
+        ASSERT_TRUE(cache.saveCache((product.presetRoot + product.separator + "presetCache.dat").c_str(), &product));
+    }
+
+    // Idles the editor until `done` holds (a generous limit only ends a hung run).
+    template <class Done>
+    bool idleUntil(EditorHost& host, Done done)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (done())
+                return true;
+            host.send("sync");
+            if (host.waitFor("synced").empty())
+                return false;
+        }
+        return done();
+    }
+};
+}  // namespace
+
+TEST_F(SoundMapUnderX, TheToolbarsMapButtonOpensTheWindowAndItsCloseHidesIt)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    // The pictures are read with the GUI library, which then lets go of what it made.
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibraryAndMap();
+    if (HasFatalFailure())
+        return;
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = host.waitFor("window 0 ");
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string editor = windowId(window);
+    const juce::Image off = buttonOf(screenshot(editor, "sound-map-button-off"));
+    const juce::Image screenBefore = screenshot("root", "sound-map-screen-before");
+    ASSERT_TRUE(off.isValid());
+    EXPECT_TRUE(soundMapWindow(false).empty()) << "no window before the button";
+
+    // The click; the final query is a round trip on xdotool's own connection, so the server has
+    // queued the release for the editor when it answers.
+    ASSERT_FALSE(mapButton().isEmpty());
+    const auto middle = mapButton().getCentre();
+    const std::string click = "xdotool mousemove --window " + editor + " " + std::to_string(middle.x) + " "
+                            + std::to_string(middle.y) + " click 1 getmouselocation >/dev/null";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    std::string map;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
+
+    const std::string geometry = output("xdotool getwindowgeometry " + map);
+    EXPECT_NE(geometry.find("Position: 20,50 "), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 640x542"), std::string::npos) << geometry;
+    EXPECT_EQ(output("xdotool getwindowname " + map), "Sound MAP\n");
+
+    // The whole screen: the map window over the editor's, drawn where the editor was (most of
+    // its pixels changed), and the button on.
+    host.send("idle 5");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    const juce::Image screen = screenshot("root", "sound-map-screen");
+    ASSERT_TRUE(screen.getBounds() == screenBefore.getBounds() && screen.getWidth() >= 660 && screen.getHeight() >= 592);
+    int changed = 0;
+    for (int y = 50; y < 592; ++y)
+        for (int x = 20; x < 660; ++x)
+            changed += !sameRGB(screen.getPixelAt(x, y), screenBefore.getPixelAt(x, y), 8);
+    EXPECT_GT(changed, 640 * 542 / 2) << "the window is drawn in its place";
+    const juce::Image shown = screenshot(map, "sound-map-window");
+    EXPECT_EQ(shown.getWidth(), 640);
+    EXPECT_EQ(shown.getHeight(), 542);
+    EXPECT_FALSE(sameImage(buttonOf(screenshot(editor, "sound-map-button-on")), off)) << "the button shows on";
+
+    // Closed by the window system: hidden, not deleted; the button shows off again.
+    ASSERT_TRUE(windows.requestClose(map));
+    ASSERT_TRUE(idleUntil(host, [&] { return soundMapWindow(true).empty(); })) << "the window stays shown";
+    EXPECT_EQ(soundMapWindow(false), map) << "the same window, hidden";
+    host.send("idle 5");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_TRUE(sameImage(buttonOf(screenshot(editor, "sound-map-button-closed")), off)) << "the button shows off";
+    screenshot("root", "sound-map-screen-closed");
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
+#endif
