@@ -19,6 +19,24 @@ struct OpenPanelControl
 {
     PanelControl control;
     int operation;  // -1 none
+
+    // The same row with the words its label says on the page (short: the section's title
+    // says what they belong to) and where the label goes first.
+    constexpr OpenPanelControl named(const char* text, LabelSide side = LabelSide::Below, int width = 0) const
+    {
+        OpenPanelControl r = *this;
+        r.control.text = text;
+        r.control.label = side;
+        r.control.labelWidth = width;
+        return r;
+    }
+    // The same row, its label (the plug-in's name for its parameter) above it.
+    constexpr OpenPanelControl above() const
+    {
+        OpenPanelControl r = *this;
+        r.control.label = LabelSide::Above;
+        return r;
+    }
 };
 
 namespace open_layout
@@ -42,88 +60,89 @@ constexpr OpenPanelControl slider(int n, int style, int param, int x, int y)
 }  // namespace open_layout
 
 inline constexpr std::array<OpenPanelControl, 77> kOpenPanelControls = {{
-    open_layout::knob(1, 0, 2, 76, 260),
-    open_layout::knob(2, 1, 1, 49, 314),
-    open_layout::knob(3, 2, 15, 111, 314),
-    open_layout::knob(4, 3, 123, 194, 233),
-    open_layout::knob(5, 4, 124, 196, 287),
-    open_layout::knob(6, 5, 125, 198, 339),
-    open_layout::fine(7, 6, 16, 129, 254, 282),
-    open_layout::fine(8, 7, 17, 130, 256, 336),
-    open_layout::knob(9, 8, 126, 318, 232, -1, 21),
-    open_layout::knob(10, 9, 127, 320, 287, -1, 22),
-    open_layout::knob(11, 10, 128, 321, 339, -1, 23),
-    open_layout::knob(12, 11, 18, 380, 231),
-    open_layout::knob(13, 12, 19, 381, 286),
-    open_layout::knob(14, 13, 20, 382, 338),
-    open_layout::knob(15, 14, 25, 506, 258),
-    open_layout::knob(16, 15, 24, 506, 312),
-    open_layout::knob(17, 16, 26, 651, 231),
-    open_layout::knob(18, 19, 27, 715, 231),
-    open_layout::knob(19, 22, 28, 778, 231),
-    open_layout::knob(20, 17, 29, 650, 284),
-    open_layout::knob(21, 20, 30, 713, 284),
-    open_layout::knob(22, 23, 31, 777, 284),
-    open_layout::knob(23, 18, 32, 649, 345),
-    open_layout::knob(24, 21, 33, 711, 345),
-    open_layout::knob(25, 24, 34, 774, 345),
-    open_layout::knob(26, 25, 0, 841, 231),
-    open_layout::knob(27, 26, 3, 835, 345),
-    // the matrix amounts of rows 1..8
-    open_layout::knob(28, 59, 36, 462, 23),
-    open_layout::knob(29, 59, 37, 462, 50),
-    open_layout::knob(30, 59, 38, 603, 23),
-    open_layout::knob(31, 59, 39, 603, 50),
-    open_layout::knob(32, 55, 40, 746, 23),
-    open_layout::knob(33, 55, 41, 746, 50),
-    open_layout::knob(34, 55, 42, 890, 23),
-    open_layout::knob(35, 55, 43, 890, 50),
+    // The lower half's rows stand close: its names go above its controls, where they have room.
+    open_layout::knob(1, 0, 2, 76, 260).above(),
+    open_layout::knob(2, 1, 1, 49, 314).above(),
+    open_layout::knob(3, 2, 15, 111, 314).above(),
+    open_layout::knob(4, 3, 123, 194, 233).above(),
+    open_layout::knob(5, 4, 124, 196, 287).above(),
+    open_layout::knob(6, 5, 125, 198, 339).above(),
+    open_layout::fine(7, 6, 16, 129, 254, 282).above(),
+    open_layout::fine(8, 7, 17, 130, 256, 336).above(),
+    open_layout::knob(9, 8, 126, 318, 232, -1, 21).above(),
+    open_layout::knob(10, 9, 127, 320, 287, -1, 22).above(),
+    open_layout::knob(11, 10, 128, 321, 339, -1, 23).above(),
+    open_layout::knob(12, 11, 18, 380, 231).above(),
+    open_layout::knob(13, 12, 19, 381, 286).above(),
+    open_layout::knob(14, 13, 20, 382, 338).above(),
+    open_layout::knob(15, 14, 25, 506, 258).above(),
+    open_layout::knob(16, 15, 24, 506, 312).above(),
+    open_layout::knob(17, 16, 26, 651, 231).above(),
+    open_layout::knob(18, 19, 27, 715, 231).above(),
+    open_layout::knob(19, 22, 28, 778, 231).above(),
+    open_layout::knob(20, 17, 29, 650, 284).above(),
+    open_layout::knob(21, 20, 30, 713, 284).above(),
+    open_layout::knob(22, 23, 31, 777, 284).above(),
+    open_layout::knob(23, 18, 32, 649, 345).above(),
+    open_layout::knob(24, 21, 33, 711, 345).above(),
+    open_layout::knob(25, 24, 34, 774, 345).above(),
+    open_layout::knob(26, 25, 0, 841, 231).above(),
+    open_layout::knob(27, 26, 3, 835, 345).above(),
+    // the matrix amounts of rows 1..8, named above in the upper row and below in the lower
+    open_layout::knob(28, 59, 36, 462, 23).named("Amount", LabelSide::Above, 34),
+    open_layout::knob(29, 59, 37, 462, 50).named("Amount", LabelSide::Below, 34),
+    open_layout::knob(30, 59, 38, 603, 23).named("Amount", LabelSide::Above, 34),
+    open_layout::knob(31, 59, 39, 603, 50).named("Amount", LabelSide::Below, 34),
+    open_layout::knob(32, 55, 40, 746, 23).named("Amount", LabelSide::Above, 34),
+    open_layout::knob(33, 55, 41, 746, 50).named("Amount", LabelSide::Below, 34),
+    open_layout::knob(34, 55, 42, 890, 23).named("Amount", LabelSide::Above, 34),
+    open_layout::knob(35, 55, 43, 890, 50).named("Amount", LabelSide::Below, 34),
     // LFO, arpeggiator, chorus, delay, vowel filter
-    open_layout::knob(36, 60, 35, 402, 98),
-    open_layout::knob(37, 61, 165, 436, 90),
-    open_layout::knob(38, 62, 106, 541, 99),
-    open_layout::knob(39, 63, 4, 736, 99, 104),
-    open_layout::knob(40, 64, 5, 761, 99, 104),
-    open_layout::knob(41, 65, 6, 788, 99, 104),
-    open_layout::knob(42, 66, 7, 818, 99, 105),
-    open_layout::knob(43, 67, 9, 844, 99, 105),
-    open_layout::knob(44, 68, 8, 870, 99, 105),
-    open_layout::knob(45, 69, 10, 897, 99, 105),
-    open_layout::knob(46, 70, 11, 923, 99, 105),
-    open_layout::knob(47, 75, 46, 283, 110, 101),
-    open_layout::knob(48, 76, 47, 325, 110, 101),
-    open_layout::knob(49, 77, 163, 368, 110, 101),
+    open_layout::knob(36, 60, 35, 402, 98).named("Rate"),
+    open_layout::knob(37, 61, 165, 436, 90).named("Wave"),
+    open_layout::knob(38, 62, 106, 541, 99).named("Speed"),
+    open_layout::knob(39, 63, 4, 736, 99, 104).named("Speed"),
+    open_layout::knob(40, 64, 5, 761, 99, 104).named("Depth", LabelSide::Above),
+    open_layout::knob(41, 65, 6, 788, 99, 104).named("Dry/Wet"),
+    open_layout::knob(42, 66, 7, 818, 99, 105).named("Time L"),
+    open_layout::knob(43, 67, 9, 844, 99, 105).named("Time R", LabelSide::Above),
+    open_layout::knob(44, 68, 8, 870, 99, 105).named("Feedback L"),
+    open_layout::knob(45, 69, 10, 897, 99, 105).named("Feedback R", LabelSide::Above),
+    open_layout::knob(46, 70, 11, 923, 99, 105).named("Wet"),
+    open_layout::knob(47, 75, 46, 283, 110, 101).named("Dry/Wet"),
+    open_layout::knob(48, 76, 47, 325, 110, 101).named("Resonance"),
+    open_layout::knob(49, 77, 163, 368, 110, 101).named("LFO Rate"),
     // switches
-    open_layout::toggle(50, 0, 132, 143, 270),
-    open_layout::toggle(51, 1, 131, 170, 339),
-    open_layout::toggle(52, 49, 152, 169, 297),
-    open_layout::toggle(53, 2, 133, 262, 235),
-    open_layout::toggle(54, 3, 134, 441, 240),
-    open_layout::toggle(55, 4, 138, 441, 268),
-    open_layout::toggle(56, 5, 135, 441, 295),
-    open_layout::toggle(57, 5, 137, 441, 322),
-    open_layout::toggle(58, 5, 136, 441, 347),
-    open_layout::toggle(59, 8, 139, 562, 314),
-    open_layout::toggle(60, 9, 140, 599, 241),
-    open_layout::toggle(61, 10, 141, 598, 267),
-    open_layout::toggle(62, 11, 142, 597, 293),
-    open_layout::toggle(63, 12, 104, 840, 295),
-    open_layout::toggle(64, 13, 146, 898, 240),
-    open_layout::toggle(65, 15, 145, 895, 336),
-    open_layout::toggle(66, 16, 149, 950, 300),
-    open_layout::toggle(67, 35, 151, 490, 81),
-    open_layout::toggle(68, 36, 107, 517, 81),
-    open_layout::toggle(69, 37, 110, 567, 101),
-    open_layout::toggle(70, 38, 108, 592, 91),
-    open_layout::toggle(71, 39, 114, 718, 88, 104),
-    open_layout::toggle(72, 40, 116, 950, 81, 105),
-    open_layout::toggle(73, 58, 164, 353, 125),
+    open_layout::toggle(50, 0, 132, 143, 270).above(),
+    open_layout::toggle(51, 1, 131, 170, 339).above(),
+    open_layout::toggle(52, 49, 152, 169, 297).above(),
+    open_layout::toggle(53, 2, 133, 262, 235).above(),
+    open_layout::toggle(54, 3, 134, 441, 240).above(),
+    open_layout::toggle(55, 4, 138, 441, 268).above(),
+    open_layout::toggle(56, 5, 135, 441, 295).above(),
+    open_layout::toggle(57, 5, 137, 441, 322).above(),
+    open_layout::toggle(58, 5, 136, 441, 347).above(),
+    open_layout::toggle(59, 8, 139, 562, 314).above(),
+    open_layout::toggle(60, 9, 140, 599, 241).above(),
+    open_layout::toggle(61, 10, 141, 598, 267).above(),
+    open_layout::toggle(62, 11, 142, 597, 293).above(),
+    open_layout::toggle(63, 12, 104, 840, 295).named("A-440", LabelSide::Above),  // the plug-in has no name for it
+    open_layout::toggle(64, 13, 146, 898, 240).above(),
+    open_layout::toggle(65, 15, 145, 895, 336).above(),
+    open_layout::toggle(66, 16, 149, 950, 300).above(),
+    open_layout::toggle(67, 35, 151, 490, 81).named("Sync"),
+    open_layout::toggle(68, 36, 107, 517, 81).named("Sync"),
+    open_layout::toggle(69, 37, 110, 567, 101).named("Play"),
+    open_layout::toggle(70, 38, 108, 592, 91).named("Hold"),
+    open_layout::toggle(71, 39, 114, 718, 88, 104).named("Type"),
+    open_layout::toggle(72, 40, 116, 950, 81, 105).named("Sync"),
+    open_layout::toggle(73, 58, 164, 353, 125).named("On", LabelSide::Above),
     // the clip lamp, bound to no parameter
-    {{74, ControlKind::Lamp, 17, -1, -1, 560, 266}, -1},
+    {{74, ControlKind::Lamp, 17, -1, -1, 560, 266, 0, 0, LabelSide::Above, "Clip"}, -1},
     // the arpeggiator's sliders
-    open_layout::slider(75, 0, 105, 644, 87),
-    open_layout::slider(76, 0, 109, 668, 87),
-    open_layout::slider(77, 0, 111, 695, 87),
+    open_layout::slider(75, 0, 105, 644, 87).named("Mode"),
+    open_layout::slider(76, 0, 109, 668, 87).named("Octave"),
+    open_layout::slider(77, 0, 111, 695, 87).named("Repeat"),
 }};
 
 // The modulation matrix, rows 1..8: source and destination menus (54 x 10) and the row's amount
@@ -175,4 +194,86 @@ inline constexpr int kCurveViewX = 131, kCurveViewY = 14, kCurveViewWidth = 136,
 inline constexpr int kCurveWindowX = 164, kCurveWindowY = 146;
 // The band that brings back the front page.
 inline constexpr int kOpenBandX = 10, kOpenBandY = 164, kOpenBandWidth = 997, kOpenBandHeight = 48;
+
+// The open page is as wide as the front page and reaches 109 rows over the keyboard strip.
+inline constexpr int kOpenPageWidth = 1016;
+inline constexpr int kOpenPageHeight = 409;
+
+// Everything the open page shows, as its background is labelled: the rows of kOpenPanelControls,
+// then the parts the page builds itself (numbered on from 78): the vowel pad, the matrix menus
+// row by row (source, destination), the band, the small curve view, the four recorder select
+// buttons and destination menus, and the edited recorder's quantize menu, loop switch, amount
+// and speed knobs (the four recorders' lie on the same spots).
+inline constexpr int kFirstPagePart = 78;
+inline constexpr auto kOpenPageControls = [] {
+    constexpr std::size_t parts = 1 + 2 * kMatrixRows.size() + 2 + 2 * kRecorderPlaces.size() + 4;
+    std::array<PanelControl, kOpenPanelControls.size() + parts> all{};
+    std::size_t n = 0;
+    for (const auto& row : kOpenPanelControls)
+        all[n++] = row.control;
+    auto add = [&](ControlKind kind, int style, int param, int x, int y, int w, int h, LabelSide side,
+                   const char* text, int labelWidth = 0) {
+        all[n] = {static_cast<int>(n) + 1, kind, style, param, -1, x, y, w, h, side, text, labelWidth};
+        ++n;
+    };
+    add(ControlKind::View, -1, kVowelPadId, kVowelPadX, kVowelPadY, 106, 93, LabelSide::None, nullptr);
+    // A no-break space (UTF-8) keeps each row's number on its word's line.
+    constexpr const char* kSources[] = {"Source\u00a01", "Source\u00a02", "Source\u00a03", "Source\u00a04",
+                                        "Source\u00a05", "Source\u00a06", "Source\u00a07", "Source\u00a08"};
+    constexpr const char* kDestinations[] = {"Destination\u00a01", "Destination\u00a02", "Destination\u00a03",
+                                             "Destination\u00a04", "Destination\u00a05", "Destination\u00a06",
+                                             "Destination\u00a07", "Destination\u00a08"};
+    for (std::size_t r = 0; r < kMatrixRows.size(); ++r)
+    {
+        const auto& m = kMatrixRows[r];
+        const int id = 168 + 2 * static_cast<int>(r);
+        // The upper row of each pair is named above, the lower below: the two rows of knobs
+        // leave no room between them.
+        const LabelSide side = r % 2 == 0 ? LabelSide::Above : LabelSide::Below;
+        add(ControlKind::Menu, 0, id + 1, m.sourceX, m.sourceY, kMatrixMenuWidth, kMatrixMenuHeight, side,
+            kSources[r], kMatrixMenuWidth);
+        add(ControlKind::Menu, 1, id, m.destinationX, m.destinationY, kMatrixMenuWidth, kMatrixMenuHeight, side,
+            kDestinations[r], kMatrixMenuWidth);
+    }
+    add(ControlKind::PageButton, -1, -1, kOpenBandX, kOpenBandY, kOpenBandWidth, kOpenBandHeight, LabelSide::Inside,
+        "click this band to close the extended panel");
+    add(ControlKind::View, -1, -1, kCurveViewX, kCurveViewY, kCurveViewWidth, kCurveViewHeight, LabelSide::None,
+        nullptr);
+    constexpr const char* kRecorders[] = {"Rec 1", "Rec 2", "Rec 3", "Rec 4"};
+    constexpr int kDestinationIds[] = {188, 200, 212, 224};
+    for (std::size_t k = 0; k < kRecorderPlaces.size(); ++k)
+    {
+        const auto& r = kRecorderPlaces[k];
+        add(ControlKind::Button, r.selectStyle, -1, r.selectX, r.selectY, 19, 19, LabelSide::Below, kRecorders[k]);
+        add(ControlKind::Menu, r.destinationStyle, kDestinationIds[k], r.destinationX, r.destinationY,
+            kRecorderMenuWidth, kRecorderMenuHeight, LabelSide::Below, "Destination");
+    }
+    // The quantize menu overlaps the amount knob: their four names share one line in small type.
+    add(ControlKind::Menu, kFirstQuantizeStyle, 194, kQuantizeX, kQuantizeY, kQuantizeWidth, kQuantizeHeight,
+        LabelSide::Below, "Quantize", 40);
+    add(ControlKind::Switch, kFirstLoopStyle, 193, kLoopX, kLoopY, 0, 0, LabelSide::Below, "Loop", 24);
+    add(ControlKind::Knob, kFirstRecorderKnobStyle, 198, kAmountX, kAmountY, 0, 0, LabelSide::Below, "Amount", 32);
+    add(ControlKind::Knob, kFirstRecorderKnobStyle, 195, kSpeedX, kSpeedY, 0, 0, LabelSide::Below, "Speed");
+    return all;
+}();
+
+// The sections of the open page: the recorders, the vowel filter and the matrix above the LFO,
+// arpeggiator, chorus and delay in the upper half, the front panel's sections in the lower half,
+// whose titles sit just under the band (the drawn band ends at row 198).
+inline constexpr std::array<PanelSection, 12> kOpenSections = {{
+    {"MOTION RECORDERS", 40, 277, 0, 163},
+    {"VOWEL FILTER", 278, 398, 0, 163},
+    {"MODULATION MATRIX", 399, 977, 0, 86},
+    {"LFO", 399, 514, 86, 163},
+    {"ARPEGGIATOR", 515, 716, 86, 163},
+    {"CHORUS", 717, 815, 86, 163},
+    {"DELAY", 816, 977, 86, 163},
+    {"CONTROLLERS", 40, 192, 199, kOpenPageHeight},
+    {"OSCILLATOR BANK", 193, 433, 199, kOpenPageHeight},
+    {"MIXER", 434, 642, 199, kOpenPageHeight},
+    {"FILTER AND ENVELOPES", 643, 829, 199, kOpenPageHeight},
+    {"OUTPUT", 830, 977, 199, kOpenPageHeight},
+}};
+
+inline constexpr PanelLayout kOpenPanelLayout = {"open", kOpenPageControls, 0, 0, kOpenPageWidth, kOpenPageHeight};
 }  // namespace kleo::editor

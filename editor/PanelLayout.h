@@ -20,6 +20,9 @@ enum class ControlKind : unsigned char
     HitZone,     // an invisible click zone, `width` x `height`
     PageButton,  // the invisible page button over the panel's top band, `width` x `height`
     Slider,      // ASlider on slider style `style`
+    Menu,        // AChoice on choice style `style`, `width` x `height`
+    Button,      // AButton on button style `style`, `width` x `height`
+    View,        // a drawn view of the panel's own (pad, curve view), `width` x `height`
 };
 
 // Where the label of a control goes first; the label layout falls back to the other sides when
@@ -106,12 +109,16 @@ constexpr int controlBitmap(const PanelControl& c)
     }
 }
 
-// A titled section of a panel, drawn on the page background over columns left..right.
+// A titled section of a panel, drawn on the page background over columns left..right. A page
+// whose sections stack (the open page) gives their rows too, and its labels stay inside the
+// section of their control.
 struct PanelSection
 {
     const char* title;
     int left;
     int right;
+    int top = 0;
+    int bottom = 0;  // 0: the sections run the page's height
 };
 
 // A panel's table with the place of the panel in the main panel and its size.

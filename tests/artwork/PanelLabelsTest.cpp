@@ -1,11 +1,14 @@
-// Every bound control of the front page and of the keyboard strip is named on the page
-// background, with the plug-in's own name for its parameter, where the name touches no control
-// and no other name; and the backgrounds really carry that ink, in every skin.
+// Every control of the front page, the open page and the keyboard strip is named on the page
+// background, with the plug-in's own name for its parameter or the page's short word, where the
+// name touches no control and no other name; the open page's names stay in their sections and
+// clear of the keyboard strip they share rows with; and the backgrounds really carry that ink,
+// in every skin.
 
 #include "ArtworkPainters.h"
 #include "ArtworkTestSupport.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
+#include "KleoVarnVOpenLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +29,16 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     ArtworkContext context;
 
+    // The keyboard speaks for itself, and the open page's pad and curve view are named by their
+    // sections; everything else a user operates has a label.
     static bool wantsLabel(const kleo::editor::PanelControl& c)
     {
-        return c.param >= 0 || c.kind == ControlKind::Lamp || c.kind == ControlKind::HitZone ||
-               c.kind == ControlKind::PageButton;
+        return c.kind != ControlKind::Keyboard && c.kind != ControlKind::View;
     }
 };
 
-const PanelLayout* const kPanels[] = {&kleo::editor::kFrontPanelLayout, &kleo::editor::kKeyboardPanelLayout};
+const PanelLayout* const kPanels[] = {&kleo::editor::kFrontPanelLayout, &kleo::editor::kOpenPanelLayout,
+                                      &kleo::editor::kKeyboardPanelLayout};
 
 // Where each control is seen, from the compiled bitmaps: a switch's art may leave margins of its
 // box clear, where a label can sit; zones and the keyboard count whole.
@@ -117,6 +122,17 @@ TEST_F(PanelLabelsTest, LabelsSayThePluginsNames)
         {&kleo::editor::kFrontPanelLayout, 31, "CutOff"},
         {&kleo::editor::kFrontPanelLayout, 40, "General Level"},
         {&kleo::editor::kFrontPanelLayout, 41, "A-440"},  // the plug-in has no display name for it
+        {&kleo::editor::kOpenPanelLayout, 2, "Glide"},
+        {&kleo::editor::kOpenPanelLayout, 17, "CutOff"},
+        {&kleo::editor::kOpenPanelLayout, 40, "Depth"},
+        {&kleo::editor::kOpenPanelLayout, 44, "Feedback L"},
+        {&kleo::editor::kOpenPanelLayout, 63, "A-440"},
+        {&kleo::editor::kOpenPanelLayout, 74, "Clip"},
+        {&kleo::editor::kOpenPanelLayout, 76, "Octave"},
+        {&kleo::editor::kOpenPanelLayout, 79, "Source 1"},
+        {&kleo::editor::kOpenPanelLayout, 94, "Destination 8"},
+        {&kleo::editor::kOpenPanelLayout, 103, "Rec 4"},
+        {&kleo::editor::kOpenPanelLayout, 105, "Quantize"},
         {&kleo::editor::kKeyboardPanelLayout, 1, "PitchBend Coarse"},
         {&kleo::editor::kKeyboardPanelLayout, 3, "Modulation Wheel"},
         {&kleo::editor::kKeyboardPanelLayout, 9, "Bend On"},
@@ -130,7 +146,8 @@ TEST_F(PanelLabelsTest, LabelsSayThePluginsNames)
             return c.panel->controls[static_cast<std::size_t>(l.control)].number == c.number;
         });
         ASSERT_NE(it, labels.labels.end());
-        EXPECT_EQ(it->lines.joinIntoString(" ").toStdString(), c.text);
+        // The matrix rows' numbers are joined to their words by no-break spaces.
+        EXPECT_EQ(it->lines.joinIntoString(" ").replace(juce::String::fromUTF8("\u00a0"), " ").toStdString(), c.text);
     }
 }
 
@@ -144,6 +161,7 @@ TEST_F(PanelLabelsTest, BackgroundsCarryTheLabelInk)
         int page;
     };
     const Where places[] = {{&kleo::editor::kFrontPanelLayout, 0},
+                            {&kleo::editor::kOpenPanelLayout, 1},
                             {&kleo::editor::kKeyboardPanelLayout, 0},
                             {&kleo::editor::kKeyboardPanelLayout, 1}};
     for (int skin : kleo::artwork::kSkins)
@@ -163,5 +181,83 @@ TEST_F(PanelLabelsTest, BackgroundsCarryTheLabelInk)
                     << "no ink for control " << w.panel->controls[static_cast<std::size_t>(l.control)].number;
             }
         }
+}
+// The open page stacks its sections: each label stays inside the section of its control, and
+// the page's lowest rows, over the keyboard strip, leave the strip's controls and names alone
+// both ways: no open-page name on a strip control or name, no open-page control over a strip name
+// (it would hide it while the open page shows).
+TEST_F(PanelLabelsTest, OpenPageLabelsKeepToTheirSectionsAndClearOfTheStrip)
+{
+    const PanelLayout& open = kleo::editor::kOpenPanelLayout;
+    const PanelLayout& strip = kleo::editor::kKeyboardPanelLayout;
+    const auto boxes = kleo::artwork::controlRects(open);
+    auto sectionOf = [](juce::Point<int> p) {
+        for (const auto& s : kleo::editor::kOpenSections)
+        {
+            const juce::Rectangle<int> r(s.left, s.top, s.right - s.left, s.bottom - s.top);
+            if (r.contains(p))
+                return r;
+        }
+        return juce::Rectangle<int>();
+    };
+    // The strip's name plate is left out of the open page's background: its lowest controls
+    // cover it.
+    const int dy = strip.originY - open.originY;
+    std::vector<juce::Rectangle<int>> stripThings;
+    const auto stripParts = seenParts(strip);
+    for (std::size_t i = 0; i < stripParts.size(); ++i)
+        if (strip.controls[i].kind != ControlKind::HitZone)
+            stripThings.push_back(stripParts[i].translated(0, dy));
+    for (const auto& l : context.labels(strip).labels)
+        if (!l.inside)
+            stripThings.push_back(l.box.translated(0, dy));
+
+    for (const auto& l : context.labels(open).labels)
+    {
+        const auto& c = open.controls[static_cast<std::size_t>(l.control)];
+        SCOPED_TRACE("label of control " + std::to_string(c.number));
+        if (l.inside)
+            continue;
+        const auto section = sectionOf(boxes[static_cast<std::size_t>(l.control)].getCentre());
+        ASSERT_FALSE(section.isEmpty());
+        EXPECT_TRUE(section.contains(l.box));
+        for (const auto& r : stripThings)
+            EXPECT_FALSE(l.box.intersects(r)) << "on the keyboard strip at " << r.toString();
+        for (const auto& t : kleo::artwork::sectionTitles(open))
+            EXPECT_FALSE(l.box.intersects(t)) << "on a section title";
+    }
+    for (const auto& l : context.labels(strip).labels)
+    {
+        if (l.inside)
+            continue;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            EXPECT_FALSE(boxes[i].intersects(l.box.translated(0, dy)))
+                << "open-page control " << open.controls[i].number << " hides the strip's label of control "
+                << strip.controls[static_cast<std::size_t>(l.control)].number;
+    }
+}
+
+// Every section of the open page has its title on the background, clear of the controls (the
+// band's click zone draws nothing: the lower half's titles sit in it, under the drawn band).
+TEST_F(PanelLabelsTest, OpenPageSectionsCarryTheirTitles)
+{
+    const PanelLayout& open = kleo::editor::kOpenPanelLayout;
+    const auto titles = kleo::artwork::sectionTitles(open);
+    ASSERT_EQ(titles.size(), kleo::editor::kOpenSections.size());
+    const auto boxes = kleo::artwork::controlRects(open);
+    for (int skin : kleo::artwork::kSkins)
+    {
+        const juce::Image back = kleo::test::compiledImage(1001 + skin);
+        ASSERT_TRUE(back.isValid());
+        const juce::Colour ink = kleo::artwork::skinPalette(skin).title;
+        for (std::size_t s = 0; s < titles.size(); ++s)
+        {
+            SCOPED_TRACE(std::string(kleo::editor::kOpenSections[s].title) + ", skin " + std::to_string(skin));
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (open.controls[i].kind != ControlKind::PageButton)
+                    EXPECT_FALSE(titles[s].intersects(boxes[i])) << "on control " << open.controls[i].number;
+            EXPECT_GE(kleo::test::countNear(back, titles[s].translated(0, kleo::artwork::kPageTop), ink, 40), 10);
+        }
+    }
 }
 }  // namespace

@@ -102,6 +102,13 @@ std::span<const BackgroundLayer> backgroundLayers();
 // panel coordinates.
 std::vector<juce::Rectangle<int>> pageLines(const editor::PanelLayout& panel);
 
+// Where a page whose sections stack (the open page) writes their titles, in panel coordinates;
+// empty for the other panels.
+std::vector<juce::Rectangle<int>> sectionTitles(const editor::PanelLayout& panel);
+
+// A page with every control at rest, for people to look at.
+juce::Image pagePreview(int skin, int page, ArtworkContext& context);
+
 // The transition frame f (1..10) between the two backgrounds of a skin.
 juce::Image renderTransition(int skin, int frame, ArtworkContext& context);
 

@@ -2,9 +2,11 @@
 
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
+#include "KleoVarnVOpenLayout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kleo::artwork
 {
@@ -19,13 +21,70 @@ constexpr int kPageRows = editor::kPageHeight;                       // 295
 constexpr int kStripTop = kPageTop + editor::kKeyboardPanelY;         // 326
 constexpr int kCheekLeft = 40;                                        // x 0..39
 constexpr int kCheekRight = 978;                                      // x 978..1015
-// The open page's band that brings back the front page (in the open page).
-const Rectangle<int> kOpenPageBand(10, 164, 997, 48);
 // Section titles and dividers of the front page, and the note under its controls (page rows).
 constexpr int kTitleRow = 33;
 constexpr int kDividerTop = kTitleRow + 22;
 constexpr int kDividerBottom = kPageRows - 8;
 const Rectangle<int> kFrontNote(kCheekLeft + 10, 262, kCheekRight - kCheekLeft - 20, 14);
+// The open page's face ends where the keyboard strip begins: its dividers stop above that.
+constexpr int kOpenFaceBottom = kPageRows - 8;
+constexpr int kStackedTitleHeight = 12;
+
+juce::Font sectionTitleFont()
+{
+    return ArtworkFonts::get().labelFont(11.0f).withExtraKerningFactor(0.08f);
+}
+
+// Titles and dividers of a page whose sections stack, in panel coordinates. A title sits in
+// its section's top row, centred, or moved along the row to the nearest place that touches
+// no control, else likewise in its bottom row; dividers run along the sides two sections share.
+struct SectionMarks
+{
+    std::vector<std::pair<juce::String, Rectangle<int>>> titles;
+    std::vector<Rectangle<int>> dividers;
+};
+
+SectionMarks stackedSectionMarks(const editor::PanelLayout& panel, std::span<const editor::PanelSection> sections)
+{
+    SectionMarks marks;
+    // The band's zone reaches past the band drawn; what draws nothing does not keep titles off.
+    std::vector<Rectangle<int>> drawn;
+    const auto boxes = controlRects(panel);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (panel.controls[i].kind != ControlKind::PageButton && panel.controls[i].kind != ControlKind::HitZone)
+            drawn.push_back(boxes[i]);
+    auto clear = [&](const Rectangle<int>& box) {
+        return std::none_of(drawn.begin(), drawn.end(), [&](const Rectangle<int>& c) { return c.expanded(1).intersects(box); });
+    };
+    const juce::Font font = sectionTitleFont();
+    for (const auto& s : sections)
+    {
+        const int w = static_cast<int>(std::ceil(font.getStringWidthFloat(s.title))) + 4;
+        const int centre = (s.left + s.right - w) / 2;
+        const Rectangle<int> first(centre, s.top + 1, w, kStackedTitleHeight);
+        std::optional<Rectangle<int>> found;
+        // The top row, centred or moved along to the nearest clear place; else the bottom row.
+        for (const int y : {s.top + 1, s.bottom - 1 - kStackedTitleHeight})
+            for (int step = 0; !found && step < s.right - s.left; ++step)
+                for (const int x : {centre + step, centre - step})
+                {
+                    const Rectangle<int> box(x, y, w, kStackedTitleHeight);
+                    if (!found && box.getX() >= s.left + 2 && box.getRight() <= s.right - 2 && clear(box))
+                        found = box;
+                }
+        marks.titles.emplace_back(s.title, found.value_or(first));
+    }
+    for (const auto& a : sections)
+        for (const auto& b : sections)
+            if (a.right + 1 == b.left)
+            {
+                const int top = std::max(a.top, b.top);
+                const int bottom = std::min({a.bottom, b.bottom, kOpenFaceBottom});
+                if (bottom > top)
+                    marks.dividers.emplace_back(a.right, top, 2, bottom - top);
+            }
+    return marks;
+}
 
 // One frame of a strip with its colour key made transparent.
 juce::Image keyedFrame(const juce::Image& strip, const ArtworkEntry& e, int frame)
@@ -56,7 +115,8 @@ void drawWells(Graphics& g, const editor::PanelLayout& panel, ArtworkContext& co
     for (std::size_t i = 0; i < seen.size(); ++i)
     {
         const ControlKind kind = panel.controls[i].kind;
-        if (kind == ControlKind::PageButton || kind == ControlKind::HitZone || kind == ControlKind::Keyboard)
+        if (kind == ControlKind::PageButton || kind == ControlKind::HitZone || kind == ControlKind::Keyboard ||
+            kind == ControlKind::View || kind == ControlKind::Menu || kind == ControlKind::Button)
             continue;
         const auto r = inEditor(panel, seen[i]).toFloat();
         g.setColour(colours::wellEdge);
@@ -144,12 +204,11 @@ void drawBand(Graphics& g, const SkinPalette& p, Rectangle<int> band, const juce
 void drawSections(Graphics& g, const SkinPalette& p, std::span<const editor::PanelSection> sections)
 {
     const int titleY = kPageTop + kTitleRow;
-    const auto& fonts = ArtworkFonts::get();
     for (std::size_t i = 0; i < sections.size(); ++i)
     {
         const auto& s = sections[i];
         g.setColour(p.title);
-        g.setFont(fonts.labelFont(11.0f).withExtraKerningFactor(0.08f));
+        g.setFont(sectionTitleFont());
         g.drawText(s.title, s.left, titleY, s.right - s.left, 13, juce::Justification::centred, false);
         g.setColour(p.line);
         g.fillRect(s.left + 6, titleY + 15, s.right - s.left - 12, 1);
@@ -188,14 +247,37 @@ void paintFront(Graphics& g, int skin, int, ArtworkContext& context)
                kFrontNote.translated(0, kPageTop), juce::Justification::centred, false);
 }
 
-void paintOpen(Graphics& g, int skin, int, ArtworkContext&)
+void paintOpen(Graphics& g, int skin, int, ArtworkContext& context)
 {
     const SkinPalette& p = skinPalette(skin);
-    const Rectangle<int> band(kCheekLeft + 6, kPageTop + kOpenPageBand.getY() + 12, kCheekRight - kCheekLeft - 12, 22);
-    drawBand(g, p, band, "click this band to close the extended panel", false);
+    const auto& panel = editor::kOpenPanelLayout;
+    const auto& labels = context.labels(panel);
+    juce::String hint("click this band to close the extended panel");
+    for (const auto& l : labels.labels)
+        if (l.inside && panel.controls[static_cast<std::size_t>(l.control)].kind == ControlKind::PageButton)
+            hint = l.lines[0];
+    const Rectangle<int> band(kCheekLeft + 6, kPageTop + editor::kOpenBandY + 12, kCheekRight - kCheekLeft - 12, 22);
+    drawBand(g, p, band, hint, false);
+
+    const juce::Point<int> origin(panel.originX, panel.originY + kPageTop);
+    const SectionMarks marks = stackedSectionMarks(panel, editor::kOpenSections);
+    g.setFont(sectionTitleFont());
+    g.setColour(p.title);
+    for (const auto& [title, box] : marks.titles)
+        g.drawText(title, box + origin, juce::Justification::centred, false);
+    for (const auto& d : marks.dividers)
+    {
+        const auto r = d + origin;
+        g.setColour(p.line.withAlpha(0.7f));
+        g.fillRect(r.withWidth(1));
+        g.setColour(Colour(0x30000000));
+        g.fillRect(r.withTrimmedLeft(1));
+    }
+    drawWells(g, panel, context);
+    drawPanelLabels(g, labels, origin, p.label);
 }
 
-void paintStrip(Graphics& g, int skin, int, ArtworkContext& context)
+void paintStrip(Graphics& g, int skin, int page, ArtworkContext& context)
 {
     const SkinPalette& p = skinPalette(skin);
     const auto& panel = editor::kKeyboardPanelLayout;
@@ -211,7 +293,12 @@ void paintStrip(Graphics& g, int skin, int, ArtworkContext& context)
 
     drawWells(g, panel, context);
 
-    // The name plate, which is also the zone that opens the about box.
+    const auto& labels = context.labels(panel);
+    drawPanelLabels(g, labels, {panel.originX, panel.originY + kPageTop}, p.label);
+    // The name plate, which is also the zone that opens the about box. The open page's lowest
+    // controls lie over it: there it is left out, and their labels take its place.
+    if (page != 0)
+        return;
     const auto& zone = panel.controls[10];
     const auto plate = inEditor(panel, {zone.x, zone.y, zone.width, zone.height});
     g.setColour(p.band);
@@ -224,7 +311,6 @@ void paintStrip(Graphics& g, int skin, int, ArtworkContext& context)
     g.setFont(fonts.labelFont(11.0f).withExtraKerningFactor(0.35f));
     g.drawText("TRELLINE", plate.getX(), plate.getY() + 23, plate.getWidth(), 13, juce::Justification::centred, false);
 
-    const auto& labels = context.labels(panel);
     for (const auto& l : labels.labels)
         if (l.inside)
         {
@@ -233,7 +319,6 @@ void paintStrip(Graphics& g, int skin, int, ArtworkContext& context)
             g.drawText(l.lines[0], plate.getX(), plate.getBottom() - 15, plate.getWidth(), 12,
                        juce::Justification::centred, false);
         }
-    drawPanelLabels(g, labels, {panel.originX, panel.originY + kPageTop}, p.label);
 }
 
 const BackgroundLayer kLayers[] = {
@@ -307,12 +392,29 @@ juce::Image pageWithControls(int skin, int page, ArtworkContext& context)
 std::vector<juce::Rectangle<int>> pageLines(const editor::PanelLayout& panel)
 {
     std::vector<juce::Rectangle<int>> lines;
+    if (panel.controls.data() == editor::kOpenPanelLayout.controls.data())
+    {
+        const SectionMarks marks = stackedSectionMarks(panel, editor::kOpenSections);
+        for (const auto& t : marks.titles)
+            lines.push_back(t.second);
+        lines.insert(lines.end(), marks.dividers.begin(), marks.dividers.end());
+        return lines;
+    }
     if (panel.controls.data() != editor::kFrontPanelControls.data())
         return lines;
     for (std::size_t i = 0; i + 1 < editor::kFrontSections.size(); ++i)
         lines.emplace_back(editor::kFrontSections[i].right, kDividerTop, 2, kDividerBottom - kDividerTop);
     lines.push_back(kFrontNote);
     return lines;
+}
+
+std::vector<juce::Rectangle<int>> sectionTitles(const editor::PanelLayout& panel)
+{
+    std::vector<juce::Rectangle<int>> boxes;
+    if (panel.controls.data() == editor::kOpenPanelLayout.controls.data())
+        for (const auto& t : stackedSectionMarks(panel, editor::kOpenSections).titles)
+            boxes.push_back(t.second);
+    return boxes;
 }
 
 std::span<const BackgroundLayer> backgroundLayers()
@@ -392,6 +494,31 @@ const LabelObstacles& ArtworkContext::obstacles(const editor::PanelLayout& panel
         o.controls.push_back(seen);
     }
     o.lines = pageLines(panel);
+    if (panel.controls.data() == editor::kOpenPanelLayout.controls.data())
+    {
+        // Each label stays in its control's section; the page's lowest rows lie over the
+        // keyboard strip, whose controls and labels are drawn on the same background.
+        for (const auto& box : boxes)
+        {
+            juce::Rectangle<int> area;
+            for (const auto& s : editor::kOpenSections)
+            {
+                const Rectangle<int> r(s.left, s.top, s.right - s.left, s.bottom - s.top);
+                if (r.contains(box.getCentre()))
+                    area = r;
+            }
+            o.areas.push_back(area);
+        }
+        const auto& strip = editor::kKeyboardPanelLayout;
+        const int dy = strip.originY - panel.originY;
+        const auto& seen = obstacles(strip).controls;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            if (strip.controls[i].kind != ControlKind::HitZone)  // the name plate, left out there
+                o.others.push_back(seen[i].translated(strip.originX - panel.originX, dy));
+        for (const auto& l : labels(strip).labels)
+            if (!l.inside)
+                o.others.push_back(l.box.translated(strip.originX - panel.originX, dy));
+    }
     return m_obstacles.emplace(panel.controls.data(), std::move(o)).first->second;
 }
 
@@ -409,6 +536,29 @@ const juce::Image& ArtworkContext::artwork(const ArtworkEntry& entry)
     if (it == m_artwork.end())
         it = m_artwork.emplace(entry.number, renderArtwork(entry, *this)).first;
     return it->second;
+}
+
+juce::Image pagePreview(int skin, int page, ArtworkContext& context)
+{
+    juce::Image image = context.pageSnapshot(skin, page).createCopy();
+    if (page == 0)
+        return image;
+    // The open page's controls over the transition's picture, which leaves them out; what the
+    // editor draws itself (menus, buttons, the pad, the curve view) as plain boxes.
+    Graphics g(image);
+    const auto& panel = editor::kOpenPanelLayout;
+    drawControlsAtRest(g, panel, context);
+    for (const auto& c : panel.controls)
+    {
+        if (c.kind != ControlKind::Menu && c.kind != ControlKind::Button && c.kind != ControlKind::View)
+            continue;
+        const auto r = inEditor(panel, {c.x, c.y, c.width, c.height});
+        g.setColour(Colour(0xff202020));
+        g.fillRect(r);
+        g.setColour(Colour(0xff808080));
+        g.drawRect(r);
+    }
+    return image;
 }
 
 const juce::Image& ArtworkContext::pageSnapshot(int skin, int page)

@@ -101,10 +101,11 @@ double distance(const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
     return std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
 }
 
-// Zones and the keyboard do not make a label ambiguous: nobody reads a label as theirs.
+// Zones, views and the keyboard do not make a label ambiguous: nobody reads a label as theirs.
 bool namesSomething(ControlKind kind)
 {
-    return kind != ControlKind::PageButton && kind != ControlKind::HitZone && kind != ControlKind::Keyboard;
+    return kind != ControlKind::PageButton && kind != ControlKind::HitZone && kind != ControlKind::Keyboard &&
+           kind != ControlKind::View;
 }
 
 std::vector<LabelSide> sideOrder(LabelSide preferred)
@@ -116,14 +117,18 @@ std::vector<LabelSide> sideOrder(LabelSide preferred)
     return order;
 }
 
-juce::Rectangle<int> place(LabelSide side, const juce::Rectangle<int>& c, int w, int h, int shift)
+// `away` moves the label out from its side by that many lines of the largest type (or its own
+// widths), past a neighbour's label that took the place next to the control.
+juce::Rectangle<int> place(LabelSide side, const juce::Rectangle<int>& c, int w, int h, int shift, int away)
 {
+    const int dy = away * (static_cast<int>(std::ceil(kFontHeights[0])) + 2 * kClearance);
+    const int dx = away * (w + kClearance);
     switch (side)
     {
-    case LabelSide::Above: return {c.getCentreX() - w / 2 + shift, c.getY() - kGap - h, w, h};
-    case LabelSide::Right: return {c.getRight() + kGap, c.getCentreY() - h / 2 + shift, w, h};
-    case LabelSide::Left: return {c.getX() - kGap - w, c.getCentreY() - h / 2 + shift, w, h};
-    default: return {c.getCentreX() - w / 2 + shift, c.getBottom() + kGap, w, h};
+    case LabelSide::Above: return {c.getCentreX() - w / 2 + shift, c.getY() - kGap - h - dy, w, h};
+    case LabelSide::Right: return {c.getRight() + kGap + dx, c.getCentreY() - h / 2 + shift, w, h};
+    case LabelSide::Left: return {c.getX() - kGap - w - dx, c.getCentreY() - h / 2 + shift, w, h};
+    default: return {c.getCentreX() - w / 2 + shift, c.getBottom() + kGap + dy, w, h};
     }
 }
 
@@ -166,15 +171,18 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
     const juce::Rectangle<int> bounds = visibleArea(panel).reduced(1);
     const auto& fonts = ArtworkFonts::get();
 
-    auto fits = [&](const juce::Rectangle<int>& box, std::size_t own, bool unambiguous) {
+    auto fits = [&](const juce::Rectangle<int>& box, std::size_t own, bool unambiguous, int clearance) {
         if (!bounds.contains(box))
             return false;
+        if (own < obstacles.areas.size() && !obstacles.areas[own].isEmpty() && !obstacles.areas[own].contains(box))
+            return false;
         for (const auto& r : rects)
-            if (r.expanded(kClearance).intersects(box))
+            if (r.expanded(clearance).intersects(box))
                 return false;
-        for (const auto& r : obstacles.lines)
-            if (r.expanded(kClearance).intersects(box))
-                return false;
+        for (const auto* list : {&obstacles.lines, &obstacles.others})
+            for (const auto& r : *list)
+                if (r.expanded(kClearance).intersects(box))
+                    return false;
         for (const auto& l : result.labels)
             if (l.box.expanded(kClearance).intersects(box))
                 return false;
@@ -190,7 +198,8 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
 
     // One pass over sides and sizes; true when the label found its place.
     auto tryPlace = [&](std::size_t i, const juce::String& words, const std::vector<LabelSide>& sides,
-                        std::span<const float> heights, std::span<const float> scales, bool unambiguous) {
+                        std::span<const float> heights, std::span<const float> scales, bool unambiguous,
+                        int away = 0, int clearance = kClearance) {
         for (LabelSide side : sides)
             for (float height : heights)
                 for (float scale : scales)
@@ -211,8 +220,8 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
                         for (int step = 0; step <= reach; step += 1)
                             for (int shift : {preferred + step, preferred - step})
                             {
-                                const auto box = place(side, rects[i], w, h, shift);
-                                if (!fits(box, i, unambiguous))
+                                const auto box = place(side, rects[i], w, h, shift, away);
+                                if (!fits(box, i, unambiguous, clearance))
                                     continue;
                                 PlacedLabel l;
                                 l.control = static_cast<int>(i);
@@ -229,12 +238,15 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
         return false;
     };
 
+    // First every label on its preferred side, so that a neighbour's fallback cannot take that
+    // place; then the others, in table order.
+    std::vector<std::size_t> waiting;
     for (std::size_t i = 0; i < panel.controls.size(); ++i)
     {
         const auto& c = panel.controls[i];
         if (c.label == LabelSide::None)
             continue;
-        const juce::String words(text(c));
+        const juce::String words = juce::String::fromUTF8(text(c).c_str());
         if (words.isEmpty())
         {
             result.unplaced.push_back(static_cast<int>(i));
@@ -252,11 +264,20 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
             result.labels.push_back(l);
             continue;
         }
+        if (!tryPlace(i, words, {c.label}, kFontHeights, kScales, false))
+            waiting.push_back(i);
+    }
+    for (std::size_t i : waiting)
+    {
+        const auto& c = panel.controls[i];
+        const juce::String words = juce::String::fromUTF8(text(c).c_str());
         auto others = sideOrder(c.label);
         others.erase(others.begin());
-        const bool placed = tryPlace(i, words, {c.label}, kFontHeights, kScales, false) ||
-                            tryPlace(i, words, others, kFontHeights, kScales, true) ||
-                            tryPlace(i, words, sideOrder(c.label), kSmallHeights, kSmallScales, false);
+        const bool placed = tryPlace(i, words, others, kFontHeights, kScales, true) ||
+                            tryPlace(i, words, sideOrder(c.label), kSmallHeights, kSmallScales, false) ||
+                            tryPlace(i, words, {c.label}, kSmallHeights, kSmallScales, false, 1) ||
+                            // touching a neighbour's box: its art leaves a margin inside it
+                            tryPlace(i, words, sideOrder(c.label), kSmallHeights, kSmallScales, false, 0, 0);
         if (!placed)
             result.unplaced.push_back(static_cast<int>(i));
     }

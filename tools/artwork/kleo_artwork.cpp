@@ -8,6 +8,7 @@
 #include "ArtworkPainters.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
+#include "KleoVarnVOpenLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -67,7 +68,8 @@ int run(const juce::File& outFolder)
 
     ArtworkContext context;
     bool unlabelled = false;
-    for (const auto* panel : {&kleo::editor::kFrontPanelLayout, &kleo::editor::kKeyboardPanelLayout})
+    for (const auto* panel :
+         {&kleo::editor::kFrontPanelLayout, &kleo::editor::kOpenPanelLayout, &kleo::editor::kKeyboardPanelLayout})
     {
         const auto& labels = context.labels(*panel);
         for (int i : labels.unplaced)
@@ -133,7 +135,7 @@ int run(const juce::File& outFolder)
     for (int skin : kSkins)
         for (int page : {0, 1})
             writeIfChanged(previews.getChildFile(juce::String(page == 0 ? "front-" : "open-") + juce::String(skin) + ".png"),
-                           encodePng(context.pageSnapshot(skin, page)));
+                           encodePng(pagePreview(skin, page, context)));
 
     const juce::String source = tableSource(pngFolder, sizes);
     if (!outFolder.getChildFile("KleoBitmapData.cpp").replaceWithText(source, false, false, "\n"))
