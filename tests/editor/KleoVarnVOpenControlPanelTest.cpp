@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,6 +269,57 @@ TEST_F(OpenPageTest, OperatingASectionsControlAsksForThatSection)
     pick(page->getRecorderQuantize(0), 2);
     EXPECT_EQ(heard.times[245], 1);
     gui->removeParameterListener(&heard);
+}
+
+// The whole road from the mouse to the plug-in: a control of a switched-off section dragged
+// through the frame host is one gesture on its own parameter for the host (the recorder's
+// settings are not the host's to see); at the next idle the toolbar turns the section's switch on
+// in the plug-in, a switch the host does not see either. With the section on, the same drag
+// leaves the switch alone.
+TEST_F(OpenPageTest, DraggingAControlOfASwitchedOffSectionTurnsTheSectionOnInThePlugin)
+{
+    open();
+    linearKnobs();
+    struct Case
+    {
+        const char* name;
+        std::function<AComponent*()> control;
+        int param;
+        bool hostSees;
+        int sectionSwitch;
+    };
+    const Case cases[] = {
+        {"chorus depth", [&] { return page->getControl(40); }, 5, true, 113},
+        {"delay wet", [&] { return page->getControl(46); }, 11, true, 115},
+        {"vowel resonance", [&] { return page->getControl(48); }, 47, true, 166},
+        {"recorder 1 amount", [&] { return page->getRecorderAmount(0); }, 198, false, 167},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AComponent* w = c.control();
+        ASSERT_NE(w, nullptr);
+        plugin->setParameter(c.sectionSwitch, 0.0f);
+        plugin->setParameter(c.param, 0.2f);
+        idle();
+        gestures();
+        dragUp(w);
+        EXPECT_GT(plugin->getParameter(c.param), 0.2f);
+        const std::vector<Gesture> one{
+            {audioMasterBeginEdit, c.param}, {audioMasterAutomate, c.param}, {audioMasterEndEdit, c.param}};
+        EXPECT_EQ(gestures(), c.hostSees ? one : std::vector<Gesture>{});
+        EXPECT_LT(plugin->getParameter(c.sectionSwitch), 0.5f) << "the toolbar acts at its idle";
+        idle();
+        EXPECT_GT(plugin->getParameter(c.sectionSwitch), 0.5f);
+        EXPECT_TRUE(gestures().empty());
+
+        plugin->setParameter(c.param, 0.2f);
+        dragUp(w);
+        idle();
+        EXPECT_GT(plugin->getParameter(c.sectionSwitch), 0.5f);
+        for (const Gesture& g : gestures())
+            EXPECT_EQ(g.index, c.param) << "opcode " << g.opcode;
+    }
 }
 
 TEST_F(OpenPageTest, TheRecorderSectionShowsOneRecorderAtATime)
