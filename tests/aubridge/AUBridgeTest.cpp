@@ -440,11 +440,14 @@ TEST_F(AUBridges, TheInstrumentsEditorOpensInTheHostsWindow)
     EXPECT_EQ(g.x, 20);
     EXPECT_EQ(g.y, 10);
 
-    // The editor draws into the host's window at its idles: wait until the window shows it.
+    // The editor draws into the host's window at its idles: wait until the window shows it. The
+    // minute only ends a hung run (a loaded machine under the sanitizers may take seconds to
+    // draw); the pause between screenshots leaves the bridge's thread the time to draw.
     const std::string png = std::string(KLEO_TEST_OUTPUT_DIR) + "/aubridge-instrument-editor.png";
     const std::string grab = "import -window " + std::to_string(window.window) + " '" + png + "' 2>/dev/null";
     int colours = 0;
-    for (int i = 0; i < 200 && colours < 16; ++i)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (colours < 16 && std::chrono::steady_clock::now() < limit)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (std::system(grab.c_str()) != 0)

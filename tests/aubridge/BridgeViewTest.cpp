@@ -54,17 +54,22 @@ struct ProbeUnit
     }
 };
 
-// Waits until `done` holds, letting the bridge's message thread run; false when it never does.
+// Waits until `done` holds, letting the bridge's message thread run (its idle timer is what the
+// tests wait for); false when it never does. The minute only ends a hung run: a loaded machine
+// under the sanitizers may take seconds for a few timer periods. The pause between looks only
+// keeps this thread from taking the message thread's turns.
 bool eventually(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 4000; ++i)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;)
     {
         KleoMessageThread::runOnMessageThread([] {});
         if (done())
             return true;
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return done();
 }
 
 class BridgeView : public TempDataFolderTest
