@@ -117,6 +117,7 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
 
     std::atomic<bool> stop{false};
     std::atomic<bool> bad{false};
+    std::atomic<long> blocks{0};
     std::thread audio([&] {
         std::vector<float> L(CKleo::kBlock), R(CKleo::kBlock);
         ParamKleo p;
@@ -134,10 +135,19 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
             engine.SortieEchantillons(L.data(), R.data(), &count, &more);
             for (float s : L)
                 bad = bad || !std::isfinite(s);
+            ++blocks;
         }
     });
+    // Each restore waits for a block, so the restores meet a live render thread however the
+    // machine schedules the two (unsynchronised, all four could be over before its first block).
+    auto audioBlock = [&] {
+        const long seen = blocks.load();
+        while (blocks.load() == seen)
+            std::this_thread::yield();
+    };
     for (int i = 0; i < 4; ++i)
     {
+        audioBlock();
         params.setChunk(&sound, sizeof sound, false);
         params.setParameter(26, 0.1f * static_cast<float>(i));
     }

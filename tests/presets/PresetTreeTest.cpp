@@ -473,16 +473,27 @@ TEST_F(PresetTreeTest, ReadersOnAnotherThreadSurviveEdits)
             ++reads;
         }
     });
+    // Each edit waits for the reader to finish a pass, so reads and edits overlap in every round
+    // however the machine schedules the two threads (unsynchronised, all the edits could be over
+    // before the reader's first pass).
+    auto readerPass = [&] {
+        const long seen = reads.load();
+        while (reads.load() == seen)
+            std::this_thread::yield();
+    };
+    int created = 0, removed = 0;
     for (int i = 0; i < 30; ++i)
     {
+        readerPass();
         char preset[24] = "P";
-        ASSERT_EQ(tree->CreerRepertoireInstrument(preset, 0, 0, sizeof preset), 0);
-        ASSERT_EQ(tree->SuprimeRepertoireInstrument(0, 0, 0), 0);
+        created += tree->CreerRepertoireInstrument(preset, 0, 0, sizeof preset) == 0;
+        removed += tree->SuprimeRepertoireInstrument(0, 0, 0) == 0;
     }
-    while (reads.load() < 10)
-        std::this_thread::yield();
+    readerPass();
     stop = true;
     reader.join();
+    EXPECT_EQ(created, 30);
+    EXPECT_EQ(removed, 30);
     EXPECT_EQ(tree->GetNbrInstrument(0, 0), 1);
 }
 } // namespace
