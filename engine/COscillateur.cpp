@@ -901,17 +901,15 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
         return;
     const int64_t e = m_table.entries;
     const int64_t os = m_table.oversampling;
-    const int64_t reach = 2 * (m_table.lengthSamples + m_table.quarter + 4);
+    // Samples one step can reach on either side (a ring never holds more than its minimum
+    // size of distinct ones).
+    const int64_t reach = std::min<int64_t>(2 * (m_table.lengthSamples + m_table.quarter + 4), kRingMinimum);
     const float sj = static_cast<float>(sawJump);
     const float pj = static_cast<float>(pulseJump);
     const float tj = static_cast<float>(triJump);
-    float* const saw = vc.saw;
-    float* const pulse = vc.pulse;
-    float* const triPulse = vc.triPulse;
-    const int64_t mask = m_ringMask;
 
     // The entries of this step are j + k OS: phase p of j, whole part m0. They lie side by
-    // side in the phase's row of taps, whose entries past the table's end read as 1.
+    // side in the phase's row of taps.
     int64_t p = j % os;
     if (p < 0)
         p += os;
@@ -919,45 +917,63 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
     const float* row = m_table.taps + p * m_table.tapsPerPhase;
     const int64_t rowLength = (e - p + os - 1) / os;  // entries before the table's end
 
+    // The step's values for a run of samples are gathered first, then added into each ring
+    // that takes them in at most two contiguous runs.
+    float step[kRingMinimum];
+    auto addInto = [&](float* ring, int64_t from, int64_t count, float jump) {
+        for (int64_t done = 0; done < count;)
+        {
+            const int64_t start = (from + done) & m_ringMask;
+            const int64_t run = std::min<int64_t>(count - done, m_ringSize - start);
+            float* __restrict r = ring + start;
+            const float* __restrict t = step + done;
+            for (int64_t k = 0; k < run; ++k)
+                r[k] += t[k] * jump;
+            done += run;
+        }
+    };
+
     // Backwards: samples generated before the edge was acted on get the rising part, for the
     // entries j - OS, j - 2 OS, ... above entry 0 (past the end of the table the step is
-    // complete).
+    // complete and reads 1). Sample write - k takes entry m0 - k.
     int64_t earliest = vc.write;
     const int64_t lowest = p > 0 ? 0 : 1;
     const int64_t back = std::min<int64_t>(std::max<int64_t>(m0 - lowest, 0), reach);
-    for (int64_t k = 1; k <= back; ++k)
-    {
-        const int64_t m = m0 - k;
-        const float t = m >= rowLength ? 1.0f : row[m];
-        const size_t ix = static_cast<size_t>((vc.write - k) & mask);
-        if (touchSaw)
-            saw[ix] += t * sj;
-        if (touchPulse)
-            pulse[ix] += t * pj;
-        if (touchTri)
-            triPulse[ix] += t * tj;
-    }
     if (back > 0)
+    {
+        const int64_t first = m0 - back;
+        const int64_t inTable = std::clamp<int64_t>(rowLength - first, 0, back);
+        if (inTable > 0)
+            std::copy(row + first, row + first + inTable, step);
+        std::fill(step + inTable, step + back, 1.0f);
         earliest = vc.write - back;
+        if (touchSaw)
+            addInto(vc.saw, earliest, back, sj);
+        if (touchPulse)
+            addInto(vc.pulse, earliest, back, pj);
+        if (touchTri)
+            addInto(vc.triPulse, earliest, back, tj);
+    }
     // The step's far pre-ringing can reach samples the triangle integrator has already
     // summed (it reads 2Q behind, an edge is acted on Q after it is seen): redo those.
     if (m_triangleOn && (touchTri || (touchSaw && vc.triShape)))
         RefreshTriangle(vc, earliest);
     // Forwards: from the current sample the naive value already holds the jump; add the
     // difference to the band-limited step until the table ends (before entry 0, the step has
-    // not begun).
+    // not begun). Sample write + k takes entry m0 + k.
     const int64_t ahead = std::min<int64_t>(std::max<int64_t>(rowLength - m0, 0), reach);
-    for (int64_t k = 0; k < ahead; ++k)
+    if (ahead > 0)
     {
-        const int64_t m = m0 + k;
-        const float t = (m < 0 ? 0.0f : row[m]) - 1.0f;
-        const size_t ix = static_cast<size_t>((vc.write + k) & mask);
+        const int64_t before = std::clamp<int64_t>(-m0, 0, ahead);
+        std::fill(step, step + before, -1.0f);
+        for (int64_t k = before; k < ahead; ++k)
+            step[k] = row[m0 + k] - 1.0f;
         if (touchSaw)
-            saw[ix] += t * sj;
+            addInto(vc.saw, vc.write, ahead, sj);
         if (touchPulse)
-            pulse[ix] += t * pj;
+            addInto(vc.pulse, vc.write, ahead, pj);
         if (touchTri)
-            triPulse[ix] += t * tj;
+            addInto(vc.triPulse, vc.write, ahead, tj);
     }
 }
 
