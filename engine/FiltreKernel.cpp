@@ -1,5 +1,13 @@
 #include "FiltreKernel.h"
 
+// No fused multiply-add anywhere in this file: the AVX-512 build below must round every
+// product and sum as the plain and AVX2 builds do.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 #include "KleoKernels.h"
 
 #include <algorithm>
@@ -37,15 +45,34 @@ constexpr double kW[3][3] = {{-0.03125, 0.875, 0.28125}, {-0.125, 1.5, 0.125}, {
 // whose convention depends on the instruction set; the compiler's note about it is moot.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-using Vec = double __attribute__((vector_size(kVecLanes * sizeof(double))));
-using FVec = float __attribute__((vector_size(kVecLanes * sizeof(float))));
-using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
+// Vectors of W lanes: four (the plain and AVX2 builds) or eight (AVX-512).
+template <int W>
+struct Lanes;
+
+template <>
+struct Lanes<4>
+{
+    using Vec = double __attribute__((vector_size(4 * sizeof(double))));
+    using FVec = float __attribute__((vector_size(4 * sizeof(float))));
+    using Bits = long long __attribute__((vector_size(4 * sizeof(double))));
+};
+
+template <>
+struct Lanes<8>
+{
+    using Vec = double __attribute__((vector_size(8 * sizeof(double))));
+    using FVec = float __attribute__((vector_size(8 * sizeof(float))));
+    using Bits = long long __attribute__((vector_size(8 * sizeof(double))));
+};
 
 // Odd polynomial on [0, 1] after folding |x| > 1 through pi/2 - atan(1/x), evaluated by
 // Estrin's scheme: the arctangent sits on the feedback loop, so its latency counts. The
 // sign is taken off and put back as a bit.
-[[gnu::always_inline]] inline Vec atanOf(Vec x)
+template <int W>
+[[gnu::always_inline]] inline typename Lanes<W>::Vec atanOf(typename Lanes<W>::Vec x)
 {
+    using Vec = typename Lanes<W>::Vec;
+    using Bits = typename Lanes<W>::Bits;
     const Bits signBit = Bits{} + static_cast<long long>(0x8000000000000000ULL);
     // A cast between vector types of one size keeps the bits (it converts no values).
     const Bits sign = (Bits)x & signBit;
@@ -55,7 +82,7 @@ using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
     // Only a lane beyond 1 needs the division (a lane within 1 divides by 1, exactly); with
     // every lane within, the division, the longest step of the chain, is left out.
     bool anyOver = false;
-    for (int l = 0; l < kVecLanes; ++l)
+    for (int l = 0; l < W; ++l)
         anyOver |= over[l] != 0;
     if (anyOver)
     {
@@ -77,48 +104,53 @@ using Bits = long long __attribute__((vector_size(kVecLanes * sizeof(double))));
     return (Vec)((Bits)folded ^ sign);
 }
 
-[[gnu::always_inline]] inline Vec load(const double* p)
+template <typename V>
+[[gnu::always_inline]] inline V load(const double* p)
 {
-    Vec v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// The section recursion for NV vectors of lanes. Within a sub-step the vectors are
+// The section recursion for NV vectors of W lanes. Within a sub-step the vectors are
 // independent, so the processor works on the others while each waits on its own chain of
-// sections and its arctangent.
+// sections and its arctangent. Each lane computes exactly the same operations whatever W.
 //
 // The previous input of sections 2 to 4 is always the previous output of the section
 // before, so only the first section's input is carried separately; the full set of eight
 // is written back at the end.
-template <int NV>
+template <int W, int NV>
 [[gnu::always_inline]] inline void runBody(const LaneBlock& b, long n, LaneStates& st, float* out)
 {
+    using Vec = typename Lanes<W>::Vec;
+    using FVec = typename Lanes<W>::FVec;
     Vec in0[NV], y[4][NV], x1[NV], x2[NV];
     for (int v = 0; v < NV; ++v)
     {
-        in0[v] = load(&st[kIn1][v * kVecLanes]);
+        in0[v] = load<Vec>(&st[kIn1][v * W]);
         for (int s = 0; s < 4; ++s)
-            y[s][v] = load(&st[kOut1 + s][v * kVecLanes]);
-        x1[v] = load(&st[kX1][v * kVecLanes]);
-        x2[v] = load(&st[kX2][v * kVecLanes]);
+            y[s][v] = load<Vec>(&st[kOut1 + s][v * W]);
+        x1[v] = load<Vec>(&st[kX1][v * W]);
+        x2[v] = load<Vec>(&st[kX2][v * W]);
     }
 
+    // A vector takes the feedback path when one of its groups of kVecLanes lanes may.
+    constexpr unsigned kGroups = W / kVecLanes;
     bool feedback[NV];
     for (int v = 0; v < NV; ++v)
-        feedback[v] = (b.feedbackVectors >> v) & 1u;
+        feedback[v] = ((b.feedbackVectors >> (v * kGroups)) & ((1u << kGroups) - 1u)) != 0;
 
     for (long i = 0; i < n; ++i)
     {
         Vec step[4][NV], k[NV], g[NV], C[NV], sum[NV];
         for (int v = 0; v < NV; ++v)
         {
-            const long at = i * kRowStride + v * kVecLanes;
-            const Vec x0 = load(b.x + at);
-            const Vec L = load(b.gain + at);
-            k[v] = load(b.k + at);
-            g[v] = load(b.g + at);
-            C[v] = load(b.feedback + at);
+            const long at = i * kRowStride + v * W;
+            const Vec x0 = load<Vec>(b.x + at);
+            const Vec L = load<Vec>(b.gain + at);
+            k[v] = load<Vec>(b.k + at);
+            g[v] = load<Vec>(b.g + at);
+            C[v] = load<Vec>(b.feedback + at);
             for (int s = 0; s < 3; ++s)
                 step[s][v] = (kW[s][0] * x0 + kW[s][1] * x1[v] + kW[s][2] * x2[v]) * L;
             step[3][v] = x0 * L;
@@ -132,7 +164,7 @@ template <int NV>
             {
                 // Without resonance C is 0 and the product vanishes: u is the sub-step input
                 // itself (up to the sign of a zero, which the flush after the block removes).
-                const Vec u = feedback[v] ? step[s][v] - C[v] * atanOf(y[3][v]) : step[s][v];
+                const Vec u = feedback[v] ? step[s][v] - C[v] * atanOf<W>(y[3][v]) : step[s][v];
                 const Vec o0 = (u + in0[v] - k[v] * y[0][v]) * g[v];
                 const Vec o1 = (o0 + y[0][v] - k[v] * y[1][v]) * g[v];
                 const Vec o2 = (o1 + y[1][v] - k[v] * y[2][v]) * g[v];
@@ -148,35 +180,34 @@ template <int NV>
         for (int v = 0; v < NV; ++v)
         {
             const FVec f = __builtin_convertvector(0.5 * sum[v], FVec);
-            std::memcpy(out + i * kLanes + v * kVecLanes, &f, sizeof f);
+            std::memcpy(out + i * kLanes + v * W, &f, sizeof f);
         }
     }
 
     for (int v = 0; v < NV; ++v)
     {
-        std::memcpy(&st[kIn1][v * kVecLanes], &in0[v], sizeof(Vec));
+        std::memcpy(&st[kIn1][v * W], &in0[v], sizeof(Vec));
         for (int s = 0; s < 4; ++s)
         {
-            std::memcpy(&st[kOut1 + s][v * kVecLanes], &y[s][v], sizeof(Vec));
+            std::memcpy(&st[kOut1 + s][v * W], &y[s][v], sizeof(Vec));
             if (s > 0)
-                std::memcpy(&st[kIn1 + s][v * kVecLanes], &y[s - 1][v], sizeof(Vec));
+                std::memcpy(&st[kIn1 + s][v * W], &y[s - 1][v], sizeof(Vec));
         }
-        std::memcpy(&st[kX1][v * kVecLanes], &x1[v], sizeof(Vec));
-        std::memcpy(&st[kX2][v * kVecLanes], &x2[v], sizeof(Vec));
+        std::memcpy(&st[kX1][v * W], &x1[v], sizeof(Vec));
+        std::memcpy(&st[kX2][v * W], &x2[v], sizeof(Vec));
     }
 }
 
-constexpr int vectorsFor(int used) { return (used + kVecLanes - 1) / kVecLanes; }
-
-template <int... NV>
+template <int W, int... NV>
 [[gnu::always_inline]] inline void dispatch(const LaneBlock& b, long n, int used, LaneStates& st, float* out,
                                             std::integer_sequence<int, NV...>)
 {
-    const int vectors = vectorsFor(used);
-    ((vectors == NV + 1 ? runBody<NV + 1>(b, n, st, out) : void()), ...);
+    const int vectors = (used + W - 1) / W;
+    ((vectors == NV + 1 ? runBody<W, NV + 1>(b, n, st, out) : void()), ...);
 }
 
-constexpr auto kAllCounts = std::make_integer_sequence<int, kLanes / kVecLanes>{};
+template <int W>
+constexpr auto kAllCounts = std::make_integer_sequence<int, kLanes / W>{};
 
 // One sample's table values; the smallest design frequency keeps the sections stable
 // whatever drift or modulation asks for.
@@ -211,13 +242,22 @@ void lookupBase(long n, const float* m, double cutOff, const RowSet& rows, const
 
 void runBase(const LaneBlock& b, long n, int used, LaneStates& st, float* out)
 {
-    dispatch(b, n, used, st, out, kAllCounts);
+    dispatch<kVecLanes>(b, n, used, st, out, kAllCounts<kVecLanes>);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void runAvx2(const LaneBlock& b, long n, int used, LaneStates& st, float* out)
 {
-    dispatch(b, n, used, st, out, kAllCounts);
+    dispatch<kVecLanes>(b, n, used, st, out, kAllCounts<kVecLanes>);
+}
+
+// Eight lanes per operation. The AVX-512 target includes fused multiply-add, which the
+// compiler would otherwise use where a product meets a sum; this file is compiled without
+// contraction so that every build computes the same values to the bit.
+__attribute__((target("avx512f"))) void runAvx512(const LaneBlock& b, long n, int used, LaneStates& st,
+                                                  float* out)
+{
+    dispatch<2 * kVecLanes>(b, n, used, st, out, kAllCounts<2 * kVecLanes>);
 }
 
 // The masked gathers with a defined pass-through value read the same as the plain ones
@@ -307,8 +347,12 @@ Kernels baseKernels() { return {runBase, lookupBase}; }
 Kernels selectKernels()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kleo::UseWideKernels())
-        return {runAvx2, lookupAvx2};
+    switch (kleo::WidestKernels())
+    {
+    case kleo::KernelLevel::kAvx512: return {runAvx512, lookupAvx2};
+    case kleo::KernelLevel::kAvx2: return {runAvx2, lookupAvx2};
+    default: break;
+    }
 #endif
     return {runBase, lookupBase};
 }
@@ -360,7 +404,7 @@ void LaneBlock::padFrom(int used, long n)
         return;
     paddedFrom_ = used;
     paddedLength_ = n;
-    const int end = std::min(kLanes, vectorsFor(used) * kVecLanes);
+    const int end = std::min(kLanes, (used + kPadLanes - 1) / kPadLanes * kPadLanes);
     for (long i = 0; i < n; ++i)
     {
         for (int l = used; l < end; ++l)

@@ -11,7 +11,8 @@
 namespace kleo::filtre
 {
 constexpr int kLanes = 32;     // one lane per voice
-constexpr int kVecLanes = 4;   // lanes handled by one vector operation
+constexpr int kVecLanes = 4;   // lanes handled by one vector operation (eight with AVX-512)
+constexpr int kPadLanes = 8;   // idle lanes are padded up to a multiple of this
 // Doubles from one sample's lanes to the next in a LaneBlock. A power-of-two stride would
 // send every sample of a lane to the same few cache sets.
 constexpr int kRowStride = kLanes + kVecLanes;
@@ -106,7 +107,7 @@ struct LaneBlock
     LaneBlock& operator=(const LaneBlock&) = delete;
     ~LaneBlock();
     bool allocate(long n);
-    // Lanes from `used` up to the next multiple of kVecLanes carry no voice: give them
+    // Lanes from `used` up to the next multiple of kPadLanes carry no voice: give them
     // harmless coefficients. The voices' lanes are those below `used`, so padding written
     // for the same `used` and length still stands.
     void padFrom(int used, long n);

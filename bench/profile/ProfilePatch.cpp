@@ -5,8 +5,8 @@
 //            build/release/bench/kleo_profile_patch typical 32 200
 //
 // Arguments: patch (typical, resonant, full), voices, blocks, then optionally "plain" (the
-// modules take their plain builds) and "rate=<Hz>". Prints a hash of the measured output's
-// bits, so two builds can be compared for identical sound at any rate.
+// modules take their plain builds), "avx2" (none wider than AVX2) and "rate=<Hz>". Prints a
+// hash of the measured output's bits, so two builds can be compared for identical sound at any rate.
 #include "CKleo.h"
 #include "CKleoEngineCommands.h"
 #include "KleoBenchmarkPatches.h"
@@ -58,12 +58,14 @@ int main(int argc, char** argv)
     const std::string name = argc > 1 ? argv[1] : "typical";
     const int voices = argc > 2 ? std::atoi(argv[2]) : 32;
     const long blocks = argc > 3 ? std::atol(argv[3]) : 200;
-    bool plain = false;
+    kleo::KernelLevel widest = kleo::KernelLevel::kAvx512;
     float rate = 44100.0f;
     for (int a = 4; a < argc; ++a)
     {
         if (std::strcmp(argv[a], "plain") == 0)
-            plain = true;
+            widest = kleo::KernelLevel::kPlain;
+        else if (std::strcmp(argv[a], "avx2") == 0)
+            widest = kleo::KernelLevel::kAvx2;
         else if (std::strncmp(argv[a], "rate=", 5) == 0)
             rate = static_cast<float>(std::atof(argv[a] + 5));
     }
@@ -78,7 +80,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    kleo::ForcePlainKernels(plain);
+    kleo::LimitKernels(widest);
     auto engine = std::make_unique<CKleo>();
     CKleoEngineCommands commands{*engine};
     auto params = std::make_unique<KleoVarnVParameters>(KleoVarnVParameters::Links{&commands});

@@ -1,6 +1,7 @@
 #include "CFiltrage.h"
 #include "FiltreKernel.h"
 #include "FiltreTables.h"
+#include "KleoKernels.h"
 #include "KleoTables.h"
 #include "Spectrum.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <complex>
 #include <limits>
+#include <string>
 #include <vector>
 
 using kleo::test::rms;
@@ -880,10 +882,20 @@ TEST(CFiltrage, MatchesADirectTranscription)
     }
 }
 
-TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
+// Every wide build this processor runs (AVX2, and AVX-512 with its eight lanes per vector)
+// against the plain one.
+class CFiltrageWide : public ::testing::TestWithParam<kleo::KernelLevel>
+{
+};
+
+TEST_P(CFiltrageWide, KernelsMatchTheBaseOnesExactly)
 {
     using namespace kleo::filtre;
+    if (kleo::ProcessorKernels() < GetParam())
+        GTEST_SKIP() << "this processor does not run that build";
+    kleo::LimitKernels(GetParam());
     const Kernels wide = selectKernels(), base = baseKernels();
+    kleo::LimitKernels(kleo::KernelLevel::kAvx512);
     const float* pitch = kleo::SharedTables::get().pitch;
 
     // Lookups over the whole modulation range, at cut-offs around every decade edge.
@@ -913,13 +925,15 @@ TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
     }
 
     // The section recursion for every lane count, on varied coefficients and inputs; then with
-    // the even vectors free of feedback (C = 0, their bits cleared so they skip the arctangent),
-    // which must change nothing against running them through it.
-    for (const bool someWithoutFeedback : {false, true})
-        for (int used : {1, 3, 4, 9, 32})
+    // groups of four lanes free of feedback (C = 0, their bits cleared so that a vector made of
+    // such groups skips the arctangent): every other group, so that an eight-lane vector mixes
+    // lanes with and without, and every other pair of groups, so that whole eight-lane vectors
+    // go without. Neither must change anything against running every lane through it.
+    for (const unsigned feedbackGroups : {~0u, 0xaaaaaaaau, 0xccccccccu})
+        for (int used : {1, 3, 4, 5, 9, 12, 32})
         {
             SCOPED_TRACE(used);
-            SCOPED_TRACE(someWithoutFeedback ? "even vectors without feedback" : "feedback everywhere");
+            SCOPED_TRACE(feedbackGroups);
             LaneBlock block;
             ASSERT_TRUE(block.allocate(kN));
             double seed = 0.37;
@@ -933,7 +947,7 @@ TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
                     block.g[at] = 1.0 / (2.0 - block.k[at]);
                     block.gain[at] = 0.6 + 0.4 * next();
                     block.feedback[at] = 4.0 * next();
-                    if (someWithoutFeedback && (l / kVecLanes) % 2 == 0)
+                    if (((feedbackGroups >> (l / kVecLanes)) & 1u) == 0)
                         block.feedback[at] = 0.0;
                 }
             block.padFrom(used, kN);
@@ -944,7 +958,7 @@ TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
             std::vector<float> o1(kN * kLanes), o2(kN * kLanes), o3(kN * kLanes);
             for (int rep = 0; rep < 3; ++rep)
             {
-                block.feedbackVectors = someWithoutFeedback ? 0xaaaaaaaau : ~0u;
+                block.feedbackVectors = feedbackGroups;
                 wide.run(block, kN, used, s1, o1.data());
                 base.run(block, kN, used, s2, o2.data());
                 block.feedbackVectors = ~0u;
@@ -964,6 +978,13 @@ TEST(CFiltrage, WideKernelsMatchTheBaseOnesExactly)
                 }
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWideBuild, CFiltrageWide,
+                         ::testing::Values(kleo::KernelLevel::kAvx2, kleo::KernelLevel::kAvx512),
+                         [](const auto& info) {
+                             return info.param == kleo::KernelLevel::kAvx2 ? std::string("Avx2")
+                                                                           : std::string("Avx512");
+                         });
 
 TEST(CFiltrage, InitRefusesBlockShapesItCannotHold)
 {
