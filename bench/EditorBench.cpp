@@ -9,73 +9,18 @@
 #include "AFrame.h"
 #include "APanel.h"
 #include "COffscreenContext.h"
-#include "KleoVarnV.h"
-#include "KleoVarnVEdit.h"
+#include "EditorBenchSupport.h"
 #include "KleoVarnVpanel.h"
 
 #include <benchmark/benchmark.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <stdlib.h>
-
-#include <cstdlib>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-
 namespace
 {
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// An instrument with its editor open, its data below a folder of the benchmark's own. Made once
-// and kept to the end of the process: the GUI library is not stopped from a static destructor.
-struct OpenEditor
-{
-    std::string home;
-    juce::ScopedJuceInitialiser_GUI gui;
-    std::unique_ptr<KleoVarnV> plugin;
-    KleoVarnVEdit* edit = nullptr;
-
-    OpenEditor()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kleo-bench-editor-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-        {
-            home = pattern;
-            ::setenv("KLEO_HOME", home.c_str(), 1);
-            // The editor stays to the end of the process; its folder goes then.
-            static std::string removeAtExit;
-            removeAtExit = home;
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(removeAtExit, ec);
-            });
-        }
-        KleoVarnV::setEditorFactory(&createKleoVarnVEdit);
-        plugin.reset(static_cast<KleoVarnV*>(createEffectInstance(quietHost)));
-        edit = plugin ? dynamic_cast<KleoVarnVEdit*>(plugin->getEditor()) : nullptr;
-        if (edit == nullptr || !edit->openOffscreen())
-            edit = nullptr;
-        idle(100);  // past the preset tree's refreshes and the page's settling
-    }
-
-    void idle(int times)
-    {
-        AEffect* fx = plugin->getAeffect();
-        for (int i = 0; i < times; ++i)
-            fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.0f);
-    }
-};
+using kleo::bench::OpenEditor;
 
 OpenEditor& openEditor()
 {
-    static OpenEditor* e = new OpenEditor;
-    return *e;
+    return kleo::bench::openEditor(0);
 }
 
 void BM_FullRepaintOfTheInstrumentEditor(benchmark::State& state)
