@@ -920,13 +920,14 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
     // The step's values for a run of samples are gathered first, then added into each ring
     // that takes them in at most two contiguous runs.
     float step[kRingMinimum];
+    const float* values = step;
     auto addInto = [&](float* ring, int64_t from, int64_t count, float jump) {
         for (int64_t done = 0; done < count;)
         {
             const int64_t start = (from + done) & m_ringMask;
             const int64_t run = std::min<int64_t>(count - done, m_ringSize - start);
             float* __restrict r = ring + start;
-            const float* __restrict t = step + done;
+            const float* __restrict t = values + done;
             for (int64_t k = 0; k < run; ++k)
                 r[k] += t[k] * jump;
             done += run;
@@ -943,9 +944,14 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
     {
         const int64_t first = m0 - back;
         const int64_t inTable = std::clamp<int64_t>(rowLength - first, 0, back);
-        if (inTable > 0)
-            std::copy(row + first, row + first + inTable, step);
-        std::fill(step + inTable, step + back, 1.0f);
+        if (inTable == back)
+            values = row + first;  // all of them in the table: read in place
+        else
+        {
+            if (inTable > 0)
+                std::copy(row + first, row + first + inTable, step);
+            std::fill(step + inTable, step + back, 1.0f);
+        }
         earliest = vc.write - back;
         if (touchSaw)
             addInto(vc.saw, earliest, back, sj);
@@ -964,6 +970,7 @@ void COscillateur::InsertStep(Voice& vc, int64_t j, double sawJump, double pulse
     const int64_t ahead = std::min<int64_t>(std::max<int64_t>(rowLength - m0, 0), reach);
     if (ahead > 0)
     {
+        values = step;
         const int64_t before = std::clamp<int64_t>(-m0, 0, ahead);
         std::fill(step, step + before, -1.0f);
         for (int64_t k = before; k < ahead; ++k)
