@@ -41,7 +41,8 @@ inline std::unique_ptr<KleoVarnV> makeInstance()
 // Calls processEvents and processReplacing in a loop on a thread of its own, as a host's audio
 // thread does, and keeps what each block gave. Blocks follow each other as fast as they render,
 // every `period` when one is given (a host's pace), or, while the thread is gated, one for each
-// block allowed.
+// block allowed. Started gated, no block renders before the first one allowed, so block numbers
+// are known exactly.
 class RenderThread
 {
 public:
@@ -55,8 +56,8 @@ public:
     };
 
     explicit RenderThread(KleoVarnV& plugin, int frames = 512,
-                          std::chrono::nanoseconds period = std::chrono::nanoseconds(0))
-        : m_plugin(plugin), m_frames(frames), m_period(period)
+                          std::chrono::nanoseconds period = std::chrono::nanoseconds(0), bool startGated = false)
+        : m_plugin(plugin), m_frames(frames), m_period(period), m_gated(startGated)
     {
         m_blocks.reserve(1 << 16);
         m_thread = std::thread([this] { loop(); });
