@@ -48,7 +48,7 @@ int ignoreXError(void*, void*)
 }
 
 // A press and release of the left button at the middle of a component, through its window's
-// peer as the window system delivers them.
+// peer as the window system delivers them (a button's click is handled within the release).
 void click(juce::Component& target)
 {
     juce::ComponentPeer* peer = target.getPeer();
@@ -62,7 +62,6 @@ void click(juce::Component& target)
                            Source::defaultPressure, Source::defaultOrientation, now + 1);
     peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
                            Source::defaultOrientation, now + 2);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
 }
 
 // A MIDI program change given to the plug-in by a host's audio thread, with the block after it.
