@@ -39,6 +39,13 @@ struct LoopThread
     {
         if (!thread.joinable())
             return;
+        // The process may end on our thread itself: Xlib ends it there when the X server goes
+        // away. A thread cannot join itself; it is left to the ending process.
+        if (thread.get_id() == std::this_thread::get_id())
+        {
+            thread.detach();
+            return;
+        }
         shutdownOnExit = false;
         stopRequested = true;
         thread.join();

@@ -600,28 +600,37 @@ TEST_F(KleoVarnVInstance, TheEditorReadsRecordedLocatorsAndRecorderEventsThrough
 }
 
 // A host that quits without closing its plug-ins: the process ends with instances still open
-// (and the message thread still running), and must end quietly with the host's own status.
+// (and the message thread still running), and must end quietly with the host's own status. The
+// end may come on the host's thread or on the message thread itself (Xlib ends the process there
+// when the X server goes away).
 TEST_F(KleoVarnVInstance, AProcessThatExitsWithAnInstanceOpenEndsQuietly)
 {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    for (const bool onMessageThread : {false, true})
     {
+        SCOPED_TRACE(onMessageThread ? "exit on the message thread" : "exit on the host's thread");
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
 #if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();  // the open instance is left to the ending process on purpose
+            __lsan_disable();  // the open instance is left to the ending process on purpose
 #endif
-        AudioEffect* open = createEffectInstance(FakeVstHost::callback);
-        float left[256] = {}, right[256] = {};
-        float* outputs[2] = {left, right};
-        if (open != nullptr)
-            open->processReplacing(nullptr, outputs, 256);
-        std::exit(open != nullptr ? 7 : 3);
+            AudioEffect* open = createEffectInstance(FakeVstHost::callback);
+            float left[256] = {}, right[256] = {};
+            float* outputs[2] = {left, right};
+            if (open != nullptr)
+                open->processReplacing(nullptr, outputs, 256);
+            const int status = open != nullptr ? 7 : 3;
+            if (onMessageThread)
+                KleoMessageThread::runOnMessageThread([status] { std::exit(status); });
+            std::exit(onMessageThread ? 4 : status);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 7);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
 TEST_F(KleoVarnVInstance, TheAudioPathDoesNotAllocate)
