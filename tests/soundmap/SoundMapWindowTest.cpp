@@ -96,9 +96,7 @@ public:
     ~Gui()
     {
         // Whatever was posted runs before the objects it names go.
-        bool flushed = false;
-        juce::MessageManager::callAsync([&] { flushed = true; });
-        pumpMessagesUntil([&] { return flushed; });
+        runPostedMessages();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
 
