@@ -42,7 +42,7 @@ void BM_FullRepaintOfTheInstrumentEditor(benchmark::State& state)
         benchmark::DoNotOptimize(dirty);
     }
 }
-BENCHMARK(BM_FullRepaintOfTheInstrumentEditor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaintOfTheInstrumentEditor)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMillisecond);
 
 void BM_InstrumentEditorIdleWithNothingDirty(benchmark::State& state)
 {
@@ -56,7 +56,7 @@ void BM_InstrumentEditorIdleWithNothingDirty(benchmark::State& state)
     for (auto _ : state)
         e.idle(1);
 }
-BENCHMARK(BM_InstrumentEditorIdleWithNothingDirty)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstrumentEditorIdleWithNothingDirty)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMicrosecond);
 
 // The front page and keyboard strip marked dirty whole, then one host idle: the widget tree's
 // drawing pass and the copy to the window's image.
@@ -76,7 +76,7 @@ void BM_FrontPageFullRepaint(benchmark::State& state)
         e.idle(1);
     }
 }
-BENCHMARK(BM_FrontPageFullRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontPageFullRepaint)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMillisecond);
 
 // The cutoff knob set by the plug-in (as from host automation), then one host idle: the value's
 // way through the editor's fan-out to the knob, its redraw and the copy to the window's image.
@@ -98,7 +98,7 @@ void BM_FrontPageOneKnobChange(benchmark::State& state)
         e.idle(1);
     }
 }
-BENCHMARK(BM_FrontPageOneKnobChange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrontPageOneKnobChange)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 #endif

@@ -8,6 +8,7 @@
 #include "KleoVarnV.h"
 #include "KleoVarnVEdit.h"
 
+#include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <stdlib.h>
@@ -73,14 +74,30 @@ struct OpenEditor
     }
 };
 
+inline OpenEditor*& editorSlot(int page)
+{
+    static OpenEditor* slots[2] = {};
+    return slots[page == 0 ? 0 : 1];
+}
+
+// The editor on the given page, made at the first use and kept until closeEditors.
 inline OpenEditor& openEditor(int page)
 {
-    if (page == 0)
+    OpenEditor*& slot = editorSlot(page);
+    if (slot == nullptr)
+        slot = new OpenEditor(page);
+    return *slot;
+}
+
+// Closes the editors and their instances after a benchmark (its Teardown): an instance left open
+// keeps the process's preset tree on this folder, and benchmarks that come later with a library
+// of their own (the sound map's) would find this one's instead.
+inline void closeEditors(const benchmark::State&)
+{
+    for (int page : {0, 1})
     {
-        static OpenEditor* front = new OpenEditor(0);
-        return *front;
+        delete editorSlot(page);
+        editorSlot(page) = nullptr;
     }
-    static OpenEditor* open = new OpenEditor(1);
-    return *open;
 }
 }  // namespace kleo::bench

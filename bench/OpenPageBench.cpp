@@ -44,7 +44,7 @@ void BM_OpenPageFullRepaint(benchmark::State& state)
         e.idle(1);
     }
 }
-BENCHMARK(BM_OpenPageFullRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPageFullRepaint)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMillisecond);
 
 // The pen goes to and fro across the pane in one-pixel steps while it swings up and down, so
 // every event draws a new stretch of curve into the recorder and the pane.
@@ -92,7 +92,7 @@ void BM_CurveEditorDragEvent(benchmark::State& state)
     if (!drawn)
         state.SkipWithError("the pen drew nothing into the recorder's curve");
 }
-BENCHMARK(BM_CurveEditorDragEvent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurveEditorDragEvent)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 #endif
