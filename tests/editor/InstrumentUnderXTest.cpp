@@ -27,15 +27,7 @@ namespace
 // The size xdotool reports for a window, as "WxH", or empty.
 std::string geometry(const std::string& window)
 {
-    const std::string command = "xdotool getwindowgeometry " + window;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string out;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
-        out += chunk;
-    pclose(pipe);
+    const std::string out = commandOutput("xdotool getwindowgeometry " + window);
     const auto at = out.find("Geometry: ");
     if (at == std::string::npos)
         return {};

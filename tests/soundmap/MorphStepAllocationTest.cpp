@@ -27,15 +27,21 @@ CPresetCacheEntry source(int id)
     std::strncpy(e.name, "source", sizeof e.name - 1);
     return e;
 }
+
+// A bank of four presets apart in two values: the sources of the drags.
+void writeFourPads(const TempDataFolder& temp)
+{
+    SubBankSpec pads{"Pads", {}};
+    for (int k = 0; k < 4; ++k)
+        pads.presets.push_back({"p" + std::to_string(k), setValues({26, 27}, {0.2f * k, 0.1f + 0.2f * k})});
+    writeBank(temp.dataFolder(), 0, "Morph", {pads});
+}
 }  // namespace
 
 TEST(MorphStepAllocationTest, ADragStepAllocatesNothing)
 {
     TempDataFolder temp;
-    SubBankSpec pads{"Pads", {}};
-    for (int k = 0; k < 4; ++k)
-        pads.presets.push_back({"p" + std::to_string(k), setValues({26, 27}, {0.2f * k, 0.1f + 0.2f * k})});
-    writeBank(temp.dataFolder(), 0, "Morph", {pads});
+    writeFourPads(temp);
     juce::ScopedJuceInitialiser_GUI gui;
     auto plugin = makeInstance();
     ASSERT_NE(plugin, nullptr);
@@ -63,10 +69,7 @@ TEST(MorphStepAllocationTest, ADragStepAllocatesNothing)
 TEST(MorphStepAllocationTest, AMapDragStepAndTheNearestSearchAllocateNothing)
 {
     TempDataFolder temp;
-    SubBankSpec pads{"Pads", {}};
-    for (int k = 0; k < 4; ++k)
-        pads.presets.push_back({"p" + std::to_string(k), setValues({26, 27}, {0.2f * k, 0.1f + 0.2f * k})});
-    writeBank(temp.dataFolder(), 0, "Morph", {pads});
+    writeFourPads(temp);
     juce::ScopedJuceInitialiser_GUI gui;
     auto plugin = makeInstance();
     ASSERT_NE(plugin, nullptr);

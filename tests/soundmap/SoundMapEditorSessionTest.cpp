@@ -4,6 +4,7 @@
 // the window's list and navigator; a preset chosen elsewhere (the toolbar's preset menu, a MIDI
 // program change on the audio thread) shows in the window at the editor's next idle and enters
 // its history, without loading anything again.
+#include "ComponentClick.h"
 #include "COnOffButton.h"
 #include "COptionMenu.h"
 #include "CPresetBrowser.h"
@@ -45,23 +46,6 @@ using namespace kleo::editor;
 int ignoreXError(void*, void*)
 {
     return 0;
-}
-
-// A press and release of the left button at the middle of a component, through its window's
-// peer as the window system delivers them (a button's click is handled within the release).
-void click(juce::Component& target)
-{
-    juce::ComponentPeer* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto at = peer->globalToLocal(target.localPointToGlobal(target.getLocalBounds().getCentre()).toFloat());
-    const auto now = juce::Time::currentTimeMillis();
-    using Source = juce::MouseInputSource;
-    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
-                           Source::defaultOrientation, now);
-    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                           Source::defaultPressure, Source::defaultOrientation, now + 1);
-    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
-                           Source::defaultOrientation, now + 2);
 }
 
 // A MIDI program change given to the plug-in by a host's audio thread, with the block after it.

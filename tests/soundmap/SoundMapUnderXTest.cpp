@@ -28,23 +28,10 @@ using namespace kleo::test;
 
 namespace
 {
-// What a command prints, or empty when it fails.
-std::string output(const std::string& command)
-{
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return {};
-    std::string out;
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
-        out += chunk;
-    return pclose(pipe) == 0 ? out : std::string();
-}
-
 // The first window named "Sound MAP" (shown ones only when asked), or empty.
 std::string soundMapWindow(bool visibleOnly)
 {
-    std::string ids = output(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") + "--name '^Sound MAP$'");
+    std::string ids = commandOutput(std::string("xdotool search ") + (visibleOnly ? "--onlyvisible " : "") + "--name '^Sound MAP$'");
     const auto end = ids.find_first_of("\r\n");
     return end == std::string::npos ? ids : ids.substr(0, end);
 }
@@ -192,10 +179,10 @@ TEST_F(SoundMapUnderX, TheToolbarsMapButtonOpensTheWindowAndItsCloseHidesIt)
     std::string map;
     ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
 
-    const std::string geometry = output("xdotool getwindowgeometry " + map);
+    const std::string geometry = commandOutput("xdotool getwindowgeometry " + map);
     EXPECT_NE(geometry.find("Position: 20,50 "), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 640x542"), std::string::npos) << geometry;
-    EXPECT_EQ(output("xdotool getwindowname " + map), "Sound MAP\n");
+    EXPECT_EQ(commandOutput("xdotool getwindowname " + map), "Sound MAP\n");
 
     // The whole screen: the map window over the editor's, drawn where the editor was (most of
     // its pixels changed), and the button on.

@@ -3,6 +3,7 @@
 // test's thread is the GUI library's message thread; events reach the windows through their peers
 // as the window system delivers them.
 #include "CMapLookAndFeel.h"
+#include "ComponentClick.h"
 #include "CPresetCache.h"
 #include "MapBuilderSettings.h"
 #include "MapRig.h"
@@ -51,21 +52,6 @@ private:
     std::function<bool()> ready_;
     std::function<void()> act_;
 };
-
-void click(juce::Component& target)
-{
-    juce::ComponentPeer* peer = target.getPeer();
-    ASSERT_NE(peer, nullptr);
-    const auto at = peer->globalToLocal(target.localPointToGlobal(target.getLocalBounds().getCentre()).toFloat());
-    const auto now = juce::Time::currentTimeMillis();
-    using Source = juce::MouseInputSource;
-    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
-                           Source::defaultOrientation, now);
-    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
-                           Source::defaultPressure, Source::defaultOrientation, now + 1);
-    peer->handleMouseEvent(Source::InputSourceType::mouse, at, juce::ModifierKeys(), Source::defaultPressure,
-                           Source::defaultOrientation, now + 2);
-}
 
 juce::Button* findButton(juce::Component& parent, const juce::String& text)
 {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -132,6 +133,19 @@ private:
     int exitStatus = -1;
     std::string buffer;
 };
+
+// What a command prints, or empty when it fails.
+inline std::string commandOutput(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::string out;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+        out += chunk;
+    return pclose(pipe) == 0 ? out : std::string();
+}
 
 // The window id in a "window K ID WxH" line.
 inline std::string windowId(const std::string& line)
