@@ -67,9 +67,12 @@ const Filter& filter()
     return f;
 }
 
+// One entry past the end repeats the last, so the vector lookup can read each entry with its
+// successor as one pair: where the successor is held to the last entry, the pair's second value
+// is that entry all the same.
 struct AtanTable
 {
-    float v[CWaveShape::kTableSize];
+    float v[CWaveShape::kTableSize + 1];
 };
 
 AtanTable buildTable()
@@ -78,11 +81,12 @@ AtanTable buildTable()
     for (int j = 0; j < CWaveShape::kTableSize; ++j)
         t.v[j] = static_cast<float>(
             std::atan((j - CWaveShape::kTableCentre) * 20.0 / CWaveShape::kTableSize));
+    t.v[CWaveShape::kTableSize] = t.v[CWaveShape::kTableSize - 1];
     return t;
 }
 
-// Largest block handled in one pass of the filter loops. It keeps every read inside the
-// contiguous half of both histories (input: 64 + 32 <= 256, output: 2 * 64 + 66 <= 256).
+// Largest block handled in one pass of the filter loops (the size of their local arrays). A
+// pass writes past a history's end at most once: 2 * 64 <= 256.
 constexpr int kChunk = 64;
 
 // Inputs enter the histories only as finite values of audible size: a NaN or infinity would
@@ -202,6 +206,16 @@ template <typename VT, int V>
     }
 }
 
+// Calls f.operator()<V>() for V = nv, 1 <= nv <= 8 (a chunk's number of eight-wide vectors).
+template <int V = 1, typename F>
+[[gnu::always_inline]] inline void forVectors(int nv, F&& f)
+{
+    if (nv == V)
+        f.template operator()<V>();
+    else if constexpr (V < kChunk / 8)
+        forVectors<V + 1>(nv, f);
+}
+
 // The plain build: four floats widened by the generic conversion, values shaped one at a time.
 struct PlainTrait
 {
@@ -221,12 +235,14 @@ struct PlainTrait
 };
 
 // One pass over count samples (count <= kChunk) of one voice whose histories are written at
-// w (input) and wo (output). The filter sums run over blocks of samples side by side; every
-// sum is in double and in the same order whatever the block size or the instruction set. The
-// AVX-512 build fuses each product into its addition (the compiler contracts them there), which
-// changes the sums in their last bits only: they are rounded to single precision afterwards, so
-// the builds' outputs almost always agree to the bit and otherwise by one unit in the last
-// place.
+// w (input) and wo (output). The filters read the newest values of a history before the pass
+// (always contiguous below its write position) and the pass's own values from its local arrays,
+// so a pass may run past a history's end: its values are written on from the middle. The
+// filter sums run over blocks of samples side by side; every sum is in double and in the same
+// order whatever the block size or the instruction set. The AVX-512 build fuses each product
+// into its addition (the compiler contracts them there), which changes the sums in their last
+// bits only: they are rounded to single precision afterwards, so the builds' outputs almost
+// always agree to the bit and otherwise by one unit in the last place.
 template <typename Trait>
 [[gnu::always_inline]] inline void chunkBody(const float* table, float* ih, float* oh, int w, int wo, float* samples,
                                              int count)
@@ -234,33 +250,34 @@ template <typename Trait>
     constexpr int kHalf = CWaveShape::kHalf;
     const Filter& flt = filter();
 
+    // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
+    // Each input meets 32 taps of each phase: it is widened to double once, beforehand
+    // (xd[i] = x[n - 32 + i]). Eight entries of room let the last vector run past the chunk.
+    double xd[32 + kChunk + 8];
+    for (int i = 0; i < 32; i += 4)
+        storeD(xd + i, Trait::template widen<Vec>(ih + w - 32 + i));
+    // Up to the history's end, then on from its middle.
+    const int inputRun = std::min(count, CWaveShape::kHistoryLength - w);
     for (int j = 0; j < count; ++j)
     {
         const float x = admit(samples[j]);
-        ih[w + j] = x;
-        ih[w + j - kHalf] = x;
-    }
-
-    // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
-    // Each input meets 32 taps of each phase: it is widened to double once, beforehand.
-    double xd[32 + kChunk];
-    const float* oldest = ih + w - 32;
-    {
-        int i = 0;
-        for (; i + 4 <= 32 + count; i += 4)
-            storeD(xd + i, Trait::template widen<Vec>(oldest + i));
-        for (; i < 32 + count; ++i)
-            xd[i] = oldest[i];
+        xd[32 + j] = x;
+        const int p = j < inputRun ? w + j : w + j - kHalf;
+        ih[p] = x;
+        ih[p - kHalf] = x;
     }
     double u0[kChunk];
     double u1[kChunk];
     int j = 0;
     if constexpr (Trait::kEightWide)
     {
-        for (; j + 16 <= count; j += 16)
-            interpolate<Vec8, 2>(flt, xd, j, u0, u1);
-        for (; j + 8 <= count; j += 8)
-            interpolate<Vec8, 1>(flt, xd, j, u0, u1);
+        // The whole chunk in one group of vectors, the last one partly past the chunk (it reads
+        // zeros there): each sum is a chain of dependent fused additions, so the more chains run
+        // side by side, the less the chunk waits on them.
+        const int nv = (count + 7) / 8;
+        std::fill(xd + 32 + count, xd + 32 + 8 * nv, 0.0);
+        forVectors(nv, [&]<int V>() { interpolate<Vec8, V>(flt, xd, 0, u0, u1); });
+        j = count;
     }
     else
         for (; j + 16 <= count; j += 16)
@@ -285,34 +302,50 @@ template <typename Trait>
     float s1[kChunk];
     Trait::shape(table, u0, s0, count);
     Trait::shape(table, u1, s1, count);
+
+    // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
+    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0 (tap 65 - 2r the u0 of sample
+    // j - 32 + r): the window is split by phase into contiguous double arrays (e0/e1[i] =
+    // u0/u1 of sample i - 33).
+    double e0[33 + kChunk + 8];
+    double e1[33 + kChunk + 8];
+    for (int i = 0; i < 33; ++i)
+    {
+        e0[i] = oh[wo + 2 * (i - 33)];
+        e1[i] = oh[wo + 2 * (i - 33) + 1];
+    }
+    {
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            storeD(e0 + 33 + k, Trait::template widen<Vec>(s0 + k));
+            storeD(e1 + 33 + k, Trait::template widen<Vec>(s1 + k));
+        }
+        for (; k < count; ++k)
+        {
+            e0[33 + k] = s0[k];
+            e1[33 + k] = s1[k];
+        }
+    }
+    const int outputRun = std::min(count, (CWaveShape::kHistoryLength - wo) / 2);
     for (int k = 0; k < count; ++k)
     {
-        const int p = wo + 2 * k;
+        const int p = k < outputRun ? wo + 2 * k : wo + 2 * k - kHalf;
         oh[p] = s0[k];
         oh[p + 1] = s1[k];
         oh[p - kHalf] = s0[k];
         oh[p + 1 - kHalf] = s1[k];
     }
 
-    // Decimation over the 66 newest oversampled values. Sample j's newest value is its u1, so
-    // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0 (tap 65 - 2r the u0 of sample
-    // j - 32 + r): the window is split by phase into contiguous double arrays (e0/e1[i] =
-    // u0/u1 of sample i - 33).
-    double e0[33 + kChunk];
-    double e1[33 + kChunk];
-    for (int i = 0; i < 33 + count; ++i)
-    {
-        e0[i] = oh[wo + 2 * (i - 33)];
-        e1[i] = oh[wo + 2 * (i - 33) + 1];
-    }
-    double acc[kChunk];
+    double acc[kChunk + 8];
     j = 0;
     if constexpr (Trait::kEightWide)
     {
-        for (; j + 16 <= count; j += 16)
-            decimate<Vec8, 2>(flt, e0, e1, j, acc);
-        for (; j + 8 <= count; j += 8)
-            decimate<Vec8, 1>(flt, e0, e1, j, acc);
+        const int nv = (count + 7) / 8;
+        std::fill(e0 + 33 + count, e0 + 33 + 8 * nv, 0.0);
+        std::fill(e1 + 33 + count, e1 + 33 + 8 * nv, 0.0);
+        forVectors(nv, [&]<int V>() { decimate<Vec8, V>(flt, e0, e1, 0, acc); });
+        j = count;
     }
     else
         for (; j + 16 <= count; j += 16)
@@ -355,32 +388,29 @@ struct Avx2Trait
         return (Vec)_mm256_cvtps_pd(_mm_loadu_ps(p));
     }
 
+    // Values beyond the table are held to its ends first: 10 then gives the last entry with
+    // weight 1 and -10 the first with weight 1, exactly the saturated results. (The sums of
+    // admitted inputs are finite, so no NaN reaches here.) Each entry and its successor are read
+    // as one 64-bit pair.
     __attribute__((target("avx2"))) static void shape(const float* table, const double* u, float* out, int n)
     {
-        constexpr int last = CWaveShape::kTableSize - 1;
         const __m128 top = _mm_set1_ps(10.0f), bottom = _mm_set1_ps(-10.0f), one = _mm_set1_ps(1.0f);
         const __m256d scale = _mm256_set1_pd(819.2), centre = _mm256_set1_pd(CWaveShape::kTableCentre);
-        const __m128i lastIndex = _mm_set1_epi32(last);
-        const __m128 lastEntry = _mm_set1_ps(table[last]), firstEntry = _mm_set1_ps(table[0]);
-        const __m128i all = _mm_set1_epi32(-1);
+        const __m128i lastIndex = _mm_set1_epi32(CWaveShape::kTableSize - 1);
+        const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const auto* pairs = reinterpret_cast<const long long*>(table);
         int j = 0;
         for (; j + 4 <= n; j += 4)
         {
-            const __m128 value = _mm256_cvtpd_ps(_mm256_loadu_pd(u + j));
-            // Out-of-range and NaN lanes look up the centre; their results are replaced below.
-            const __m128 inRange = _mm_and_ps(_mm_cmplt_ps(value, top), _mm_cmpge_ps(value, bottom));
-            const __m128 v = _mm_and_ps(value, inRange);
-            const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(v), scale), centre);
+            __m128 value = _mm256_cvtpd_ps(_mm256_loadu_pd(u + j));
+            value = _mm_min_ps(_mm_max_ps(value, bottom), top);
+            const __m256d t = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(value), scale), centre);
             const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(t), lastIndex);
             const __m128 f = _mm256_cvtpd_ps(_mm256_sub_pd(t, _mm256_cvtepi32_pd(i)));
-            const __m128i next = _mm_min_epi32(_mm_add_epi32(i, _mm_set1_epi32(1)), lastIndex);
-            const __m128 a = _mm_mask_i32gather_ps(_mm_setzero_ps(), table, i, _mm_castsi128_ps(all), 4);
-            const __m128 b = _mm_mask_i32gather_ps(_mm_setzero_ps(), table, next, _mm_castsi128_ps(all), 4);
-            __m128 r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, f), a), _mm_mul_ps(f, b));
-            r = _mm_blendv_ps(_mm_setzero_ps(), r, inRange);
-            r = _mm_blendv_ps(r, lastEntry, _mm_cmpge_ps(value, top));
-            r = _mm_blendv_ps(r, firstEntry, _mm_cmplt_ps(value, bottom));
-            _mm_storeu_ps(out + j, r);
+            const __m256i ab = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, i, 4), evens);
+            const __m128 a = _mm_castsi128_ps(_mm256_castsi256_si128(ab));
+            const __m128 b = _mm_castsi128_ps(_mm256_extracti128_si256(ab, 1));
+            _mm_storeu_ps(out + j, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, f), a), _mm_mul_ps(f, b)));
         }
         for (; j < n; ++j)
             out[j] = shapeWith(table, static_cast<float>(u[j]));
@@ -407,9 +437,27 @@ struct Avx512Trait
             return (Vec)_mm256_cvtps_pd(_mm_loadu_ps(p));
     }
 
+    // As the AVX2 lookup, eight values at a time.
     __attribute__((target("avx512f"))) static void shape(const float* table, const double* u, float* out, int n)
     {
-        Avx2Trait::shape(table, u, out, n);
+        const __m256 top = _mm256_set1_ps(10.0f), bottom = _mm256_set1_ps(-10.0f), one = _mm256_set1_ps(1.0f);
+        const __m512d scale = _mm512_set1_pd(819.2), centre = _mm512_set1_pd(CWaveShape::kTableCentre);
+        const __m256i lastIndex = _mm256_set1_epi32(CWaveShape::kTableSize - 1);
+        const auto* pairs = reinterpret_cast<const long long*>(table);
+        int j = 0;
+        for (; j + 8 <= n; j += 8)
+        {
+            __m256 value = _mm512_cvtpd_ps(_mm512_loadu_pd(u + j));
+            value = _mm256_min_ps(_mm256_max_ps(value, bottom), top);
+            const __m512d t = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(value), scale), centre);
+            const __m256i i = _mm256_min_epi32(_mm512_cvttpd_epi32(t), lastIndex);
+            const __m256 f = _mm512_cvtpd_ps(_mm512_sub_pd(t, _mm512_cvtepi32_pd(i)));
+            const __m512i ab = _mm512_i32gather_epi64(i, pairs, 4);
+            const __m256 a = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(ab));
+            const __m256 b = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(ab, 32)));
+            _mm256_storeu_ps(out + j, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, f), a), _mm256_mul_ps(f, b)));
+        }
+        Avx2Trait::shape(table, u + j, out + j, n - j);
     }
 };
 
@@ -524,10 +572,7 @@ void CWaveShape::Traitement(float* samples, long count, long voice)
         return;
     while (count > 0)
     {
-        // A pass stops where either history's write position returns to its middle.
-        const int inRoom = kHistoryLength - m_inputWrite[voice];
-        const int outRoom = (kHistoryLength - m_outputWrite[voice]) / kFactor;
-        const int n = static_cast<int>(std::min<long>({count, kChunk, inRoom, outRoom}));
+        const int n = static_cast<int>(std::min<long>(count, kChunk));
         ProcessChunk(samples, n, static_cast<int>(voice));
         samples += n;
         count -= n;
@@ -539,6 +584,7 @@ void CWaveShape::ProcessChunk(float* samples, int count, int voice)
     const int w = m_inputWrite[voice];
     const int wo = m_outputWrite[voice];
     m_kernel(m_table, m_inputHistory[voice], m_outputHistory[voice], w, wo, samples, count);
-    m_inputWrite[voice] = (w + count == kHistoryLength) ? kHalf : w + count;
-    m_outputWrite[voice] = (wo + 2 * count == kHistoryLength) ? kHalf : wo + 2 * count;
+    // Past the end, the positions carry on from the middle.
+    m_inputWrite[voice] = (w + count >= kHistoryLength) ? w + count - kHalf : w + count;
+    m_outputWrite[voice] = (wo + 2 * count >= kHistoryLength) ? wo + 2 * count - kHalf : wo + 2 * count;
 }
