@@ -1357,17 +1357,74 @@ void COscillateur::GenerateChunk(Voice& vc)
 
 int COscillateur::SteadySpan(Voice& vc, int i, int n, bool sync, double masterQuarter)
 {
-    if (sync)
+    if (!sync)
+        return FreeSpan(vc, i, n);
+    // With sync, the samples before the next one at which a master start can be seen run
+    // exactly as without; that sample takes the full test, on its own phase.
+    while (i < n)
     {
-        if (m_sawNeeded)
-            return m_pulseNeeded ? SteadySpanOf<true, true, true>(vc, i, n, masterQuarter)
-                                 : SteadySpanOf<true, false, true>(vc, i, n, masterQuarter);
-        return m_pulseNeeded ? SteadySpanOf<false, true, true>(vc, i, n, masterQuarter)
-                             : SteadySpanOf<false, false, true>(vc, i, n, masterQuarter);
+        const int start = NextMasterStart(vc, i, n, masterQuarter);
+        if (start > i)
+        {
+            i = FreeSpan(vc, i, start);
+            if (i < start || i >= n)
+                return i;
+        }
+        const int next = SyncedStep(vc, i, masterQuarter);
+        if (next == i)
+            return i;
+        i = next;
     }
+    return i;
+}
+
+int COscillateur::FreeSpan(Voice& vc, int i, int n)
+{
     if (m_sawNeeded)
         return m_pulseNeeded ? FreeSpanOf<true, true>(vc, i, n) : FreeSpanOf<true, false>(vc, i, n);
     return m_pulseNeeded ? FreeSpanOf<false, true>(vc, i, n) : FreeSpanOf<false, false>(vc, i, n);
+}
+
+int COscillateur::SyncedStep(Voice& vc, int i, double masterQuarter)
+{
+    if (m_sawNeeded)
+        return m_pulseNeeded ? SteadySpanOf<true, true, true>(vc, i, i + 1, masterQuarter)
+                             : SteadySpanOf<true, false, true>(vc, i, i + 1, masterQuarter);
+    return m_pulseNeeded ? SteadySpanOf<false, true, true>(vc, i, i + 1, masterQuarter)
+                         : SteadySpanOf<false, false, true>(vc, i, i + 1, masterQuarter);
+}
+
+int COscillateur::NextMasterStart(const Voice& vc, int i, int n, double masterQuarter) const
+{
+    // The general loop's test for a master start without its last term, the only one that
+    // depends on this voice's phase. Nothing it reads changes within a steady span.
+    const int64_t os = m_table.oversampling;
+    const int64_t q = m_table.quarter;
+    const long history = vc.syncHistory;
+    const long length = vc.syncLength;
+    const int64_t* const snapshot = vc.syncSnapshot;
+    const bool* const consumed = vc.syncConsumed;
+    auto master = [&](int at) -> int64_t {
+        if (at < -history || at >= length)
+            return kNoPosition;
+        const long k = at + history;
+        return consumed[k] ? kNoPosition : snapshot[k];
+    };
+    // Positions this close to a master's cycle start (-2 os to (Q + 1) os) are rare, so they
+    // are looked for first; unsigned arithmetic, as a corrupt position may lie anywhere.
+    const uint64_t lowest = static_cast<uint64_t>(-2 * os);
+    const uint64_t span = static_cast<uint64_t>((q + 3) * os);
+    for (; i < n; ++i)
+    {
+        const int64_t s1 = master(i);
+        if (static_cast<uint64_t>(s1) - lowest > span)
+            continue;
+        const int64_t s0 = master(i - 1);
+        const double sd = static_cast<double>(s1);
+        if (static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s1 > -30 * os)
+            return i;
+    }
+    return n;
 }
 
 template <bool kSaw, bool kPulse>

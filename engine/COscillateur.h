@@ -126,6 +126,9 @@ private:
     void GenerationOscillateurs(int v);
     void GenerateChunk(Voice& vc);
     int SteadySpan(Voice& vc, int i, int n, bool sync, double masterQuarter);
+    int FreeSpan(Voice& vc, int i, int n);
+    int SyncedStep(Voice& vc, int i, double masterQuarter);
+    int NextMasterStart(const Voice& vc, int i, int n, double masterQuarter) const;
     template <bool kSaw, bool kPulse, bool kSync>
     int SteadySpanOf(Voice& vc, int i, int n, double masterQuarter);
     template <bool kSaw, bool kPulse>
