@@ -148,6 +148,27 @@ void BM_Mixer(benchmark::State& state)
 }
 BENCHMARK(BM_Mixer)->ArgsProduct({{1, 8, 32}, {0, 1}});
 
+// The mixer with channel 0's gain modulated by a value that moves every block, so its level
+// glides all the time (as under a recorder or the matrix). Argument: sounding voices.
+void BM_MixerGliding(benchmark::State& state)
+{
+    const long voices = state.range(0);
+    Path p(voices, false);
+    Source modulation;
+    modulation.record.constant = 1;
+    for (long v = 0; v < kVoices; ++v)
+        p.mixer.SetAdrBufferModulation(0, &modulation.record, v, 32);
+    long block = 0;
+    for (auto _ : state)
+    {
+        modulation.record.samples[0] = 0.1f * static_cast<float>(++block % 3);
+        p.mixer.GestionSuperMixe();
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, voices);
+}
+BENCHMARK(BM_MixerGliding)->Arg(1)->Arg(8)->Arg(32);
+
 void BM_Vca(benchmark::State& state)
 {
     const long voices = state.range(0);

@@ -308,34 +308,83 @@ float CSuperMixe::GestionModulation(const Voice& v) const
     return std::pow(10.0f, 2.0f * s);
 }
 
+inline float CSuperMixe::LevelTarget(const Voice& v, float gain) const
+{
+    return std::max(0.0f, v.level * gain);
+}
+
+inline bool CSuperMixe::Glides(const Voice& v, float target) const
+{
+    return std::fabs(v.levelInForce - target) > kRampSnap;
+}
+
 // Writes level-scaled input into the output. Away from its target the level in force glides
 // there sample by sample (one-pole, coefficient k); once close it jumps, so a settled level
 // costs one multiply per sample.
 void CSuperMixe::TraitEntree(Voice& v, float gain)
 {
-    const float target = std::max(0.0f, v.level * gain);
+    const float target = LevelTarget(v, gain);
+    if (Glides(v, target))
+    {
+        Voice* one[1] = {&v};
+        GlideLanes<1>(one, &target);
+    }
+    else
+        Scale(v, target);
+}
+
+inline void CSuperMixe::Scale(Voice& v, float target)
+{
     const float* __restrict in = v.input->samples;
     float* __restrict out = v.output.samples;
     const long n = m_blockLength;
-    float level = v.levelInForce;
-    if (std::fabs(level - target) > kRampSnap)
+    for (long i = 0; i < n; ++i)
+        out[i] = in[i] * target;
+    v.levelInForce = target;
+}
+
+// Each lane runs exactly the one-voice glide; the lanes only interleave independent chains.
+template <int L>
+void CSuperMixe::GlideLanes(Voice* const* voices, const float* targets)
+{
+    const long n = m_blockLength;
+    const float k = m_rampCoefficient;
+    const float* in[L];
+    float* out[L];
+    float level[L], target[L];
+    for (int l = 0; l < L; ++l)
     {
-        const float k = m_rampCoefficient;
-        for (long i = 0; i < n; ++i)
+        in[l] = voices[l]->input->samples;
+        out[l] = voices[l]->output.samples;
+        level[l] = voices[l]->levelInForce;
+        target[l] = targets[l];
+    }
+    for (long i = 0; i < n; ++i)
+    {
+        for (int l = 0; l < L; ++l)
         {
-            level += k * (target - level);
-            out[i] = level * in[i];
+            level[l] += k * (target[l] - level[l]);
+            out[l][i] = level[l] * in[l][i];
         }
-        if (level < kLevelFloor)
-            level = 0.0f;
     }
-    else
+    for (int l = 0; l < L; ++l)
+        voices[l]->levelInForce = level[l] < kLevelFloor ? 0.0f : level[l];
+}
+
+void CSuperMixe::GlideVoices(Voice* const* voices, const float* targets, int count)
+{
+    switch (count)
     {
-        level = target;
-        for (long i = 0; i < n; ++i)
-            out[i] = in[i] * target;
+    case 1: GlideLanes<1>(voices, targets); break;
+    case 2: GlideLanes<2>(voices, targets); break;
+    case 3: GlideLanes<3>(voices, targets); break;
+    case 4: GlideLanes<4>(voices, targets); break;
+    case 5: GlideLanes<5>(voices, targets); break;
+    case 6: GlideLanes<6>(voices, targets); break;
+    case 7: GlideLanes<7>(voices, targets); break;
+    case kLanes: GlideLanes<kLanes>(voices, targets); break;
+    default: break;
     }
-    v.levelInForce = level;
 }
 
 // The external input comes from the host at any level: it is watched for overload and held
@@ -353,6 +402,27 @@ void CSuperMixe::TraitEntreePick(Voice& v, float gain)
     }
     if (over)
         m_overload = 1;
+}
+
+// The shaper and the chain sum, once the voice's scaled input is in its output.
+inline void CSuperMixe::FinishVoice(int channel, long voice, int head, bool sumLive)
+{
+    Channel& ch = m_channels[channel];
+    BufferAudio& out = ch.voices[voice].output;
+    const BufferAudio* in = ch.voices[voice].input;
+    const long n = m_blockLength;
+    if (ch.waveShaperOn && in->constant == 0)
+        ch.shaper.Traitement(out.samples, n, voice);
+    if (head != channel && sumLive)
+    {
+        BufferAudio& sum = m_channels[head].voices[voice].output;
+        float* __restrict s = sum.samples;
+        const float* __restrict o = out.samples;
+        for (long i = 0; i < n; ++i)
+            s[i] += o[i];
+        if (sum.constant == 1)
+            sum.constant = in->constant;
+    }
 }
 
 void CSuperMixe::GestionSuperMixe()
@@ -390,6 +460,19 @@ void CSuperMixe::GestionSuperMixe()
         const bool isHead = head == c;
         const bool sumLive = active[head];
 
+        // Voices are independent of each other (each has its own buffers and shaper history),
+        // so gliding ones are gathered into groups rendered side by side.
+        Voice* gliding[kLanes];
+        long glideVoice[kLanes];
+        float glideTarget[kLanes];
+        int glided = 0;
+        auto flushGlides = [&] {
+            GlideVoices(gliding, glideTarget, glided);
+            for (int l = 0; l < glided; ++l)
+                FinishVoice(c, glideVoice[l], head, sumLive);
+            glided = 0;
+        };
+
         for (long v = 0; v < m_voiceCount; ++v)
         {
             Voice& vo = ch.voices[v];
@@ -416,20 +499,21 @@ void CSuperMixe::GestionSuperMixe()
                 if (c == kExternalChannel)
                     TraitEntreePick(vo, gain);
                 else
-                    TraitEntree(vo, gain);
-                if (ch.waveShaperOn && in->constant == 0)
-                    ch.shaper.Traitement(out.samples, n, v);
-
-                if (!isHead && sumLive)
                 {
-                    BufferAudio& sum = m_channels[head].voices[v].output;
-                    float* __restrict s = sum.samples;
-                    const float* __restrict o = out.samples;
-                    for (long i = 0; i < n; ++i)
-                        s[i] += o[i];
-                    if (sum.constant == 1)
-                        sum.constant = in->constant;
+                    const float target = LevelTarget(vo, gain);
+                    if (Glides(vo, target))
+                    {
+                        // Finished when its group of gliding voices is rendered.
+                        gliding[glided] = &vo;
+                        glideVoice[glided] = v;
+                        glideTarget[glided] = target;
+                        if (++glided == kLanes)
+                            flushGlides();
+                        continue;
+                    }
+                    Scale(vo, target);
                 }
+                FinishVoice(c, v, head, sumLive);
             }
             else
             {
@@ -438,5 +522,6 @@ void CSuperMixe::GestionSuperMixe()
                     out.constant = 1;
             }
         }
+        flushGlides();
     }
 }

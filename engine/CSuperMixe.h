@@ -97,12 +97,23 @@ private:
         Voice voices[kVoices];
     };
 
+    // Voices whose level glides are rendered this many side by side: the glide is a chain
+    // from one sample to the next, and one voice alone waits on it at every sample.
+    static constexpr int kLanes = 8;
+
     static float RampCoefficient(float sampleRate, float milliseconds);
     bool IsActive(int channel) const;
     int ChainHead(int channel) const;
     float GestionModulation(const Voice& v) const;
+    float LevelTarget(const Voice& v, float gain) const;
+    bool Glides(const Voice& v, float target) const;
     void TraitEntree(Voice& v, float gain);
+    void Scale(Voice& v, float target);
     void TraitEntreePick(Voice& v, float gain);
+    template <int L>
+    void GlideLanes(Voice* const* voices, const float* targets);
+    void GlideVoices(Voice* const* voices, const float* targets, int count);
+    void FinishVoice(int channel, long voice, int head, bool sumLive);
     void ClearOutput(BufferAudio& out);
 
     long m_blockLength = 44;

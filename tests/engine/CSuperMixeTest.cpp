@@ -273,6 +273,97 @@ TEST_F(Mixer, ChainsSumIntoTheirHeadAndKeepTheirOwnOutputs)
     EXPECT_NEAR(mix->samples[5], 0.5f * b.buffer.samples[5], 1e-6);
 }
 
+// Gliding voices are rendered side by side in groups; each must still get exactly its own
+// input, level, modulation, shaper and chain sum, as when it plays alone.
+TEST(MixerGroups, VoicesGlidingTogetherMatchEachVoiceAlone)
+{
+    constexpr long kPlayed = 11;  // a full group and a part one
+    struct Rig
+    {
+        CSuperMixe mixer;
+        ParamSuperMixe r;
+        std::vector<std::unique_ptr<Source>> inputs, mods;
+        std::vector<BufferAudio*> sums, own1;
+    };
+    // A modulation that moves every block keeps channel 0 gliding; channel 1 joins the chain
+    // through its shaper, settled for some voices and gliding towards a new level for others.
+    auto make = [](Rig& k, std::vector<long> voices) {
+        k.r.blockLength = kN;
+        k.r.history = kG;
+        ASSERT_EQ(k.mixer.Init(&k.r, CSuperMixe::kInit, kFs), 0);
+        k.r.channel = 1;
+        k.r.addToPrevious = 1;
+        k.mixer.Parametrage(&k.r, CSuperMixe::kAddToPrevious);
+        k.r.waveShaper = 1;
+        k.mixer.Parametrage(&k.r, CSuperMixe::kWaveShaper);
+        k.sums.assign(kPlayed, nullptr);
+        k.own1.assign(kPlayed, nullptr);
+        k.mods.resize(kPlayed);
+        for (long v : voices)
+        {
+            k.sums[v] = k.mixer.GetAdrOutput(0, v);
+            k.own1[v] = k.mixer.GetAdrOutput(1, v);
+            for (long c = 0; c < 2; ++c)
+            {
+                k.inputs.push_back(std::make_unique<Source>());
+                for (size_t i = 0; i < k.inputs.back()->data.size(); ++i)
+                    k.inputs.back()->data[i] = std::sin(0.1f * (v + 1) * (c + 1) * i);
+                k.mixer.SetAdrBufferInput(c, &k.inputs.back()->buffer, v);
+                k.r.channel = c;
+                k.r.voice = v;
+                k.r.level = 0.2f + 0.05f * v + 0.3f * c;
+                k.mixer.Parametrage(&k.r, CSuperMixe::kLevel);
+            }
+            k.mods[v] = std::make_unique<Source>(1);
+            k.mixer.SetAdrBufferModulation(0, &k.mods[v]->buffer, v, 9);
+            k.r.voice = v;
+            k.r.voiceState = CSuperMixe::kPlaying;
+            k.mixer.Parametrage(&k.r, CSuperMixe::kVoiceState);
+        }
+    };
+    Rig together;
+    std::vector<long> all;
+    for (long v = 0; v < kPlayed; ++v)
+        all.push_back(v);
+    make(together, all);
+    std::vector<std::unique_ptr<Rig>> alone;
+    for (long v = 0; v < kPlayed; ++v)
+    {
+        alone.push_back(std::make_unique<Rig>());
+        make(*alone.back(), {v});
+    }
+
+    for (int b = 0; b < 40; ++b)
+    {
+        for (long v = 0; v < kPlayed; ++v)
+        {
+            const float m = 0.3f * std::sin(0.7f * b + v);
+            together.mods[v]->buffer.samples[0] = m;
+            alone[v]->mods[v]->buffer.samples[0] = m;
+            if (b == 10 && v % 3 == 0)
+            {
+                // A new level for channel 1 in some voices only.
+                for (Rig* k : {&together, alone[v].get()})
+                {
+                    k->r.channel = 1;
+                    k->r.voice = v;
+                    k->r.level = 0.9f;
+                    k->mixer.Parametrage(&k->r, CSuperMixe::kLevel);
+                }
+            }
+        }
+        together.mixer.GestionSuperMixe();
+        for (long v = 0; v < kPlayed; ++v)
+        {
+            alone[v]->mixer.GestionSuperMixe();
+            SCOPED_TRACE(::testing::Message() << "block " << b << " voice " << v);
+            ASSERT_EQ(current(together.sums[v]), current(alone[v]->sums[v]));
+            ASSERT_EQ(current(together.own1[v]), current(alone[v]->own1[v]));
+            ASSERT_EQ(together.mixer.GetLevelInForce(0, v), alone[v]->mixer.GetLevelInForce(0, v));
+        }
+    }
+}
+
 TEST_F(Mixer, OutputsShiftTheirHistoryBlockByBlock)
 {
     Source in;
