@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -253,7 +254,7 @@ template <typename Trait>
     // Interpolation: the newest input joins the sums one sample later (taps start at n - 1).
     // Each input meets 32 taps of each phase: it is widened to double once, beforehand
     // (xd[i] = x[n - 32 + i]). Eight entries of room let the last vector run past the chunk.
-    double xd[32 + kChunk + 8];
+    alignas(64) double xd[32 + kChunk + 16];
     for (int i = 0; i < 32; i += 4)
         storeD(xd + i, Trait::template widen<Vec>(ih + w - 32 + i));
     // Up to the history's end, then on from its middle.
@@ -275,8 +276,8 @@ template <typename Trait>
         // zeros there): each sum is a chain of dependent fused additions, so the more chains run
         // side by side, the less the chunk waits on them.
         const int nv = (count + 7) / 8;
-        std::fill(xd + 32 + count, xd + 32 + 8 * nv, 0.0);
-        forVectors(nv, [&]<int V>() { interpolate<Vec8, V>(flt, xd, 0, u0, u1); });
+        std::fill(xd + 32 + count, xd + 40 + 8 * nv, 0.0);
+        Trait::interpolateChunk(flt, xd, nv, u0, u1);
         j = count;
     }
     else
@@ -307,8 +308,8 @@ template <typename Trait>
     // tap 2r meets the u1 of sample j - r and tap 2r + 1 its u0 (tap 65 - 2r the u0 of sample
     // j - 32 + r): the window is split by phase into contiguous double arrays (e0/e1[i] =
     // u0/u1 of sample i - 33).
-    double e0[33 + kChunk + 8];
-    double e1[33 + kChunk + 8];
+    alignas(64) double e0[33 + kChunk + 16];
+    alignas(64) double e1[33 + kChunk + 16];
     for (int i = 0; i < 33; ++i)
     {
         e0[i] = oh[wo + 2 * (i - 33)];
@@ -342,9 +343,9 @@ template <typename Trait>
     if constexpr (Trait::kEightWide)
     {
         const int nv = (count + 7) / 8;
-        std::fill(e0 + 33 + count, e0 + 33 + 8 * nv, 0.0);
-        std::fill(e1 + 33 + count, e1 + 33 + 8 * nv, 0.0);
-        forVectors(nv, [&]<int V>() { decimate<Vec8, V>(flt, e0, e1, 0, acc); });
+        std::fill(e0 + 33 + count, e0 + 40 + 8 * nv, 0.0);
+        std::fill(e1 + 33 + count, e1 + 40 + 8 * nv, 0.0);
+        Trait::decimateChunk(flt, e0, e1, nv, acc);
         j = count;
     }
     else
@@ -423,10 +424,177 @@ __attribute__((target("avx2"), flatten)) void chunkAvx2(const float* table, floa
     chunkBody<Avx2Trait>(table, ih, oh, w, wo, samples, count);
 }
 
+// The AVX-512 interpolation of V vectors from an aligned window held in registers: each tap's
+// eight consecutive values are cut from two neighbouring registers instead of loaded across
+// cache lines. Same sums in the same order as interpolate().
+template <int O, int R>
+__attribute__((target("avx512f"), always_inline)) inline Vec8 windowAt(const __m512i (&A)[R])
+{
+    if constexpr (O % 8 == 0)
+        return (Vec8)A[O / 8];
+    else
+        return (Vec8)_mm512_maskz_alignr_epi64(0xff, A[O / 8 + 1], A[O / 8], O % 8);
+}
+
+template <int k, int v, int R>
+__attribute__((target("avx512f"), always_inline)) inline void heldTap(const __m512i (&A)[R], Vec8* S, Vec8* D,
+                                                                      double cs, double cd)
+{
+    const Vec8 a = windowAt<31 - k + 8 * v>(A);
+    const Vec8 b = windowAt<k + 8 * v>(A);
+    S[v] += (a + b) * cs;
+    D[v] += (a - b) * cd;
+}
+
+template <int k, int R, int... Vs>
+__attribute__((target("avx512f"), always_inline)) inline void heldTaps(const Filter& flt, const __m512i (&A)[R],
+                                                                       Vec8* S, Vec8* D,
+                                                                       std::integer_sequence<int, Vs...>)
+{
+    const double cs = flt.foldSum[k];
+    const double cd = flt.foldDiff[k];
+    (heldTap<k, Vs>(A, S, D, cs, cd), ...);
+}
+
+template <int V, int R, int... Ks>
+__attribute__((target("avx512f"), always_inline)) inline void heldSums(const Filter& flt, const __m512i (&A)[R],
+                                                                       Vec8* S, Vec8* D,
+                                                                       std::integer_sequence<int, Ks...>)
+{
+    (heldTaps<Ks>(flt, A, S, D, std::make_integer_sequence<int, V>{}), ...);
+}
+
+template <int V>
+__attribute__((target("avx512f"), always_inline)) inline void interpolateHeld(const Filter& flt,
+                                                                              const double* xd, double* u0,
+                                                                              double* u1)
+{
+    constexpr int R = (31 + 8 * V) / 8 + 1;
+    __m512i A[R];
+    for (int q = 0; q < R; ++q)
+        A[q] = _mm512_load_si512(xd + 8 * q);
+    Vec8 S[V], D[V];
+    for (int v = 0; v < V; ++v)
+        S[v] = D[v] = Vec8{};
+    heldSums<V>(flt, A, S, D, std::make_integer_sequence<int, 16>{});
+    for (int v = 0; v < V; ++v)
+    {
+        storeD(u0 + 8 * v, S[v] + D[v]);
+        storeD(u1 + 8 * v, S[v] - D[v]);
+    }
+}
+
+// The AVX-512 decimation of V vectors, both phase windows held in registers the same way.
+// Same sums in the same order as decimate().
+template <int r, int v, int R>
+__attribute__((target("avx512f"), always_inline)) inline Vec8 heldPair(const __m512i (&E0)[R],
+                                                                       const __m512i (&E1)[R])
+{
+    return windowAt<33 - r + 8 * v>(E1) + windowAt<1 + r + 8 * v>(E0);
+}
+
+template <int r, int R, int... Vs>
+__attribute__((target("avx512f"), always_inline)) inline void heldPairs(const Filter& flt,
+                                                                        const __m512i (&E0)[R],
+                                                                        const __m512i (&E1)[R], Vec8* even,
+                                                                        Vec8* odd,
+                                                                        std::integer_sequence<int, Vs...>)
+{
+    const double ce = flt.h[2 * r];
+    const double co = flt.h[2 * r + 2];
+    ((even[Vs] += heldPair<r, Vs>(E0, E1) * ce, odd[Vs] += heldPair<r + 1, Vs>(E0, E1) * co), ...);
+}
+
+template <int V, int R, int... Ps>
+__attribute__((target("avx512f"), always_inline)) inline void heldDecimationSums(const Filter& flt,
+                                                                                 const __m512i (&E0)[R],
+                                                                                 const __m512i (&E1)[R], Vec8* even,
+                                                                                 Vec8* odd,
+                                                                                 std::integer_sequence<int, Ps...>)
+{
+    (heldPairs<2 * Ps>(flt, E0, E1, even, odd, std::make_integer_sequence<int, V>{}), ...);
+}
+
+template <int V, int R, int... Vs>
+__attribute__((target("avx512f"), always_inline)) inline void heldLastPair(const Filter& flt,
+                                                                           const __m512i (&E0)[R],
+                                                                           const __m512i (&E1)[R], Vec8* even,
+                                                                           std::integer_sequence<int, Vs...>)
+{
+    ((even[Vs] += heldPair<32, Vs>(E0, E1) * flt.h[64]), ...);
+}
+
+template <int V>
+__attribute__((target("avx512f"), always_inline)) inline void decimateHeld(const Filter& flt,
+                                                                           const double* e0,
+                                                                           const double* e1, double* acc)
+{
+    constexpr int R = V + 5;
+    __m512i E0[R], E1[R];
+    for (int q = 0; q < R; ++q)
+    {
+        E0[q] = _mm512_load_si512(e0 + 8 * q);
+        E1[q] = _mm512_load_si512(e1 + 8 * q);
+    }
+    Vec8 even[V], odd[V];
+    for (int v = 0; v < V; ++v)
+        even[v] = odd[v] = Vec8{};
+    heldDecimationSums<V>(flt, E0, E1, even, odd, std::make_integer_sequence<int, 16>{});
+    heldLastPair<V>(flt, E0, E1, even, std::make_integer_sequence<int, V>{});
+    for (int v = 0; v < V; ++v)
+        storeD(acc + 8 * v, even[v] + odd[v]);
+}
+
 // AVX-512: eight doubles per operation where whole groups of eight samples allow.
 struct Avx512Trait
 {
     static constexpr bool kEightWide = true;
+
+    // A chunk's interpolation sums in one group of nv vectors.
+    __attribute__((target("avx512f"))) static void interpolateChunk(const Filter& flt, const double* xd, int nv,
+                                                                    double* u0, double* u1)
+    {
+        forVectors(nv, HeldInterpolation{flt, xd, u0, u1});
+    }
+
+    // A chunk's decimation sums in groups of at most three vectors, whose windows fit in registers.
+    __attribute__((target("avx512f"))) static void decimateChunk(const Filter& flt, const double* e0,
+                                                                 const double* e1, int nv, double* acc)
+    {
+        forVectors(nv, HeldDecimation{flt, e0, e1, acc});
+    }
+
+    struct HeldDecimation
+    {
+        const Filter& flt;
+        const double* e0;
+        const double* e1;
+        double* acc;
+
+        template <int V>
+        __attribute__((target("avx512f"))) void operator()() const
+        {
+            int j = 0;
+            for (; j + 24 <= 8 * V; j += 24)
+                decimateHeld<3>(flt, e0 + j, e1 + j, acc + j);
+            if constexpr (V % 3 != 0)
+                decimateHeld<V % 3>(flt, e0 + j, e1 + j, acc + j);
+        }
+    };
+
+    struct HeldInterpolation
+    {
+        const Filter& flt;
+        const double* xd;
+        double* u0;
+        double* u1;
+
+        template <int V>
+        __attribute__((target("avx512f"))) void operator()() const
+        {
+            interpolateHeld<V>(flt, xd, u0, u1);
+        }
+    };
 
     template <typename VT>
     __attribute__((target("avx512f"))) static VT widen(const float* p)
@@ -437,7 +605,8 @@ struct Avx512Trait
             return (Vec)_mm256_cvtps_pd(_mm_loadu_ps(p));
     }
 
-    // As the AVX2 lookup, eight values at a time.
+    // As the AVX2 lookup, eight values at a time. (The masked forms with every lane set keep the
+    // compiler from warning about the unmasked forms' undefined sources.)
     __attribute__((target("avx512f"))) static void shape(const float* table, const double* u, float* out, int n)
     {
         const __m256 top = _mm256_set1_ps(10.0f), bottom = _mm256_set1_ps(-10.0f), one = _mm256_set1_ps(1.0f);
@@ -447,14 +616,15 @@ struct Avx512Trait
         int j = 0;
         for (; j + 8 <= n; j += 8)
         {
-            __m256 value = _mm512_cvtpd_ps(_mm512_loadu_pd(u + j));
+            __m256 value = _mm512_maskz_cvtpd_ps(0xff, _mm512_loadu_pd(u + j));
             value = _mm256_min_ps(_mm256_max_ps(value, bottom), top);
-            const __m512d t = _mm512_add_pd(_mm512_mul_pd(_mm512_cvtps_pd(value), scale), centre);
-            const __m256i i = _mm256_min_epi32(_mm512_cvttpd_epi32(t), lastIndex);
-            const __m256 f = _mm512_cvtpd_ps(_mm512_sub_pd(t, _mm512_cvtepi32_pd(i)));
-            const __m512i ab = _mm512_i32gather_epi64(i, pairs, 4);
-            const __m256 a = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(ab));
-            const __m256 b = _mm256_castsi256_ps(_mm512_cvtepi64_epi32(_mm512_srli_epi64(ab, 32)));
+            const __m512d t = _mm512_add_pd(_mm512_mul_pd(_mm512_maskz_cvtps_pd(0xff, value), scale), centre);
+            const __m256i i = _mm256_min_epi32(_mm512_maskz_cvttpd_epi32(0xff, t), lastIndex);
+            const __m256 f = _mm512_maskz_cvtpd_ps(0xff, _mm512_sub_pd(t, _mm512_maskz_cvtepi32_pd(0xff, i)));
+            const __m512i ab = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xff, i, pairs, 4);
+            const __m256 a = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xff, ab));
+            const __m512i high = _mm512_maskz_srli_epi64(0xff, ab, 32);
+            const __m256 b = _mm256_castsi256_ps(_mm512_maskz_cvtepi64_epi32(0xff, high));
             _mm256_storeu_ps(out + j, _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, f), a), _mm256_mul_ps(f, b)));
         }
         Avx2Trait::shape(table, u + j, out + j, n - j);
