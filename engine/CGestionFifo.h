@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Settings record of a delay line. The first field is carried for the owner's convenience
@@ -68,6 +69,14 @@ private:
     float ReadSpline(long j, float f) const;
     float ReadAllPass(long j, float f);
 
+    // Denormals and non-finite values never enter the line: with feedback around it, either
+    // would stay in the buffer for as long as the line is long.
+    static float Sanitise(float x)
+    {
+        const float a = std::fabs(x);
+        return (a >= 1e-20f && a < 1e30f) ? x : 0.0f;
+    }
+
     // The spline and all-pass read-outs look up to two samples behind the base index.
     static constexpr long kReadGuard = 3;
 
@@ -80,3 +89,83 @@ private:
     long m_mode = kSpline;
     float m_allPassState = 0.0f;
 };
+
+// The per-sample entry and read-outs, inline so the effects' sample loops keep them in registers.
+inline void CGestionFifo::EntreeFifo(float sample)
+{
+    if (m_buffer == nullptr)
+        return;
+    const float x = Sanitise(sample);
+    m_buffer[m_write] = x;
+    m_buffer[m_write - m_capacity] = x;
+    m_newest = m_write;
+    if (++m_write >= 2 * m_capacity)
+        m_write = m_capacity;
+}
+
+inline long CGestionFifo::BaseIndex(float delayMs, float& frac) const
+{
+    float d = delayMs * m_S;
+    const float longest = static_cast<float>(m_capacity - kReadGuard);
+    if (!(d > 0.0f))  // negative or NaN
+        d = 0.0f;
+    else if (d > longest)
+        d = longest;
+    const long k = static_cast<long>(d);
+    frac = d - static_cast<float>(k);
+    // n >= C and k <= C - 3, so j - 2 >= 1: every read-out stays inside the buffer.
+    return m_newest - k;
+}
+
+inline float CGestionFifo::ReadLinear(long j, float f) const
+{
+    if (j < 0)
+        j += 2 * m_capacity;
+    const float s0 = m_buffer[j];
+    if (--j < 0)
+        j += 2 * m_capacity;
+    return f * m_buffer[j] + s0 * (1.0f - f);
+}
+
+inline float CGestionFifo::ReadTruncated(long j) const
+{
+    if (j < 0)
+        j += 2 * m_capacity;
+    return m_buffer[j];
+}
+
+inline float CGestionFifo::ReadSpline(long j, float f) const
+{
+    const double p0 = m_buffer[j];
+    const double p1 = m_buffer[j - 1];
+    const double p2 = m_buffer[j - 2];
+    const double fd = f;
+    const double g = 1.0 - fd;
+    const double h = 1.0 + fd;
+    // Negated quadratic B-spline weights: the tap comes out with inverted polarity.
+    return static_cast<float>(-0.5 * g * g * p0 + (-0.5 * h * h + 1.5 * fd * fd) * p1 - 0.5 * fd * fd * p2);
+}
+
+inline float CGestionFifo::ReadAllPass(long j, float f)
+{
+    float y = (m_buffer[j] - m_allPassState) * (1.0f - f) + m_buffer[j - 1];
+    if (!(std::fabs(y) >= 1e-20f && std::fabs(y) < 1e30f))
+        y = 0.0f;
+    m_allPassState = y;
+    return y;
+}
+
+inline float CGestionFifo::SortieFifo(float delayMs)
+{
+    if (m_buffer == nullptr)
+        return 0.0f;
+    float f = 0.0f;
+    const long j = BaseIndex(delayMs, f);
+    switch (m_mode)
+    {
+    case kTruncated: return ReadTruncated(j);
+    case kAllPass: return ReadAllPass(j, f);
+    case kSpline: return ReadSpline(j, f);
+    default: return ReadLinear(j, f);
+    }
+}
