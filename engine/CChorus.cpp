@@ -130,12 +130,18 @@ void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* o
     CGestionFifo& lineR = m_line[1];
     const float k = m_k;
     const long taps = m_taps;
+    // The running values live in locals for the block (the output may be the input, so the
+    // members could not stay in registers across its stores).
+    float wet = m_wet, dry = m_dry, depth = m_depth, base = m_base;
+    float mult0 = m_mult[0], mult1 = m_mult[1], mult2 = m_mult[2];
+    float offsetL = m_offsetL, offsetR = m_offsetR;
+    CLfoSin lfo0 = m_lfo[0], lfo1 = m_lfo[1], lfo2 = m_lfo[2], stereo = m_stereoLfo;
     for (long i = 0; i < count; ++i)
     {
-        Smooth(m_wet, m_wetTarget, k);
-        Smooth(m_dry, m_dryTarget, k);
-        Smooth(m_depth, m_depthTarget, k);
-        Smooth(m_base, m_baseTarget, k);
+        Smooth(wet, m_wetTarget, k);
+        Smooth(dry, m_dryTarget, k);
+        Smooth(depth, m_depthTarget, k);
+        Smooth(base, m_baseTarget, k);
 
         const float inL = inLeft[i], inR = inRight[i];
         const float x = (inL + inR) * 0.5f;
@@ -144,34 +150,47 @@ void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* o
 
         // Each multiplier is updated after its taps are read: a tap uses the previous
         // sample's LFO value.
-        float sumL = lineL.SortieFifo(m_base * m_mult[0] + m_offsetL);
-        float sumR = lineR.SortieFifo(m_base * m_mult[0] + m_offsetR);
+        float sumL = lineL.SortieFifo(base * mult0 + offsetL);
+        float sumR = lineR.SortieFifo(base * mult0 + offsetR);
         if (taps >= 2)
         {
-            sumL += lineL.SortieFifo(m_base * m_mult[1] + m_offsetL);
-            sumR += lineR.SortieFifo(m_base * m_mult[1] + m_offsetR);
+            sumL += lineL.SortieFifo(base * mult1 + offsetL);
+            sumR += lineR.SortieFifo(base * mult1 + offsetR);
             if (taps >= 3)
             {
-                sumL += lineL.SortieFifo(m_base * m_mult[2] + m_offsetL);
-                sumR += lineR.SortieFifo(m_base * m_mult[2] + m_offsetR);
-                m_lfo[2].GestionLfo();
-                m_mult[2] = m_lfo[2].SortieLfoPuissance(m_depth);
+                sumL += lineL.SortieFifo(base * mult2 + offsetL);
+                sumR += lineR.SortieFifo(base * mult2 + offsetR);
+                lfo2.GestionLfo();
+                mult2 = lfo2.SortieLfoPuissance(depth);
             }
-            m_lfo[1].GestionLfo();
-            m_mult[1] = m_lfo[1].SortieLfoPuissance(m_depth);
+            lfo1.GestionLfo();
+            mult1 = lfo1.SortieLfoPuissance(depth);
         }
-        m_lfo[0].GestionLfo();
-        m_mult[0] = m_lfo[0].SortieLfoPuissance(m_depth);
+        lfo0.GestionLfo();
+        mult0 = lfo0.SortieLfoPuissance(depth);
 
-        outLeft[i] = inL * m_dry + sumL * m_wet;
-        outRight[i] = inR * m_dry + sumR * m_wet;
+        outLeft[i] = inL * dry + sumL * wet;
+        outRight[i] = inR * dry + sumR * wet;
 
-        m_stereoLfo.GestionLfo();
-        const float v = m_stereoLfo.GetValeur();
+        stereo.GestionLfo();
+        const float v = stereo.GetValeur();
         const float r = kSpreadMs * m_spread;
-        m_offsetL = v * r + r;
-        m_offsetR = r - v * r;
+        offsetL = v * r + r;
+        offsetR = r - v * r;
     }
+    m_wet = wet;
+    m_dry = dry;
+    m_depth = depth;
+    m_base = base;
+    m_mult[0] = mult0;
+    m_mult[1] = mult1;
+    m_mult[2] = mult2;
+    m_offsetL = offsetL;
+    m_offsetR = offsetR;
+    m_lfo[0] = lfo0;
+    m_lfo[1] = lfo1;
+    m_lfo[2] = lfo2;
+    m_stereoLfo = stereo;
 }
 
 void CChorus::ReStart()

@@ -20,20 +20,6 @@ const float* ExponentialTable()
     }();
     return table.data();
 }
-
-// A phase that passed T - 1 loses whole table lengths and ends in (-1, T - 1]. One length is
-// the usual case; the remainder covers any step without looping.
-float WrapPhase(float phase, float size)
-{
-    phase -= size;
-    if (phase > size - 1.0f)
-    {
-        phase = std::fmod(phase, size);
-        if (phase > size - 1.0f)
-            phase -= size;
-    }
-    return phase;
-}
 } // namespace
 
 long CLfoSin::Init(const ParamLfoSin* record, long code)
@@ -77,43 +63,6 @@ long CLfoSin::Parametrage(const ParamLfoSin* record, long code)
     return 0;
 }
 
-void CLfoSin::GestionLfo()
-{
-    if (!sine_)
-        return;
-    const float size = static_cast<float>(sineSize_);
-    phase_ += size * stepTime_ * rate_;
-    if (phase_ > size - 1.0f)
-        phase_ = WrapPhase(phase_, size);
-    if (!std::isfinite(phase_))
-        phase_ = 0.0f;
-    // Truncation, not floor: a phase just below 0 reads entry 0 and extrapolates towards
-    // entry 1, which is the sine's own slope there.
-    const long i = static_cast<long>(phase_);
-    const float frac = phase_ - static_cast<float>(i);
-    value_ = sine_[i] * (1.0f - frac) + sine_[i + 1] * frac;
-}
-
-float CLfoSin::SortieLfoPuissance(float depth) const
-{
-    if (!exp_)
-        return 1.0f;
-    // The table spans exponents -1..1 only; the chorus keeps depth in 0..1, anything else is
-    // held at the ends rather than read outside the table.
-    float x = depth * value_;
-    if (std::isnan(x))
-        x = 0.0f;
-    else if (x < -1.0f)
-        x = -1.0f;
-    else if (x > 1.0f)
-        x = 1.0f;
-    const float y = x * kExpHalfRange + kExpHalfRange;
-    const long i = static_cast<long>(y);
-    const long j = i < kExpRange ? i : kExpRange;
-    const float frac = y - static_cast<float>(i);
-    return (1.0f - frac) * exp_[j] + frac * exp_[j + 1];
-}
-
 void CLfoSin::ChgtFreq(float sampleRate)
 {
     if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
@@ -129,4 +78,18 @@ void CLfoSin::Fin()
     sine_ = nullptr;
     sineSize_ = 0;
     exp_ = nullptr;
+}
+
+// A phase that passed T - 1 loses whole table lengths and ends in (-1, T - 1]. One length is
+// the usual case; the remainder covers any step without looping.
+float CLfoSin::WrapPhase(float phase, float size)
+{
+    phase -= size;
+    if (phase > size - 1.0f)
+    {
+        phase = std::fmod(phase, size);
+        if (phase > size - 1.0f)
+            phase -= size;
+    }
+    return phase;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Settings of a CLfoSin, filled by its owner (the chorus).
@@ -36,6 +37,8 @@ public:
     float GetFrequence() const { return rate_; }
 
 private:
+    static float WrapPhase(float phase, float size);
+
     float sampleRate_ = 0.0f;
     float inverseSampleRate_ = 0.0f;
     float stepTime_ = 0.0f;       // seconds per call
@@ -47,3 +50,41 @@ private:
     long sineSize_ = 0;
     const float* exp_ = nullptr;  // shared, kExpTableSize entries
 };
+
+// Once per sample in the chorus, so inline.
+inline void CLfoSin::GestionLfo()
+{
+    if (!sine_)
+        return;
+    const float size = static_cast<float>(sineSize_);
+    phase_ += size * stepTime_ * rate_;
+    if (phase_ > size - 1.0f)
+        phase_ = WrapPhase(phase_, size);
+    if (!std::isfinite(phase_))
+        phase_ = 0.0f;
+    // Truncation, not floor: a phase just below 0 reads entry 0 and extrapolates towards
+    // entry 1, which is the sine's own slope there.
+    const long i = static_cast<long>(phase_);
+    const float frac = phase_ - static_cast<float>(i);
+    value_ = sine_[i] * (1.0f - frac) + sine_[i + 1] * frac;
+}
+
+inline float CLfoSin::SortieLfoPuissance(float depth) const
+{
+    if (!exp_)
+        return 1.0f;
+    // The table spans exponents -1..1 only; the chorus keeps depth in 0..1, anything else is
+    // held at the ends rather than read outside the table.
+    float x = depth * value_;
+    if (std::isnan(x))
+        x = 0.0f;
+    else if (x < -1.0f)
+        x = -1.0f;
+    else if (x > 1.0f)
+        x = 1.0f;
+    const float y = x * kExpHalfRange + kExpHalfRange;
+    const long i = static_cast<long>(y);
+    const long j = i < kExpRange ? i : kExpRange;
+    const float frac = y - static_cast<float>(i);
+    return (1.0f - frac) * exp_[j] + frac * exp_[j + 1];
+}
