@@ -114,12 +114,6 @@ void CFormantFilter::DoStereoProcess(float* left, float* right, long count)
     const float m = m_dryWet;
     const float dry = 1.0f - m;
 
-    // The wet sums are built band by band over the whole block, then mixed with the dry
-    // input; the block is at most a few hundred samples, so the sums live on the stack.
-    constexpr long kChunk = 256;
-    float wetL[kChunk];
-    float wetR[kChunk];
-
     for (int k = 0; k < kBands; ++k)
     {
         Coefs& c = m_coefs[k];
@@ -131,39 +125,47 @@ void CFormantFilter::DoStereoProcess(float* left, float* right, long count)
         c.a2 += (t.a2 - c.a2) * kCoefSmoothing;
     }
 
-    for (long start = 0; start < count; start += kChunk)
+    float gain[kBands];
+    gain[0] = kBaseGain * m;
+    for (int k = 1; k < kBands; ++k)
+        gain[k] = gain[k - 1] * kGainStep;
+
+    // The ten recursions (five bands, two channels) run side by side, sample by sample, so
+    // none waits on its own previous output alone; each channel's wet sum still takes the
+    // bands in order.
+    Coefs c[kBands];
+    State sL[kBands], sR[kBands];
+    for (int k = 0; k < kBands; ++k)
     {
-        const long n = count - start < kChunk ? count - start : kChunk;
-        float* l = left + start;
-        float* r = right + start;
-        for (long i = 0; i < n; ++i)
-            wetL[i] = wetR[i] = 0.0f;
-        float gain = kBaseGain * m;
-        for (int k = 0; k < kBands; ++k, gain *= kGainStep)
+        c[k] = m_coefs[k];
+        sL[k] = m_state[k][0];
+        sR[k] = m_state[k][1];
+    }
+    auto step = [](const Coefs& c, State& s, float x) {
+        const float y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    };
+    for (long i = 0; i < count; ++i)
+    {
+        const float xL = left[i];
+        const float xR = right[i];
+        float wetL = 0.0f;
+        float wetR = 0.0f;
+        for (int k = 0; k < kBands; ++k)
         {
-            const Coefs c = m_coefs[k];
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float* in = ch == 0 ? l : r;
-                float* wet = ch == 0 ? wetL : wetR;
-                State s = m_state[k][ch];
-                for (long i = 0; i < n; ++i)
-                {
-                    const float x = in[i];
-                    const float y = c.b0 * x + c.b1 * s.x1 + c.b2 * s.x2 - c.a1 * s.y1 - c.a2 * s.y2;
-                    s.x2 = s.x1;
-                    s.x1 = x;
-                    s.y2 = s.y1;
-                    s.y1 = y;
-                    wet[i] += y * gain;
-                }
-                m_state[k][ch] = s;
-            }
+            wetL += step(c[k], sL[k], xL) * gain[k];
+            wetR += step(c[k], sR[k], xR) * gain[k];
         }
-        for (long i = 0; i < n; ++i)
-        {
-            l[i] = dry * l[i] + wetL[i];
-            r[i] = dry * r[i] + wetR[i];
-        }
+        left[i] = dry * xL + wetL;
+        right[i] = dry * xR + wetR;
+    }
+    for (int k = 0; k < kBands; ++k)
+    {
+        m_state[k][0] = sL[k];
+        m_state[k][1] = sR[k];
     }
 }
