@@ -25,25 +25,6 @@ constexpr double kSmoothing = 0.9;      // share of the way to the target cut-of
 constexpr double kStateFlush = 1e-20;
 constexpr float kOutputFlush = 1e-30f;
 
-// Pole term k = 1 - 8 fs / W, g = 1 / (2 - k) and the feedback factor C = r * table / L.
-void sectionCoefficients(long n, double r, double eightFs, const double* __restrict designW,
-                         const double* __restrict feedback, const double* __restrict gain, double* __restrict kT,
-                         double* __restrict gT, double* __restrict cT)
-{
-    for (long i = 0; i < n; ++i)
-    {
-        const double k = 1.0 - eightFs / designW[i];
-        kT[i] = k;
-        gT[i] = 1.0 / (2.0 - k);
-    }
-    // Without resonance C is exactly 0 (table values are finite and the gains positive).
-    if (r == 0.0)
-        std::fill(cT, cT + n, 0.0);
-    else
-        for (long i = 0; i < n; ++i)
-            cT[i] = r * feedback[i] / gain[i];
-}
-
 inline float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
 
 // Logistic map step with the fixed points 0 and 1 pushed back into the open interval.
@@ -299,7 +280,11 @@ bool CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
     double* kT = work + 3 * n;
     double* gT = work + 4 * n;
     double* cT = work + 5 * n;
-    sectionCoefficients(computed, r, 8.0 * static_cast<double>(fs), designW, feedbackT, gainT, kT, gT, cT);
+    const double eightFs = 8.0 * static_cast<double>(fs);
+    if (computed == 1)
+        sectionCoefficients(1, r, eightFs, designW, feedbackT, gainT, kT, gT, cT);
+    else
+        kernels.coefficients(computed, r, eightFs, designW, feedbackT, gainT, kT, gT, cT);
     const long step = computed == n ? 1 : 0;
 
     // The sequential noise, and the scatter into the lane.

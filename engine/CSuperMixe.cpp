@@ -522,6 +522,7 @@ void CSuperMixe::GestionSuperMixe()
                     out.constant = 1;
             }
         }
-        flushGlides();
+        if (glided > 0)
+            flushGlides();
     }
 }

@@ -223,6 +223,13 @@ constexpr auto kAllCounts = std::make_integer_sequence<int, kLanes / W>{};
     gain = d.gain;
 }
 
+void coefficientsBase(long n, double r, double eightFs, const double* __restrict designW,
+                      const double* __restrict feedback, const double* __restrict gain, double* __restrict kT,
+                      double* __restrict gT, double* __restrict cT)
+{
+    sectionCoefficients(n, r, eightFs, designW, feedback, gain, kT, gT, cT);
+}
+
 // A steady stretch of modulation reuses the previous sample's values.
 void lookupBase(long n, const float* m, double cutOff, const RowSet& rows, const float* pitch, double* designW,
                 double* feedback, double* gain)
@@ -258,6 +265,24 @@ __attribute__((target("avx512f"))) void runAvx512(const LaneBlock& b, long n, in
                                                   float* out)
 {
     dispatch<2 * kVecLanes>(b, n, used, st, out, kAllCounts<2 * kVecLanes>);
+}
+
+__attribute__((target("avx2"))) void coefficientsAvx2(long n, double r, double eightFs,
+                                                      const double* __restrict designW,
+                                                      const double* __restrict feedback,
+                                                      const double* __restrict gain, double* __restrict kT,
+                                                      double* __restrict gT, double* __restrict cT)
+{
+    sectionCoefficients(n, r, eightFs, designW, feedback, gain, kT, gT, cT);
+}
+
+__attribute__((target("avx512f"))) void coefficientsAvx512(long n, double r, double eightFs,
+                                                          const double* __restrict designW,
+                                                          const double* __restrict feedback,
+                                                          const double* __restrict gain, double* __restrict kT,
+                                                          double* __restrict gT, double* __restrict cT)
+{
+    sectionCoefficients(n, r, eightFs, designW, feedback, gain, kT, gT, cT);
 }
 
 // The masked gathers with a defined pass-through value read the same as the plain ones
@@ -342,19 +367,19 @@ __attribute__((target("avx2"))) void lookupAvx2(long n, const float* m, double c
 
 static_assert(kLanes % kVecLanes == 0, "lanes come in whole vectors");
 
-Kernels baseKernels() { return {runBase, lookupBase}; }
+Kernels baseKernels() { return {runBase, lookupBase, coefficientsBase}; }
 
 Kernels selectKernels()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     switch (kleo::WidestKernels())
     {
-    case kleo::KernelLevel::kAvx512: return {runAvx512, lookupAvx2};
-    case kleo::KernelLevel::kAvx2: return {runAvx2, lookupAvx2};
+    case kleo::KernelLevel::kAvx512: return {runAvx512, lookupAvx2, coefficientsAvx512};
+    case kleo::KernelLevel::kAvx2: return {runAvx2, lookupAvx2, coefficientsAvx2};
     default: break;
     }
 #endif
-    return {runBase, lookupBase};
+    return {runBase, lookupBase, coefficientsBase};
 }
 
 RowSet rowsFor(float r)

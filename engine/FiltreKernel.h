@@ -2,6 +2,7 @@
 
 #include "FiltreTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -131,10 +132,42 @@ using LaneRunner = void (*)(const LaneBlock& block, long n, int used, LaneStates
 using LookupRunner = void (*)(long n, const float* m, double cutOff, const RowSet& rows, const float* pitch,
                               double* designW, double* feedback, double* gain);
 
+// Section coefficients for n samples from the table values: pole term k = 1 - 8 fs / W,
+// g = 1 / (2 - k) and the feedback factor C = r * feedback / gain (exactly 0 without
+// resonance). Two divisions per sample and voice, so they take the widest vectors too.
+using CoefficientRunner = void (*)(long n, double r, double eightFs, const double* designW,
+                                   const double* feedback, const double* gain, double* k, double* g,
+                                   double* c);
+
+// The section coefficients (see CoefficientRunner), written once for every build: each
+// build's compiler makes its own vectors of the two loops, and division and subtraction
+// round the same in all of them. A block whose cut-off holds still needs one sample of
+// them, which its caller computes in place.
+[[gnu::always_inline]] inline void sectionCoefficients(long n, double r, double eightFs,
+                                                       const double* __restrict designW,
+                                                       const double* __restrict feedback,
+                                                       const double* __restrict gain, double* __restrict kT,
+                                                       double* __restrict gT, double* __restrict cT)
+{
+    for (long i = 0; i < n; ++i)
+    {
+        const double k = 1.0 - eightFs / designW[i];
+        kT[i] = k;
+        gT[i] = 1.0 / (2.0 - k);
+    }
+    // Without resonance C is exactly 0 (table values are finite and the gains positive).
+    if (r == 0.0)
+        std::fill(cT, cT + n, 0.0);
+    else
+        for (long i = 0; i < n; ++i)
+            cT[i] = r * feedback[i] / gain[i];
+}
+
 struct Kernels
 {
     LaneRunner run;
     LookupRunner lookup;
+    CoefficientRunner coefficients;
 };
 
 // The best versions for this processor (wider vectors where available); chosen once, at Init.

@@ -921,6 +921,19 @@ TEST_P(CFiltrageWide, KernelsMatchTheBaseOnesExactly)
                 ASSERT_EQ(f1[i], f2[i]) << m[i];
                 ASSERT_EQ(g1[i], g2[i]) << m[i];
             }
+            // The section coefficients from those values, at both rates' 8 fs.
+            for (double eightFs : {8.0 * 44100.0, 8.0 * 96000.0})
+            {
+                std::vector<double> k1(n), q1(n), c1(n, -1.0), k2(n), q2(n), c2(n, -2.0);
+                wide.coefficients(n, r, eightFs, w2.data(), f2.data(), g2.data(), k1.data(), q1.data(), c1.data());
+                base.coefficients(n, r, eightFs, w2.data(), f2.data(), g2.data(), k2.data(), q2.data(), c2.data());
+                for (long i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ(k1[i], k2[i]) << m[i];
+                    ASSERT_EQ(q1[i], q2[i]) << m[i];
+                    ASSERT_EQ(c1[i], c2[i]) << m[i];
+                }
+            }
         }
     }
 
