@@ -1410,20 +1410,31 @@ int COscillateur::NextMasterStart(const Voice& vc, int i, int n, double masterQu
         const long k = at + history;
         return consumed[k] ? kNoPosition : snapshot[k];
     };
-    // Positions this close to a master's cycle start (-2 os to (Q + 1) os) are rare, so they
-    // are looked for first; unsigned arithmetic, as a corrupt position may lie anywhere.
+    auto startAt = [&](int at) {
+        const int64_t s1 = master(at);
+        const int64_t s0 = master(at - 1);
+        const double sd = static_cast<double>(s1);
+        return static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s1 > -30 * os &&
+               s1 >= -2 * os && s1 <= (q + 1) * os;
+    };
+    // Positions this close to a master's cycle start (-2 os to (Q + 1) os) are rare, so the
+    // window is searched for them first, by its raw entries: a taken entry reads as no
+    // position, which lies far outside that range. Unsigned arithmetic, as a corrupt position
+    // may lie anywhere.
     const uint64_t lowest = static_cast<uint64_t>(-2 * os);
     const uint64_t span = static_cast<uint64_t>((q + 3) * os);
-    for (; i < n; ++i)
+    auto outside = [&](int64_t s) { return static_cast<uint64_t>(s) - lowest > span; };
+    const int end = static_cast<int>(std::min<long>(n, length));
+    if (outside(kNoPosition) && i >= 1 - history)
     {
-        const int64_t s1 = master(i);
-        if (static_cast<uint64_t>(s1) - lowest > span)
-            continue;
-        const int64_t s0 = master(i - 1);
-        const double sd = static_cast<double>(s1);
-        if (static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s1 > -30 * os)
-            return i;
+        for (; i < end; ++i)
+            if (!outside(snapshot[i + history]) && startAt(i))
+                return i;
+        return n;
     }
+    for (; i < n; ++i)
+        if (startAt(i))
+            return i;
     return n;
 }
 
