@@ -548,7 +548,14 @@ void CKleo::RenderBlock(float* L, float* R)
         m_spreadCount = m_voiceCount;
     }
 
-    // 7. Per voice settings.
+    // 7. Per voice settings. The recorders' records get their curves once: the recorder reads
+    // the two curve pointers as one pair, which a pair of fresh single stores cannot hand on.
+    ParamAutomationRecorder recorderRecord[kRecorders];
+    for (int k = 0; k < kRecorders; ++k)
+    {
+        recorderRecord[k].curve = m_curves[k];
+        recorderRecord[k].curve2 = nullptr;
+    }
     for (long v = 0; v < bound; ++v)
     {
         const bool wasIdle = m_voiceState[v] == kStateIdle;
@@ -604,14 +611,11 @@ void CKleo::RenderBlock(float* L, float* R)
                             ? static_cast<float>(std::pow(m_semitone, m_trackingAmount * (P - 41.0f) / 12.0f))
                             : 1.0f;
 
-        ParamAutomationRecorder pr;
-        pr.voice = v;
-        pr.voiceState = state;
-        pr.curve2 = nullptr;
         for (int k = 0; k < kRecorders; ++k)
         {
-            pr.curve = m_curves[k];
-            m_recorders[k]->Parametrage(&pr, 0);
+            recorderRecord[k].voice = v;
+            recorderRecord[k].voiceState = state;
+            m_recorders[k]->Parametrage(&recorderRecord[k], 0);
         }
 
         m_keyboardBuf[v][G] = (P - 41.0f) * 0.2222222f / 12.0f;
