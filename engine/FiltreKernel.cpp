@@ -362,6 +362,83 @@ __attribute__((target("avx2"))) void lookupAvx2(long n, const float* m, double c
     for (; i < n; ++i)
         lookupOne(m[i], cutOff, rows, pitch, designW[i], feedback[i], gain[i]);
 }
+
+__attribute__((target("avx512f"))) inline bool sameIndex8(__m256i idx)
+{
+    const __m256i firstLane = _mm256_permutevar8x32_epi32(idx, _mm256_setzero_si256());
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(idx, firstLane)) == -1;
+}
+
+__attribute__((target("avx512f"))) inline __m256 gatherF8(const float* base, __m256i idx, bool same)
+{
+    if (same)
+        return _mm256_set1_ps(base[_mm256_cvtsi256_si32(idx)]);
+    return _mm256_i32gather_ps(base, idx, 4);
+}
+
+__attribute__((target("avx512f"))) inline __m512d gatherD8(const double* base, __m256i idx, bool same)
+{
+    if (same)
+        return _mm512_set1_pd(base[_mm256_cvtsi256_si32(idx)]);
+    return _mm512_i32gather_pd(idx, base, 8);
+}
+
+// lookupAvx2 eight samples at a time: the same operations in the same order, so the values
+// are the same to the bit.
+__attribute__((target("avx512f"))) void lookupAvx512(long n, const float* m, double cutOff, const RowSet& rows,
+                                                     const float* pitch, double* designW, double* feedback,
+                                                     double* gain)
+{
+    const __m256 top = _mm256_set1_ps(120.0f), bottom = _mm256_set1_ps(-120.0f), oneF = _mm256_set1_ps(1.0f);
+    const __m256i centre = _mm256_set1_epi32(120), last = _mm256_set1_epi32(240);
+    const __m512d cut = _mm512_set1_pd(cutOff), minHz = _mm512_set1_pd(kMinDesignHz);
+    const __m512d ten = _mm512_set1_pd(10.0), hundred = _mm512_set1_pd(100.0), thousand = _mm512_set1_pd(1000.0);
+    const __m512d ceiling = _mm512_set1_pd(19999.0), one = _mm512_set1_pd(1.0), twoPi = _mm512_set1_pd(kTwoPi);
+    long i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 semis = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(m + i), top), bottom);
+        const __m256i whole = _mm256_cvttps_epi32(_mm256_floor_ps(semis));
+        const __m256 w = _mm256_sub_ps(semis, _mm256_cvtepi32_ps(whole));
+        const __m256i at = _mm256_add_epi32(whole, centre);
+        const __m256i next = _mm256_min_epi32(_mm256_add_epi32(at, _mm256_set1_epi32(1)), last);
+        const bool oneEntry = sameIndex8(at);
+        const __m256 ratio = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(oneF, w), gatherF8(pitch, at, oneEntry)),
+                                           _mm256_mul_ps(w, gatherF8(pitch, next, oneEntry)));
+
+        __m512d f = _mm512_mul_pd(_mm512_cvtps_pd(ratio), cut);
+        f = _mm512_max_pd(f, minHz);
+        const __mmask8 low = _mm512_cmp_pd_mask(f, ten, _CMP_LT_OQ);
+        const __m512d fc = _mm512_min_pd(_mm512_max_pd(f, ten), ceiling);
+        const __mmask8 below100 = _mm512_cmp_pd_mask(fc, hundred, _CMP_LT_OQ);
+        const __mmask8 below1000 = _mm512_cmp_pd_mask(fc, thousand, _CMP_LT_OQ);
+        const __m512d scale = _mm512_mask_blend_pd(
+            below100, _mm512_mask_blend_pd(below1000, _mm512_set1_pd(0.001), _mm512_set1_pd(0.01)),
+            _mm512_set1_pd(0.1));
+        const __m512d offset = _mm512_mask_blend_pd(
+            below100, _mm512_mask_blend_pd(below1000, _mm512_set1_pd(17.0), _mm512_set1_pd(8.0)),
+            _mm512_set1_pd(-1.0));
+        const __m512d scaled = _mm512_mul_pd(fc, scale);
+        const __m256i wholeF = _mm512_cvttpd_epi32(scaled);
+        const __m512d t = _mm512_sub_pd(scaled, _mm512_cvtepi32_pd(wholeF));
+        const __m512d u = _mm512_sub_pd(one, t);
+        const __m256i j = _mm256_add_epi32(wholeF, _mm512_cvttpd_epi32(offset));
+        const bool oneCell = sameIndex8(j);
+
+        const __m512d hz = _mm512_add_pd(_mm512_mul_pd(u, gatherD8(rows.designHz, j, oneCell)),
+                                         _mm512_mul_pd(t, gatherD8(rows.designHz + 1, j, oneCell)));
+        const __m512d fb =
+            _mm512_add_pd(_mm512_mul_pd(u, _mm512_cvtps_pd(gatherF8(rows.feedback, j, oneCell))),
+                          _mm512_mul_pd(t, _mm512_cvtps_pd(gatherF8(rows.feedback + 1, j, oneCell))));
+        const __m512d gn = _mm512_add_pd(_mm512_mul_pd(u, _mm512_cvtps_pd(gatherF8(rows.gain, j, oneCell))),
+                                         _mm512_mul_pd(t, _mm512_cvtps_pd(gatherF8(rows.gain + 1, j, oneCell))));
+        _mm512_storeu_pd(designW + i, _mm512_mul_pd(_mm512_mask_blend_pd(low, hz, f), twoPi));
+        _mm512_storeu_pd(feedback + i, _mm512_mask_blend_pd(low, fb, one));
+        _mm512_storeu_pd(gain + i, _mm512_mask_blend_pd(low, gn, one));
+    }
+    // The rest four at a time, then one by one.
+    lookupAvx2(n - i, m + i, cutOff, rows, pitch, designW + i, feedback + i, gain + i);
+}
 #endif
 } // namespace
 
@@ -374,7 +451,7 @@ Kernels selectKernels()
 #if defined(__x86_64__) && defined(__GNUC__)
     switch (kleo::WidestKernels())
     {
-    case kleo::KernelLevel::kAvx512: return {runAvx512, lookupAvx2, coefficientsAvx512};
+    case kleo::KernelLevel::kAvx512: return {runAvx512, lookupAvx512, coefficientsAvx512};
     case kleo::KernelLevel::kAvx2: return {runAvx2, lookupAvx2, coefficientsAvx2};
     default: break;
     }
