@@ -27,20 +27,6 @@ float ClampModulation(float x)
     return std::clamp(x, -1.0f, 1.0f);
 }
 
-// A phase that passed T - 1 loses whole table lengths and ends in (-1, T - 1]. One length is
-// the usual case; the remainder covers any step without looping.
-float WrapPhase(float phase, float size)
-{
-    phase -= size;
-    if (phase > size - 1.0f)
-    {
-        phase = std::fmod(phase, size);
-        if (phase > size - 1.0f)
-            phase -= size;
-    }
-    return phase;
-}
-
 // The ramp lives in (-1, 1]: a value that fell below -1 gets whole multiples of 2 back. For
 // a fall of less than 2 this is exactly r + 2 (r + 1 is exact there), and no step size loops.
 double WrapRamp(double r)
@@ -315,7 +301,7 @@ void CLfo::GestionLfo()
         if (phase_ > size - 1.0f)
         {
             cycle_ = 1;
-            phase_ = WrapPhase(phase_, size);
+            phase_ = kleo::WrapTablePhase(phase_, size);
         }
         if (!std::isfinite(phase_))
             phase_ = 0.0f;

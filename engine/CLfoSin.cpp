@@ -79,17 +79,3 @@ void CLfoSin::Fin()
     sineSize_ = 0;
     exp_ = nullptr;
 }
-
-// A phase that passed T - 1 loses whole table lengths and ends in (-1, T - 1]. One length is
-// the usual case; the remainder covers any step without looping.
-float CLfoSin::WrapPhase(float phase, float size)
-{
-    phase -= size;
-    if (phase > size - 1.0f)
-    {
-        phase = std::fmod(phase, size);
-        if (phase > size - 1.0f)
-            phase -= size;
-    }
-    return phase;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KleoTables.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -37,8 +39,6 @@ public:
     float GetFrequence() const { return rate_; }
 
 private:
-    static float WrapPhase(float phase, float size);
-
     float sampleRate_ = 0.0f;
     float inverseSampleRate_ = 0.0f;
     float stepTime_ = 0.0f;       // seconds per call
@@ -59,7 +59,7 @@ inline void CLfoSin::GestionLfo()
     const float size = static_cast<float>(sineSize_);
     phase_ += size * stepTime_ * rate_;
     if (phase_ > size - 1.0f)
-        phase_ = WrapPhase(phase_, size);
+        phase_ = kleo::WrapTablePhase(phase_, size);
     if (!std::isfinite(phase_))
         phase_ = 0.0f;
     // Truncation, not floor: a phase just below 0 reads entry 0 and extrapolates towards

@@ -87,6 +87,35 @@ double seed(double s)
         s = std::fmod(std::fabs(s), 1.0);
     return std::clamp(s, 1e-6, 0.999999);
 }
+
+// Whether a master's cycle start is seen at a sample whose position is s (s0 the sample
+// before), all but the test on the slave's own phase. A master start can be seen up to a
+// sample and a half before it happens (the master publishes positions relative to its edge);
+// positions further away can only come from a corrupt source and would throw the phase many
+// cycles away, so they are not taken.
+inline bool SeesMasterStart(int64_t s0, int64_t s, double masterQuarter, int64_t os, int64_t q)
+{
+    const double sd = static_cast<double>(s);
+    return static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s > -30 * os && s >= -2 * os &&
+           s <= (q + 1) * os;
+}
+
+// A voice's sync window as MasterPosition reads it, with the window's bounds in registers.
+struct MasterWindow
+{
+    long history;
+    long length;
+    const int64_t* snapshot;
+    const bool* consumed;
+
+    int64_t operator()(int at) const
+    {
+        if (at < -history || at >= length)
+            return COscillateur::kNoPosition;
+        const long k = at + history;
+        return consumed[k] ? COscillateur::kNoPosition : snapshot[k];
+    }
+};
 } // namespace
 
 // Integrator state before one triangle sample, so that a late step can redo the samples
@@ -1207,17 +1236,11 @@ void COscillateur::GenerateChunk(Voice& vc)
             {
                 const int64_t s = MasterPosition(vc, i);
                 const int64_t s0 = MasterPosition(vc, i - 1);
-                // A master start can be seen up to a sample and a half before it happens (the
-                // master publishes positions relative to its edge). When this voice's own next
-                // edge falls before it, that edge goes first: the start stays unconsumed and
-                // the regeneration after the edge reads it again.
-                // Positions from a working master put its start within a sample and a half
-                // of this sample; further ones can only come from a corrupt source and would
-                // throw the phase many cycles away, so they are not taken.
-                const double sd = static_cast<double>(s);
-                if (static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s > -30 * os &&
-                    s >= -2 * os && s <= (q + 1) * os &&
-                    sd / static_cast<double>(vc.P) + vc.phi >
+                // When this voice's own next edge falls before the start, that edge goes
+                // first: the start stays unconsumed and the regeneration after the edge reads
+                // it again.
+                if (SeesMasterStart(s0, s, masterQuarter, os, q) &&
+                    static_cast<double>(s) / static_cast<double>(vc.P) + vc.phi >
                         (vc.high ? 0.5 - static_cast<double>(vc.Ph) / static_cast<double>(vc.P) : -0.5))
                 {
                     ConsumeMasterPosition(vc, i - 1);
@@ -1403,20 +1426,8 @@ int COscillateur::NextMasterStart(const Voice& vc, int i, int n, double masterQu
     const long history = vc.syncHistory;
     const long length = vc.syncLength;
     const int64_t* const snapshot = vc.syncSnapshot;
-    const bool* const consumed = vc.syncConsumed;
-    auto master = [&](int at) -> int64_t {
-        if (at < -history || at >= length)
-            return kNoPosition;
-        const long k = at + history;
-        return consumed[k] ? kNoPosition : snapshot[k];
-    };
-    auto startAt = [&](int at) {
-        const int64_t s1 = master(at);
-        const int64_t s0 = master(at - 1);
-        const double sd = static_cast<double>(s1);
-        return static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s1 > -30 * os &&
-               s1 >= -2 * os && s1 <= (q + 1) * os;
-    };
+    const MasterWindow master{history, length, snapshot, vc.syncConsumed};
+    auto startAt = [&](int at) { return SeesMasterStart(master(at - 1), master(at), masterQuarter, os, q); };
     // Positions this close to a master's cycle start (-2 os to (Q + 1) os) are rare, so the
     // window is searched for them first, by its raw entries: a taken entry reads as no
     // position, which lies far outside that range. Unsigned arithmetic, as a corrupt position
@@ -1536,17 +1547,7 @@ int COscillateur::SteadySpanOf(Voice& vc, int i, int n, double masterQuarter)
     int64_t counter = vc.edgeCounter;
     const double P = static_cast<double>(vc.P);
     const double highStart = vc.high ? 0.5 - static_cast<double>(vc.Ph) / P : -0.5;
-    // MasterPosition, with the window's bounds in registers.
-    const long history = vc.syncHistory;
-    const long length = vc.syncLength;
-    const int64_t* const snapshot = vc.syncSnapshot;
-    const bool* const consumed = vc.syncConsumed;
-    auto master = [&](int at) -> int64_t {
-        if (at < -history || at >= length)
-            return kNoPosition;
-        const long k = at + history;
-        return consumed[k] ? kNoPosition : snapshot[k];
-    };
+    const MasterWindow master{vc.syncHistory, vc.syncLength, vc.syncSnapshot, vc.syncConsumed};
     while (i < n)
     {
         if (edge == 1 && counter >= q)
@@ -1557,10 +1558,8 @@ int COscillateur::SteadySpanOf(Voice& vc, int i, int n, double masterQuarter)
             {
                 // The general loop's test for a master start, on this sample's phase.
                 const int64_t s1 = master(i);
-                const int64_t s0 = master(i - 1);
-                const double sd = static_cast<double>(s1);
-                if (static_cast<double>(s0) - sd > masterQuarter && sd < masterQuarter && s1 > -30 * os &&
-                    s1 >= -2 * os && s1 <= (q + 1) * os && sd / P + (phi - inc) > highStart)
+                if (SeesMasterStart(master(i - 1), s1, masterQuarter, os, q) &&
+                    static_cast<double>(s1) / P + (phi - inc) > highStart)
                     break;
             }
         }

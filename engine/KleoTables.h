@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 // Tables shared by the engine and every module: built once per process on first use and
 // never written again, so every engine instance and thread can read them freely.
 namespace kleo
@@ -25,4 +27,19 @@ struct SharedTables
 
     static const SharedTables& get();
 };
+
+// A phase in table entries (T of them, as the LFOs read the sine) that passed T - 1 loses whole
+// table lengths and ends in (-1, T - 1]. One length is the usual case; the remainder covers
+// any step without looping.
+inline float WrapTablePhase(float phase, float size)
+{
+    phase -= size;
+    if (phase > size - 1.0f)
+    {
+        phase = std::fmod(phase, size);
+        if (phase > size - 1.0f)
+            phase -= size;
+    }
+    return phase;
+}
 } // namespace kleo
