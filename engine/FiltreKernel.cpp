@@ -380,11 +380,12 @@ __attribute__((target("avx512f"))) inline __m512d gatherD8(const double* base, _
 {
     if (same)
         return _mm512_set1_pd(base[_mm256_cvtsi256_si32(idx)]);
-    return _mm512_i32gather_pd(idx, base, 8);
+    return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xff, idx, base, 8);
 }
 
 // lookupAvx2 eight samples at a time: the same operations in the same order, so the values
-// are the same to the bit.
+// are the same to the bit. (The masked forms with every lane set keep the compiler from warning
+// about the unmasked forms' undefined sources.)
 __attribute__((target("avx512f"))) void lookupAvx512(long n, const float* m, double cutOff, const RowSet& rows,
                                                      const float* pitch, double* designW, double* feedback,
                                                      double* gain)
@@ -406,10 +407,10 @@ __attribute__((target("avx512f"))) void lookupAvx512(long n, const float* m, dou
         const __m256 ratio = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(oneF, w), gatherF8(pitch, at, oneEntry)),
                                            _mm256_mul_ps(w, gatherF8(pitch, next, oneEntry)));
 
-        __m512d f = _mm512_mul_pd(_mm512_cvtps_pd(ratio), cut);
-        f = _mm512_max_pd(f, minHz);
+        __m512d f = _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xff, ratio), cut);
+        f = _mm512_maskz_max_pd(0xff, f, minHz);
         const __mmask8 low = _mm512_cmp_pd_mask(f, ten, _CMP_LT_OQ);
-        const __m512d fc = _mm512_min_pd(_mm512_max_pd(f, ten), ceiling);
+        const __m512d fc = _mm512_maskz_min_pd(0xff, _mm512_maskz_max_pd(0xff, f, ten), ceiling);
         const __mmask8 below100 = _mm512_cmp_pd_mask(fc, hundred, _CMP_LT_OQ);
         const __mmask8 below1000 = _mm512_cmp_pd_mask(fc, thousand, _CMP_LT_OQ);
         const __m512d scale = _mm512_mask_blend_pd(
@@ -419,19 +420,20 @@ __attribute__((target("avx512f"))) void lookupAvx512(long n, const float* m, dou
             below100, _mm512_mask_blend_pd(below1000, _mm512_set1_pd(17.0), _mm512_set1_pd(8.0)),
             _mm512_set1_pd(-1.0));
         const __m512d scaled = _mm512_mul_pd(fc, scale);
-        const __m256i wholeF = _mm512_cvttpd_epi32(scaled);
-        const __m512d t = _mm512_sub_pd(scaled, _mm512_cvtepi32_pd(wholeF));
+        const __m256i wholeF = _mm512_maskz_cvttpd_epi32(0xff, scaled);
+        const __m512d t = _mm512_sub_pd(scaled, _mm512_maskz_cvtepi32_pd(0xff, wholeF));
         const __m512d u = _mm512_sub_pd(one, t);
-        const __m256i j = _mm256_add_epi32(wholeF, _mm512_cvttpd_epi32(offset));
+        const __m256i j = _mm256_add_epi32(wholeF, _mm512_maskz_cvttpd_epi32(0xff, offset));
         const bool oneCell = sameIndex8(j);
 
         const __m512d hz = _mm512_add_pd(_mm512_mul_pd(u, gatherD8(rows.designHz, j, oneCell)),
                                          _mm512_mul_pd(t, gatherD8(rows.designHz + 1, j, oneCell)));
         const __m512d fb =
-            _mm512_add_pd(_mm512_mul_pd(u, _mm512_cvtps_pd(gatherF8(rows.feedback, j, oneCell))),
-                          _mm512_mul_pd(t, _mm512_cvtps_pd(gatherF8(rows.feedback + 1, j, oneCell))));
-        const __m512d gn = _mm512_add_pd(_mm512_mul_pd(u, _mm512_cvtps_pd(gatherF8(rows.gain, j, oneCell))),
-                                         _mm512_mul_pd(t, _mm512_cvtps_pd(gatherF8(rows.gain + 1, j, oneCell))));
+            _mm512_add_pd(_mm512_mul_pd(u, _mm512_maskz_cvtps_pd(0xff, gatherF8(rows.feedback, j, oneCell))),
+                          _mm512_mul_pd(t, _mm512_maskz_cvtps_pd(0xff, gatherF8(rows.feedback + 1, j, oneCell))));
+        const __m512d gn =
+            _mm512_add_pd(_mm512_mul_pd(u, _mm512_maskz_cvtps_pd(0xff, gatherF8(rows.gain, j, oneCell))),
+                          _mm512_mul_pd(t, _mm512_maskz_cvtps_pd(0xff, gatherF8(rows.gain + 1, j, oneCell))));
         _mm512_storeu_pd(designW + i, _mm512_mul_pd(_mm512_mask_blend_pd(low, hz, f), twoPi));
         _mm512_storeu_pd(feedback + i, _mm512_mask_blend_pd(low, fb, one));
         _mm512_storeu_pd(gain + i, _mm512_mask_blend_pd(low, gn, one));
