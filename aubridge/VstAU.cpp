@@ -419,10 +419,10 @@ OSStatus VstAU::SaveState(PlistRef* outData)
 
 OSStatus VstAU::RestoreState(PlistRef plist)
 {
-    if (plist == nullptr)
-        return kAudioUnitErr_InvalidParameter;
-    if (plistType(plist) != PlistType::Dictionary)
-        return kAudioUnitErr_InvalidPropertyValue;
+    // A state saved by another unit, or in another state version, is refused as the base
+    // refuses it: its bytes would reach the plug-in as if they were its chunk.
+    if (const OSStatus status = CheckStateIdentity(plist); status != noErr)
+        return status;
     PlistRef data = plistDictGet(plist, "data");
     if (data == nullptr)
         return noErr;

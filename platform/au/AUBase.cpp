@@ -316,7 +316,7 @@ OSStatus AUBase::SaveState(PlistRef* outData)
     return noErr;
 }
 
-OSStatus AUBase::RestoreState(PlistRef plist)
+OSStatus AUBase::CheckStateIdentity(PlistRef plist) const
 {
     if (plist == nullptr)
         return kAudioUnitErr_InvalidParameter;
@@ -331,6 +331,13 @@ OSStatus AUBase::RestoreState(PlistRef plist)
     for (const auto& [key, expected] : identity)
         if (dictNumber(plist, key, v) && static_cast<UInt32>(v) != expected)
             return kAudioUnitErr_InvalidPropertyValue;
+    return noErr;
+}
+
+OSStatus AUBase::RestoreState(PlistRef plist)
+{
+    if (const OSStatus status = CheckStateIdentity(plist); status != noErr)
+        return status;
 
     if (PlistRef data = plistDictGet(plist, "data"); plistType(data) == PlistType::Data)
     {

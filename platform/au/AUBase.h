@@ -91,6 +91,9 @@ public:
     // The class info: a dictionary answered with one reference for the caller.
     virtual OSStatus SaveState(PlistRef* outData);
     virtual OSStatus RestoreState(PlistRef plist);
+    // Whether a class-info dictionary was saved by a unit of this kind: noErr, or the status a
+    // restore answers (no dictionary, another state version, type, subtype or maker).
+    OSStatus CheckStateIdentity(PlistRef plist) const;
     // The factory presets as a new array of presets; `outData` may be null to ask whether there are
     // any. kAudioUnitErr_InvalidProperty: none.
     virtual OSStatus GetPresets(PlistRef* outData) const { return kAudioUnitErr_InvalidProperty; }
