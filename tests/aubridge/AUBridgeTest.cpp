@@ -179,6 +179,70 @@ TEST_F(AUBridges, APhrasePlaysAsInTheOfflineVstHost)
     EXPECT_LT(maxDifference(bridged.right, direct.right), 1.0e-6);
 }
 
+TEST_F(AUBridges, TheSameCallsInAnotherOrderPlayTheSame)
+{
+    // A host that asks for the version first loads the plug-in before its initialisation; the
+    // sample rate then reaches the plug-in twice, which must not change what it plays.
+    std::int64_t length = 0;
+    const std::vector<TimedMidi> phrase = kleo::host::demoPhrase(kRate, 120.0, 1, &length);
+    RenderedAudio renders[2];
+    for (int askVersion = 0; askVersion < 2; ++askVersion)
+    {
+        KleoAUHost host;
+        ASSERT_TRUE(host.load(KLEO_AU_INSTRUMENT_BRIDGE)) << host.error();
+        if (askVersion != 0)
+            ASSERT_EQ(host.version(), 0x00020503);
+        ASSERT_EQ(host.initialize(), noErr);
+        OSStatus status = noErr;
+        renders[askVersion] = host.renderEvents(phrase, 2 * 44100, 512, &status);
+        ASSERT_EQ(status, noErr);
+    }
+    ASSERT_GT(rms(renders[0].left), 1.0e-3);
+    EXPECT_EQ(renders[1].left, renders[0].left);
+    EXPECT_EQ(renders[1].right, renders[0].right);
+}
+
+TEST_F(AUBridges, AStateOfAnotherUnitOrVersionIsRefused)
+{
+    KleoAUHost host;
+    ASSERT_TRUE(host.load(KLEO_AU_INSTRUMENT_BRIDGE)) << host.error();
+    ASSERT_EQ(host.initialize(), noErr);
+    ASSERT_EQ(host.setParameter(5, 0.25f), noErr);
+    PlistHolder ours;
+    ASSERT_EQ(host.saveState(ours), noErr);
+    ASSERT_EQ(host.setParameter(5, 0.75f), noErr);
+    PlistHolder changed;
+    ASSERT_EQ(host.saveState(changed), noErr);
+
+    struct Case
+    {
+        const char* key;
+        std::int64_t value;
+    };
+    const Case foreign[] = {
+        {"version", 1}, {"type", 0x61756678 /* 'aufx' */}, {"subtype", 0x6B6C6578 /* 'klex' */},
+        {"manufacturer", 0x4F746872 /* 'Othr' */}};
+    for (const Case& c : foreign)
+    {
+        PlistHolder state(plistCopy(ours.get()));
+        PlistHolder value(plistNewInteger(c.value));
+        ASSERT_TRUE(plistDictSet(state.get(), c.key, value.get()));
+        EXPECT_EQ(host.restoreState(state.get()), kAudioUnitErr_InvalidPropertyValue) << c.key;
+        float now = 0.0f;
+        ASSERT_EQ(host.getParameter(5, now), noErr);
+        EXPECT_EQ(now, 0.75f) << "a refused state (" << c.key << ") reached the plug-in";
+    }
+    PlistHolder noVersion(plistCopy(ours.get()));
+    plistDictRemove(noVersion.get(), "version");
+    EXPECT_EQ(host.restoreState(noVersion.get()), kAudioUnitErr_InvalidPropertyValue);
+
+    // Our own state still restores.
+    ASSERT_EQ(host.restoreState(ours.get()), noErr);
+    float now = 0.0f;
+    ASSERT_EQ(host.getParameter(5, now), noErr);
+    EXPECT_EQ(now, 0.25f);
+}
+
 TEST_F(AUBridges, StateCrossesAsThePluginsChunk)
 {
     KleoAUHost host;
