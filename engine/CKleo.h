@@ -183,6 +183,11 @@ public:
         bool m_owner;
     };
 
+    // Runs work(context) holding the engine: through an ExclusiveSection on any thread but a
+    // host's audio callback; there only when the engine can be engaged at once (no other thread
+    // holds it), and answers false without waiting when it cannot.
+    bool TryRunHeld(void (*work)(void* context), void* context);
+
     // State read by tests and tools (render thread or exclusive holder).
     bool IsInitialised() const { return m_initialised; }
     float GetSampleRate() const { return m_fs; }

@@ -197,6 +197,21 @@ CKleo::ExclusiveSection::~ExclusiveSection()
         m_engine.ReleaseExclusive();
 }
 
+bool CKleo::TryRunHeld(void (*work)(void* context), void* context)
+{
+    if (!MustNotWait())
+    {
+        ExclusiveSection hold(*this);
+        work(context);
+        return true;
+    }
+    if (TryEngage() != Engage::kEngaged)
+        return false;
+    work(context);
+    RenderLeave();
+    return true;
+}
+
 void CKleo::Execute(const Command& c)
 {
     switch (c.kind)

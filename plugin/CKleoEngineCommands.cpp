@@ -63,3 +63,8 @@ void CKleoEngineCommands::RunExclusive(void (*work)(void* context), void* contex
     CKleo::ExclusiveSection hold(m_engine);
     work(context);
 }
+
+bool CKleoEngineCommands::TryRunHeld(void (*work)(void* context), void* context)
+{
+    return m_engine.TryRunHeld(work, context);
+}

@@ -37,6 +37,7 @@ public:
     float* GetAutomationRecorderRemanenceTable(int k) override;
 
     void RunExclusive(void (*work)(void* context), void* context) override;
+    bool TryRunHeld(void (*work)(void* context), void* context) override;
 
 private:
     CKleo& m_engine;

@@ -46,6 +46,22 @@ public:
     // thread itself it simply runs the work. The default suits an engine without threads.
     virtual void RunExclusive(void (*work)(void* context), void* context) { work(context); }
 
+    // Runs work(context) holding the engine as RunExclusive does, except in a host's audio
+    // callback: there it runs only when the engine can be held at once and answers false,
+    // without waiting, when another thread holds it. The default suits an engine without threads.
+    virtual bool TryRunHeld(void (*work)(void* context), void* context)
+    {
+        work(context);
+        return true;
+    }
+
+    template <typename F>
+    bool TryHeld(F&& f)
+    {
+        using Fn = std::remove_reference_t<F>;
+        return TryRunHeld([](void* c) { (*static_cast<Fn*>(c))(); }, const_cast<void*>(static_cast<const void*>(&f)));
+    }
+
     template <typename F>
     void Exclusive(F&& f)
     {

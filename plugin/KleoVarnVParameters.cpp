@@ -135,11 +135,66 @@ KleoVarnVParameters::~KleoVarnVParameters() = default;
 
 void KleoVarnVParameters::initConnections()
 {
-    std::fill(std::begin(m_connections), std::end(m_connections), -1L);
-    std::fill(std::begin(m_mixerConnected), std::end(m_mixerConnected), true);
-    m_extState = 1;
-    std::fill(std::begin(m_lastWave), std::end(m_lastWave), 0.0f);
+    withRouting([this] {
+        for (auto& c : m_connections)
+            c.store(-1L, std::memory_order_relaxed);
+        for (auto& on : m_mixerConnected)
+            on.store(true, std::memory_order_relaxed);
+        m_extState.store(1, std::memory_order_relaxed);
+        std::fill(std::begin(m_lastWave), std::end(m_lastWave), 0.0f);
+    });
     m_loading.store(false, std::memory_order_release);
+}
+
+template <typename F>
+bool KleoVarnVParameters::withRouting(F&& f)
+{
+    auto held = [&] {
+        ++m_routingDepth;
+        f();
+        // The outermost holder patches again for a change an audio callback left for it.
+        if (m_routingDepth == 1)
+            while (m_routingStale.exchange(false, std::memory_order_acq_rel))
+                reapplyRouting();
+        --m_routingDepth;
+    };
+    IEngineCommands* engine = m_links.engine;
+    if (engine == nullptr)
+    {
+        held();
+        return true;
+    }
+    if (engine->TryHeld(held))
+        return true;
+    m_routingStale.store(true, std::memory_order_release);
+    return false;
+}
+
+void KleoVarnVParameters::settleRouting()
+{
+    if (m_routingStale.load(std::memory_order_acquire))
+        withRouting([] {});
+}
+
+// Every connection again from the record's values, as their own changes make them.
+void KleoVarnVParameters::reapplyRouting()
+{
+    for (int osc = 0; osc < 3; ++osc)
+        applyOscillator(osc);
+    applyNoise();
+    applyExternalInput();
+    if (flag(119))
+    {
+        for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
+        {
+            applyMatrixDestination(row);
+            applyMatrixSource(row);
+        }
+    }
+    else
+        applyMatrixSwitch();
+    for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+        applyRecorder(k, 1);
 }
 
 void KleoVarnVParameters::SetAutomationCurves()
@@ -178,12 +233,12 @@ float KleoVarnVParameters::tempo() const
 
 long KleoVarnVParameters::getConnection(int entry) const
 {
-    return (entry >= 0 && entry < kConnections) ? m_connections[entry] : -1;
+    return (entry >= 0 && entry < kConnections) ? m_connections[entry].load(std::memory_order_relaxed) : -1;
 }
 
 bool KleoVarnVParameters::isMixerSourceConnected(int source) const
 {
-    return source >= 0 && source < kMixerSwitches && m_mixerConnected[source];
+    return source >= 0 && source < kMixerSwitches && m_mixerConnected[source].load(std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -734,65 +789,71 @@ void KleoVarnVParameters::patchMixerSource(int source, bool on)
 
 void KleoVarnVParameters::applyOscillator(int osc)
 {
-    static constexpr int kOnId[3] = {134, 135, 136};
-    static constexpr int kWaveId[3] = {126, 127, 128};
-    static constexpr int kWidthId[3] = {21, 22, 23};
+    withRouting([&] {
+        static constexpr int kOnId[3] = {134, 135, 136};
+        static constexpr int kWaveId[3] = {126, 127, 128};
+        static constexpr int kWidthId[3] = {21, 22, 23};
 
-    patchMixerSource(osc, flag(kOnId[osc]));
+        patchMixerSource(osc, flag(kOnId[osc]));
 
-    ParamKleo p;
-    if (osc == 0)
-        ParamToRangeOsc(recordValue(123), 0.5f, &p, nullptr);  // oscillator 1 has no coarse control
-    else if (osc == 1)
-        ParamToRangeOsc(recordValue(124), recordValue(129), &p, nullptr);
-    else
-        ParamToRangeOsc3(recordValue(125), recordValue(130), &p, nullptr);
-    sendPerVoice(p, kCodeRange1 + osc);
+        ParamKleo p;
+        if (osc == 0)
+            ParamToRangeOsc(recordValue(123), 0.5f, &p, nullptr);  // oscillator 1 has no coarse control
+        else if (osc == 1)
+            ParamToRangeOsc(recordValue(124), recordValue(129), &p, nullptr);
+        else
+            ParamToRangeOsc3(recordValue(125), recordValue(130), &p, nullptr);
+        sendPerVoice(p, kCodeRange1 + osc);
 
-    // A new waveform zone resets the width, except while a whole record is re-sent: the
-    // record's width is then the one to keep.
-    const float wave = recordValue(kWaveId[osc]);
-    const bool changed = !m_loading.load(std::memory_order_acquire);
-    float width = recordValue(kWidthId[osc]);
-    const float before = width;
-    if (osc < 2)
-        ParamToWaveOsc(wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
-    else
-        ParamToWaveOsc3(recordValue(125), wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
-    if (width != before)
-        m_manager.setParameter(kWidthId[osc], width, m_record.get());
-    sendPerVoice(p, kCodeWave1 + osc);
-    m_lastWave[osc] = wave;
+        // A new waveform zone resets the width, except while a whole record is re-sent: the
+        // record's width is then the one to keep.
+        const float wave = recordValue(kWaveId[osc]);
+        const bool changed = !m_loading.load(std::memory_order_acquire);
+        float width = recordValue(kWidthId[osc]);
+        const float before = width;
+        if (osc < 2)
+            ParamToWaveOsc(wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
+        else
+            ParamToWaveOsc3(recordValue(125), wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
+        if (width != before)
+            m_manager.setParameter(kWidthId[osc], width, m_record.get());
+        sendPerVoice(p, kCodeWave1 + osc);
+        m_lastWave[osc] = wave;
+    });
 }
 
 void KleoVarnVParameters::applyNoise()
 {
-    patchMixerSource(kNoise, flag(137));
-    ParamKleo p;
-    p.op = flag(139) ? 5 : 3;  // pink or white
-    send(p, kCodeNoiseColour);
+    withRouting([&] {
+        patchMixerSource(kNoise, flag(137));
+        ParamKleo p;
+        p.op = flag(139) ? 5 : 3;  // pink or white
+        send(p, kCodeNoiseColour);
+    });
 }
 
 void KleoVarnVParameters::applyExternalInput()
 {
-    static constexpr int kStateOfZone[3] = {0, 2, 1};
-    static constexpr long kSourceOfState[3] = {-1, kExternalSourceA, kExternalSourceB};
-    const int state = kStateOfZone[Zone(recordValue(138), 3)];
-    if (state == m_extState)
-        return;
-    if (IEngineCommands* engine = m_links.engine)
-    {
-        engine->Exclusive([&] {
-            for (int v = 0; v < kVoices; ++v)
-            {
-                if (m_extState != 0)
-                    engine->LibereConnectionEntree(kExternalMixerInput, kSourceOfState[m_extState], v);
-                if (state != 0)
-                    engine->ValideConnection(kSourceOfState[state], kExternalMixerInput, v);
-            }
-        });
-    }
-    m_extState = state;
+    withRouting([&] {
+        static constexpr int kStateOfZone[3] = {0, 2, 1};
+        static constexpr long kSourceOfState[3] = {-1, kExternalSourceA, kExternalSourceB};
+        const int state = kStateOfZone[Zone(recordValue(138), 3)];
+        if (state == m_extState)
+            return;
+        if (IEngineCommands* engine = m_links.engine)
+        {
+            engine->Exclusive([&] {
+                for (int v = 0; v < kVoices; ++v)
+                {
+                    if (m_extState != 0)
+                        engine->LibereConnectionEntree(kExternalMixerInput, kSourceOfState[m_extState], v);
+                    if (state != 0)
+                        engine->ValideConnection(kSourceOfState[state], kExternalMixerInput, v);
+                }
+            });
+        }
+        m_extState = state;
+    });
 }
 
 void KleoVarnVParameters::applyKeyboardFollow()
@@ -867,53 +928,59 @@ long KleoVarnVParameters::GetMidiChannel() const
 
 void KleoVarnVParameters::applyMatrixSwitch()
 {
-    if (flag(119))
-    {
-        for (int id = 168; id <= 183; ++id)
-            setParameter(id, getParameter(id));
-        return;
-    }
-    IEngineCommands* engine = m_links.engine;
-    for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
-    {
-        const long destination = m_connections[kMatrixDestinations + row];
-        const long source = m_connections[kMatrixSources + row];
-        if (engine != nullptr)
+    withRouting([&] {
+        if (flag(119))
         {
-            for (int v = 0; v < kVoices; ++v)
-            {
-                if (destination >= 0)
-                    engine->LibereConnectionEntree(destination, kMatrixRowOutput + row, v);
-                if (source >= 0)
-                    engine->LibereConnectionEntree(kMatrixRowInput + row, source, v);
-            }
+            for (int id = 168; id <= 183; ++id)
+                setParameter(id, getParameter(id));
+            return;
         }
-        m_connections[kMatrixDestinations + row] = -1;
-        m_connections[kMatrixSources + row] = -1;
-    }
+        IEngineCommands* engine = m_links.engine;
+        for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
+        {
+            const long destination = m_connections[kMatrixDestinations + row];
+            const long source = m_connections[kMatrixSources + row];
+            if (engine != nullptr)
+            {
+                for (int v = 0; v < kVoices; ++v)
+                {
+                    if (destination >= 0)
+                        engine->LibereConnectionEntree(destination, kMatrixRowOutput + row, v);
+                    if (source >= 0)
+                        engine->LibereConnectionEntree(kMatrixRowInput + row, source, v);
+                }
+            }
+            m_connections[kMatrixDestinations + row] = -1;
+            m_connections[kMatrixSources + row] = -1;
+        }
+    });
 }
 
 void KleoVarnVParameters::applyMatrixDestination(int row)
 {
-    if (!flag(119))
-        return;
-    const int choice = choiceIndex(recordValue(168 + 2 * row), 36);
-    if (choice >= 0)
-        setMatrixRowDest(row, static_cast<int>(kDestinationInput[choice]));
+    withRouting([&] {
+        if (!flag(119))
+            return;
+        const int choice = choiceIndex(recordValue(168 + 2 * row), 36);
+        if (choice >= 0)
+            setMatrixRowDest(row, static_cast<int>(kDestinationInput[choice]));
+    });
 }
 
 void KleoVarnVParameters::applyMatrixSource(int row)
 {
-    if (!flag(119))
-        return;
-    const int choice = choiceIndex(recordValue(169 + 2 * row), 16);
-    if (choice < 0)
-    {
-        m_manager.setParameter(169 + 2 * row, kNoSource, m_record.get());
-        setMatrixRowSource(row, -1);
-        return;
-    }
-    setMatrixRowSource(row, static_cast<int>(kSourceOutput[choice]));
+    withRouting([&] {
+        if (!flag(119))
+            return;
+        const int choice = choiceIndex(recordValue(169 + 2 * row), 16);
+        if (choice < 0)
+        {
+            m_manager.setParameter(169 + 2 * row, kNoSource, m_record.get());
+            setMatrixRowSource(row, -1);
+            return;
+        }
+        setMatrixRowSource(row, static_cast<int>(kSourceOutput[choice]));
+    });
 }
 
 // Moves one connection of every voice: the old one goes (when there was one), the new one comes
@@ -938,9 +1005,11 @@ int KleoVarnVParameters::setMatrixRowDest(int row, int input)
 {
     if (row < 0 || row >= ParamProgrammeV1::kUsedMatrixRows)
         return -1;
-    const long old = m_connections[kMatrixDestinations + row];
-    repatchEveryVoice(kMatrixRowOutput + row, old, kMatrixRowOutput + row, input);
-    m_connections[kMatrixDestinations + row] = input;
+    withRouting([&] {
+        const long old = m_connections[kMatrixDestinations + row];
+        repatchEveryVoice(kMatrixRowOutput + row, old, kMatrixRowOutput + row, input);
+        m_connections[kMatrixDestinations + row] = input;
+    });
     return input;
 }
 
@@ -948,9 +1017,11 @@ int KleoVarnVParameters::setMatrixRowSource(int row, int output)
 {
     if (row < 0 || row >= ParamProgrammeV1::kUsedMatrixRows)
         return -1;
-    const long old = m_connections[kMatrixSources + row];
-    repatchEveryVoice(old, kMatrixRowInput + row, output, kMatrixRowInput + row);
-    m_connections[kMatrixSources + row] = output;
+    withRouting([&] {
+        const long old = m_connections[kMatrixSources + row];
+        repatchEveryVoice(old, kMatrixRowInput + row, output, kMatrixRowInput + row);
+        m_connections[kMatrixSources + row] = output;
+    });
     return output;
 }
 
@@ -958,9 +1029,11 @@ int KleoVarnVParameters::setAutomationRecorderDest(int recorder, int input)
 {
     if (recorder < 0 || recorder >= ParamProgramme::kRecorders)
         return -1;
-    const long old = m_connections[kRecorderDestinations + recorder];
-    repatchEveryVoice(kRecorderOutput + recorder, old, kRecorderOutput + recorder, input);
-    m_connections[kRecorderDestinations + recorder] = input;
+    withRouting([&] {
+        const long old = m_connections[kRecorderDestinations + recorder];
+        repatchEveryVoice(kRecorderOutput + recorder, old, kRecorderOutput + recorder, input);
+        m_connections[kRecorderDestinations + recorder] = input;
+    });
     return input;
 }
 

@@ -37,6 +37,12 @@
 // render thread itself (a MIDI program change) the exclusive section is a no-op and the process
 // lock is not taken, as the audio thread must never wait. While the process lock is held the
 // plug-in's audio callback must not call setParameter (it outputs silence and returns).
+// The patching state (matrix and recorder connections, mixer switches, external input, the last
+// waveforms) is read and changed only while holding the engine (withRouting): other threads
+// wait for it; an audio callback that finds it held by another thread (a mapped controller
+// meeting the editor's change) leaves its change in the record and marks the patching stale,
+// and whoever holds the engine next (the holder, or the next block) patches again from the
+// record.
 class KleoVarnVParameters : public KleoVarnVConversions
 {
 public:
@@ -188,7 +194,9 @@ public:
     // Patching state, for the plug-in and its tests.
     long getConnection(int entry) const;
     bool isMixerSourceConnected(int source) const;
-    int getExternalInputState() const { return m_extState; }
+    int getExternalInputState() const { return m_extState.load(std::memory_order_relaxed); }
+    // The audio callback's part: patches again from the record when a change was left for it.
+    void settleRouting();
 
     // Largest magnitude a value of an id without descriptor is used with.
     static constexpr float kValueLimit = 1.0e6f;
@@ -202,6 +210,10 @@ public:
     static float defaultValue(int id);
 
 private:
+    // Runs f holding the engine (see the class comment); answers false when f was left for later.
+    template <typename F>
+    bool withRouting(F&& f);
+    void reapplyRouting();
     void repatchEveryVoice(long oldSource, long oldDest, long newSource, long newDest);
     void applyParameter(int id);
     bool flag(int id) const { return recordValue(id) >= 0.5f; }
@@ -247,10 +259,13 @@ private:
     std::unique_ptr<ParamProgramme> m_record;
     CParamManager m_manager;
 
-    long m_connections[kConnections];
-    bool m_mixerConnected[kMixerSwitches];
-    int m_extState = 1;  // 0 off, 1 fed from engine output 28, 2 from output 27
-    float m_lastWave[3] = {};
+    // Changed only while holding the engine; read from any thread.
+    std::atomic<long> m_connections[kConnections];
+    std::atomic<bool> m_mixerConnected[kMixerSwitches];
+    std::atomic<int> m_extState{1};  // 0 off, 1 fed from engine output 28, 2 from output 27
+    float m_lastWave[3] = {};        // only while holding the engine
+    int m_routingDepth = 0;          // only while holding the engine
+    std::atomic<bool> m_routingStale{false};
 
     std::atomic<bool> m_loading{false};
     std::atomic<bool> m_loadRequest{false};

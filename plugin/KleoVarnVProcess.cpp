@@ -490,6 +490,7 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
 
     hostTempo();
     retryPendingProgram();
+    m_params->settleRouting();
 
     m_queueRead = 0;
 

@@ -212,3 +212,70 @@ TEST_F(KleoVarnVThreads, ProgramChangesAgainstChunkRestoresAndSelections)
     block(*k, {{0xC0, 2, 0}});
     EXPECT_FLOAT_EQ(k->getParameter(0), 0.6f);
 }
+
+// Mapped controllers move the matrix, the waveforms, the mixer and input switches and a recorder's
+// destination on the audio thread while the editor's thread moves the same and more: no race
+// (ThreadSanitizer), and afterwards every connection is the one the record asks for, as an
+// instance given the same record from scratch patches it.
+TEST_F(KleoVarnVThreads, MappedControllersAndTheEditorPatchTheSameConnections)
+{
+    auto k = make();
+    block(*k, {});
+    k->getControlMapClient().create("Routing");
+    const int mapped[] = {119, 126, 127, 134, 137, 138, 168, 169, 188};
+    constexpr int kFirstController = 20;
+    for (int i = 0; i < static_cast<int>(std::size(mapped)); ++i)
+        k->assignControl(ControlMapInterface::kCC, kFirstController + i, mapped[i]);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> nonFinite{0};
+    std::thread audio([&] {
+        for (int b = 0; b < 400; ++b)
+        {
+            std::vector<Midi> midi;
+            for (int i = 0; i < static_cast<int>(std::size(mapped)); ++i)
+                midi.push_back({0xB0, static_cast<unsigned char>(kFirstController + i),
+                                static_cast<unsigned char>((b * (5 + 2 * i)) % 128)});
+            if (b % 40 == 0)
+                midi.push_back({0x90, static_cast<unsigned char>(48 + b % 24), 100});
+            if (block(*k, midi) < 0.0f)
+                nonFinite.fetch_add(1);
+        }
+        done.store(true, std::memory_order_release);
+    });
+
+    // The editor's thread: switches, waveforms and matrix rows, as its knobs and menus set them.
+    struct Edit
+    {
+        int id;
+        int choices;  // 0: a value from 0 to 1
+    };
+    const Edit edits[] = {{119, 0}, {126, 0}, {127, 0}, {128, 0}, {134, 0}, {135, 0}, {136, 0}, {137, 0}, {138, 0},
+                          {168, 36}, {169, 16}, {170, 36}, {171, 16}, {188, 36}, {200, 36}};
+    int pass = 0;
+    while (!done.load(std::memory_order_acquire) || pass < 20)
+    {
+        ++pass;
+        for (const Edit& e : edits)
+        {
+            const float value = e.choices > 0 ? static_cast<float>((pass * 7 + e.id) % e.choices)
+                                              : static_cast<float>((pass * 37 + e.id) % 101) / 100.0f;
+            k->setParameter(e.id, value);
+        }
+    }
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
+    block(*k, {});  // a change left for the next block is made there
+
+    KleoVarnVParameters& live = k->getParameters();
+    void* data = nullptr;
+    const long size = live.getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    KleoVarnVParameters fresh;
+    fresh.setChunk(data, static_cast<int>(size), false);
+    for (int e = 0; e < KleoVarnVParameters::kConnections; ++e)
+        EXPECT_EQ(live.getConnection(e), fresh.getConnection(e)) << "connection " << e;
+    for (int s = 0; s < KleoVarnVParameters::kMixerSwitches; ++s)
+        EXPECT_EQ(live.isMixerSourceConnected(s), fresh.isMixerSourceConnected(s)) << "mixer source " << s;
+    EXPECT_EQ(live.getExternalInputState(), fresh.getExternalInputState());
+}
