@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -69,7 +70,11 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
     // editor's thread below is scheduled.
     k->setParameter(190, 0.8f);
 
+    // At least this many blocks, and on until the editor's thread has seen a recording stop
+    // (however the two threads are scheduled); the wall-clock limit only ends a hung run.
     constexpr int kBlocks = 1500;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::atomic<bool> stopSeen{false};
     std::atomic<bool> done{false};
     std::atomic<int> blocksDone{0};
     std::atomic<int> nonFinite{0};
@@ -78,7 +83,8 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
         std::vector<VstMidiEvent> store;
         std::vector<float> left(256), right(256);
         float* outputs[2] = {left.data(), right.data()};
-        for (int b = 0; b < kBlocks; ++b)
+        for (int b = 0; b < kBlocks || (!stopSeen.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp);
+             ++b)
         {
             if (b % 300 == 0)
                 notes(*k, store, {48 + (b / 300) % 12, 60, 67}, 100);
@@ -139,6 +145,7 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
             if (item.type == 1)
             {
                 ++stops;
+                stopSeen.store(true, std::memory_order_release);
                 k->setParameter(197 + 12 * (stops & 3), 0.75f);
             }
         (void)k->GetEtatAutomationRecord(r);
@@ -150,7 +157,7 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
         if (item.type == 1)
             ++stops;
 
-    EXPECT_EQ(blocksDone.load(), kBlocks);
+    EXPECT_GE(blocksDone.load(), kBlocks);
     EXPECT_EQ(nonFinite.load(), 0);
     EXPECT_GT(stops, 0) << "a recording started and stopped during the run";
 }
