@@ -6,8 +6,9 @@
 // Each plug-in is loaded (dlopen, entry, open, resume), gets a top-level window of the size its
 // effEditGetRect answers, and its editor is opened in it with effEditOpen. The main thread is the
 // host's GUI thread: it idles every editor (effEditIdle) at --idle-hz (30 by default) and handles
-// the windows' events. With --audio a second thread processes blocks all the time, as a host's
-// audio thread does. --reopen closes and opens each editor again N times before the run starts.
+// the windows' events. With --audio a second thread processes blocks of 256 samples at the pace of
+// 44.1 kHz, as a host's audio thread does (a late block is not caught up). --reopen closes and
+// opens each editor again N times before the run starts.
 // At the end the editors are closed and the plug-ins unloaded, in load order or, with
 // --unload-reverse, the other way round.
 //
@@ -18,6 +19,7 @@
 //   close K
 //   record K NAME index=I value=V thread=gui|audio|other   a call of the plug-in to the host
 //   synced N / idled N     replies to the commands below
+//   audio N                with --audio, at the end: the blocks each plug-in processed
 //   done
 // Commands on standard input, one per line: "sync" (one idle of every editor now, then "synced"
 // with the count of idles so far), "idle N" (N idles now), "reopen" (close and open every editor),
@@ -226,10 +228,21 @@ public:
         audioThread = std::thread([this] {
             audioId = std::this_thread::get_id();
             audioReady = true;
-            std::vector<float> left(256), right(256);
+            constexpr int kFrames = 256;
+            const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrames / 44100.0));
+            std::vector<float> left(kFrames), right(kFrames);
+            auto next = Clock::now();
             while (!stopAudio.load())
+            {
                 for (auto& e : editors)
-                    e.host->processBlock({}, left.data(), right.data(), 256);
+                    e.host->processBlock({}, left.data(), right.data(), kFrames);
+                ++audioBlocks;
+                next += period;
+                const auto now = Clock::now();
+                if (next < now)
+                    next = now;
+                std::this_thread::sleep_until(next);
+            }
         });
         while (!audioReady.load())
             std::this_thread::yield();
@@ -239,7 +252,10 @@ public:
     {
         stopAudio = true;
         if (audioThread.joinable())
+        {
             audioThread.join();
+            say("audio %ld", audioBlocks);
+        }
     }
 
     void unloadAll()
@@ -425,6 +441,7 @@ private:
     std::thread audioThread;
     std::thread::id audioId;
     std::atomic<bool> audioReady{false};
+    long audioBlocks = 0;  // the audio thread's until it is joined
     std::atomic<bool> stopAudio{false};
     bool quit = false;
     long idles = 0;

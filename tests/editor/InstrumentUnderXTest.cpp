@@ -16,6 +16,7 @@
 #include "TempDataFolder.h"
 #include "VstguiTestSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -138,6 +139,26 @@ TEST_F(InstrumentUnderX, OpensAsA1016By605ChildAndSurvivesReopeningWithAudioRunn
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.linesStarting("close 0").size(), 4u);
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
+// The editor host's audio thread plays at the pace of 44.1 kHz, as a host's does, so that what
+// the editor shows of the sound (motion recordings, their trails) can be followed by hand.
+TEST_F(InstrumentUnderX, TheHostToolsAudioThreadKeepsRealTime)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    const auto start = std::chrono::steady_clock::now();
+    EditorHost host({KLEO_INSTRUMENT, "--audio"});
+    ASSERT_TRUE(host.running());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("idle 20");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_EQ(host.finish(), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto lines = host.linesStarting("audio ");
+    ASSERT_EQ(lines.size(), 1u);
+    const long blocks = std::stol(lines[0].substr(6));
+    EXPECT_GT(blocks, 0);
+    EXPECT_LE(static_cast<double>(blocks), seconds * 44100.0 / 256.0 + 1.0) << "faster than real time";
 }
 
 TEST_F(InstrumentUnderX, TwoInstancesShowTheirEditorsSideBySide)
