@@ -70,7 +70,7 @@ std::vector<FactorySound> readFactoryLibrary(const std::filesystem::path& folder
 {
     PluginSpecific product = PluginSpecific::makeProductRecord();
     std::vector<FactorySound> out;
-    for (const auto& sub : factorySubBankFolders(folder))
+    for (const auto& sub : factorySubBankFolders(std::filesystem::absolute(folder)))
         for (const auto& file : factorySoundFiles(sub))
         {
             FactorySound s;
