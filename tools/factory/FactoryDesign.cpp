@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <set>
 
 namespace kleo::factory
 {
@@ -264,13 +265,47 @@ float swell(float t) { return t < 0.5f ? 2.0f * t : 2.0f - 2.0f * t; }
 
 using Maker = std::function<Patch(int)>;
 
+// Settings a sound does not use (an oscillator that is off and modulates nothing, the LFO when no
+// matrix row reads it, the arpeggiator when it does not play, the glide time without glide) take
+// one value per sub-bank: they change nothing heard, and they keep the sounds of one type together
+// on the sound map, which weighs these settings as it weighs the ones in use.
+void settleIdleSettings(ParamProgramme& r, int subBankNumber)
+{
+    const float v = static_cast<float>(subBankNumber - 1) / 10.0f;
+    bool lfoRead = false, osc3Read = false;
+    if (r.TRAPPE_MODUL > 0.5f)
+        for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
+        {
+            lfoRead = lfoRead || r.Modulation[row].source == static_cast<float>(kSrcLfo);
+            osc3Read = osc3Read || r.Modulation[row].source == static_cast<float>(kSrcOsc3);
+        }
+    if (r.ON_OSC2 < 0.5f)
+        r.WAVE_OSC2 = r.RANGE_OSC2 = r.ACCORD_OSC2 = r.FINE_OSC2 = v;
+    if (r.ON_OSC3 < 0.5f && r.MODUL_OSC < 0.5f && !osc3Read)
+        r.WAVE_OSC3 = r.RANGE_OSC3 = r.ACCORD_OSC3 = r.FINE_OSC3 = v;
+    if (!lfoRead)
+    {
+        r.LFO_RATE = r.LFO_WAVE = v;
+        r.LFO_WAVE_EXT = v * 6.0f / 7.0f;
+    }
+    if (r.ARP_PLAY < 0.5f)
+        r.ARP_MODE = r.ARP_OCTAVE = v;
+    if (r.ON_GLIDE < 0.5f)
+        r.PORTAMENTO = v;
+}
+
 void addBank(std::vector<SoundRecipe>& out, const char* subBank, const std::vector<const char*>& names,
              const Maker& make)
 {
+    std::set<std::string> before;
+    for (const SoundRecipe& r : out)
+        before.insert(r.subBank);
+    const int subBankNumber = static_cast<int>(before.size()) + 1;
     for (std::size_t i = 0; i < names.size(); ++i)
     {
         Patch p = make(static_cast<int>(i));
         p.r.upgrade();
+        settleIdleSettings(p.r, subBankNumber);
         std::memset(p.r.programName, 0, sizeof p.r.programName);
         std::strncpy(p.r.programName, names[i], sizeof p.r.programName - 1);
         p.r.setOriginNames("Trelline", subBank, names[i]);
@@ -342,7 +377,7 @@ Patch bass(int i)
         p.osc1(kSaw, k16, 0.7f).osc2(kSquare, k32, 0.5f);
         break;
     case 1:  // squelchy resonant bass
-        p.osc1(kSaw, k16, 0.7f).filter(0.2f, 0.7f, 0.85f).vcf(0.0f, 0.32f, 0.1f);
+        p.osc1(kSaw, k16, 1.0f).filter(0.35f, 0.5f, 0.85f).vcf(0.0f, 0.32f, 0.1f).drive();
         break;
     case 2:  // sync bass, the filter envelope sweeping the synced oscillator
         p.osc1(kSaw, k16, 0.6f).osc2(kSaw, k16, 0.6f, 7).sync().route(kSrcEgVcf, kDstOsc2Fm, 0.8f);
@@ -370,7 +405,7 @@ Patch bass(int i)
         p.osc1(kSquare, k16, 0.7f).osc2(kSaw, k32, 0.4f).route(kSrcVelocity, kDstCutOff, 0.7f);
         break;
     case 10:  // noisy attack bass
-        p.osc1(kSaw, k16, 0.7f).noise(0.35f).filter(0.28f, 0.5f, 0.85f).vcf(0.0f, 0.25f, 0.0f);
+        p.osc1(kSaw, k16, 0.7f).noise(0.35f).filter(0.36f, 0.5f, 0.85f).vcf(0.0f, 0.25f, 0.0f);
         break;
     default:  // wobble bass, the LFO on the cut-off
         p.osc1(kSaw, k16, 0.7f).osc2(kSaw, k16, 0.6f, 0, 0.45f).filter(0.42f, 0.5f, 0.5f)
@@ -455,7 +490,7 @@ Patch effect(int i)
         p.osc1(kSaw, k4, 0.8f).route(kSrcEgVcf, kDstOsc1Fm, 1.0f).vcf(0.0f, 0.3f, 0.0f).vca(0.0f, 0.45f, 0.0f);
         break;
     case 5:  // drone: oscillators free of the keyboard
-        p.osc1(kSaw, k16, 0.5f).osc3(kSaw, k16_3, 0.5f, 0, 0.52f, false).filter(0.4f, 0.6f, 0.5f)
+        p.osc1(kSaw, k16, 0.5f).osc3(kSaw, k16_3, 0.5f, 0, 0.52f, false).filter(0.5f, 0.6f, 0.5f)
             .lfo(kLfoTriangle, 0.15f).route(kSrcLfo, kDstCutOff, 0.7f).delay(0.3f, 0.6f, 0.75f, 0.6f);
         break;
     case 6:  // talking noise: vowel filter driven by random steps
@@ -568,22 +603,22 @@ Patch percussion(int i)
     switch (i)
     {
     case 0:  // kick: a falling sine-like triangle
-        p.osc1(kTri, k32, 0.9f).route(kSrcEgVcf, kDstOsc1Fm, 0.95f).filter(0.4f, 0.0f, 0.5f);
+        p.osc1(kTri, k32, 0.9f).route(kSrcEgVcf, kDstOsc1Fm, 0.95f).filter(0.4f, 0.0f, 0.5f).vca(0.0f, 0.4f, 0.0f);
         break;
     case 1:  // snare: noise and tone
         p.osc1(kTri, k8, 0.5f).noise(0.7f).filter(0.7f, 0.1f, 0.6f);
         break;
     case 2:  // closed hat: high-passed bright noise, very short
-        p.osc1(kSaw, k8, 0.0f).noise(1.0f).filter(0.8f, 0.3f, 0.5f, false).vca(0.0f, 0.33f, 0.0f).drive();
+        p.osc1(kSaw, k8, 0.0f).noise(1.0f).filter(0.8f, 0.3f, 0.5f, false).vca(0.0f, 0.38f, 0.0f).drive();
         break;
     case 3:  // tom with pitch drop
         p.osc1(kTri, k16, 0.8f).route(kSrcEgVcf, kDstOsc1Fm, 0.7f);
         break;
     case 4:  // woodblock
-        p.osc1(kSquare, k4, 0.6f).filter(0.6f, 0.8f, 0.5f).vca(0.0f, 0.25f, 0.0f);
+        p.osc1(kSquare, k4, 0.6f).filter(0.6f, 0.8f, 0.5f).vca(0.0f, 0.33f, 0.0f);
         break;
     case 5:  // clap-like noise bursts through echo
-        p.osc1(kSaw, k8, 0.0f).noise(1.0f).filter(0.7f, 0.4f, 0.6f, false).vca(0.0f, 0.42f, 0.0f).drive()
+        p.osc1(kSaw, k8, 0.0f).noise(1.0f).filter(0.7f, 0.4f, 0.6f, false).vca(0.0f, 0.46f, 0.0f).drive()
             .delay(0.3f, 0.1f, 0.14f, 0.2f);
         break;
     case 6:  // marimba: triangle with a touch of FM
@@ -625,8 +660,8 @@ Patch sequence(int i)
     case 4: p.osc2(kSaw, k8, 0.5f, 7).sync().route(kSrcEgVcf, kDstOsc2Fm, 0.7f); break;
     case 5: p.vowel(0.4f, 0.6f, 0.9f, 0.7f).lfo(kLfoTriangle, 0.3f).route(kSrcLfo, kDstVowelX, 0.7f); break;
     case 6: p.osc3(kTri, k4_3, 0.0f, 7).crossMod(0.4f).filter(0.7f, 0.1f, 0.5f); p.r.ON_OSC3 = 1.0f; break;
-    case 7: p.mono(0).osc1(kSaw, k16, 0.8f).filter(0.5f, 0.6f, 0.85f).vca(0.0f, 0.4f, 0.8f).drive(); break;  // bass run
-    case 8: p.recorder(0, kDstCutOff, 0.7f, 1.0f, steps).filter(0.45f, 0.55f, 0.5f); break;
+    case 7: p.mono(0).osc1(kSaw, k16, 1.0f).filter(0.6f, 0.4f, 0.85f).vca(0.0f, 0.4f, 0.8f).drive(); break;  // bass run
+    case 8: p.recorder(0, kDstCutOff, 0.7f, 1.0f, steps).filter(0.55f, 0.55f, 0.5f).vca(0.0f, 0.4f, 0.8f); break;
     case 9: p.osc1(kNarrow, k8, 0.8f).delay(0.35f, 0.375f, 0.5f, 0.5f, true); break;
     case 10: p.osc1(kSaw, k8, 0.9f).drive().filter(0.4f, 0.5f, 0.6f); break;
     default: p.osc2(kTri, k2, 0.4f).chorus(0.35f).delay(0.25f, 0.6f, 0.45f, 0.45f); break;
