@@ -232,11 +232,14 @@ int CBank::ExportBank(CCPFileIO* file, int type, std::string root, int i, int j,
     int r = chunk_.SetFile(file);
     if (r != 0)
         return r;
-    std::string name;
-    r = newIO(product_)->ReadTokens(bankPath + "/NomPreset", name);
+    std::string name, kind;
+    r = newIO(product_)->ReadTokens(bankPath + "/NomPreset", name, &kind);
     if (r != 0)
         return r;
     name_ = name;
+    // A whole factory bank keeps its kind in the exchange file, marked as its name file marks it;
+    // a sub-bank or a preset taken out of it is the user's to change.
+    user_ = type != 0 || kind != kFactoryMark;
     if (type == 0)
     {
         const int count = GetNbSubBankFile(product_, bankPath);
@@ -319,7 +322,7 @@ int CBank::CreateExportFile()
         return kBadArgument;
     if ((r = writeRecord(product_->typeTag.c_str(), "0000")) != 0)
         return r;
-    if ((r = writeRecord("BANK", name_)) != 0)
+    if ((r = writeRecord("BANK", user_ ? name_ : name_ + " " + kFactoryMark)) != 0)
         return r;
     if ((r = writeRecord("NBSB", twoDigits(GetNbSubBank()))) != 0)
         return r;
@@ -409,6 +412,13 @@ int CBank::ImportBank(std::string, CCPFileIO* file)
     if (r != 0)
         return r;
     name_ = chunk_.GetStringValue();
+    // "<name> FACTORY" is a factory bank, as in a bank's name file.
+    const std::string mark = std::string(" ") + kFactoryMark;
+    if (name_.size() > mark.size() && name_.compare(name_.size() - mark.size(), mark.size(), mark) == 0)
+    {
+        name_.erase(name_.size() - mark.size());
+        user_ = false;
+    }
 
     if ((r = readRecord("NBSB")) != 0)
         return r;
@@ -496,7 +506,7 @@ int CBank::CreateBankDirectory()
     int r = io->Rmdir(bankPath.c_str());
     if (r == 0)
         r = io->Mkdir(product_->presetRoot.c_str(), folder.c_str());
-    if (r == 0 && io->WriteWholeFile(bankPath + "/NomPreset", name_) != 0)
+    if (r == 0 && io->WriteWholeFile(bankPath + "/NomPreset", user_ ? name_ : name_ + " " + kFactoryMark) != 0)
         r = kBadArgument;
     for (int j = 0; r == 0 && j < GetNbSubBank(); ++j)
         r = WriteSubBank(bankPath, j);

@@ -15,6 +15,9 @@ class PluginSpecific;
 class CBank
 {
 public:
+    // The word after a factory bank's name, in its name file and in a whole bank's exchange file.
+    static constexpr const char* kFactoryMark = "FACTORY";
+
     explicit CBank(PluginSpecific* product);
     CBank(const CBank&) = delete;
     CBank& operator=(const CBank&) = delete;
@@ -61,6 +64,7 @@ public:
     // Exchange file. ExportBank writes bank i of the folder root into the open file: type 0 the
     // whole bank, 1 its sub-bank j, 2 preset k of sub-bank j. ImportBank reads an exchange file
     // into this new bank and writes it as a new bank folder. Both answer 0 or a failure status.
+    // A whole factory bank is exported, and imported again, as a factory bank.
     int ExportBank(CCPFileIO* file, int type, std::string root, int i, int j, int k);
     int ImportBank(std::string root, CCPFileIO* file);
     void ErrImportMsg();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 namespace
 {
 using kleo::test::record;
@@ -108,6 +111,42 @@ TEST_F(BankExchangeTest, ExportTypes)
     EXPECT_EQ(status, kBadArgument);
     exportBank(0, 3, 0, 0, &status);
     EXPECT_EQ(status, kBadArgument);
+}
+
+// A whole factory bank keeps its kind through an exchange file, marked as its name file marks
+// it; a sub-bank or a preset taken out of it, and any user bank, arrive as the user's own.
+TEST_F(BankExchangeTest, AWholeFactoryBankArrivesAsAFactoryBank)
+{
+    struct Case
+    {
+        const char* name;
+        const char* nameFile;  // save/P0/NomPreset
+        int type;              // 0 whole bank, 1 sub-bank, 2 preset
+        const char* bankRecord;
+        bool factoryAfter;
+    };
+    const Case cases[] = {
+        {"whole factory bank", "Tones FACTORY", 0, "Tones FACTORY", true},
+        {"sub-bank of a factory bank", "Tones FACTORY", 1, "Tones", false},
+        {"preset of a factory bank", "Tones FACTORY", 2, "Tones", false},
+        {"whole user bank", "Tones", 0, "Tones", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data() / "save");
+        makeBank(0, "Tones", { { "Basses", { { "Sub", "VOLUME 5.000000e-01\n" } } } });
+        kleo::test::TempDataFolder::writeFile(data() / "save" / "P0" / "NomPreset", c.nameFile);
+        const std::string bytes = exportBank(c.type, 0, 0, 0);
+        EXPECT_EQ(bytes.substr(0, 16 + std::strlen(c.bankRecord)), record("KLEO", "0000") + record("BANK", c.bankRecord));
+
+        std::filesystem::remove_all(data() / "save");
+        std::unique_ptr<CBank> bank;
+        ASSERT_EQ(importBytes(bytes, &bank), 0);
+        EXPECT_STREQ(bank->GetName(), "Tones");
+        EXPECT_EQ(bank->IsUser(), !c.factoryAfter);
+        EXPECT_EQ(read("save/P0/NomPreset"), c.factoryAfter ? "Tones FACTORY" : "Tones");
+    }
 }
 
 TEST_F(BankExchangeTest, CountsAbove99UseThreeDigits)
