@@ -1,9 +1,9 @@
 #include "ControlMap.h"
 
 #include "ControlMapXml.h"
+#include "KleoDiskText.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace xml = kleo::controlmap::xml;
 
@@ -13,7 +13,7 @@ namespace
 {
 // Configuration files are a few kilobytes; anything far larger is not one of ours and is not
 // read into memory.
-constexpr juce::int64 kMaxConfigurationFileBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxConfigurationFileBytes = 4 * 1024 * 1024;
 } // namespace
 
 ControlMap::ControlMap(int id, const juce::String& name) : mContent(kDefaultMapName), mId(id), mName(name) {}
@@ -84,21 +84,13 @@ void ControlMap::handleAssignmentRequest()
 bool ControlMap::load(const juce::File& file)
 {
     // Only plain files: a pipe or a device under a configuration's name would block or never end.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), ec))
-        return false;
-
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-    juce::MemoryBlock data;
-    const size_t read = in.readIntoMemoryBlock(data, kMaxConfigurationFileBytes + 1);
-    if (read > static_cast<size_t>(kMaxConfigurationFileBytes))
+    std::string data;
+    if (!kleo::disk::readRegularFile(file.getFullPathName().toStdString(), kMaxConfigurationFileBytes, data))
         return false;
 
     // Parsed from memory, not from the file: a document parsed from a file may pull in other
     // files through an external DTD or entity (and documents with a DTD are refused anyway).
-    return loadFromText(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
+    return loadFromText(juce::String::createStringFromData(data.data(), static_cast<int>(data.size())));
 }
 
 bool ControlMap::loadFromText(const juce::String& text)

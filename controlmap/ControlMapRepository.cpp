@@ -21,7 +21,7 @@ namespace
 {
 // A name plus ".xml" must fit the 255 bytes most file systems allow for one file name.
 constexpr int kMaxNameBytes = 255 - 4;
-constexpr juce::int64 kMaxIndexFileBytes = 1024 * 1024;
+constexpr std::size_t kMaxIndexFileBytes = 1024 * 1024;
 
 constexpr const char* kPropertiesTag = "PROPERTIES";
 constexpr const char* kValueTag = "VALUE";
@@ -40,24 +40,12 @@ std::shared_ptr<ControlMap>& emptyMapSlot()
     return sEmptyMap;
 }
 
-bool isRegularFile(const juce::File& f)
+std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, std::size_t maxBytes)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(f.getFullPathName().toStdString(), ec);
-}
-
-std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, juce::int64 maxBytes)
-{
-    if (!isRegularFile(f))
+    std::string data;
+    if (!kleo::disk::readRegularFile(f.getFullPathName().toStdString(), maxBytes, data))
         return nullptr;
-    juce::FileInputStream in(f);
-    if (!in.openedOk())
-        return nullptr;
-    juce::MemoryBlock data;
-    const size_t read = in.readIntoMemoryBlock(data, maxBytes + 1);
-    if (read > static_cast<size_t>(maxBytes))
-        return nullptr;
-    return xml::parseDocument(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
+    return xml::parseDocument(juce::String::createStringFromData(data.data(), static_cast<int>(data.size())));
 }
 } // namespace
 
