@@ -3,12 +3,16 @@
 #include "ControlMapInvalidName.h"
 #include "ControlMapNotFound.h"
 #include "ControlMapRepository.h"
+#include "ChildProcess.h"
 #include "ControlMapTestSupport.h"
 #include "RefCountedSingleton.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -383,6 +387,42 @@ TEST_F(RepositoryTest, BadFilesAreSkippedReportedAndLeftOnDisk)
     }
     EXPECT_EQ(folder.getChildFile("Broken.xml").loadFileAsString(), broken) << "a skipped file is not overwritten";
     EXPECT_TRUE(folder.getChildFile("..xml").existsAsFile());
+}
+
+// A host may build its plug-ins on a thread with a small stack. Deeply nested configuration and
+// index files (a few thousand levels in a few kilobytes) are refused there too, as unreadable
+// files are: skipped, reported, left on disk. Run in a child process, so a crash fails the test.
+TEST_F(RepositoryTest, DeeplyNestedFilesAreRefusedOnASmallStack)
+{
+    const juce::String deep = juce::String::repeatedString("<a>", 40000);
+    const juce::String deepInside = juce::String::repeatedString("<control>", 5000);
+    writeConfig("Deep.xml", deep);
+    writeConfig("Hidden.xml", "<map name=\"Hidden\" id=\"1\"><map name=\"map\">" + deepInside);
+    writeConfig("Good.xml", configXml("Good", " id=\"0\""));
+    writeConfig("Next.xml", configXml("Next", " id=\"2\""));
+    writeConfig("configurations.props", "<PROPERTIES><VALUE name=\"default\" val=\"Next\">" + deepInside);
+
+    const auto answer = kleo::test::runInChild([this] {
+        std::string seen;
+        std::function<void()> load = [&] {
+            ControlMapRepository repo;
+            repo.init(folder);
+            seen = repo.getConfigNames().joinIntoString(",").toStdString() + " default "
+                 + repo.getDefault()->getName().toStdString() + " problems "
+                 + std::to_string(repo.getLoadProblems().size());
+        };
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 1 << 20);
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, [](void* f) -> void* { (*static_cast<std::function<void()>*>(f))(); return nullptr; }, &load) != 0)
+            return std::string("no thread");
+        pthread_join(thread, nullptr);
+        return seen;
+    });
+    ASSERT_TRUE(answer.has_value()) << "loading crashed";
+    EXPECT_EQ(*answer, "Good,Next default Good problems 2") << "the nested index file names no default";
+    EXPECT_EQ(folder.getChildFile("Deep.xml").loadFileAsString(), deep);
 }
 
 TEST_F(RepositoryTest, AFolderPathThatIsAFileIsNeitherReadNorWritten)
