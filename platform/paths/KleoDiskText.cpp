@@ -23,9 +23,9 @@ bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, st
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    // One byte beyond the bound is asked for, so a file that grew since its size was taken is
-    // still refused rather than cut.
-    std::string all(static_cast<std::size_t>(maxBytes < size + 1 ? size : size + 1), '\0');
+    // One byte beyond the size is asked for, so a file that grew past the bound since its size
+    // was taken is refused rather than cut there.
+    std::string all(static_cast<std::size_t>(size) + 1, '\0');
     in.read(all.data(), static_cast<std::streamsize>(all.size()));
     all.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad() || all.size() > maxBytes)
