@@ -1,20 +1,13 @@
 #include "ControlMap.h"
 
 #include "ControlMapXml.h"
+#include "KleoDiskText.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace xml = kleo::controlmap::xml;
 
 juce::CriticalSection gControlMapMutex;
-
-namespace
-{
-// Configuration files are a few kilobytes; anything far larger is not one of ours and is not
-// read into memory.
-constexpr juce::int64 kMaxConfigurationFileBytes = 4 * 1024 * 1024;
-} // namespace
 
 ControlMap::ControlMap(int id, const juce::String& name) : mContent(kDefaultMapName), mId(id), mName(name) {}
 
@@ -81,24 +74,37 @@ void ControlMap::handleAssignmentRequest()
     }
 }
 
+namespace
+{
+// An inner "map" element that the reading takes as mapping content.
+bool isContentElement(const juce::XmlElement& element)
+{
+    if (!xml::hasTag(element, ControlMap::kMapTag))
+        return false;
+    const juce::String* name = xml::findAttribute(element, ControlMap::kMapNameAttribute);
+    return name != nullptr && *name == ControlMap::kDefaultMapName;
+}
+
+// An entry the content reading takes (ControlMapBase::load refuses the others).
+bool isTakenEntry(const juce::XmlElement& entry)
+{
+    if (!xml::hasTag(entry, ControlMapBase::kEntryTag))
+        return false;
+    const int param = xml::intAttribute(entry, ControlMapBase::kEntryParameterAttribute, 0);
+    return param >= ControlMapBase::kFirstParameterId && param <= ControlMapBase::kLastParameterId;
+}
+} // namespace
+
 bool ControlMap::load(const juce::File& file)
 {
     // Only plain files: a pipe or a device under a configuration's name would block or never end.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file.getFullPathName().toStdString(), ec))
-        return false;
-
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return false;
-    juce::MemoryBlock data;
-    const size_t read = in.readIntoMemoryBlock(data, kMaxConfigurationFileBytes + 1);
-    if (read > static_cast<size_t>(kMaxConfigurationFileBytes))
+    std::string data;
+    if (!kleo::disk::readRegularFile(file.getFullPathName().toStdString(), kMaxFileBytes, data))
         return false;
 
     // Parsed from memory, not from the file: a document parsed from a file may pull in other
     // files through an external DTD or entity (and documents with a DTD are refused anyway).
-    return loadFromText(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
+    return loadFromText(juce::String::createStringFromData(data.data(), static_cast<int>(data.size())));
 }
 
 bool ControlMap::loadFromText(const juce::String& text)
@@ -108,10 +114,11 @@ bool ControlMap::loadFromText(const juce::String& text)
     const std::unique_ptr<juce::XmlElement> root = xml::parseDocument(text);
     if (root == nullptr)
         return false;
-    return readXml(*root);
+    loadFromXml(*root);
+    return true;
 }
 
-bool ControlMap::readXml(const juce::XmlElement& root)
+void ControlMap::loadFromXml(const juce::XmlElement& root)
 {
     const juce::ScopedLock sl(gControlMapMutex);
     mRefusedEntries = 0;
@@ -121,17 +128,61 @@ bool ControlMap::readXml(const juce::XmlElement& root)
         mId = xml::parseInt(*id, 0);
 
     if (!xml::hasTag(root, kMainMapTag))
-        return true;
+        return;
 
     for (const auto* child : root.getChildIterator())
-    {
-        if (!xml::hasTag(*child, kMapTag))
-            continue;
-        const juce::String* name = xml::findAttribute(*child, kMapNameAttribute);
-        if (name != nullptr && *name == kDefaultMapName)
+        if (isContentElement(*child))
             mRefusedEntries += mContent.load(*child);
+}
+
+
+void ControlMap::keepWhatWasNotRead(const juce::XmlElement& file, juce::XmlElement& document)
+{
+    for (int i = 0; i < file.getNumAttributes(); ++i)
+    {
+        const juce::String& key = file.getAttributeName(i);
+        // The repository knows a configuration by its file's name; the name written inside stays.
+        if (key.equalsIgnoreCase(kMainMapNameAttribute))
+            document.setAttribute(kMainMapNameAttribute, file.getAttributeValue(i));
+        else if (!key.equalsIgnoreCase(kMainMapIDAttribute) && xml::findAttribute(document, key.toRawUTF8()) == nullptr)
+            document.setAttribute(key, file.getAttributeValue(i));
     }
-    return true;
+
+    juce::XmlElement* content = document.getChildByName(kMapTag);
+    const bool contentRead = xml::hasTag(file, kMainMapTag) && content != nullptr;
+    for (const auto* child : file.getChildIterator())
+    {
+        if (!contentRead || !isContentElement(*child))
+        {
+            document.addChildElement(new juce::XmlElement(*child));
+            continue;
+        }
+        for (const auto* part : child->getChildIterator())
+        {
+            if (!xml::hasTag(*part, ControlMapBase::kControlTag))
+            {
+                content->addChildElement(new juce::XmlElement(*part));
+                continue;
+            }
+            // The control's refused entries (and whatever else it held) under a copy of its own
+            // element, so they stay with the controller they named.
+            std::unique_ptr<juce::XmlElement> kept;
+            for (const auto* entry : part->getChildIterator())
+            {
+                if (isTakenEntry(*entry))
+                    continue;
+                if (kept == nullptr)
+                {
+                    kept = std::make_unique<juce::XmlElement>(part->getTagName());
+                    for (int i = 0; i < part->getNumAttributes(); ++i)
+                        kept->setAttribute(part->getAttributeName(i), part->getAttributeValue(i));
+                }
+                kept->addChildElement(new juce::XmlElement(*entry));
+            }
+            if (kept != nullptr)
+                content->addChildElement(kept.release());
+        }
+    }
 }
 
 std::unique_ptr<juce::XmlElement> ControlMap::createXml() const

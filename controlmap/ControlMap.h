@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 class ControlMapHandler;
@@ -63,7 +64,17 @@ public:
     // The reading of a configuration document held in memory (what `load` does after reading
     // the file). False when the text is not an XML document.
     bool loadFromText(const juce::String& text);
+    // The reading of a parsed configuration document.
+    void loadFromXml(const juce::XmlElement& root);
     std::unique_ptr<juce::XmlElement> createXml() const;
+    // Adds to a document made by createXml what a file read into a configuration held but the
+    // reading did not take: the name written inside, attributes and elements it does not know, and
+    // entries it refused (they stay beside the controls they belonged to). Reading the result
+    // gives the same configuration as reading `document` alone.
+    static void keepWhatWasNotRead(const juce::XmlElement& file, juce::XmlElement& document);
+
+    // Configuration files are a few kilobytes; anything far larger is not one of ours.
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
     // Entries the last load refused because they named no parameter.
     int getRefusedEntryCount() const { return mRefusedEntries; }
@@ -95,8 +106,6 @@ public:
     const ControlMapBase& getContent() const { return mContent; }
 
 private:
-    bool readXml(const juce::XmlElement& root);
-
     ControlMapBase mContent;
     int mId;
     juce::String mName;

@@ -21,7 +21,7 @@ namespace
 {
 // A name plus ".xml" must fit the 255 bytes most file systems allow for one file name.
 constexpr int kMaxNameBytes = 255 - 4;
-constexpr juce::int64 kMaxIndexFileBytes = 1024 * 1024;
+constexpr std::size_t kMaxIndexFileBytes = 1024 * 1024;
 
 constexpr const char* kPropertiesTag = "PROPERTIES";
 constexpr const char* kValueTag = "VALUE";
@@ -40,24 +40,12 @@ std::shared_ptr<ControlMap>& emptyMapSlot()
     return sEmptyMap;
 }
 
-bool isRegularFile(const juce::File& f)
+std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, std::size_t maxBytes)
 {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(f.getFullPathName().toStdString(), ec);
-}
-
-std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, juce::int64 maxBytes)
-{
-    if (!isRegularFile(f))
+    std::string data;
+    if (!kleo::disk::readRegularFile(f.getFullPathName().toStdString(), maxBytes, data))
         return nullptr;
-    juce::FileInputStream in(f);
-    if (!in.openedOk())
-        return nullptr;
-    juce::MemoryBlock data;
-    const size_t read = in.readIntoMemoryBlock(data, maxBytes + 1);
-    if (read > static_cast<size_t>(maxBytes))
-        return nullptr;
-    return xml::parseDocument(juce::String::createStringFromData(data.getData(), static_cast<int>(read)));
+    return xml::parseDocument(juce::String::createStringFromData(data.data(), static_cast<int>(data.size())));
 }
 } // namespace
 
@@ -104,6 +92,8 @@ void ControlMapRepository::load()
         const juce::ScopedLock sl(mLock);
         clearLocked(removed);
         mLoadProblems.clear();
+        mOnDisk.clear();
+        mUnreadable.clear();
 
         if (mSaveFolder != juce::File() && mSaveFolder.isDirectory())
         {
@@ -128,24 +118,33 @@ void ControlMapRepository::load()
                     continue;
                 }
 
-                ControlMap map(-1, {});
-                if (!map.load(file))
+                std::string bytes;
+                std::unique_ptr<juce::XmlElement> root;
+                if (kleo::disk::readRegularFile(file.getFullPathName().toStdString(), ControlMap::kMaxFileBytes, bytes))
+                    root = xml::parseDocument(juce::String::createStringFromData(bytes.data(), static_cast<int>(bytes.size())));
+                if (root == nullptr)
                 {
                     report(name + ": skipped, the file could not be read as XML");
+                    mUnreadable.insert(name);
                     continue;
                 }
+                ControlMap map(-1, {});
+                map.loadFromXml(*root);
                 if (map.getRefusedEntryCount() > 0)
                     report(name + ": " + juce::String(map.getRefusedEntryCount())
                            + " mapping(s) ignored, their parameter index is out of range");
 
-                // A clash with an id read before (or reserved) gets the smallest free id; the file
-                // keeps the old one until it is rewritten.
+                map.setName(name); // the file name wins over the name written inside
+                const std::shared_ptr<const juce::XmlElement> document(std::move(root));
+                const juce::String asRead = documentFor(map, document.get())->toString();
+                // A clash with an id read before (or reserved) gets the smallest free id, which
+                // counts as a change: the file is rewritten with it at the end.
                 if (getBusyIds().count(map.getId()) != 0)
                     map.setId(takeAvailableId());
-                map.setName(name); // the file name wins over the name written inside
                 try
                 {
                     add(name, map);
+                    mOnDisk[name] = OnDisk{document, asRead};
                 }
                 catch (const std::runtime_error& e)
                 {
@@ -161,6 +160,8 @@ void ControlMapRepository::load()
             mDefault = wanted;
         else
             mDefault = mMaps.empty() ? juce::String() : mMaps.begin()->first;
+        // A fallback is not written: the index file keeps naming what the user chose.
+        mSavedDefault = mDefault;
     }
     notifyRemoved(removed);
 }
@@ -186,15 +187,40 @@ bool ControlMapRepository::saveAll()
 
     for (const auto& [name, map] : mMaps)
     {
+        const auto disk = mOnDisk.find(name);
+        const std::shared_ptr<const juce::XmlElement> read = disk != mOnDisk.end() ? disk->second.document : nullptr;
+        const std::unique_ptr<juce::XmlElement> document = documentFor(*map, read.get());
+        const juce::String text = document->toString();
+        if (disk != mOnDisk.end() && disk->second.text == text)
+            continue; // unchanged: the file stays as it is
         const juce::File file = fileFor(name);
-        if (file == juce::File() || !map->save(file))
+        // Written through a temporary file that replaces the old one, so a failed write leaves
+        // the previous configuration on disk.
+        if (file == juce::File() || !document->writeTo(file))
+        {
             ok = false;
+            continue;
+        }
+        mOnDisk[name] = OnDisk{read, text};
     }
 
     // Without a default the index file keeps what it said.
-    if (mDefault.isNotEmpty() && !writeDefaultName(mSaveFolder.getChildFile(kMapRepositoryFile), mDefault))
-        ok = false;
+    if (mDefault.isNotEmpty() && mDefault != mSavedDefault)
+    {
+        if (writeDefaultName(mSaveFolder.getChildFile(kMapRepositoryFile), mDefault))
+            mSavedDefault = mDefault;
+        else
+            ok = false;
+    }
     return ok;
+}
+
+std::unique_ptr<juce::XmlElement> ControlMapRepository::documentFor(const ControlMap& map, const juce::XmlElement* read)
+{
+    std::unique_ptr<juce::XmlElement> document = map.createXml();
+    if (read != nullptr)
+        ControlMap::keepWhatWasNotRead(*read, *document);
+    return document;
 }
 
 void ControlMapRepository::clearLocked(std::vector<std::shared_ptr<ControlMap>>& removed)
@@ -330,7 +356,7 @@ void ControlMapRepository::add(const juce::String& name, const ControlMap& confi
 {
     const juce::ScopedLock sl(mLock);
     mReservedIds.erase(configuration.getId());
-    if (mMaps.count(name) != 0)
+    if (mMaps.count(name) != 0 || mUnreadable.count(name) != 0)
         throw ControlMapAlreadyExists("could not add configuration, already exists");
     if (!isValidName(name))
         throw ControlMapInvalidName("could not add configuration, invalid name");
@@ -387,6 +413,7 @@ void ControlMapRepository::remove(const juce::String& name)
         }
         removed.push_back(it->second);
         mMaps.erase(it);
+        mOnDisk.erase(name);
     }
     notifyRemoved(removed);
 }

@@ -44,8 +44,11 @@ public:
     // be read, are not XML, or whose name is refused are skipped and reported (getLoadProblems);
     // their files stay untouched on disk.
     void load();
-    // Deletes the files of removed configurations, writes every configuration and the default's
-    // name. False when anything could not be written (the previous files then stay).
+    // Deletes the files of removed configurations, writes every configuration that changed since
+    // it was read or written, and the default's name when it changed. What a file held that the
+    // reading did not take (the name written inside, refused entries, elements it does not know)
+    // is written back with it. False when anything could not be written (the previous files then
+    // stay).
     bool saveAll();
     // Removes every configuration and the default (reserved ids and pending deletions stay).
     void clear();
@@ -70,8 +73,9 @@ public:
     // until a configuration with that id is added.
     int takeAvailableId();
 
-    // Throws ControlMapAlreadyExists when the name is taken and ControlMapInvalidName when it
-    // cannot name a file; the configuration's id is released from the reserved ids either way.
+    // Throws ControlMapAlreadyExists when the name is taken (also by a file the last load could
+    // not read, which is never overwritten) and ControlMapInvalidName when it cannot name a file;
+    // the configuration's id is released from the reserved ids either way.
     void add(const juce::String& name, const ControlMap& configuration);
     // Gives the configuration a new id and adds it under its own name.
     void add(ControlMap& configuration);
@@ -97,6 +101,15 @@ public:
 private:
     using Maps = std::map<juce::String, std::shared_ptr<ControlMap>>;
 
+    // What a configuration's file holds (or held when it was read or last written), to tell
+    // whether the configuration changed since, and what its reading did not take.
+    struct OnDisk
+    {
+        std::shared_ptr<const juce::XmlElement> document; // as read; nullptr for a file we wrote
+        juce::String text;                                // the document we would write for it
+    };
+    static std::unique_ptr<juce::XmlElement> documentFor(const ControlMap& map, const juce::XmlElement* read);
+
     juce::File fileFor(const juce::String& name) const;
     void clearLocked(std::vector<std::shared_ptr<ControlMap>>& removed);
     void notifyRemoved(const std::vector<std::shared_ptr<ControlMap>>& removed);
@@ -115,4 +128,8 @@ private:
 
     std::vector<ControlMapRepositoryListener*> mListeners;
     juce::StringArray mLoadProblems;
+
+    std::map<juce::String, OnDisk> mOnDisk;
+    std::set<juce::String> mUnreadable; // names of files the last load could not read
+    juce::String mSavedDefault;         // the default the index file names
 };

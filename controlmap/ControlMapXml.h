@@ -18,8 +18,13 @@ namespace kleo::controlmap::xml
 // also pull in other files), and any processing instruction other than the declaration that
 // opens the document (one followed by text inside an element makes the parser spin), and any
 // "&" that does not start a complete standard reference (the parser reads past the end of the
-// text on an unterminated "&#x" and parses unknown references as markup).
+// text on an unterminated "&#x" and parses unknown references as markup). Refused as well, on
+// any thread: elements nested deeper than kMaxNesting levels. The parser takes a call of its own
+// for every level, so a few thousand levels end the process on a small thread stack; our files
+// nest four levels (configuration, mapping, control, entry), the index file two.
 std::unique_ptr<juce::XmlElement> parseDocument(const juce::String& text);
+
+constexpr int kMaxNesting = 8;
 
 bool hasTag(const juce::XmlElement& element, const char* tag);
 

@@ -189,8 +189,9 @@ int PresetTextFile::Read(CCPFileIO* file, ParamProgramme& record, const CParamMa
         ++stored;
     };
 
-    // Every scan consumes at least one byte or fails, so the loop ends with the data.
-    while (file->ScanString(token, sizeof token) == 0)
+    // Every scan consumes at least one byte or fails, so the loop ends with the data; a zero byte
+    // (an empty token) ends the text too, so even a stream that never ends is left at its first.
+    while (file->ScanString(token, sizeof token) == 0 && token[0] != '\0')
     {
         if (header)
         {

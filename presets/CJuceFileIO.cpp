@@ -168,12 +168,17 @@ int CJuceFileIO::OpenAbsolute(const char* path, const char* mode)
         return kOk;
     }
 
-    if (!file.existsAsFile())
+    // Regular files only, asked before anything is opened: opening a FIFO blocks until someone
+    // writes into it, and a device such as /dev/zero never ends.
+    if (!kleo::disk::isRegularFile(toPath(file)))
         return kBadArgument;
     auto fileStream = std::make_unique<juce::FileInputStream>(file);
     if (!fileStream->openedOk())
         return kBadArgument;
-    in_ = std::make_unique<juce::BufferedInputStream>(fileStream.release(), 4096, true);
+    // Every reader ends at the size the file had when it was opened, whatever it is meanwhile.
+    const juce::int64 size = fileStream->getTotalLength();
+    auto bounded = std::make_unique<juce::SubregionStream>(fileStream.release(), 0, std::max<juce::int64>(size, 0), true);
+    in_ = std::make_unique<juce::BufferedInputStream>(bounded.release(), 4096, true);
     state_ = kOpen;
     return kOk;
 }

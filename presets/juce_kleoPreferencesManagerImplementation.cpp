@@ -2,7 +2,10 @@
 
 #include "KleoDiskText.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 juce_kleoPreferencesManagerImplementation::juce_kleoPreferencesManagerImplementation() : juce::PropertySet(true) {}
 
@@ -38,7 +41,17 @@ void juce_kleoPreferencesManagerImplementation::setPreferenceFile(const juce::Fi
     if (!file_.exists())
         file_.create();
 
-    loadLines(kleo::disk::readValidLines(file_.getFullPathName().toStdString(), kMaxFileBytes));
+    auto how = kleo::disk::LinesRead::whole;
+    loadLines(kleo::disk::readValidLines(file_.getFullPathName().toStdString(), kMaxFileBytes, &how));
+    readWhole_ = how == kleo::disk::LinesRead::whole || how == kleo::disk::LinesRead::missing;
+    if (readWhole_)
+        return;
+    const char* why = how == kleo::disk::LinesRead::someLeftOut ? "lines that are not UTF-8 were left out"
+                    : how == kleo::disk::LinesRead::tooLarge    ? "it is larger than 1 MB"
+                    : how == kleo::disk::LinesRead::notRegular  ? "it is not a regular file"
+                                                                : "it could not be read";
+    juce::Logger::writeToLog("Preferences file " + file_.getFullPathName() + " was not read whole (" + why
+                             + "): it is kept, and only settings changed here are written into it");
 }
 
 void juce_kleoPreferencesManagerImplementation::loadLines(const std::vector<std::string>& lines)
@@ -58,6 +71,11 @@ void juce_kleoPreferencesManagerImplementation::loadLines(const std::vector<std:
 
 void juce_kleoPreferencesManagerImplementation::setPrefValue(const juce::String& key, const juce::String& value)
 {
+    {
+        const juce::ScopedLock pairs(getLock());
+        if (!containsKey(key) || getValue(key) != value)
+            setKeys_.addIfNotAlreadyThere(key, true);
+    }
     setValue(key, value);
 }
 
@@ -100,6 +118,8 @@ bool juce_kleoPreferencesManagerImplementation::ensureWrittenToFile()
     stopTimer();
     if (file_ == juce::File())
         return false;
+    if (!readWhole_ && file_.exists())
+        return writeSetKeysInto();
 
     const auto temp = file_.getNonexistentSibling(false);
     {
@@ -126,6 +146,98 @@ bool juce_kleoPreferencesManagerImplementation::ensureWrittenToFile()
         temp.deleteFile();
         return false;
     }
+    {
+        const juce::ScopedLock pairs(getLock());
+        setKeys_.clear();
+    }
+    return true;
+}
+
+bool juce_kleoPreferencesManagerImplementation::replaceWith(const juce::File& target, const std::string& bytes)
+{
+    const auto temp = target.getNonexistentSibling(false);
+    bool written = false;
+    {
+        juce::FileOutputStream out(temp, 32768);
+        if (!out.openedOk())
+            return false;
+        out.write(bytes.data(), bytes.size());
+        out.flush();
+        written = out.getStatus().wasOk();
+    }
+    if (!written || !replaceFile(temp, target))
+    {
+        temp.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+bool juce_kleoPreferencesManagerImplementation::writeSetKeysInto()
+{
+    juce::StringPairArray changes;
+    {
+        const juce::ScopedLock pairs(getLock());
+        for (const auto& key : setKeys_)
+            if (containsKey(key))
+                changes.set(key, getValue(key));
+    }
+    if (changes.size() == 0)
+        return true; // only defaults were stored: the user's file says better
+
+    std::string old;
+    if (!kleo::disk::readRegularFile(file_.getFullPathName().toStdString(), kMaxKeptFileBytes, old))
+    {
+        juce::Logger::writeToLog("Preferences file " + file_.getFullPathName()
+                                 + " is left as it is: it is not a regular file of at most 16 MB");
+        return false;
+    }
+
+    // Line for line, each with its own line end; a line whose key is set here gets the new value
+    // (its later repeats, which a reader would take instead, are dropped), every other line stays.
+    std::string text;
+    juce::StringArray written;
+    std::size_t start = 0;
+    while (start < old.size())
+    {
+        std::size_t end = old.find_first_of("\r\n", start);
+        std::size_t next = end == std::string::npos ? old.size() : end + 1;
+        if (end != std::string::npos && old[end] == '\r' && next < old.size() && old[next] == '\n')
+            ++next;
+        const std::string_view line(old.data() + start, (end == std::string::npos ? old.size() : end) - start);
+        const std::string_view ending(old.data() + start + line.size(), next - start - line.size());
+        const std::string_view keyBytes = line.substr(0, std::min(line.find(':'), line.size()));
+        const juce::String key = kleo::disk::isValidUtf8(keyBytes)
+                                     ? juce::String::fromUTF8(keyBytes.data(), static_cast<int>(keyBytes.size()))
+                                     : juce::String();
+        start = next;
+        if (key.isEmpty() || !changes.containsKey(key))
+        {
+            text.append(line).append(ending);
+            continue;
+        }
+        if (written.contains(key, true))
+            continue;
+        written.add(key);
+        text.append(keyBytes).append(":").append(changes[key].toStdString()).append(ending.empty() ? "\n" : ending);
+    }
+    for (int i = 0; i < changes.size(); ++i)
+    {
+        const juce::String key = changes.getAllKeys()[i];
+        if (written.contains(key, true))
+            continue;
+        if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+            text.push_back('\n');
+        text.append(key.toStdString()).append(":").append(changes.getAllValues()[i].toStdString()).append("\n");
+    }
+
+    if (!replaceWith(file_, text))
+        return false;
+    // A key set again while this was written stays to be written next time.
+    const juce::ScopedLock pairs(getLock());
+    for (int i = 0; i < changes.size(); ++i)
+        if (getValue(changes.getAllKeys()[i]) == changes.getAllValues()[i])
+            setKeys_.removeString(changes.getAllKeys()[i], true);
     return true;
 }
 

@@ -27,7 +27,9 @@ public:
 
     // Binds the store to its file (created empty, with its folders, when missing) and loads its
     // pairs over those held; loading is not a change. Lines that are not UTF-8 are left out,
-    // and a file above kMaxFileBytes loads nothing.
+    // and a file above kMaxFileBytes (or one that is not a regular file) loads nothing. A file
+    // not read whole is the user's and is kept: saves then write only the keys set here
+    // (setPrefValue) into it, leaving every other line as it is, and a log line says so.
     void setPreferenceFile(const juce::File& file);
     // Loads "key:value" lines (already checked as UTF-8) over the pairs held.
     void loadLines(const std::vector<std::string>& lines);
@@ -46,13 +48,22 @@ public:
 
     static constexpr int kSaveDelayMs = 300;
     static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+    // A file not read whole is rewritten line for line up to this size, and left alone above it.
+    static constexpr std::size_t kMaxKeptFileBytes = 16 * 1024 * 1024;
 
 protected:
     // Moves the written sibling over the preferences file in one step.
     virtual bool replaceFile(const juce::File& written, const juce::File& target);
 
 private:
+    // The save of a file not read whole: its lines, with the keys set here replaced or added.
+    bool writeSetKeysInto();
+    bool replaceWith(const juce::File& target, const std::string& bytes);
+
     juce::File file_;
+    bool readWhole_ = true;
+    // Keys given a new value through setPrefValue since the last save (under the pairs' lock).
+    juce::StringArray setKeys_;
     int saveDelay_ = kSaveDelayMs;
     // Set under the pair list's lock (by propertyChanged), so it takes no lock of its own: the
     // save holds the save lock and then the list's lock, never the other way round.

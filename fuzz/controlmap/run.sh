@@ -9,10 +9,14 @@ corpora=$(cd "$here/../corpus" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for target in controlmap_config controlmap_nrpn preferences listing; do
+# Each target with the longest input it may be given: the configuration reader's must reach the
+# few kilobytes in which an XML document nests thousands of levels deep.
+for entry in controlmap_config:65536 controlmap_nrpn:4096 preferences:4096 listing:4096; do
+    target=${entry%%:*}
+    max_len=${entry##*:}
     mkdir -p "$work/$target"
     cp "$corpora/${target/_/-}"/* "$work/$target"/
-    "$build/fuzz_$target" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    "$build/fuzz_$target" -runs="$runs" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/" "$work/$target" 2>"$work/$target.log" || {
         tail -n 40 "$work/$target.log"
         echo "fuzz_$target: FAILED"

@@ -5,6 +5,35 @@
 
 namespace kleo::disk
 {
+bool isRegularFile(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec);
+}
+
+bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    if (!isRegularFile(file))
+        return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > maxBytes)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    // One byte beyond the size is asked for, so a file that grew past the bound since its size
+    // was taken is refused rather than cut there.
+    std::string all(static_cast<std::size_t>(size) + 1, '\0');
+    in.read(all.data(), static_cast<std::streamsize>(all.size()));
+    all.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad() || all.size() > maxBytes)
+        return false;
+    bytes = std::move(all);
+    return true;
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -57,7 +86,7 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-std::vector<std::string> splitValidLines(std::string_view all)
+std::vector<std::string> splitValidLines(std::string_view all, bool* leftOut)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
@@ -69,6 +98,8 @@ std::vector<std::string> splitValidLines(std::string_view all)
         const std::string_view line = all.substr(start, end - start);
         if (isValidUtf8(line))
             lines.emplace_back(line);
+        else if (leftOut != nullptr)
+            *leftOut = true;
         start = end + 1;
         if (end < all.size() && all[end] == '\r' && start < all.size() && all[start] == '\n')
             ++start;
@@ -76,22 +107,30 @@ std::vector<std::string> splitValidLines(std::string_view all)
     return lines;
 }
 
-std::vector<std::string> readValidLines(const std::filesystem::path& file, std::size_t maxBytes)
+std::vector<std::string> readValidLines(const std::filesystem::path& file, std::size_t maxBytes, LinesRead* how)
 {
+    LinesRead result = LinesRead::whole;
+    std::vector<std::string> lines;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return {};
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > maxBytes)
-        return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    std::string all(static_cast<std::size_t>(size), '\0');
-    in.read(all.data(), static_cast<std::streamsize>(all.size()));
-    all.resize(static_cast<std::size_t>(in.gcount()));
-
-    return splitValidLines(all);
+    std::string all;
+    if (!std::filesystem::exists(file, ec))
+        result = LinesRead::missing;
+    else if (!isRegularFile(file))
+        result = LinesRead::notRegular;
+    else if (const auto size = std::filesystem::file_size(file, ec); !ec && size > maxBytes)
+        result = LinesRead::tooLarge;
+    else if (!readRegularFile(file, maxBytes, all))
+        result = LinesRead::unreadable;
+    else
+    {
+        bool leftOut = false;
+        lines = splitValidLines(all, &leftOut);
+        if (leftOut)
+            result = LinesRead::someLeftOut;
+    }
+    if (how != nullptr)
+        *how = result;
+    return lines;
 }
 
 std::vector<std::string> listNames(const std::filesystem::path& folder, Entries what)

@@ -15,18 +15,39 @@
 // cannot be read loads nothing.
 namespace kleo::disk
 {
+// Whether a path names a regular file (links followed), found without opening it. Every reader of
+// the data folder asks this before it opens anything: opening a FIFO blocks until some other
+// process writes to it, and a device such as /dev/zero never ends.
+bool isRegularFile(const std::filesystem::path& file);
+
+// The whole content of a regular file of at most maxBytes bytes. False, with nothing read, for a
+// file that is missing, not a regular file (isRegularFile), larger than maxBytes or unreadable.
+bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& bytes);
+
 // Well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF) with no
 // NUL byte.
 bool isValidUtf8(std::string_view bytes);
 
 // The lines of a text ("\n", "\r\n" or "\r" ends a line), leaving out every line that is not
-// valid UTF-8.
-std::vector<std::string> splitValidLines(std::string_view text);
+// valid UTF-8 (and then setting *leftOut, when given).
+std::vector<std::string> splitValidLines(std::string_view text, bool* leftOut = nullptr);
+
+// How much of a text file readValidLines could take.
+enum class LinesRead
+{
+    whole,         // every line (also: an empty file)
+    someLeftOut,   // lines that are not valid UTF-8 were left out
+    missing,       // no such file
+    notRegular,    // a folder, FIFO, device...: not opened
+    tooLarge,      // above the size bound: not read
+    unreadable,
+};
 
 // The lines of a text file of at most maxBytes bytes ("\n", "\r\n" or "\r" ends a line), leaving
 // out every line that is not valid UTF-8. A file that is missing, not a regular file or larger
-// than maxBytes gives no lines.
-std::vector<std::string> readValidLines(const std::filesystem::path& file, std::size_t maxBytes);
+// than maxBytes gives no lines. `how` (when given) tells which of these happened.
+std::vector<std::string> readValidLines(const std::filesystem::path& file, std::size_t maxBytes,
+                                        LinesRead* how = nullptr);
 
 enum class Entries
 {

@@ -161,6 +161,48 @@ TEST(ControlMapFile, UnreadableDocumentsAreRefusedWithoutTouchingTheConfiguratio
     EXPECT_EQ(fine.getName(), juce::String::fromUTF8("R&B \xc3\xa9t\xc3\xa9 <1> \"'"));
 }
 
+// Our files nest four levels; a document nested deeper than kMaxNesting is refused before the
+// parser (which takes a call per level) sees it, and one up to that depth still reads, whatever
+// the extra levels hide in (attributes, comments, text).
+TEST(ControlMapFile, NestingBeyondWhatOurFilesUseIsRefused)
+{
+    using kleo::controlmap::xml::kMaxNesting;
+    auto nested = [](int levels, const juce::String& open, const juce::String& close) {
+        return juce::String::repeatedString(open, levels) + juce::String::repeatedString(close, levels);
+    };
+    const juce::String entry = R"(<control type="cc" id="7"><entry param="5" min="0" max="1"/></control>)";
+    auto config = [&](const juce::String& inside) {
+        return R"(<map name="A" id="3"><map name="map">)" + entry + inside + "</map></map>";
+    };
+    const int free = kMaxNesting - 2; // levels left below the inner map
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"as deep as allowed", config(nested(free, "<x>", "</x>")), true},
+        {"one level more", config(nested(free + 1, "<x>", "</x>")), false},
+        {"closed elements do not add up", config(nested(40, "<x/>", "")), true},
+        {"markup in attribute values, comments and CDATA is no element",
+         config(nested(40, "<x a=\"&lt;y>\"/><!-- <z> --><![CDATA[<w>]]>", "")), true},
+        {"end tags inside comments and attribute values close nothing",
+         config(nested(free + 1, "<x a='</x>'><!-- </x> -->", "</x>")), false},
+        {"a start tag with a gap after its bracket still opens", config(nested(free + 1, "< x>", "</x>")), false},
+        {"unclosed elements count too", config(nested(free + 1, "<x>", "")), false},
+        {"a plain run of open tags", nested(40000, "<a>", ""), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ControlMap map(-1, {});
+        EXPECT_EQ(map.loadFromText(c.text), c.reads);
+        if (c.reads)
+            EXPECT_EQ(map.getContent().getEntryCount(), 1u);
+    }
+}
+
 TEST(ControlMapXml, NumbersRoundTripWithoutTheLocale)
 {
     struct Case

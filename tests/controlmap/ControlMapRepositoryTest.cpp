@@ -3,12 +3,16 @@
 #include "ControlMapInvalidName.h"
 #include "ControlMapNotFound.h"
 #include "ControlMapRepository.h"
+#include "ChildProcess.h"
 #include "ControlMapTestSupport.h"
 #include "RefCountedSingleton.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace
 {
@@ -250,6 +254,64 @@ TEST_F(RepositoryTest, IndexFileIsRewrittenOnlyWhenThereIsADefault)
     EXPECT_FALSE(folder.getChildFile("A.xml").exists());
 }
 
+// At every unload the repository writes what changed, and only that: a file it read and nobody
+// changed stays byte for byte, and a changed one keeps what the reading did not take (the name
+// written inside, entries naming no parameter, attributes and elements it does not know). A file
+// it could not read is never replaced, nor is the index file's choice of a default it could not
+// find.
+TEST_F(RepositoryTest, OnlyChangedConfigurationsAreWrittenAndKeepWhatWasNotRead)
+{
+    const juce::String alpha =
+        R"(<map name="Alpha Inside" id="4" author="me"><map name="map"><control type="cc" id="7">)"
+        R"(<entry param="5" min="0.3" max="1"/><entry param="900" min="0" max="1"/><later x="1"/></control>)"
+        R"(<future kind="x"/></map><notes>by hand</notes></map>)";
+    const juce::String beta = configXml("Beta", " id=\"1\"");
+    const juce::String broken = "<map name=\"Broken\"><map name=\"map\">";
+    const juce::String props = propsXml("Missing");
+    for (const bool change : {false, true})
+    {
+        SCOPED_TRACE(change ? "Alpha changed" : "nothing changed");
+        folder.deleteRecursively();
+        writeConfig("Alpha.xml", alpha);
+        writeConfig("Beta.xml", beta);
+        writeConfig("Broken.xml", broken);
+        writeConfig("configurations.props", props);
+        auto onDisk = [&](const char* name) { return folder.getChildFile(name).loadFileAsString(); };
+        const juce::String alphaBefore = onDisk("Alpha.xml"), betaBefore = onDisk("Beta.xml"),
+                           brokenBefore = onDisk("Broken.xml"), propsBefore = onDisk("configurations.props");
+        {
+            ControlMapRepository repo;
+            repo.init(folder);
+            EXPECT_EQ(repo.getConfigNames(), juce::StringArray({"Alpha", "Beta"}));
+            EXPECT_EQ(repo.getDefault()->getName(), "Alpha");
+            EXPECT_THROW(repo.add("Broken", ControlMap(repo.takeAvailableId(), "Broken")), ControlMapAlreadyExists)
+                << "the name of a file that could not be read is taken";
+            if (change)
+                repo.get("Alpha")->setMax(T::kCC, 7, 5, 0.5f);
+        }
+        EXPECT_EQ(onDisk("Beta.xml"), betaBefore);
+        EXPECT_EQ(onDisk("Broken.xml"), brokenBefore);
+        EXPECT_EQ(onDisk("configurations.props"), propsBefore) << "the default named is kept";
+        const juce::String written = onDisk("Alpha.xml");
+        if (!change)
+        {
+            EXPECT_EQ(written, alphaBefore);
+            continue;
+        }
+        for (const char* kept : {"name=\"Alpha Inside\"", "author=\"me\"", "param=\"900\"", "<later x=\"1\"/>",
+                                 "<future kind=\"x\"/>", "<notes>by hand</notes>", "max=\"0.5\""})
+            EXPECT_TRUE(written.contains(kept)) << kept << " in " << written;
+
+        ControlMapRepository again;
+        again.init(folder);
+        const auto a = again.get("Alpha");
+        EXPECT_EQ(a->getId(), 4);
+        EXPECT_EQ(a->getContent().getEntryCount(), 1u);
+        EXPECT_EQ(a->getMax(T::kCC, 7, 5), 0.5f);
+        EXPECT_EQ(a->getRefusedEntryCount(), 1);
+    }
+}
+
 TEST_F(RepositoryTest, GetOfAnUnknownNameAnswersTheSharedEmptyConfiguration)
 {
     ControlMapRepository repo;
@@ -383,6 +445,42 @@ TEST_F(RepositoryTest, BadFilesAreSkippedReportedAndLeftOnDisk)
     }
     EXPECT_EQ(folder.getChildFile("Broken.xml").loadFileAsString(), broken) << "a skipped file is not overwritten";
     EXPECT_TRUE(folder.getChildFile("..xml").existsAsFile());
+}
+
+// A host may build its plug-ins on a thread with a small stack. Deeply nested configuration and
+// index files (a few thousand levels in a few kilobytes) are refused there too, as unreadable
+// files are: skipped, reported, left on disk. Run in a child process, so a crash fails the test.
+TEST_F(RepositoryTest, DeeplyNestedFilesAreRefusedOnASmallStack)
+{
+    const juce::String deep = juce::String::repeatedString("<a>", 40000);
+    const juce::String deepInside = juce::String::repeatedString("<control>", 5000);
+    writeConfig("Deep.xml", deep);
+    writeConfig("Hidden.xml", "<map name=\"Hidden\" id=\"1\"><map name=\"map\">" + deepInside);
+    writeConfig("Good.xml", configXml("Good", " id=\"0\""));
+    writeConfig("Next.xml", configXml("Next", " id=\"2\""));
+    writeConfig("configurations.props", "<PROPERTIES><VALUE name=\"default\" val=\"Next\">" + deepInside);
+
+    const auto answer = kleo::test::runInChild([this] {
+        std::string seen;
+        std::function<void()> load = [&] {
+            ControlMapRepository repo;
+            repo.init(folder);
+            seen = repo.getConfigNames().joinIntoString(",").toStdString() + " default "
+                 + repo.getDefault()->getName().toStdString() + " problems "
+                 + std::to_string(repo.getLoadProblems().size());
+        };
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 1 << 20);
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, [](void* f) -> void* { (*static_cast<std::function<void()>*>(f))(); return nullptr; }, &load) != 0)
+            return std::string("no thread");
+        pthread_join(thread, nullptr);
+        return seen;
+    });
+    ASSERT_TRUE(answer.has_value()) << "loading crashed";
+    EXPECT_EQ(*answer, "Good,Next default Good problems 2") << "the nested index file names no default";
+    EXPECT_EQ(folder.getChildFile("Deep.xml").loadFileAsString(), deep);
 }
 
 TEST_F(RepositoryTest, AFolderPathThatIsAFileIsNeitherReadNorWritten)

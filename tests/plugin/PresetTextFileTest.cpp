@@ -288,6 +288,12 @@ TEST_F(PresetTextFileTest, ReaderCases)
          }},
         {"a scrambled internal value", scrambled("COURBE3_START"),
          [&](const ParamProgramme& r) { EXPECT_EQ(r.Courbe[2].START, 0.75f); }},
+        // A zero byte ends the text, as the end of the data does: a stream of them never ends.
+        {"a zero byte ends the reading", std::string("VOLUME 0.5\n\0TUNE 0.25\n", 22),
+         [&](const ParamProgramme& r) {
+             EXPECT_EQ(r.VOLUME, 0.5f);
+             EXPECT_EQ(r.TUNE, d.TUNE);
+         }},
         {"a scrambled value cut short is not stored and stops the reading",
          "TUNE 0.5\nCOURBE3_START " + std::to_string(q[0]) + "\nCOURBE3_START " + std::to_string(q[1]) +
              "\nCOURBE3_START",

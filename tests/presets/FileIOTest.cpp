@@ -1,9 +1,13 @@
 #include "CJuceFileIO.h"
+#include "ChildProcess.h"
 #include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include <clocale>
 #include <csignal>
@@ -147,6 +151,52 @@ TEST_F(FileIOTest, NamesThatAreNotUtf8AreNeitherListedNorUsed)
     }
     EXPECT_TRUE(exists("list/good"));
     EXPECT_FALSE(exists("list/renamed"));
+}
+
+// A FIFO blocks whoever opens it until some other process writes, and /dev/zero never ends: the
+// file access opens neither (nor anything else that is not a regular file), whichever way it is
+// asked. Each probe runs in a child process, so a reader that blocks fails the test.
+TEST_F(FileIOTest, FifosAndDevicesAreNeverOpened)
+{
+    ASSERT_EQ(::mkfifo((data() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", data() / "zero");
+    write("plain", "Name rest");
+    for (const char* name : {"fifo", "zero", "plain"})
+    {
+        SCOPED_TRACE(name);
+        const std::string absolute = (data() / name).string();
+        const auto answer = kleo::test::runInChild([&] {
+            auto f = io();
+            std::string seen = f->FileExists(name) ? "exists" : "-";
+            const int opened = f->Open(name, "r");
+            seen += opened == 0 ? " opened" : " refused";
+            if (opened == 0)
+                f->Close();
+            seen += f->OpenAbsolute(absolute.c_str(), "rb") == 0 ? " opened" : " refused";
+            f->Close();
+            std::string first;
+            seen += f->ReadTokens(name, first) == 0 ? " read:" + first : " unread";
+            return seen;
+        });
+        ASSERT_TRUE(answer.has_value()) << "a reader blocked";
+        EXPECT_EQ(*answer, std::string(name) == "plain" ? "exists opened opened read:Name" : "- refused refused unread");
+    }
+}
+
+// A reader ends at the size the file had when it was opened, so even a file that keeps growing
+// (or anything that slipped past the check) ends.
+TEST_F(FileIOTest, ReadingEndsAtTheSizeTheFileHadWhenOpened)
+{
+    write("growing", "abc");
+    auto f = io();
+    ASSERT_EQ(f->Open("growing", "rb"), 0);
+    std::ofstream(data() / "growing", std::ios::binary | std::ios::app) << "defghi";
+    std::string got;
+    char c = 0;
+    while (f->Read(&c, 1, 1) == 1)
+        got.push_back(c);
+    EXPECT_EQ(got, "abc");
+    EXPECT_TRUE(f->IsEof());
 }
 
 TEST_F(FileIOTest, TokenScanning)

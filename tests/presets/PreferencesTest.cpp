@@ -153,6 +153,47 @@ TEST_F(PreferencesTest, AFailedMoveKeepsTheOldFileAndIsLogged)
     EXPECT_TRUE(prefs.ensureWrittenToFile());
 }
 
+// A file the store could not read whole (too large, or with lines that are not UTF-8) is the
+// user's: a default the store fills in never reaches it, and a setting changed here replaces only
+// its own line (or is added), every other byte staying as it was; a log line says why.
+TEST_F(PreferencesTest, AFileNotReadWholeKeepsEverythingButTheSettingChanged)
+{
+    std::string large;
+    for (int i = 0; large.size() < Prefs::kMaxFileBytes + 200 * 1024; ++i)
+        large += "note" + std::to_string(i) + ":" + std::string(40, 'x') + "\n";
+    struct Case
+    {
+        const char* name;
+        std::string before;
+        int skinSeen;       // what the store reads for "skin" (0: the default)
+        std::string after;  // the file once skin is set to 2
+    };
+    const Case cases[] = {
+        {"larger than the store reads", "colour:blue\r\n" + large + "skin:3\nSkin:5\n", 0,
+         "colour:blue\r\n" + large + "skin:2\n"},
+        {"lines that are not UTF-8", "skin:1\nname:caf\xe9\nother:x\r\n", 1, "skin:2\nname:caf\xe9\nother:x\r\n"},
+        {"no skin line, no final line end", "name:caf\xe9", 0, "name:caf\xe9\nskin:2\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDataFolder::writeFile(path, c.before);
+        CapturingLogger log;
+        Prefs prefs;
+        prefs.setPreferenceFile(file);
+        ASSERT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines[0].contains("was not read whole")) << log.lines[0];
+
+        EXPECT_EQ(prefs.getPrefIntValue("skin", 0), c.skinSeen);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return !prefs.isSavePending(); }));
+        EXPECT_EQ(content(), c.before) << "a default is not written over the user's file";
+
+        prefs.setPrefIntValue("skin", 2);
+        EXPECT_TRUE(pumpMessagesUntil([&] { return !prefs.isSavePending(); }));
+        EXPECT_EQ(content(), c.after);
+    }
+}
+
 TEST_F(PreferencesTest, SingletonCreatesOneStoreForConcurrentCallers)
 {
     using S = Singleton<Prefs>;

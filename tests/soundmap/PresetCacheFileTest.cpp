@@ -1,9 +1,12 @@
 #include "CPresetCache.h"
+#include "ChildProcess.h"
 #include "PluginSpecific.h"
 #include "SoundMapTestSupport.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -188,6 +191,30 @@ TEST_F(PresetCacheFileTest, MissingOrEmptyFilesAndFailedSaves)
     EXPECT_FALSE(std::filesystem::exists(temp.dataRoot() / "escaped.dat"));
     EXPECT_TRUE(big.saveCache(kCachePath, &product));
     EXPECT_NE(readBytes(file()), old);
+}
+
+// The map reads its cache on the GUI thread: a cache that is a FIFO (which blocks whoever opens
+// it) or a link to /dev/zero (which never ends) is not read at all, and the entries stay. Run in a
+// child process, so a read that blocks fails the test.
+TEST_F(PresetCacheFileTest, AFifoOrADeviceAsTheCacheIsNotRead)
+{
+    for (const bool fifo : {true, false})
+    {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+        std::filesystem::remove(file());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", file());
+        const auto answer = runInChild([this] {
+            CPresetCache cache;
+            cache.getEntries() = {entry(1001001, 1, 1.0f, 2.0f, "kept", "here")};
+            const bool read = cache.loadCache(kCachePath, &product);
+            return std::string(read ? "read " : "not read ") + std::to_string(cache.getEntries().size());
+        });
+        ASSERT_TRUE(answer.has_value()) << "the read blocked";
+        EXPECT_EQ(*answer, "not read 1");
+    }
 }
 
 TEST_F(PresetCacheFileTest, LookupFindsTheFirstEntryWithTheId)
