@@ -78,7 +78,7 @@ protected:
         cache.getEntries() = entries;
         ASSERT_TRUE(cache.saveCache(support.cachePath.c_str(), &product));
     }
-    PresetMapButton& marker(CPresetMapComponent& view, int i) { return *view.getMarkers()[static_cast<std::size_t>(i)]; }
+    const MapMarker& marker(CPresetMapComponent& view, int i) { return view.getMarkers()[static_cast<std::size_t>(i)]; }
 };
 
 TEST_F(MapViewTest, MarkersFollowTheCacheAndTheZoom)
@@ -167,7 +167,7 @@ TEST_F(MapViewTest, TheNearestFourAndTheirTies)
 
     // One visible marker: a press does nothing.
     view.updateInstVisibility(0);
-    const CPresetCacheEntry* only[] = {view.getMarkers()[0]->getEntry()};
+    const CPresetCacheEntry* only[] = {view.getMarkers()[0].getEntry()};
     view.highlightPresets(only, 1, true);
     EXPECT_FALSE(view.pressAt(400, 400));
     EXPECT_TRUE(support.loaded.empty());
@@ -202,9 +202,8 @@ TEST_F(MapViewTest, APressLoadsTheFourNearestAndTheBlendUnderOneSilence)
     EXPECT_NEAR(FakeSupport::word(support.live, 0), sum / wsum, 1e-3f);
     EXPECT_TRUE(selector.chosen.empty());
 
-    // A click on a marker chooses its preset (the click is delivered through the message loop).
-    marker(view, 4).triggerClick();
-    ASSERT_TRUE(pumpMessagesUntil([&] { return !selector.chosen.empty(); }));
+    // A click on a marker chooses its preset (MapMarkerLayerTest clicks through the window).
+    view.markerClicked(marker(view, 4).getEntry());
     ASSERT_EQ(selector.chosen.size(), 1u);
     EXPECT_EQ(selector.chosen[0]->presetId, 50);
 }
@@ -273,7 +272,7 @@ TEST_F(MapViewTest, AThousandMarkersOverTheBackgroundRender)
     CPresetMapComponent view(&support);
     ASSERT_EQ(view.getMarkers().size(), 1000u);
     ASSERT_TRUE(view.getBackground().isValid());
-    const CPresetCacheEntry* first[] = {view.getMarkers()[0]->getEntry()};
+    const CPresetCacheEntry* first[] = {view.getMarkers()[0].getEntry()};
     view.highlightPresets(first, 1, true);
 
     for (float zoom : {1.0f, 2.0f})
@@ -296,4 +295,5 @@ TEST_F(MapViewTest, AThousandMarkersOverTheBackgroundRender)
         EXPECT_LT(edge.getGreen(), 90) << zoom;
     }
 }
+
 }  // namespace

@@ -136,12 +136,17 @@ protected:
     {
         return browser().getMapView().getPresetCache().lookupEntry(1001001 + k);
     }
-    PresetMapButton* marker(int k) const
+    const MapMarker* marker(int k) const
     {
         for (const auto& m : browser().getMapView().getMarkers())
-            if (m->getEntry() == entry(k))
-                return m.get();
+            if (m.getEntry() == entry(k))
+                return &m;
         return nullptr;
+    }
+    // A click at the middle of preset k's marker, as the window system delivers it.
+    void clickMarker(int k) const
+    {
+        click(browser().getMapView().getMarkerLayer(), marker(k)->getBounds().getCentre());
     }
     // The window shows preset k: current, highlighted on the map and in the list, the navigator's
     // marker where the map has it, and its name in the window's bar.
@@ -200,7 +205,7 @@ TEST_F(SoundMapEditorSessionTest, MarkerClicksReachTheEditorAndChangesElsewhereR
 
     // A click on P3's marker: the plug-in is on P3, and at the next idle the toolbar says so.
     ASSERT_NE(marker(3), nullptr);
-    click(*marker(3));
+    clickMarker(3);
     EXPECT_EQ(facade->GetIndiceFichier(), 0);
     EXPECT_EQ(facade->GetIndiceBanque(), 0);
     EXPECT_EQ(facade->GetIndiceInstrument(), 3);
