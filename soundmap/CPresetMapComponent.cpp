@@ -166,7 +166,10 @@ void CPresetMapComponent::mouseDown(const juce::MouseEvent& e)
         juce::PopupMenu menu;
         menu.addItem(1, "Rebuild map...");
         juce::Component::SafePointer<CPresetMapComponent> self(this);
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int chosen) {
+        // At the pointer, wherever on the (possibly much larger, scrolled) map the click was.
+        const auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+            juce::Rectangle<int>(1, 1).withPosition(e.getScreenPosition()));
+        menu.showMenuAsync(options, [self](int chosen) {
             if (chosen == 1 && self != nullptr)
                 self->rebuildChosen();
         });
