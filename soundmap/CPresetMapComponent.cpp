@@ -146,12 +146,17 @@ bool CPresetMapComponent::pressAt(int x, int y)
         // One silence for the whole press: every source's load and the blended programme's
         // nest inside this hold.
         ScopedProcessLock hold(m_support != nullptr ? m_support->getProcessLock() : nullptr);
+        const CPresetCacheEntry* loaded[kSlots] = {};
+        int loads = 0;
         for (std::size_t i = 0; i < kSlots; ++i)
             if (m_slots[i] != nullptr && m_support != nullptr)
             {
                 m_support->loadPreset(m_slots[i]->presetId);
                 m_sources[i] = m_support->getCurrentChunk();
+                loaded[loads++] = m_slots[i];
             }
+        if (m_selector != nullptr && loads > 0)
+            m_selector->morphSourcesLoaded(loaded, loads);
         highlightPresets(m_slots.data(), kSlots, true);
         morphingPress({static_cast<float>(x), static_cast<float>(y)});
     }
