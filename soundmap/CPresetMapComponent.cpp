@@ -3,6 +3,7 @@
 #include "IPresetSelector.h"
 #include "ISoundMapSupport.h"
 #include "IUserDialogs.h"
+#include "MapPicture.h"
 #include "UserDialogs.h"
 #include "PresetMapBuilder.h"
 #include "ScopedProcessLock.h"
@@ -33,9 +34,8 @@ CPresetMapComponent::CPresetMapComponent(ISoundMapSupport* support)
 
     if (support != nullptr)
     {
-        const juce::File picture(juce::String::fromUTF8(support->getDefMapImageFName(true).c_str()));
-        if (picture.existsAsFile())
-            m_background = juce::ImageFileFormat::loadFrom(picture);
+        // A missing, damaged or foreign picture leaves the map on its plain colour.
+        m_background = MapPicture::load(support->getDefMapImageFName(true));
     }
 }
 
