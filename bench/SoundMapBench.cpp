@@ -1,7 +1,9 @@
 // The sound map's map view with 1,000 markers against a whole instance: a drag step (the four
 // weights, the blended programme, the automatable values sent live), a press (the four nearest
 // loaded, the blend loaded whole under one hold of the process lock), and the whole map painted
-// with its markers and background at zoom 1 and zoom 5.
+// with its markers and background at zoom 1 and zoom 5. A map of 100,000 presets: the view
+// opened (the cache read and its markers made), scrolled (the browser's 512 by 512 view repainted
+// at each step of a pan) and hovered (the marker under the pointer found).
 //
 // The library is a generated one of twelve instrument types; the markers sit at seeded places
 // over a background of our own, so every run draws and morphs the same map.
@@ -199,7 +201,115 @@ void BM_SoundMapRepaint(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(area.getWidth()) * area.getHeight();
 }
 
+constexpr int kLargeMap = 100000;
+
+// While it lives, the instance's map cache holds 100,000 presets (its own presets over and over, at
+// seeded places), as a large library gives; the usual cache comes back at the end.
+class LargeCache
+{
+public:
+    explicit LargeCache(MapFixture& map) : support(*map.plugin)
+    {
+        const std::string path = support.getDefPresetCacheFName();
+        usual.loadCache(path.c_str(), support.getPluginSpecific());
+        CPresetCache large;
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> place(0.0f, 1008.0f);
+        const auto& source = usual.getEntries();
+        for (int i = 0; i < kLargeMap && !source.empty(); ++i)
+        {
+            CPresetCacheEntry e = source[static_cast<std::size_t>(i) % source.size()];
+            e.x = place(random);
+            e.y = place(random);
+            large.getEntries().push_back(e);
+        }
+        written = large.saveCache(path.c_str(), support.getPluginSpecific());
+    }
+    ~LargeCache() { usual.saveCache(support.getDefPresetCacheFName().c_str(), support.getPluginSpecific()); }
+
+    bool ready(benchmark::State& state) const
+    {
+        if (!written)
+            state.SkipWithError("the large cache could not be written");
+        return written;
+    }
+
+private:
+    ISoundMapSupport& support;
+    CPresetCache usual;
+    bool written = false;
+};
+
+// The map window's view opened on 100,000 presets: the cache file read and every marker made.
+void BM_SoundMapOpenLarge(benchmark::State& state)
+{
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    LargeCache large(map);
+    if (!large.ready(state))
+        return;
+    for (auto _ : state)
+    {
+        CPresetMapComponent view(map.plugin.get());
+        if (view.getMarkers().size() != static_cast<std::size_t>(kLargeMap))
+            state.SkipWithError("not every marker was made");
+        benchmark::DoNotOptimize(view.getMarkers().data());
+    }
+}
+
+// A pan over 100,000 presets: at each step the browser's 512 by 512 view moves by 24 pixels along
+// a circle and is painted whole (background, markers, the press's highlights), at zoom 1 (the
+// whole map is only twice the view) and zoom 5.
+void BM_SoundMapPanLarge(benchmark::State& state)
+{
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    LargeCache large(map);
+    if (!large.ready(state))
+        return;
+    const float zoom = static_cast<float>(state.range(0));
+    CPresetMapComponent view(map.plugin.get());
+    view.pressAt(512, 512);
+    view.morphingRelease();
+    view.setZoomFactor(zoom);
+    juce::Image image(juce::Image::ARGB, 512, 512, true, juce::SoftwareImageType());
+    const int span = view.getWidth() - 512;
+    long step = 0;
+    for (auto _ : state)
+    {
+        const float a = 0.05f * static_cast<float>(step++);
+        const juce::Point<int> corner(static_cast<int>(0.5f * span * (1.0f + std::sin(a))),
+                                      static_cast<int>(0.5f * span * (1.0f + std::cos(a))));
+        juce::Graphics g(image);
+        g.setOrigin(-corner);
+        g.reduceClipRegion({corner.x, corner.y, 512, 512});
+        view.paintEntireComponent(g, true);
+    }
+    benchmark::DoNotOptimize(image.getPixelAt(256, 256));
+}
+
+// The pointer moving over 100,000 presets: the marker under it found, as every mouse move does.
+void BM_SoundMapHoverLarge(benchmark::State& state)
+{
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    LargeCache large(map);
+    if (!large.ready(state))
+        return;
+    CPresetMapComponent view(map.plugin.get());
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> place(0, 1023);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(view.getMarkerLayer().markerAt({place(random), place(random)}));
+}
+
 BENCHMARK(BM_SoundMapDragStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoundMapPress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundMapRepaint)->ArgNames({"zoom", "whole"})->Args({1, 1})->Args({5, 1})->Args({1, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundMapOpenLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundMapPanLarge)->ArgName("zoom")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundMapHoverLarge)->Unit(benchmark::kMicrosecond);
 }  // namespace

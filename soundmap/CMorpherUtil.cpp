@@ -107,6 +107,16 @@ void CMorpherUtil::loadFullPreset()
         return;
     // Released on every way out, a throwing load included.
     ScopedProcessLock hold(m_support->getProcessLock());
+    // Only the sound is blended: the selectors and the origin say where the instance stands in
+    // the library (a blend of the selectors would point it at an unrelated preset, the first
+    // source's origin would name another than the one it stands on). They stay as the instance
+    // has them.
+    const ParamProgramme live = m_support->getCurrentChunk();
+    m_morphed.bankSelector = live.bankSelector;
+    m_morphed.subBankSelector = live.subBankSelector;
+    m_morphed.presetSelector = live.presetSelector;
+    std::memcpy(m_morphed.originPath, live.originPath, sizeof m_morphed.originPath);
+    std::memcpy(m_morphed.programName, live.programName, sizeof m_morphed.programName);
     m_support->setChunk(m_morphed);
 }
 

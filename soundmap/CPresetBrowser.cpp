@@ -218,6 +218,16 @@ void CPresetBrowser::externalSelectPreset(const CPresetCacheEntry* entry)
 
 void CPresetBrowser::externalLoadPreset(int presetId)
 {
+    // The toolbar reports the instance's preset at every refresh of its display; only a move the
+    // browser did not make itself is the user's choice elsewhere.
+    if (presetId == instancePresetId)
+        return;
+    // The editor may report the sources of a press between markers one idle after another, as
+    // it hears of their loads: none of them is a choice.
+    if (std::find(morphSourceIds.begin(), morphSourceIds.end(), presetId) != morphSourceIds.end())
+        return;
+    morphSourceIds.fill(-1);
+    instancePresetId = presetId;
     if (const CPresetCacheEntry* entry = mapView->getPresetCache().lookupEntry(presetId))
         externalSelectPreset(entry);
 }
@@ -231,6 +241,8 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
     if (!alreadyLoaded && soundMapSupport != nullptr)
         soundMapSupport->loadPreset(entry->presetId);
     currentPreset = entry;
+    instancePresetId = entry->presetId;
+    morphSourceIds.fill(-1);
     if (soundMapSupport != nullptr)
         soundMapSupport->programChanged();
     mapView->highlightPresets(&entry, 1, true);
@@ -243,6 +255,17 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
     presetList->highlightPreset(entry);
     browserBar->setPresetName(
         juce::String::fromUTF8(entry->name, static_cast<int>(strnlen(entry->name, sizeof entry->name))));
+}
+
+void CPresetBrowser::morphSourcesLoaded(const CPresetCacheEntry* const* sources, int count)
+{
+    morphSourceIds.fill(-1);
+    for (int i = 0; i < count && i < static_cast<int>(morphSourceIds.size()) && sources != nullptr; ++i)
+        if (sources[i] != nullptr)
+        {
+            morphSourceIds[static_cast<std::size_t>(i)] = sources[i]->presetId;
+            instancePresetId = sources[i]->presetId;  // the last one loaded
+        }
 }
 
 void CPresetBrowser::forceReloading()

@@ -69,7 +69,10 @@ public:
     void loadSnap(int index);
     void selectPreset(const CPresetCacheEntry* entry) override;
     void externalSelectPreset(const CPresetCacheEntry* entry);
+    // The instance's preset as its toolbar reports it: a choice made outside the window when the
+    // instance moved since the browser last knew where it stood.
     void externalLoadPreset(int presetId);
+    void morphSourcesLoaded(const CPresetCacheEntry* const* sources, int count) override;
     void loadPreset(const CPresetCacheEntry* entry, bool alreadyLoaded);
     void forceReloading() override;
     bool editMapSettings(CPresetCache* cache);
@@ -113,6 +116,8 @@ private:
     const CPresetCacheEntry* currentPreset = nullptr;
     std::array<const CPresetCacheEntry*, 4> snapshots{};
     int loadDepth = 0;
+    int instancePresetId = -1;  // where the instance stands, as this browser last knew it; -1 unknown
+    std::array<int, 4> morphSourceIds{-1, -1, -1, -1};  // the last press's loads, in load order
     CPresetListComponent* presetList = nullptr;
     CMorpherComponent* morpher = nullptr;
     ListeningViewport* mapViewport = nullptr;

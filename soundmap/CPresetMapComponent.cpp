@@ -3,6 +3,7 @@
 #include "IPresetSelector.h"
 #include "ISoundMapSupport.h"
 #include "IUserDialogs.h"
+#include "MapPicture.h"
 #include "UserDialogs.h"
 #include "PresetMapBuilder.h"
 #include "ScopedProcessLock.h"
@@ -10,39 +11,37 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+const CPresetCache& loadedCache(CPresetCache& cache, ISoundMapSupport* support)
+{
+    if (support != nullptr)
+        cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
+    return cache;
+}
+}  // namespace
+
 CPresetMapComponent::CPresetMapComponent(ISoundMapSupport* support)
+    : m_markers(loadedCache(m_cache, support).getEntries())
 {
     m_support = support;
     m_engine.setSupport(support);
-    if (support != nullptr)
-        m_cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
-
-    const auto& entries = m_cache.getEntries();
-    m_markers.reserve(entries.size());
-    for (const auto& entry : entries)
-    {
-        auto marker = std::make_unique<PresetMapButton>(&entry, 0);
-        marker->setTopLeftPosition(static_cast<int>(entry.x), static_cast<int>(entry.y));
-        marker->addListener(this);
-        addAndMakeVisible(*marker);
-        m_markers.push_back(std::move(marker));
-    }
+    m_markers.onClick = [this](const CPresetCacheEntry* entry) { markerClicked(entry); };
+    addAndMakeVisible(m_markers);
 
     morphingInit(this, support);
     setSize(kMapSize, kMapSize);
 
     if (support != nullptr)
     {
-        const juce::File picture(juce::String::fromUTF8(support->getDefMapImageFName(true).c_str()));
-        if (picture.existsAsFile())
-            m_background = juce::ImageFileFormat::loadFrom(picture);
+        // A missing, damaged or foreign picture leaves the map on its plain colour.
+        m_background = MapPicture::load(support->getDefMapImageFName(true));
     }
 }
 
 CPresetMapComponent::~CPresetMapComponent()
 {
-    for (auto& marker : m_markers)
-        marker->removeListener(this);
+    m_markers.onClick = nullptr;
     removeAllChildren();
 }
 
@@ -54,16 +53,16 @@ void CPresetMapComponent::paint(juce::Graphics& g)
     drawMorphBackground(g);
 }
 
+void CPresetMapComponent::resized()
+{
+    m_markers.setBounds(getLocalBounds());
+}
+
 void CPresetMapComponent::setZoomFactor(float zoom)
 {
     if (!std::isfinite(zoom) || zoom <= 0.0f)
         return;
-    const int side = std::min(static_cast<int>(zoom * 16.0f), kMaxMarker);
-    for (auto& marker : m_markers)
-    {
-        const CPresetCacheEntry* e = marker->getEntry();
-        marker->setBoundsFast(static_cast<int>(zoom * e->x), static_cast<int>(zoom * e->y), side, side);
-    }
+    m_markers.setZoomFactor(zoom);
     setSize(static_cast<int>(zoom * kMapSize), static_cast<int>(zoom * kMapSize));
     m_zoom = zoom;
     repaint();
@@ -71,22 +70,12 @@ void CPresetMapComponent::setZoomFactor(float zoom)
 
 void CPresetMapComponent::updateInstVisibility(int mask)
 {
-    for (auto& marker : m_markers)
-        marker->setVisible((mask & (1 << marker->getType())) != 0);
+    m_markers.updateInstVisibility(mask);
 }
 
 void CPresetMapComponent::highlightPresets(const CPresetCacheEntry* const* entries, int count, bool show)
 {
-    for (auto& marker : m_markers)
-    {
-        bool on = false;
-        for (int i = 0; i < count && entries != nullptr; ++i)
-            if (entries[i] != nullptr && entries[i] == marker->getEntry())
-                on = true;
-        marker->setToggleState(on, juce::dontSendNotification);
-        if (on && show)
-            marker->setVisible(true);
-    }
+    m_markers.highlightPresets(entries, count, show);
 }
 
 void CPresetMapComponent::findNearestPresets(int x, int y, const CPresetCacheEntry* entries[4],
@@ -106,21 +95,21 @@ void CPresetMapComponent::findNearestPresets(int x, int y, const CPresetCacheEnt
     int half = -1;
     float halfMap = 0.0f;
     int filled = 0;
-    for (const auto& marker : m_markers)
+    for (const MapMarker& marker : m_markers.getMarkers())
     {
-        if (!marker->isVisible())
+        if (!marker.visible)
             continue;
         if (half < 0)
         {
-            half = std::max(1, marker->getWidth() / 2);
+            half = std::max(1, marker.bounds.getWidth() / 2);
             halfMap = static_cast<float>(half) / z;
         }
-        const CPresetCacheEntry* e = marker->getEntry();
+        const CPresetCacheEntry* e = marker.entry;
         const float dx = e->x - px + halfMap;
         const float dy = e->y - py + halfMap;
         const float d2 = dx * dx + dy * dy;
-        const juce::Point<float> centre(static_cast<float>(marker->getX() + half),
-                                        static_cast<float>(marker->getY() + half));
+        const juce::Point<float> centre(static_cast<float>(marker.bounds.getX() + half),
+                                        static_cast<float>(marker.bounds.getY() + half));
         int slot = -1;
         if (filled < 4)
             slot = filled++;
@@ -157,12 +146,17 @@ bool CPresetMapComponent::pressAt(int x, int y)
         // One silence for the whole press: every source's load and the blended programme's
         // nest inside this hold.
         ScopedProcessLock hold(m_support != nullptr ? m_support->getProcessLock() : nullptr);
+        const CPresetCacheEntry* loaded[kSlots] = {};
+        int loads = 0;
         for (std::size_t i = 0; i < kSlots; ++i)
             if (m_slots[i] != nullptr && m_support != nullptr)
             {
                 m_support->loadPreset(m_slots[i]->presetId);
                 m_sources[i] = m_support->getCurrentChunk();
+                loaded[loads++] = m_slots[i];
             }
+        if (m_selector != nullptr && loads > 0)
+            m_selector->morphSourcesLoaded(loaded, loads);
         highlightPresets(m_slots.data(), kSlots, true);
         morphingPress({static_cast<float>(x), static_cast<float>(y)});
     }
@@ -177,7 +171,10 @@ void CPresetMapComponent::mouseDown(const juce::MouseEvent& e)
         juce::PopupMenu menu;
         menu.addItem(1, "Rebuild map...");
         juce::Component::SafePointer<CPresetMapComponent> self(this);
-        menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this), [self](int chosen) {
+        // At the pointer, wherever on the (possibly much larger, scrolled) map the click was.
+        const auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+            juce::Rectangle<int>(1, 1).withPosition(e.getScreenPosition()));
+        menu.showMenuAsync(options, [self](int chosen) {
             if (chosen == 1 && self != nullptr)
                 self->rebuildChosen();
         });
@@ -197,16 +194,10 @@ void CPresetMapComponent::mouseUp(const juce::MouseEvent& e)
     repaint();
 }
 
-void CPresetMapComponent::buttonClicked(juce::Button* button)
+void CPresetMapComponent::markerClicked(const CPresetCacheEntry* entry)
 {
-    if (m_selector == nullptr)
-        return;
-    for (const auto& marker : m_markers)
-        if (marker.get() == button)
-        {
-            m_selector->selectPreset(marker->getEntry());
-            return;
-        }
+    if (m_selector != nullptr && entry != nullptr)
+        m_selector->selectPreset(entry);
 }
 
 void CPresetMapComponent::rebuildChosen()

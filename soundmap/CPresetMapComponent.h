@@ -3,6 +3,7 @@
 #include "CMorpherUtil.h"
 #include "CPresetCache.h"
 #include "PresetMapButton.h"
+#include "PresetMarkerLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,8 +15,9 @@ class IPresetSelector;
 
 // The map: one marker per cached preset over the background picture, zoomable and filtered by
 // instrument type. A click on a marker chooses its preset; a press between markers morphs the four
-// nearest and goes on morphing while dragged; the context menu rebuilds the map.
-class CPresetMapComponent : public juce::Component, public juce::Button::Listener, public CMorpherUtil
+// nearest and goes on morphing while dragged; the context menu rebuilds the map. The markers are
+// drawn and hit by one layer over the map (PresetMarkerLayer), not one component each.
+class CPresetMapComponent : public juce::Component, public CMorpherUtil
 {
 public:
     static constexpr int kMapSize = 1024;
@@ -25,12 +27,12 @@ public:
     ~CPresetMapComponent() override;
 
     void paint(juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
-    void buttonClicked(juce::Button* button) override;
-    void buttonStateChanged(juce::Button*) override {}
+    // A click on a marker: the preset selector chooses its preset.
+    void markerClicked(const CPresetCacheEntry* entry);
 
     void setZoomFactor(float zoom);
     float getZoomFactor() const { return m_zoom; }
@@ -51,7 +53,8 @@ public:
 
     const CPresetCache& getPresetCache() const { return m_cache; }
     const juce::Image& getBackground() const { return m_background; }
-    const std::vector<std::unique_ptr<PresetMapButton>>& getMarkers() const { return m_markers; }
+    const std::vector<MapMarker>& getMarkers() const { return m_markers.getMarkers(); }
+    PresetMarkerLayer& getMarkerLayer() { return m_markers; }
 
 private:
     void defaultRebuild(std::function<void(bool)> finished);
@@ -60,5 +63,5 @@ private:
     juce::Image m_background;
     IPresetSelector* m_selector = nullptr;
     float m_zoom = 1.0f;
-    std::vector<std::unique_ptr<PresetMapButton>> m_markers;
+    PresetMarkerLayer m_markers;
 };

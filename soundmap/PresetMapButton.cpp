@@ -101,13 +101,15 @@ void PresetMapButton::setBoundsFast(int x, int y, int w, int h)
 
 void PresetMapButton::paintButton(juce::Graphics& g, bool isMouseOverButton, bool isButtonDown)
 {
-    const float w = static_cast<float>(getWidth());
-    const float h = static_cast<float>(getHeight());
-    const int type = getType();
     const bool enabled = isEnabled();
-    const bool down = enabled && isButtonDown;
+    paintMarker(g, static_cast<float>(getWidth()), static_cast<float>(getHeight()), getType(),
+                enabled && isMouseOverButton, enabled && isButtonDown, getToggleState());
+}
 
-    if (enabled && isMouseOverButton)
+void PresetMapButton::paintMarker(juce::Graphics& g, float w, float h, int type, bool over, bool down,
+                                  bool highlighted)
+{
+    if (over)
         g.setColour(juce::Colours::white);
     else if (w > 0.0f)
         g.setGradientFill(juce::ColourGradient(glowColour(type), 0.5f * w, 0.5f * h, markerColour(type), 1.1f * w,
@@ -125,7 +127,7 @@ void PresetMapButton::paintButton(juce::Graphics& g, bool isMouseOverButton, boo
 
     if (o > 0.0f)
     {
-        g.setColour(getToggleState() ? juce::Colours::red : kOutlineGrey);
+        g.setColour(highlighted ? juce::Colours::red : kOutlineGrey);
         g.strokePath(p, juce::PathStrokeType(o, juce::PathStrokeType::beveled, juce::PathStrokeType::butt));
     }
 }

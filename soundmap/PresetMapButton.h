@@ -34,6 +34,9 @@ public:
     void setBoundsFast(int x, int y, int w, int h);
 
     void paintButton(juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
+    // The marker's look in a w by h box: white while the pointer is over it, shrunk while held
+    // down, outlined red while highlighted. The map's marker layer draws with it too.
+    static void paintMarker(juce::Graphics& g, float w, float h, int type, bool over, bool down, bool highlighted);
 
 private:
     const CPresetCacheEntry* m_entry = nullptr;

@@ -72,12 +72,12 @@ TEST(BrowserSessionTest, MarkerClicksLoadAndPressesMorphTheNearestFour)
         ASSERT_EQ(map.getMarkers().size(), 6u);
 
         // A click on the fourth preset's marker.
-        PresetMapButton* marker = nullptr;
+        const MapMarker* marker = nullptr;
         for (const auto& m : map.getMarkers())
-            if (m->getEntry()->presetId == 1001004)
-                marker = m.get();
+            if (m.getEntry()->presetId == 1001004)
+                marker = &m;
         ASSERT_NE(marker, nullptr);
-        map.buttonClicked(marker);
+        map.markerClicked(marker->getEntry());
         const ParamProgramme now = support.getCurrentChunk();
         EXPECT_TRUE(juce::String(now.originPath).endsWith("/P3")) << now.originPath;
         EXPECT_EQ(std::memcmp(&now, &programmes[1001004], sizeof now), 0) << "that preset's record";
@@ -88,7 +88,7 @@ TEST(BrowserSessionTest, MarkerClicksLoadAndPressesMorphTheNearestFour)
         EXPECT_TRUE(marker->getToggleState());
 
         // A press amid the markers: the nearest four, blended.
-        const auto centre = map.getMarkers()[0]->getBounds().getCentre();
+        const auto centre = map.getMarkers()[0].getBounds().getCentre();
         ASSERT_TRUE(map.pressAt(centre.x + 3, centre.y + 5));
         EXPECT_EQ(plugin->getProcessLock()->load(), 0);
         auto expectBlend = [&](const ParamProgramme& live, bool automatableOnly, const char* when) {
@@ -118,7 +118,7 @@ TEST(BrowserSessionTest, MarkerClicksLoadAndPressesMorphTheNearestFour)
         expectBlend(support.getCurrentChunk(), false, "press");
         const ParamProgramme pressed = support.getCurrentChunk();
 
-        const auto far = map.getMarkers()[5]->getBounds().getCentre();
+        const auto far = map.getMarkers()[5].getBounds().getCentre();
         map.morphingMove(far.toFloat());
         const ParamProgramme dragged = support.getCurrentChunk();
         expectBlend(dragged, true, "drag");

@@ -175,8 +175,8 @@ TEST_F(BrowserTest, HistoryBackForwardAndANewChoice)
 
     // Every load told the plug-in and reached the map, the list, the navigator and the name.
     EXPECT_EQ(support.programChanges, 7);
-    EXPECT_TRUE(browser.getMapView().getMarkers()[3]->getToggleState());
-    EXPECT_FALSE(browser.getMapView().getMarkers()[1]->getToggleState());
+    EXPECT_TRUE(browser.getMapView().getMarkers()[3].getToggleState());
+    EXPECT_FALSE(browser.getMapView().getMarkers()[1].getToggleState());
     EXPECT_EQ(browser.getPresetList().getHighlightedPreset(), D);
     EXPECT_TRUE(browser.getMapNavigator().getMarker().isVisible());
     EXPECT_EQ(bar.presetNameEditor->getText(), "D");
@@ -385,7 +385,7 @@ TEST_F(BrowserTest, TheTypeFilterReachesMapAndList)
     pad.setToggleState(false, juce::dontSendNotification);
     selector.buttonClicked(&pad);
     EXPECT_EQ(selector.instMask, 4093);
-    EXPECT_FALSE(markers[0]->isVisible());
+    EXPECT_FALSE(markers[0].isVisible());
     EXPECT_EQ(list.getNumRows(), 4);
     pad.setToggleState(true, juce::dontSendNotification);
     selector.buttonClicked(&pad);
@@ -398,15 +398,15 @@ TEST_F(BrowserTest, TheTypeFilterReachesMapAndList)
     for (int t = 0; t < 12; ++t)
         EXPECT_EQ(selector.getTypeButton(t).getToggleState(), t == 2) << t;
     EXPECT_EQ(list.getNumRows(), 1);
-    EXPECT_TRUE(markers[1]->isVisible());
-    EXPECT_FALSE(markers[2]->isVisible());
+    EXPECT_TRUE(markers[1].isVisible());
+    EXPECT_FALSE(markers[2].isVisible());
 
     selector.buttonClicked(&selector.getSelectNoneButton());
     EXPECT_EQ(selector.instMask, 0);
     EXPECT_FALSE(selector.getSelectNoneButton().isVisible());
     EXPECT_EQ(list.getNumRows(), 0);
     for (const auto& m : markers)
-        EXPECT_FALSE(m->isVisible());
+        EXPECT_FALSE(m.isVisible());
     // Single types build the mask up again while select-all stays uncovered.
     auto& lead = selector.getTypeButton(3);
     lead.setToggleState(true, juce::dontSendNotification);

@@ -7,12 +7,16 @@
 #include "FakeMapSupport.h"
 #include "IPresetSelector.h"
 #include "IUserDialogs.h"
+#include "MapPicture.h"
 #include "MessageLoop.h"
 #include "PluginSpecific.h"
+#include "SoundMapTestSupport.h"
 #include "TempDataFolder.h"
 #include "UserDialogs.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
@@ -78,7 +82,7 @@ protected:
         cache.getEntries() = entries;
         ASSERT_TRUE(cache.saveCache(support.cachePath.c_str(), &product));
     }
-    PresetMapButton& marker(CPresetMapComponent& view, int i) { return *view.getMarkers()[static_cast<std::size_t>(i)]; }
+    const MapMarker& marker(CPresetMapComponent& view, int i) { return view.getMarkers()[static_cast<std::size_t>(i)]; }
 };
 
 TEST_F(MapViewTest, MarkersFollowTheCacheAndTheZoom)
@@ -167,7 +171,7 @@ TEST_F(MapViewTest, TheNearestFourAndTheirTies)
 
     // One visible marker: a press does nothing.
     view.updateInstVisibility(0);
-    const CPresetCacheEntry* only[] = {view.getMarkers()[0]->getEntry()};
+    const CPresetCacheEntry* only[] = {view.getMarkers()[0].getEntry()};
     view.highlightPresets(only, 1, true);
     EXPECT_FALSE(view.pressAt(400, 400));
     EXPECT_TRUE(support.loaded.empty());
@@ -202,9 +206,8 @@ TEST_F(MapViewTest, APressLoadsTheFourNearestAndTheBlendUnderOneSilence)
     EXPECT_NEAR(FakeSupport::word(support.live, 0), sum / wsum, 1e-3f);
     EXPECT_TRUE(selector.chosen.empty());
 
-    // A click on a marker chooses its preset (the click is delivered through the message loop).
-    marker(view, 4).triggerClick();
-    ASSERT_TRUE(pumpMessagesUntil([&] { return !selector.chosen.empty(); }));
+    // A click on a marker chooses its preset (MapMarkerLayerTest clicks through the window).
+    view.markerClicked(marker(view, 4).getEntry());
     ASSERT_EQ(selector.chosen.size(), 1u);
     EXPECT_EQ(selector.chosen[0]->presetId, 50);
 }
@@ -273,7 +276,7 @@ TEST_F(MapViewTest, AThousandMarkersOverTheBackgroundRender)
     CPresetMapComponent view(&support);
     ASSERT_EQ(view.getMarkers().size(), 1000u);
     ASSERT_TRUE(view.getBackground().isValid());
-    const CPresetCacheEntry* first[] = {view.getMarkers()[0]->getEntry()};
+    const CPresetCacheEntry* first[] = {view.getMarkers()[0].getEntry()};
     view.highlightPresets(first, 1, true);
 
     for (float zoom : {1.0f, 2.0f})
@@ -294,6 +297,86 @@ TEST_F(MapViewTest, AThousandMarkersOverTheBackgroundRender)
         const auto edge = image.getPixelAt(x0 + 1, y0 + side / 2);
         EXPECT_GT(edge.getRed(), 150) << zoom;
         EXPECT_LT(edge.getGreen(), 90) << zoom;
+    }
+}
+
+// A PNG of any size made row by row (grey, one bit a pixel, all black), so a huge picture costs
+// the test almost nothing.
+std::string hugePng(png_uint_32 side)
+{
+    std::string bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row((side + 7) / 8, 0);
+    for (png_uint_32 y = 0; y < side; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+TEST_F(MapViewTest, ADamagedOrForeignPictureLeavesThePlainMap)
+{
+    write({entry(1, 1, 500, 500, "a"), entry(2, 2, 600, 600, "b")});
+    // Our own picture: plain blue, written as the map builder writes it.
+    juce::Image blue(juce::Image::RGB, 1024, 1024, true);
+    blue.clear(blue.getBounds(), juce::Colour(0, 0, 200));
+    juce::MemoryOutputStream written;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(blue, written));
+    const std::string good(static_cast<const char*>(written.getData()), written.getDataSize());
+    {
+        writeBytes(support.imagePath, good);
+        CPresetMapComponent view(&support);
+        ASSERT_TRUE(view.getBackground().isValid());
+        EXPECT_EQ(view.getBackground().getWidth(), 1024);
+        EXPECT_EQ(view.getBackground().getPixelAt(700, 100), juce::Colour(0, 0, 200));
+    }
+
+    std::string badChecksum = good;
+    const auto data = badChecksum.find("IDAT");
+    ASSERT_NE(data, std::string::npos);
+    badChecksum[data + 20] = static_cast<char>(badChecksum[data + 20] ^ 0x55);
+    const std::string huge = hugePng(20000);
+    ASSERT_GT(huge.size(), 1000u);
+    ASSERT_LT(huge.size(), 4u << 20) << "small on disk, 400 million pixels inside";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;  // empty: a FIFO
+    };
+    for (const Case& c : {Case{"cut in half", good.substr(0, good.size() / 2)}, Case{"one bad checksum", badChecksum},
+                          Case{"20,000 pixels square", huge}, Case{"not a PNG", "GIF89a and so on"},
+                          Case{"a FIFO", ""}})
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(support.imagePath);
+        if (c.bytes.empty())
+            ASSERT_EQ(mkfifo(support.imagePath.c_str(), 0600), 0);
+        else
+            writeBytes(support.imagePath, c.bytes);
+        // The map opens (no crash, no hang, no gigabytes) on its plain colour, markers and all.
+        CPresetMapComponent view(&support);
+        EXPECT_FALSE(view.getBackground().isValid());
+        EXPECT_EQ(view.getMarkers().size(), 2u);
+        const juce::Image image = view.createComponentSnapshot({100, 100, 1, 1}, true, 1.0f);
+        EXPECT_EQ(image.getPixelAt(0, 0), juce::Colour(218, 218, 225));
+        std::string why;
+        EXPECT_FALSE(MapPicture::load(support.imagePath, &why).isValid());
+        EXPECT_FALSE(why.empty());
     }
 }
 }  // namespace

@@ -136,12 +136,17 @@ protected:
     {
         return browser().getMapView().getPresetCache().lookupEntry(1001001 + k);
     }
-    PresetMapButton* marker(int k) const
+    const MapMarker* marker(int k) const
     {
         for (const auto& m : browser().getMapView().getMarkers())
-            if (m->getEntry() == entry(k))
-                return m.get();
+            if (m.getEntry() == entry(k))
+                return &m;
         return nullptr;
+    }
+    // A click at the middle of preset k's marker, as the window system delivers it.
+    void clickMarker(int k) const
+    {
+        click(browser().getMapView().getMarkerLayer(), marker(k)->getBounds().getCentre());
     }
     // The window shows preset k: current, highlighted on the map and in the list, the navigator's
     // marker where the map has it, and its name in the window's bar.
@@ -200,7 +205,7 @@ TEST_F(SoundMapEditorSessionTest, MarkerClicksReachTheEditorAndChangesElsewhereR
 
     // A click on P3's marker: the plug-in is on P3, and at the next idle the toolbar says so.
     ASSERT_NE(marker(3), nullptr);
-    click(*marker(3));
+    clickMarker(3);
     EXPECT_EQ(facade->GetIndiceFichier(), 0);
     EXPECT_EQ(facade->GetIndiceBanque(), 0);
     EXPECT_EQ(facade->GetIndiceInstrument(), 3);
@@ -243,6 +248,63 @@ TEST_F(SoundMapEditorSessionTest, MarkerClicksReachTheEditorAndChangesElsewhereR
     pressMapButton();
     ASSERT_NE(bar->getSoundMapWindow(), nullptr);
     EXPECT_FALSE(bar->getSoundMapWindow()->isVisible());
+    AEffect* fx = plugin->getAeffect();
+    fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
+}
+
+TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNorTheHistory)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Release
+    {
+        std::unique_ptr<KleoVarnV>& instance;
+        ~Release() { instance.reset(); }
+    } release{plugin};
+    open();
+    if (HasFatalFailure())
+        return;
+    facade->SetIndicePreset(0, 0, 0);
+    idle();
+    pressMapButton();
+    ASSERT_NE(bar->getSoundMapWindow(), nullptr);
+    idle();
+    clickMarker(3);
+    idle();
+    expectShown(3, "clicked");
+    ASSERT_EQ(browser().getBackHistory(), history({0}));
+
+    // A click on the map between P1, P2, P3 and P4: the four are loaded in turn to be blended,
+    // and the instance stays where the last of those loads put it, named so by the toolbar.
+    auto& map = browser().getMapView();
+    click(map, {235, 135});
+    ASSERT_NE(map.getSlot(3), nullptr) << "four sources";
+    const int last = map.getSlot(3)->presetId - 1001001;
+    EXPECT_EQ(facade->GetIndiceFichier(), 0);
+    EXPECT_EQ(facade->GetIndiceBanque(), 0);
+    EXPECT_EQ(facade->GetIndiceInstrument(), last) << "not a preset the blend of the selectors points at";
+    idle();
+    idle();
+    EXPECT_EQ(facade->GetIndiceInstrument(), last);
+    char names[3][64] = {};
+    facade->GetNouveauxNoms(names[0], names[1], names[2]);
+    EXPECT_EQ(std::string(names[2]), "P" + std::to_string(last)) << "the names it stands under";
+    EXPECT_TRUE(juce::String(plugin->getCurrentChunk().originPath).endsWith("/P" + juce::String(last)))
+        << plugin->getCurrentChunk().originPath;
+    // Not the user's choice: the window's preset and history are as they were.
+    expectShown(3, "after the press and the editor's idles");
+    EXPECT_EQ(browser().getBackHistory(), history({0}));
+    EXPECT_TRUE(browser().getForwardHistory().empty());
+
+    // What the user then loads in the toolbar still enters the history.
+    auto* presets = bar->getShownPresetMenu();
+    ASSERT_NE(presets, nullptr);
+    presets->choose(presets, 5);
+    idle();
+    expectShown(5, "chosen in the toolbar after the press");
+    EXPECT_EQ(browser().getBackHistory(), history({0, 3}));
+
     AEffect* fx = plugin->getAeffect();
     fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
 }

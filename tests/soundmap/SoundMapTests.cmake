@@ -20,7 +20,7 @@ foreach(t MapBuildEditorTest SoundMapEditorSessionTest SoundMapUnderXTest)
 endforeach()
 
 # The window tests open real windows, each on an X server of its own.
-foreach(t SoundMapWindowTest SoundMapToolbarTest SoundMapEditorSessionTest SoundMapUnderXTest)
+foreach(t SoundMapWindowTest SoundMapToolbarTest SoundMapEditorSessionTest SoundMapUnderXTest MapMarkerLayerTest)
     if(TARGET ${t})
         find_package(X11 REQUIRED)
         target_link_libraries(${t} PRIVATE X11::X11)
