@@ -132,7 +132,7 @@ int CBank::CreateSubBankFile(const char* name, std::string bankPath, int j)
 {
     auto io = newIO(product_);
     const std::string folder = "B" + std::to_string(j);
-    int r = io->Mkdir(bankPath.c_str(), folder.c_str());
+    int r = FolderRenumbering::Claim(product_, bankPath, "B", j);
     if (r != 0)
         return r;
     r = io->WriteWholeFile(bankPath + "/" + folder + "/NomBanque", name != nullptr ? name : "");
@@ -387,6 +387,12 @@ void CBank::ErrImportMsg()
 
 int CBank::ImportBank(std::string, CCPFileIO* file)
 {
+    const int r = ReadExchangeFile(file);
+    return r != 0 ? r : CreateBankDirectory();
+}
+
+int CBank::ReadExchangeFile(CCPFileIO* file)
+{
     int r = chunk_.SetFile(file);
     if (r != 0)
         return r;
@@ -416,9 +422,7 @@ int CBank::ImportBank(std::string, CCPFileIO* file)
     chunk_.GetIntValue(&count);
     if (count < 1)
         return kBadCount;
-    if ((r = FillBank(count)) != 0)
-        return r;
-    return CreateBankDirectory();
+    return FillBank(count);
 }
 
 int CBank::FillBank(int count)
@@ -488,19 +492,20 @@ int CBank::CreateBankDirectory()
     if (product_ == nullptr)
         return kBadArgument;
     const int n = GetNbBank(product_);
-    const std::string folder = "P" + std::to_string(n);
     const std::string bankPath = BankPath(product_, n);
     auto io = newIO(product_);
-    // Whatever an older bank left under this number (past the gap that ends the count) would
-    // otherwise merge into the new bank.
-    int r = io->Rmdir(bankPath.c_str());
-    if (r == 0)
-        r = io->Mkdir(product_->presetRoot.c_str(), folder.c_str());
-    if (r == 0 && io->WriteWholeFile(bankPath + "/NomPreset", name_) != 0)
+    // Whatever an older bank left under this number (past the gap that ends the count) is moved
+    // aside, never merged into the new bank nor deleted.
+    int r = FolderRenumbering::Claim(product_, product_->presetRoot, "P", n);
+    if (r != 0)
+        return r;
+    index_ = n;
+    if (io->WriteWholeFile(bankPath + "/NomPreset", name_) != 0)
         r = kBadArgument;
     for (int j = 0; r == 0 && j < GetNbSubBank(); ++j)
         r = WriteSubBank(bankPath, j);
-    // A half-written bank would appear as a bank at the next start: take it away again.
+    // A half-written bank would appear as a bank at the next start: take it away again (the
+    // folder is the new one, holding only what this import wrote).
     if (r != 0)
         io->Rmdir(bankPath.c_str());
     return r;

@@ -63,6 +63,8 @@ public:
     // into this new bank and writes it as a new bank folder. Both answer 0 or a failure status.
     int ExportBank(CCPFileIO* file, int type, std::string root, int i, int j, int k);
     int ImportBank(std::string root, CCPFileIO* file);
+    // The reading half of ImportBank: the file into this new bank, nothing written to disk.
+    int ReadExchangeFile(CCPFileIO* file);
     void ErrImportMsg();
 
     int CreateExportFile();

@@ -504,7 +504,6 @@ int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* 
     const int created = AddBank(bank, true);
     if (created != 0)
     {
-        newIO(product_)->Rmdir(CBank::BankPath(product_, bank->GetIndex()).c_str());
         banks_.pop_back();
         return created;
     }
@@ -631,10 +630,15 @@ std::string PresetTree::getBankPath(int bank) const
 int PresetTree::CreateBankFile(const char* name, int folder)
 {
     auto io = newIO(product_);
-    const int r = io->Mkdir(root().c_str(), ("P" + std::to_string(folder)).c_str());
+    const int r = FolderRenumbering::Claim(product_, root(), "P", folder);
     if (r != 0)
         return r;
-    return io->WriteWholeFile(CBank::BankPath(product_, folder) + "/NomPreset", name != nullptr ? name : "", "w");
+    const int written =
+        io->WriteWholeFile(CBank::BankPath(product_, folder) + "/NomPreset", name != nullptr ? name : "", "w");
+    // The folder is the new one: without its name file it goes again.
+    if (written != 0)
+        io->Rmdir(CBank::BankPath(product_, folder).c_str());
+    return written;
 }
 
 int PresetTree::SetBankFileName(const char* name, int bank)
