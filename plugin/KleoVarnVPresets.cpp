@@ -762,6 +762,12 @@ long KleoVarnVPresets::WriteModularParameter()
     if (m_links.tree == nullptr || m_links.params == nullptr)
         return 1;
 
+    // Another process or build may have changed the library since this tree was read: the scope
+    // reads it again first, and the listener finds the sound's place by its saved names, so the
+    // save lands on the preset the user means, not on an old folder number.
+    PresetTree::WriteScope library(*m_links.tree);
+    if (!library.ok())
+        return 1;
     BusyScope busy(*this);
     const State before = saveState();
     std::vector<Undo> journal;
@@ -1056,11 +1062,49 @@ long KleoVarnVPresets::NewInstrument(long bank, long subBank)
 
 // ---- deleting -------------------------------------------------------------------------------
 
+bool KleoVarnVPresets::holdLibrary(PresetTree::WriteScope& library, const std::string names[3], long& bank,
+                                   long& subBank, long& preset, int levels)
+{
+    if (!library.ok())
+        return false;
+    if (!library.reloaded())
+        return true;
+    // The indices were chosen in the tree as it was before another process or build changed the
+    // library: the target is found again by its names in the tree read now. A target that is gone,
+    // or whose names no longer pick one item, is left alone.
+    auto find = [](long count, auto&& nameAt, const std::string& name, long& index) {
+        long found = -1;
+        for (long i = 0; i < count; ++i)
+            if (nameAt(i) == name)
+            {
+                if (found >= 0)
+                    return false;
+                found = i;
+            }
+        index = found;
+        return found >= 0;
+    };
+    if (!find(GetNbrFichiers() - 1, [&](long i) { return LectureNomFichier(i); }, names[0], bank))
+        return false;
+    if (levels > 1 && !find(GetNbrBanque(bank), [&](long j) { return LectureNomBanque(bank, j); }, names[1], subBank))
+        return false;
+    if (levels > 2 &&
+        !find(GetNbrInstrument(bank, subBank), [&](long k) { return LectureNomInstrument(bank, subBank, k); }, names[2],
+              preset))
+        return false;
+    return true;
+}
+
 void KleoVarnVPresets::SupprimeRepertoireInstrument(long bank, long subBank, long preset)
 {
     if (m_links.tree == nullptr)
         return;
+    const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank),
+                                  LectureNomInstrument(bank, subBank, preset)};
     const bool wasCurrent = bank == m_bank && subBank == m_subBank && preset == m_preset;
+    PresetTree::WriteScope library(*m_links.tree);
+    if (!holdLibrary(library, names, bank, subBank, preset, 3))
+        return;
     m_links.tree->SuprimeRepertoireInstrument(treeIndex(bank), treeIndex(subBank), treeIndex(preset));
     if (wasCurrent)
     {
@@ -1077,7 +1121,12 @@ void KleoVarnVPresets::SupprimeRepertoireBanque(long bank, long subBank)
 {
     if (m_links.tree == nullptr)
         return;
+    const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank), {}};
     const bool wasCurrent = bank == m_bank && subBank == m_subBank;
+    PresetTree::WriteScope library(*m_links.tree);
+    long unused = 0;
+    if (!holdLibrary(library, names, bank, subBank, unused, 2))
+        return;
     m_links.tree->SuprimeRepertoireBanque(treeIndex(bank), treeIndex(subBank));
     if (wasCurrent)
     {
@@ -1096,7 +1145,12 @@ void KleoVarnVPresets::SupprimeRepertoireFichier(long bank)
 {
     if (m_links.tree == nullptr)
         return;
+    const std::string names[3] = {LectureNomFichier(bank), {}, {}};
     const bool wasCurrent = bank == m_bank;
+    PresetTree::WriteScope library(*m_links.tree);
+    long unusedSubBank = 0, unusedPreset = 0;
+    if (!holdLibrary(library, names, bank, unusedSubBank, unusedPreset, 1))
+        return;
     m_links.tree->SuprimeRepertoireFichier(treeIndex(bank));
     if (wasCurrent)
         SetIndicePreset(0, 0, 0);
@@ -1135,6 +1189,12 @@ long KleoVarnVPresets::ImportBank(CCPFileIO* file)
     PluginSpecific* product = m_links.product;
     if (file == nullptr || tree == nullptr || product == nullptr)
         return 1;
+    // The bank's folder is the first free number on disk, which is the tree's bank count only
+    // while the tree is the library as it is now: the scope reads it again when another process
+    // or build changed it, and keeps others out until the bank is in place.
+    PresetTree::WriteScope library(*tree);
+    if (!library.ok())
+        return 1;
     auto bank = std::make_unique<CBank>(product);
     if (bank->ImportBank(product->presetRoot, file) != 0)
         return 1;
@@ -1143,6 +1203,18 @@ long KleoVarnVPresets::ImportBank(CCPFileIO* file)
     const std::string name = uniqueBankName(bank->GetName());
     bank->SetName(name.c_str());
     const int index = tree->GetNbBank();
+    if (bank->GetIndex() != index)
+    {
+        // The folders hold what the tree does not (a gap it stopped at): the bank is written,
+        // and the tree takes it from the folders as they are.
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
+        io->WriteWholeFile(CBank::BankPath(product, bank->GetIndex()) + "/NomPreset", name + std::string(1, '\0'));
+        tree->FileSessionModified();
+        tree->ReloadFromFolders();
+        tree->Sort();
+        refind();
+        return 0;
+    }
     if (tree->AddBank(bank.release(), false) != 0)
         return 1;
     if (tree->SetBankFileName(name.c_str(), index) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IPresetSelection.h"
+#include "PresetTree.h"
 #include "PresetTreeListener.h"
 
 #include <atomic>
@@ -19,7 +20,6 @@ class IEngineCommands;
 class IHostDisplay;
 class KleoVarnVParameters;
 class PluginSpecific;
-class PresetTree;
 struct ParamProgramme;
 
 // The plug-in's position in the shared preset tree and every command on it: selecting and
@@ -173,6 +173,10 @@ private:
     // Holds the instance's guard of whole-record rewrites (nothing without one).
     std::unique_lock<std::recursive_mutex> guardRecord() const;
 
+    // Holds the library for a delete addressed by index; when the scope had to read the tree
+    // again, finds the target (its first levels of names) anew. False: leave it alone.
+    bool holdLibrary(PresetTree::WriteScope& library, const std::string names[3], long& bank, long& subBank,
+                     long& preset, int levels);
     CPreset* livePreset(int bank, int subBank, int preset) const;
     bool locateReal(const CPreset* preset, int& bank, int& subBank, int& index) const;
     bool locateIn(const CPreset* preset, int bank, int& subBank, int& index) const;
