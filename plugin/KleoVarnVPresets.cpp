@@ -1282,14 +1282,100 @@ std::vector<std::string> KleoVarnVPresets::importedRecord() const
     return names;
 }
 
-void KleoVarnVPresets::addToImportedRecord(const std::string& fileName)
+namespace
+{
+std::mutex& processImportsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& processImports()
+{
+    static std::set<std::string> imports;
+    return imports;
+}
+
+std::string importKey(const PluginSpecific& product, const std::string& fileName)
+{
+    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
+    return data.getFullPathName().toStdString() + "/" + fileName;
+}
+} // namespace
+
+bool KleoVarnVPresets::addToImportedRecord(const std::string& fileName)
 {
     std::string text;
     for (const auto& name : importedRecord())
         text += name + "\n";
     text += BankAutoLoader::recordLine(fileName) + "\n";
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-    io->WriteWholeFile(kAutoLoadRecord, text, "wb");
+    if (io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0)
+        return true;
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    processImports().insert(importKey(*m_links.product, fileName));
+    return false;
+}
+
+bool KleoVarnVPresets::importedRecordWritable() const
+{
+    std::string text;
+    for (const auto& name : importedRecord())
+        text += name + "\n";
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
+    return io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0;
+}
+
+bool KleoVarnVPresets::importedInProcess(const std::string& fileName) const
+{
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    return processImports().count(importKey(*m_links.product, fileName)) != 0;
+}
+
+bool KleoVarnVPresets::holdsImportOf(const CBank& parsed)
+{
+    // Names as the tree reads them back from their files (the first word); sub-banks and presets
+    // compared as sets of names, as later edits sort them.
+    auto subBanksOf = [](auto&& count, auto&& subName, auto&& presetCount, auto&& presetName) {
+        std::multiset<std::pair<std::string, std::multiset<std::string>>> out;
+        for (long j = 0; j < count; ++j)
+        {
+            std::multiset<std::string> presets;
+            for (long k = 0; k < presetCount(j); ++k)
+                presets.insert(firstToken(presetName(j, k)));
+            out.emplace(firstToken(subName(j)), std::move(presets));
+        }
+        return out;
+    };
+    const auto wanted = subBanksOf(
+        parsed.GetNbSubBank(), [&](long j) { return std::string(parsed.GetSubBankAt(j)->GetName()); },
+        [&](long j) { return static_cast<long>(parsed.GetSubBankAt(j)->GetNbPresets()); },
+        [&](long j, long k) { return std::string(parsed.GetSubBankAt(j)->GetPresetAt(k)->GetName()); });
+    // The names an import of it can have been given (uniqueBankName): its own first word, or that
+    // word (or "Default") cut to fit with a number after it.
+    const std::string word = firstToken(parsed.GetName());
+    const std::string base = word.empty() ? "Default" : word;
+    const long banks = GetNbrFichiers() - 1;
+    std::set<std::string> names;
+    if (!word.empty() && word.size() <= static_cast<std::size_t>(kNameSize - 1))
+        names.insert(word);
+    for (long n = 0; n <= banks; ++n)
+    {
+        const std::string number = std::to_string(n);
+        names.insert(base.substr(0, kNameSize - 1 - number.size()) + number);
+    }
+    for (long i = 0; i < banks; ++i)
+    {
+        if (names.count(LectureNomFichier(i)) == 0)
+            continue;
+        const auto held = subBanksOf(
+            GetNbrBanque(i), [&](long j) { return LectureNomBanque(i, j); },
+            [&](long j) { return GetNbrInstrument(i, j); },
+            [&](long j, long k) { return LectureNomInstrument(i, j, k); });
+        if (held == wanted)
+            return true;
+    }
+    return false;
 }
 
 void KleoVarnVPresets::loadNewBanksIfNeeded()

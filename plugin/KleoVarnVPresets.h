@@ -192,7 +192,17 @@ private:
     std::string uniqueBankName(const std::string& requested) const;
     bool attributeSink(const char* text, int bank, int subBank, int preset, int& result);
     std::vector<std::string> importedRecord() const;
-    void addToImportedRecord(const std::string& fileName);
+    // False when the record could not be written; the import is then remembered by the process.
+    bool addToImportedRecord(const std::string& fileName);
+    // Whether the record of imported files can be written now (it is written back as it is).
+    bool importedRecordWritable() const;
+    // The auto-load imports this process made while the record could not be written, by data
+    // folder and file name.
+    bool importedInProcess(const std::string& fileName) const;
+    // Whether the tree holds a bank that is this exchange file imported before: named as the
+    // file's bank (or that name and a number, as an import names it), with the same sub-banks
+    // holding presets of the same names.
+    bool holdsImportOf(const CBank& parsed);
 
     Links m_links;
     std::thread::id m_owner;

@@ -755,4 +755,32 @@ TEST_F(KleoVarnVPresetsTest, ALibraryHeldByOneProcessIsNotWrittenByAnother)
               0);
 }
 
+// The record of imported files cannot be written (here a folder stands where the file would be):
+// the auto-load bank is still imported once, by this process and by the next ones, which find
+// the bank already in the library.
+TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenItsRecordCannotBeWritten)
+{
+    makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+    std::filesystem::create_directories(data() / "autoload");
+    std::filesystem::copy_file(bankFile("f.kleobank", "Mine", "Keys", "K1", "0.3"), data() / "autoload/Factory.kleobank");
+    std::filesystem::create_directories(data() / KleoVarnVPresets::kAutoLoadRecord);
+
+    const std::vector<std::string> once = {"Mine", "Mine0"};
+    start().nav.loadNewBanksIfNeeded();
+    ASSERT_EQ(bankNames(*rig), once);
+    start().nav.loadNewBanksIfNeeded();
+    EXPECT_EQ(bankNames(*rig), once) << "a second instance of this process";
+    for (int next = 0; next < 2; ++next)
+    {
+        EXPECT_EQ(inAnotherProcess([&] {
+                      PresetRig r(product);
+                      r.nav.loadNewBanksIfNeeded();
+                      return static_cast<int>(r.nav.GetNbrFichiers() - 1);
+                  }),
+                  2)
+            << "the next process, " << next;
+    }
+    start();
+    EXPECT_EQ(bankNames(*rig), once);
+}
 }  // namespace
