@@ -538,6 +538,29 @@ void KleoVarnVPresets::SetIndiceInstrument(long preset)
 
 // ---- loading --------------------------------------------------------------------------------
 
+void KleoVarnVPresets::followLibrary()
+{
+    PresetTree* tree = m_links.tree;
+    if (std::this_thread::get_id() != m_owner || !tree->LibraryChanged())
+        return;
+    // Another process or build changed the library: the indices were chosen in the tree as it
+    // was, so the preset they name is found again by its names in the tree read now.
+    const long bank = static_cast<long>(wrap(m_bank, GetNbrFichiers()));
+    const long subBank = static_cast<long>(wrap(m_subBank, GetNbrBanque(bank)));
+    const long preset = static_cast<long>(wrap(m_preset, GetNbrInstrument(bank, subBank)));
+    const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank),
+                                  LectureNomInstrument(bank, subBank, preset)};
+    {
+        BusyScope busy(*this);
+        PresetTree::WriteScope library(*tree, false);
+        if (!library.reloaded())
+            return;
+    }
+    MajIndiceFichier(names[0].c_str());
+    MajIndiceBanque(names[1].c_str());
+    MajIndiceInstrument(names[2].c_str());
+}
+
 long KleoVarnVPresets::ReadModularParameter()
 {
     auto guard = guardRecord();
@@ -545,6 +568,7 @@ long KleoVarnVPresets::ReadModularParameter()
     KleoVarnVParameters* params = m_links.params;
     if (tree == nullptr || params == nullptr)
         return 1;
+    followLibrary();
 
     m_nbBanks = GetNbrFichiers();
     m_bank = wrap(m_bank, m_nbBanks);

@@ -177,6 +177,9 @@ private:
     // again, finds the target (its first levels of names) anew. False: leave it alone.
     bool holdLibrary(PresetTree::WriteScope& library, const std::string names[3], long& bank, long& subBank,
                      long& preset, int levels);
+    // On the main thread, before a load: when another tree changed the library, reads it again
+    // and finds the preset the current indices named by its names.
+    void followLibrary();
     CPreset* livePreset(int bank, int subBank, int preset) const;
     bool locateReal(const CPreset* preset, int& bank, int& subBank, int& index) const;
     bool locateIn(const CPreset* preset, int bank, int& subBank, int& index) const;

@@ -703,6 +703,12 @@ TEST_F(KleoVarnVPresetsTest, WritesLandOnTheMeantPresetWhateverAnotherTreeDidSin
         ASSERT_EQ(importInOther(alpha), 0);
         ASSERT_EQ(nameIn("save/P0/NomPreset"), "Alpha");
 
+        // Choosing the preset B's menus show as bank 0 loads that preset, not Alpha's.
+        b.nav.SetIndicePreset(0, 0, 0);
+        EXPECT_EQ(b.newNames(), (std::vector<std::string>{"Mine", "Basses", "Sub"}));
+        EXPECT_FLOAT_EQ(b.params.getRecord().VOLUME, 0.11f);
+        b.params.getRecord().VOLUME = 0.77f;
+
         EXPECT_EQ(b.nav.WriteModularParameter(), 0);
         EXPECT_EQ(nameIn("save/P0/NomPreset"), "Alpha");
         EXPECT_EQ(nameIn("save/P0/B0/NomBanque"), "Keys");
