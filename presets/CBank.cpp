@@ -500,10 +500,14 @@ int CBank::CreateBankDirectory()
     if (r != 0)
         return r;
     index_ = n;
-    if (io->WriteWholeFile(bankPath + "/NomPreset", name_) != 0)
-        r = kBadArgument;
     for (int j = 0; r == 0 && j < GetNbSubBank(); ++j)
         r = WriteSubBank(bankPath, j);
+    // The name file, which makes the bank part of the library, comes last, once everything below
+    // it is on the disk: an import cut short leaves a folder the tree does not count.
+    if (r == 0)
+        r = io->SyncFolder(bankPath.c_str());
+    if (r == 0 && io->WriteWholeFile(bankPath + "/NomPreset", name_) != 0)
+        r = kBadArgument;
     // A half-written bank would appear as a bank at the next start: take it away again (the
     // folder is the new one, holding only what this import wrote).
     if (r != 0)
@@ -521,7 +525,7 @@ int CBank::WriteSubBank(const std::string& bankPath, int j)
     int r = io->Mkdir(bankPath.c_str(), ("B" + std::to_string(j)).c_str());
     if (r != 0)
         return r;
-    if (io->WriteWholeFile(folder + "/NomBanque", sub->GetName()) != 0)
+    if (io->WriteNewFile(folder + "/NomBanque", sub->GetName()) != 0)
         return kBadArgument;
     for (int k = 0; k < sub->GetNbPresets(); ++k)
         if ((r = WritePresets(bankPath, j, k)) != 0)
@@ -540,7 +544,7 @@ int CBank::WritePresets(const std::string& bankPath, int j, int k)
     int r = io->Mkdir(CSubBank::SubBankPath(bankPath, j).c_str(), ("I" + std::to_string(k)).c_str());
     if (r != 0)
         return r;
-    if (io->WriteWholeFile(folder + "/NomInstrument", preset->GetName()) != 0)
+    if (io->WriteNewFile(folder + "/NomInstrument", preset->GetName()) != 0)
         return kBadArgument;
     std::string lines;
     for (int n = 0; n < preset->GetNbParams(); ++n)
@@ -548,7 +552,7 @@ int CBank::WritePresets(const std::string& bankPath, int j, int k)
         const CParam* p = preset->GetParamAt(n);
         lines.append(p->GetID()).append(" ").append(p->GetValue()).append("\n");
     }
-    if (io->WriteWholeFile(folder + "/Parametres", lines) != 0)
+    if (io->WriteNewFile(folder + "/Parametres", lines) != 0)
         return kBadArgument;
     return 0;
 }
