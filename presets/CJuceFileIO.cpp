@@ -552,8 +552,8 @@ void CJuceFileIO::GetSavePath(std::string& out)
 }
 
 // The files of an imported bank: one write each, no flush to the disk per file (ten thousand
-// presets took ten thousand waits for it), and SyncFolder once before the bank's name file makes
-// the bank visible.
+// presets took ten thousand waits for it), and SyncFolder on the bank's folder before the bank's
+// name file, written and flushed last, makes the bank visible.
 int CJuceFileIO::WriteNewFile(const std::string& relativePath, const std::string& bytes)
 {
     juce::File f;
@@ -590,7 +590,10 @@ int CJuceFileIO::SyncFolder(const char* relativeFolder)
     const int fd = ::open(f.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return kNotAllowed;
-    const int r = ::syncfs(fd);
+    // The folder's own entries only: a sync of the whole file system (syncfs) waited here for
+    // every other program's writes, seconds on a busy disk. The bank's files are a copy of an
+    // exchange file the user still has.
+    const int r = ::fsync(fd);
     ::close(fd);
     return r == 0 ? kOk : kNotAllowed;
 }
