@@ -1,5 +1,6 @@
 #include "BankAutoLoader.h"
 
+#include "CBank.h"
 #include "CCPFileIO.h"
 #include "KleoVarnVPresets.h"
 
@@ -21,16 +22,37 @@ bool BankAutoLoader::isNew(const KleoVarnVPresets& plugin, const File& file)
 {
     if (plugin.bankNameExists(file.stem.c_str()))
         return false;
+    if (plugin.importedInProcess(file.name))
+        return false;
     const auto record = plugin.importedRecord();
     return std::find(record.begin(), record.end(), recordLine(file.name)) == record.end();
 }
 
+bool BankAutoLoader::importedBefore(const File& file) const
+{
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
+    if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
+        return false;
+    CBank parsed(m_plugin.GetPluginSpecific());
+    const bool held = parsed.ReadExchangeFile(io.get()) == 0 && m_plugin.holdsImportOf(parsed);
+    io->Close();
+    return held;
+}
+
 void BankAutoLoader::run()
 {
+    // Without a record that can be written, a file would look new to every process that starts:
+    // a file whose bank the library already holds is taken as imported instead.
+    const bool recordWritable = m_plugin.importedRecordWritable();
     for (const File& file : m_files)
     {
         if (!isNew(m_plugin, file))
             continue;
+        if (!recordWritable && importedBefore(file))
+        {
+            m_plugin.addToImportedRecord(file.name);
+            continue;
+        }
         std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
         if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
             continue;

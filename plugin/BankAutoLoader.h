@@ -24,8 +24,9 @@ public:
     // not); a file that cannot be opened is left for the next start.
     void run();
 
-    // A file is new while no bank bears its name and the record of imported files does not
-    // hold it: a bank whose own name differs from its file's is still imported only once.
+    // A file is new while no bank bears its name and neither the record of imported files nor,
+    // when that record cannot be written, the process's memory holds it: a bank whose own name
+    // differs from its file's is still imported only once.
     static bool isNew(const KleoVarnVPresets& plugin, const File& file);
 
     // A file name as one line of the record of imported files.
@@ -35,6 +36,9 @@ public:
     int getCount() const { return m_count; }
 
 private:
+    // The library holds the file's bank already (compared by names, see holdsImportOf).
+    bool importedBefore(const File& file) const;
+
     KleoVarnVPresets& m_plugin;
     Files m_files;
     int m_count;

@@ -538,6 +538,29 @@ void KleoVarnVPresets::SetIndiceInstrument(long preset)
 
 // ---- loading --------------------------------------------------------------------------------
 
+void KleoVarnVPresets::followLibrary()
+{
+    PresetTree* tree = m_links.tree;
+    if (std::this_thread::get_id() != m_owner || !tree->LibraryChanged())
+        return;
+    // Another process or build changed the library: the indices were chosen in the tree as it
+    // was, so the preset they name is found again by its names in the tree read now.
+    const long bank = static_cast<long>(wrap(m_bank, GetNbrFichiers()));
+    const long subBank = static_cast<long>(wrap(m_subBank, GetNbrBanque(bank)));
+    const long preset = static_cast<long>(wrap(m_preset, GetNbrInstrument(bank, subBank)));
+    const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank),
+                                  LectureNomInstrument(bank, subBank, preset)};
+    {
+        BusyScope busy(*this);
+        PresetTree::WriteScope library(*tree, false);
+        if (!library.reloaded())
+            return;
+    }
+    MajIndiceFichier(names[0].c_str());
+    MajIndiceBanque(names[1].c_str());
+    MajIndiceInstrument(names[2].c_str());
+}
+
 long KleoVarnVPresets::ReadModularParameter()
 {
     auto guard = guardRecord();
@@ -545,6 +568,7 @@ long KleoVarnVPresets::ReadModularParameter()
     KleoVarnVParameters* params = m_links.params;
     if (tree == nullptr || params == nullptr)
         return 1;
+    followLibrary();
 
     m_nbBanks = GetNbrFichiers();
     m_bank = wrap(m_bank, m_nbBanks);
@@ -762,6 +786,12 @@ long KleoVarnVPresets::WriteModularParameter()
     if (m_links.tree == nullptr || m_links.params == nullptr)
         return 1;
 
+    // Another process or build may have changed the library since this tree was read: the scope
+    // reads it again first, and the listener finds the sound's place by its saved names, so the
+    // save lands on the preset the user means, not on an old folder number.
+    PresetTree::WriteScope library(*m_links.tree);
+    if (!library.ok())
+        return 1;
     BusyScope busy(*this);
     const State before = saveState();
     std::vector<Undo> journal;
@@ -1056,11 +1086,49 @@ long KleoVarnVPresets::NewInstrument(long bank, long subBank)
 
 // ---- deleting -------------------------------------------------------------------------------
 
+bool KleoVarnVPresets::holdLibrary(PresetTree::WriteScope& library, const std::string names[3], long& bank,
+                                   long& subBank, long& preset, int levels)
+{
+    if (!library.ok())
+        return false;
+    if (!library.reloaded())
+        return true;
+    // The indices were chosen in the tree as it was before another process or build changed the
+    // library: the target is found again by its names in the tree read now. A target that is gone,
+    // or whose names no longer pick one item, is left alone.
+    auto find = [](long count, auto&& nameAt, const std::string& name, long& index) {
+        long found = -1;
+        for (long i = 0; i < count; ++i)
+            if (nameAt(i) == name)
+            {
+                if (found >= 0)
+                    return false;
+                found = i;
+            }
+        index = found;
+        return found >= 0;
+    };
+    if (!find(GetNbrFichiers() - 1, [&](long i) { return LectureNomFichier(i); }, names[0], bank))
+        return false;
+    if (levels > 1 && !find(GetNbrBanque(bank), [&](long j) { return LectureNomBanque(bank, j); }, names[1], subBank))
+        return false;
+    if (levels > 2 &&
+        !find(GetNbrInstrument(bank, subBank), [&](long k) { return LectureNomInstrument(bank, subBank, k); }, names[2],
+              preset))
+        return false;
+    return true;
+}
+
 void KleoVarnVPresets::SupprimeRepertoireInstrument(long bank, long subBank, long preset)
 {
     if (m_links.tree == nullptr)
         return;
+    const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank),
+                                  LectureNomInstrument(bank, subBank, preset)};
     const bool wasCurrent = bank == m_bank && subBank == m_subBank && preset == m_preset;
+    PresetTree::WriteScope library(*m_links.tree);
+    if (!holdLibrary(library, names, bank, subBank, preset, 3))
+        return;
     m_links.tree->SuprimeRepertoireInstrument(treeIndex(bank), treeIndex(subBank), treeIndex(preset));
     if (wasCurrent)
     {
@@ -1077,7 +1145,12 @@ void KleoVarnVPresets::SupprimeRepertoireBanque(long bank, long subBank)
 {
     if (m_links.tree == nullptr)
         return;
+    const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank), {}};
     const bool wasCurrent = bank == m_bank && subBank == m_subBank;
+    PresetTree::WriteScope library(*m_links.tree);
+    long unused = 0;
+    if (!holdLibrary(library, names, bank, subBank, unused, 2))
+        return;
     m_links.tree->SuprimeRepertoireBanque(treeIndex(bank), treeIndex(subBank));
     if (wasCurrent)
     {
@@ -1096,7 +1169,12 @@ void KleoVarnVPresets::SupprimeRepertoireFichier(long bank)
 {
     if (m_links.tree == nullptr)
         return;
+    const std::string names[3] = {LectureNomFichier(bank), {}, {}};
     const bool wasCurrent = bank == m_bank;
+    PresetTree::WriteScope library(*m_links.tree);
+    long unusedSubBank = 0, unusedPreset = 0;
+    if (!holdLibrary(library, names, bank, unusedSubBank, unusedPreset, 1))
+        return;
     m_links.tree->SuprimeRepertoireFichier(treeIndex(bank));
     if (wasCurrent)
         SetIndicePreset(0, 0, 0);
@@ -1135,6 +1213,12 @@ long KleoVarnVPresets::ImportBank(CCPFileIO* file)
     PluginSpecific* product = m_links.product;
     if (file == nullptr || tree == nullptr || product == nullptr)
         return 1;
+    // The bank's folder is the first free number on disk, which is the tree's bank count only
+    // while the tree is the library as it is now: the scope reads it again when another process
+    // or build changed it, and keeps others out until the bank is in place.
+    PresetTree::WriteScope library(*tree);
+    if (!library.ok())
+        return 1;
     auto bank = std::make_unique<CBank>(product);
     if (bank->ImportBank(product->presetRoot, file) != 0)
         return 1;
@@ -1143,6 +1227,18 @@ long KleoVarnVPresets::ImportBank(CCPFileIO* file)
     const std::string name = uniqueBankName(bank->GetName());
     bank->SetName(name.c_str());
     const int index = tree->GetNbBank();
+    if (bank->GetIndex() != index)
+    {
+        // The folders hold what the tree does not (a gap it stopped at): the bank is written,
+        // and the tree takes it from the folders as they are.
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
+        io->WriteWholeFile(CBank::BankPath(product, bank->GetIndex()) + "/NomPreset", name + std::string(1, '\0'));
+        tree->FileSessionModified();
+        tree->ReloadFromFolders();
+        tree->Sort();
+        refind();
+        return 0;
+    }
     if (tree->AddBank(bank.release(), false) != 0)
         return 1;
     if (tree->SetBankFileName(name.c_str(), index) != 0)
@@ -1210,14 +1306,100 @@ std::vector<std::string> KleoVarnVPresets::importedRecord() const
     return names;
 }
 
-void KleoVarnVPresets::addToImportedRecord(const std::string& fileName)
+namespace
+{
+std::mutex& processImportsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& processImports()
+{
+    static std::set<std::string> imports;
+    return imports;
+}
+
+std::string importKey(const PluginSpecific& product, const std::string& fileName)
+{
+    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
+    return data.getFullPathName().toStdString() + "/" + fileName;
+}
+} // namespace
+
+bool KleoVarnVPresets::addToImportedRecord(const std::string& fileName)
 {
     std::string text;
     for (const auto& name : importedRecord())
         text += name + "\n";
     text += BankAutoLoader::recordLine(fileName) + "\n";
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-    io->WriteWholeFile(kAutoLoadRecord, text, "wb");
+    if (io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0)
+        return true;
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    processImports().insert(importKey(*m_links.product, fileName));
+    return false;
+}
+
+bool KleoVarnVPresets::importedRecordWritable() const
+{
+    std::string text;
+    for (const auto& name : importedRecord())
+        text += name + "\n";
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
+    return io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0;
+}
+
+bool KleoVarnVPresets::importedInProcess(const std::string& fileName) const
+{
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    return processImports().count(importKey(*m_links.product, fileName)) != 0;
+}
+
+bool KleoVarnVPresets::holdsImportOf(const CBank& parsed)
+{
+    // Names as the tree reads them back from their files (the first word); sub-banks and presets
+    // compared as sets of names, as later edits sort them.
+    auto subBanksOf = [](auto&& count, auto&& subName, auto&& presetCount, auto&& presetName) {
+        std::multiset<std::pair<std::string, std::multiset<std::string>>> out;
+        for (long j = 0; j < count; ++j)
+        {
+            std::multiset<std::string> presets;
+            for (long k = 0; k < presetCount(j); ++k)
+                presets.insert(firstToken(presetName(j, k)));
+            out.emplace(firstToken(subName(j)), std::move(presets));
+        }
+        return out;
+    };
+    const auto wanted = subBanksOf(
+        parsed.GetNbSubBank(), [&](long j) { return std::string(parsed.GetSubBankAt(j)->GetName()); },
+        [&](long j) { return static_cast<long>(parsed.GetSubBankAt(j)->GetNbPresets()); },
+        [&](long j, long k) { return std::string(parsed.GetSubBankAt(j)->GetPresetAt(k)->GetName()); });
+    // The names an import of it can have been given (uniqueBankName): its own first word, or that
+    // word (or "Default") cut to fit with a number after it.
+    const std::string word = firstToken(parsed.GetName());
+    const std::string base = word.empty() ? "Default" : word;
+    const long banks = GetNbrFichiers() - 1;
+    std::set<std::string> names;
+    if (!word.empty() && word.size() <= static_cast<std::size_t>(kNameSize - 1))
+        names.insert(word);
+    for (long n = 0; n <= banks; ++n)
+    {
+        const std::string number = std::to_string(n);
+        names.insert(base.substr(0, kNameSize - 1 - number.size()) + number);
+    }
+    for (long i = 0; i < banks; ++i)
+    {
+        if (names.count(LectureNomFichier(i)) == 0)
+            continue;
+        const auto held = subBanksOf(
+            GetNbrBanque(i), [&](long j) { return LectureNomBanque(i, j); },
+            [&](long j) { return GetNbrInstrument(i, j); },
+            [&](long j, long k) { return LectureNomInstrument(i, j, k); });
+        if (held == wanted)
+            return true;
+    }
+    return false;
 }
 
 void KleoVarnVPresets::loadNewBanksIfNeeded()

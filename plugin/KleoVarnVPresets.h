@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IPresetSelection.h"
+#include "PresetTree.h"
 #include "PresetTreeListener.h"
 
 #include <atomic>
@@ -19,7 +20,6 @@ class IEngineCommands;
 class IHostDisplay;
 class KleoVarnVParameters;
 class PluginSpecific;
-class PresetTree;
 struct ParamProgramme;
 
 // The plug-in's position in the shared preset tree and every command on it: selecting and
@@ -173,6 +173,13 @@ private:
     // Holds the instance's guard of whole-record rewrites (nothing without one).
     std::unique_lock<std::recursive_mutex> guardRecord() const;
 
+    // Holds the library for a delete addressed by index; when the scope had to read the tree
+    // again, finds the target (its first levels of names) anew. False: leave it alone.
+    bool holdLibrary(PresetTree::WriteScope& library, const std::string names[3], long& bank, long& subBank,
+                     long& preset, int levels);
+    // On the main thread, before a load: when another tree changed the library, reads it again
+    // and finds the preset the current indices named by its names.
+    void followLibrary();
     CPreset* livePreset(int bank, int subBank, int preset) const;
     bool locateReal(const CPreset* preset, int& bank, int& subBank, int& index) const;
     bool locateIn(const CPreset* preset, int bank, int& subBank, int& index) const;
@@ -188,7 +195,17 @@ private:
     std::string uniqueBankName(const std::string& requested) const;
     bool attributeSink(const char* text, int bank, int subBank, int preset, int& result);
     std::vector<std::string> importedRecord() const;
-    void addToImportedRecord(const std::string& fileName);
+    // False when the record could not be written; the import is then remembered by the process.
+    bool addToImportedRecord(const std::string& fileName);
+    // Whether the record of imported files can be written now (it is written back as it is).
+    bool importedRecordWritable() const;
+    // The auto-load imports this process made while the record could not be written, by data
+    // folder and file name.
+    bool importedInProcess(const std::string& fileName) const;
+    // Whether the tree holds a bank that is this exchange file imported before: named as the
+    // file's bank (or that name and a number, as an import names it), with the same sub-banks
+    // holding presets of the same names.
+    bool holdsImportOf(const CBank& parsed);
 
     Links m_links;
     std::thread::id m_owner;

@@ -132,7 +132,7 @@ int CBank::CreateSubBankFile(const char* name, std::string bankPath, int j)
 {
     auto io = newIO(product_);
     const std::string folder = "B" + std::to_string(j);
-    int r = io->Mkdir(bankPath.c_str(), folder.c_str());
+    int r = FolderRenumbering::Claim(product_, bankPath, "B", j);
     if (r != 0)
         return r;
     r = io->WriteWholeFile(bankPath + "/" + folder + "/NomBanque", name != nullptr ? name : "");
@@ -390,6 +390,12 @@ void CBank::ErrImportMsg()
 
 int CBank::ImportBank(std::string, CCPFileIO* file)
 {
+    const int r = ReadExchangeFile(file);
+    return r != 0 ? r : CreateBankDirectory();
+}
+
+int CBank::ReadExchangeFile(CCPFileIO* file)
+{
     int r = chunk_.SetFile(file);
     if (r != 0)
         return r;
@@ -426,9 +432,7 @@ int CBank::ImportBank(std::string, CCPFileIO* file)
     chunk_.GetIntValue(&count);
     if (count < 1)
         return kBadCount;
-    if ((r = FillBank(count)) != 0)
-        return r;
-    return CreateBankDirectory();
+    return FillBank(count);
 }
 
 int CBank::FillBank(int count)
@@ -498,19 +502,24 @@ int CBank::CreateBankDirectory()
     if (product_ == nullptr)
         return kBadArgument;
     const int n = GetNbBank(product_);
-    const std::string folder = "P" + std::to_string(n);
     const std::string bankPath = BankPath(product_, n);
     auto io = newIO(product_);
-    // Whatever an older bank left under this number (past the gap that ends the count) would
-    // otherwise merge into the new bank.
-    int r = io->Rmdir(bankPath.c_str());
-    if (r == 0)
-        r = io->Mkdir(product_->presetRoot.c_str(), folder.c_str());
-    if (r == 0 && io->WriteWholeFile(bankPath + "/NomPreset", user_ ? name_ : name_ + " " + kFactoryMark) != 0)
-        r = kBadArgument;
+    // Whatever an older bank left under this number (past the gap that ends the count) is moved
+    // aside, never merged into the new bank nor deleted.
+    int r = FolderRenumbering::Claim(product_, product_->presetRoot, "P", n);
+    if (r != 0)
+        return r;
+    index_ = n;
     for (int j = 0; r == 0 && j < GetNbSubBank(); ++j)
         r = WriteSubBank(bankPath, j);
-    // A half-written bank would appear as a bank at the next start: take it away again.
+    // The name file, which makes the bank part of the library, comes last, once everything below
+    // it is on the disk: an import cut short leaves a folder the tree does not count.
+    if (r == 0)
+        r = io->SyncFolder(bankPath.c_str());
+    if (r == 0 && io->WriteWholeFile(bankPath + "/NomPreset", user_ ? name_ : name_ + " " + kFactoryMark) != 0)
+        r = kBadArgument;
+    // A half-written bank would appear as a bank at the next start: take it away again (the
+    // folder is the new one, holding only what this import wrote).
     if (r != 0)
         io->Rmdir(bankPath.c_str());
     return r;
@@ -526,7 +535,7 @@ int CBank::WriteSubBank(const std::string& bankPath, int j)
     int r = io->Mkdir(bankPath.c_str(), ("B" + std::to_string(j)).c_str());
     if (r != 0)
         return r;
-    if (io->WriteWholeFile(folder + "/NomBanque", sub->GetName()) != 0)
+    if (io->WriteNewFile(folder + "/NomBanque", sub->GetName()) != 0)
         return kBadArgument;
     for (int k = 0; k < sub->GetNbPresets(); ++k)
         if ((r = WritePresets(bankPath, j, k)) != 0)
@@ -545,7 +554,7 @@ int CBank::WritePresets(const std::string& bankPath, int j, int k)
     int r = io->Mkdir(CSubBank::SubBankPath(bankPath, j).c_str(), ("I" + std::to_string(k)).c_str());
     if (r != 0)
         return r;
-    if (io->WriteWholeFile(folder + "/NomInstrument", preset->GetName()) != 0)
+    if (io->WriteNewFile(folder + "/NomInstrument", preset->GetName()) != 0)
         return kBadArgument;
     std::string lines;
     for (int n = 0; n < preset->GetNbParams(); ++n)
@@ -553,7 +562,7 @@ int CBank::WritePresets(const std::string& bankPath, int j, int k)
         const CParam* p = preset->GetParamAt(n);
         lines.append(p->GetID()).append(" ").append(p->GetValue()).append("\n");
     }
-    if (io->WriteWholeFile(folder + "/Parametres", lines) != 0)
+    if (io->WriteNewFile(folder + "/Parametres", lines) != 0)
         return kBadArgument;
     return 0;
 }

@@ -67,6 +67,8 @@ public:
     // A whole factory bank is exported, and imported again, as a factory bank.
     int ExportBank(CCPFileIO* file, int type, std::string root, int i, int j, int k);
     int ImportBank(std::string root, CCPFileIO* file);
+    // The reading half of ImportBank: the file into this new bank, nothing written to disk.
+    int ReadExchangeFile(CCPFileIO* file);
     void ErrImportMsg();
 
     int CreateExportFile();

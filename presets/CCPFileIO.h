@@ -83,6 +83,14 @@ public:
     virtual int GetNameList(const char* relativeFolder, ListKind kind, std::vector<std::string>& names) = 0;
     // True when the relative path is a symbolic link (which folder walks never follow).
     virtual bool IsSymbolicLink(const char* relativePath) = 0;
+    // Creates a file that does not exist yet with these bytes, without waiting for the disk (a
+    // file in a folder just made, which replaces nothing); SyncFolder then flushes that folder's
+    // entries once. Answers 0 or a failure status; an existing file is refused.
+    virtual int WriteNewFile(const std::string& relativePath, const std::string& bytes)
+    {
+        return WriteWholeFile(relativePath, bytes, "wb");
+    }
+    virtual int SyncFolder(const char*) { return FileIOStatus::kOk; }
 
     static constexpr size_t kNameBufferSize = 256;
 

@@ -7,9 +7,13 @@
 #include "UserDialogs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace FileIOStatus;
 
@@ -550,4 +554,51 @@ int CJuceFileIO::GetAllList(const char* relativeFolder, int maximum, char** name
 void CJuceFileIO::GetSavePath(std::string& out)
 {
     out = dataFolder().getFullPathName().toStdString();
+}
+
+// The files of an imported bank: one write each, no flush to the disk per file (ten thousand
+// presets took ten thousand waits for it), and SyncFolder on the bank's folder before the bank's
+// name file, written and flushed last, makes the bank visible.
+int CJuceFileIO::WriteNewFile(const std::string& relativePath, const std::string& bytes)
+{
+    juce::File f;
+    if (!resolve(relativePath.c_str(), f) || f == dataFolder())
+        return kNotAllowed;
+    const std::string path = f.getFullPathName().toStdString();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return kBadArgument;
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (done != bytes.size() || !closed)
+    {
+        ::unlink(path.c_str());
+        return kWriteRefused;
+    }
+    return kOk;
+}
+
+int CJuceFileIO::SyncFolder(const char* relativeFolder)
+{
+    juce::File f;
+    if (!resolve(relativeFolder, f))
+        return kNotAllowed;
+    const int fd = ::open(f.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return kNotAllowed;
+    // The folder's own entries only: a sync of the whole file system (syncfs) waited here for
+    // every other program's writes, seconds on a busy disk. The bank's files are a copy of an
+    // exchange file the user still has.
+    const int r = ::fsync(fd);
+    ::close(fd);
+    return r == 0 ? kOk : kNotAllowed;
 }

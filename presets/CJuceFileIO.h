@@ -47,6 +47,8 @@ public:
     void GetSavePath(std::string& out) override;
     int GetNameList(const char* relativeFolder, ListKind kind, std::vector<std::string>& names) override;
     bool IsSymbolicLink(const char* relativePath) override;
+    int WriteNewFile(const std::string& relativePath, const std::string& bytes) override;
+    int SyncFolder(const char* relativeFolder) override;
 
     // The wildcard of the open dialog for a bank-file extension.
     static juce::String makeOpenWildcard(const juce::String& extension);

@@ -103,14 +103,15 @@ int CSubBank::Sort(std::string bankPath, int j)
 int CSubBank::CreatePresetFile(const char* name, std::string bankPath, int j, int k)
 {
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product_));
-    int r = io->Mkdir(SubBankPath(bankPath, j).c_str(), ("I" + std::to_string(k)).c_str());
+    int r = FolderRenumbering::Claim(product_, SubBankPath(bankPath, j), "I", k);
     if (r != 0)
         return r;
     const std::string folder = PresetPath(bankPath, j, k);
     r = io->WriteWholeFile(folder + "/NomInstrument", name != nullptr ? name : "");
     if (r == 0)
         r = io->WriteWholeFile(folder + "/Parametres", "");
-    // A half-made preset folder would be counted on disk; take it away again.
+    // A half-made preset folder would be counted on disk; take it away again (it is the new
+    // folder: a leftover under that number was moved aside).
     if (r != 0)
         io->Rmdir(folder.c_str());
     return r;

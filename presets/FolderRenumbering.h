@@ -18,4 +18,12 @@ public:
     // moved[i] tells whether that folder now has its new name. Answers 0 or the first failure.
     static int Apply(PluginSpecific* product, const std::string& folder, const std::string& letter,
                      const std::vector<std::string>& names, std::vector<bool>& moved);
+
+    // Makes parent/<letter><number> a new, empty folder for a bank, sub-bank or preset about to
+    // be written there. Something already under that name is a leftover the tree does not know
+    // (a folder without its name file, past the end of what the tree counts): an empty one is
+    // removed; one that holds any file is kept, moved to the first number past every numbered
+    // folder of that letter, so nothing of it is lost or merged into the new folder. Answers 0,
+    // or a failure status with nothing changed.
+    static int Claim(PluginSpecific* product, const std::string& parent, const std::string& letter, int number);
 };

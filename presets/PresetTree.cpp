@@ -5,13 +5,26 @@
 #include "PluginSpecific.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace FileIOStatus;
 
 namespace
 {
+// The library's lock file in the data folder; its bytes are the change stamp.
+constexpr const char* kLockFile = "library.lock";
+// How long an edit waits for another process's edit (an import of a large bank) to end.
+constexpr auto kLockWait = std::chrono::seconds(10);
+
 std::unique_ptr<CCPFileIO> newIO(PluginSpecific* product)
 {
     return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(product));
@@ -111,6 +124,14 @@ bool startsWithPatch(const std::string& name)
 
 PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(product)
 {
+    // Taken before the folders are read: a change that another tree makes meanwhile gives a
+    // newer stamp, so this tree reads the folders again before its first edit.
+    {
+        const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+        stamp_ = readStamp(fd);
+        if (fd >= 0)
+            ::close(fd);
+    }
     sessionNumber_ = GetNbSessions() + 1;
     CheckSessionFileLaunch();
     if (BuildTreeCache() != 0)
@@ -131,6 +152,115 @@ PresetTree::~PresetTree()
 std::string PresetTree::root() const
 {
     return product_ != nullptr ? product_->presetRoot : "save";
+}
+
+// ---- guard of the library ---------------------------------------------------------------
+
+std::string PresetTree::lockPath() const
+{
+    if (product_ == nullptr)
+        return {};
+    std::string data;
+    newIO(product_)->GetSavePath(data);
+    return data.empty() ? std::string() : data + "/" + kLockFile;
+}
+
+std::string PresetTree::readStamp(int fd) const
+{
+    if (fd < 0)
+        return {};
+    char bytes[64];
+    const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+    return n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
+}
+
+bool PresetTree::LibraryChanged() const
+{
+    const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string now = readStamp(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return now != stamp_;
+}
+
+int PresetTree::BeginWrite(bool wait)
+{
+    if (writeDepth_++ > 0)
+        return writeStatus_;
+    reloaded_ = false;
+    changed_ = false;
+    writeStatus_ = 0;
+    const std::string path = lockPath();
+    // Without a data folder, or one where the lock file cannot be made (read-only), there is
+    // nothing another tree could be writing either: the edit goes ahead and meets the same
+    // refusal on disk.
+    lockFd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd_ < 0)
+        return 0;
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno == EINTR)
+            continue;
+        if (!wait || std::chrono::steady_clock::now() >= deadline)
+        {
+            ::close(lockFd_);
+            lockFd_ = -1;
+            writeStatus_ = kLibraryBusy;
+            return writeStatus_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::string now = readStamp(lockFd_);
+    if (now != stamp_)
+    {
+        stamp_ = now;
+        ReloadFromFolders();
+        reloaded_ = true;
+    }
+    return 0;
+}
+
+void PresetTree::EndWrite()
+{
+    if (writeDepth_ == 0 || --writeDepth_ > 0)
+        return;
+    if (lockFd_ < 0)
+        return;
+    if (changed_)
+    {
+        // Unique between processes (the process id), within one (a counter shared by the trees
+        // of this process) and across restarts (the clock).
+        static std::atomic<unsigned long long> counter{0};
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count()
+                       ^ std::chrono::system_clock::now().time_since_epoch().count();
+        const std::string stamp = std::to_string(::getpid()) + "-" + std::to_string(now) + "-"
+                                + std::to_string(counter.fetch_add(1));
+        if (::pwrite(lockFd_, stamp.data(), stamp.size(), 0) == static_cast<ssize_t>(stamp.size())
+            && ::ftruncate(lockFd_, static_cast<off_t>(stamp.size())) == 0)
+            stamp_ = stamp;
+        else
+            stamp_.clear(); // whatever the file holds now, the next edit reads the folders again
+        changed_ = false;
+    }
+    ::flock(lockFd_, LOCK_UN);
+    ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+int PresetTree::ReloadFromFolders()
+{
+    // The "All" bank lists the old presets and the listeners may still look at the old banks
+    // while they find their places again: both go only after the new tree is in place.
+    auto old = std::move(banks_);
+    banks_.clear();
+    const int r = BuildTreeFile(true);
+    RefreshBankAll();
+    NotifyBankList();
+    NotifySubBankList();
+    NotifyPresetList();
+    old.clear();
+    return r;
 }
 
 // ---- listeners ----------------------------------------------------------------------------
@@ -396,6 +526,9 @@ bool PresetTree::CompareBanks(const CBank* a, const CBank* b)
 
 int PresetTree::Sort()
 {
+    WriteScope scope(*this);
+    if (!scope.ok())
+        return scope.status();
     std::stable_sort(banks_.begin(), banks_.end(),
                      [](const auto& a, const auto& b) { return CompareBanks(a.get(), b.get()); });
     const int r = SortFiles();
@@ -414,6 +547,8 @@ int PresetTree::SortFiles()
     for (size_t i = 0; i < banks_.size(); ++i)
         if (moved[i])
             banks_[i]->SetIndex(static_cast<int>(i));
+    if (r != 0 || std::find(moved.begin(), moved.end(), true) != moved.end())
+        changed_ = true;
     return r;
 }
 
@@ -434,14 +569,27 @@ int PresetTree::AddBank(CBank* bank, bool writeFiles)
 {
     if (bank == nullptr)
         return -1;
+    if (!writeFiles)
+    {
+        bank->SetIndex(static_cast<int>(banks_.size()));
+        banks_.emplace_back(bank);
+        return 0;
+    }
+    WriteScope scope(*this);
     const int n = static_cast<int>(banks_.size());
     bank->SetIndex(n);
     banks_.emplace_back(bank);
-    return writeFiles ? CreateBankFile(bank->GetName(), n) : 0;
+    if (!scope.ok())
+        return scope.status();
+    changed_ = true;
+    return CreateBankFile(bank->GetName(), n);
 }
 
 int PresetTree::CreerRepertoireInstrument(char* presetName, int bank, int subBank, size_t nameSize)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
     if (sub == nullptr)
@@ -466,6 +614,9 @@ int PresetTree::CreerRepertoireInstrument(char* presetName, int bank, int subBan
 
 int PresetTree::CreerRepertoireBanque(char* subBankName, char* presetName, int bank, size_t nameSize)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     if (b == nullptr)
         return -1;
@@ -490,6 +641,9 @@ int PresetTree::CreerRepertoireBanque(char* subBankName, char* presetName, int b
 
 int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* presetName, size_t nameSize)
 {
+    WriteScope scope(*this);
+    if (!scope.ok())
+        return scope.status();
     std::string name;
     if (!makeUniqueName(requestIn(bankName, nameSize), nameSize > 0 ? nameSize - 1 : 0,
                         [this](const std::string& n) {
@@ -504,7 +658,6 @@ int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* 
     const int created = AddBank(bank, true);
     if (created != 0)
     {
-        newIO(product_)->Rmdir(CBank::BankPath(product_, bank->GetIndex()).c_str());
         banks_.pop_back();
         return created;
     }
@@ -523,6 +676,9 @@ int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* 
 
 int PresetTree::EcritureNomFichier(const char* name, int bank)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     if (b == nullptr || name == nullptr)
         return -1;
@@ -538,6 +694,9 @@ int PresetTree::EcritureNomFichier(const char* name, int bank)
 
 int PresetTree::EcritureNomBanque(const char* name, int bank, int subBank)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
     if (sub == nullptr || name == nullptr)
@@ -555,6 +714,9 @@ int PresetTree::EcritureNomBanque(const char* name, int bank, int subBank)
 
 int PresetTree::EcritureNomInstrument(const char* name, int bank, int subBank, int preset)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
     CPreset* p = sub != nullptr ? sub->GetPresetAt(preset) : nullptr;
@@ -573,6 +735,9 @@ int PresetTree::EcritureNomInstrument(const char* name, int bank, int subBank, i
 
 int PresetTree::DeleteBank(int bank)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     if (realBank(bank) == nullptr)
         return -1;
     const int deleted = DeleteBankFile(bank);
@@ -589,6 +754,9 @@ int PresetTree::DeleteBank(int bank)
 
 int PresetTree::DeleteSubBank(int bank, int subBank)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     if (b == nullptr || b->GetSubBankAt(subBank) == nullptr)
         return -1;
@@ -605,6 +773,9 @@ int PresetTree::DeleteSubBank(int bank, int subBank)
 
 int PresetTree::DeletePreset(int bank, int subBank, int preset)
 {
+    WriteScope scope(*this);
+    if (!scope.ok() || scope.reloaded())
+        return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
     CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
     if (sub == nullptr || sub->GetPresetAt(preset) == nullptr)
@@ -631,10 +802,15 @@ std::string PresetTree::getBankPath(int bank) const
 int PresetTree::CreateBankFile(const char* name, int folder)
 {
     auto io = newIO(product_);
-    const int r = io->Mkdir(root().c_str(), ("P" + std::to_string(folder)).c_str());
+    const int r = FolderRenumbering::Claim(product_, root(), "P", folder);
     if (r != 0)
         return r;
-    return io->WriteWholeFile(CBank::BankPath(product_, folder) + "/NomPreset", name != nullptr ? name : "", "w");
+    const int written =
+        io->WriteWholeFile(CBank::BankPath(product_, folder) + "/NomPreset", name != nullptr ? name : "", "w");
+    // The folder is the new one: without its name file it goes again.
+    if (written != 0)
+        io->Rmdir(CBank::BankPath(product_, folder).c_str());
+    return written;
 }
 
 int PresetTree::SetBankFileName(const char* name, int bank)
@@ -898,6 +1074,7 @@ void PresetTree::CheckSessionFileQuit()
 
 void PresetTree::FileSessionModified()
 {
+    changed_ = true;
     const int count = GetNbSessions();
     if (count == 1)
         return;
@@ -927,6 +1104,13 @@ int PresetTree::RemoveMSF(int session)
 
 void PresetTree::UpdateSessionTree()
 {
+    // Another process or build changed the library: an empty scope reads it again (and tells the
+    // listeners). A library held by another tree is looked at again at the next poll.
+    if (!updating_ && writeDepth_ == 0 && LibraryChanged())
+    {
+        WriteScope scope(*this, false);
+        return;
+    }
     if (GetNbSessions() <= 1)
         return;
     if (!IsMSFExisting(sessionNumber_) || updating_)

@@ -19,6 +19,17 @@ class PluginSpecific;
 // of all banks by name. Every change goes to disk at once, keeps the list sorted, refills the
 // "All" bank and tells the listeners.
 //
+// Other processes and builds. Every process that loads the plug-in, and each of the instrument
+// and effect builds inside one process, holds a tree of its own over the same folders, which
+// address banks, sub-banks and presets by number. Edits therefore run inside a WriteScope: it
+// holds the library's lock file (an exclusive lock between processes and between the builds'
+// trees) and, when the library's change stamp (kept in that file) differs from the one this tree
+// last saw, first reads the tree again from the folders, telling the listeners, so no write lands
+// on the folder numbers of an older tree. An edit addressed by index that had to re-read the tree
+// is refused with kTargetMoved (its indices were chosen in the older tree); callers that follow
+// their target by name open the scope themselves first, find it again, then edit. An edit that
+// changed the folders gives the stamp a new value when its outermost scope ends.
+//
 // Threads. Edits, listener registration, GetBankAt and the session and repair operations belong
 // to the host's main thread. The name and count queries, GetPresetOrigin and the two openers of a
 // preset's parameter file may be called from any thread: they read the snapshot published after
@@ -72,8 +83,45 @@ public:
     // The bank at an index (the "All" bank for index n); null for an index that addresses nothing.
     CBank* GetBankAt(int bank);
 
+    // ---- guard of the library against other trees (main thread)
+    static constexpr int kLibraryBusy = -40;  // another process kept the library locked too long
+    static constexpr int kTargetMoved = -41;  // the library changed since the caller chose its target
+    // Holds the library for the length of one command; scopes nest (only the outermost locks,
+    // re-reads and stamps). wait false gives up at once when another tree holds the lock.
+    class WriteScope
+    {
+    public:
+        explicit WriteScope(PresetTree& tree, bool wait = true)
+            : tree_(tree), outermost_(tree.writeDepth_ == 0), status_(tree.BeginWrite(wait)),
+              reloaded_(outermost_ && tree.reloaded_)
+        {
+        }
+        ~WriteScope() { tree_.EndWrite(); }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+        int status() const { return status_; }
+        bool ok() const { return status_ == 0; }
+        // This scope is the outermost and had to read the tree again (another tree changed the
+        // library); an inner scope's caller chose its target after that.
+        bool reloaded() const { return reloaded_; }
+
+    private:
+        PresetTree& tree_;
+        bool outermost_;
+        int status_;
+        bool reloaded_;
+    };
+    int BeginWrite(bool wait = true);
+    void EndWrite();
+    // Whether another tree changed the library since this one last read or wrote it.
+    bool LibraryChanged() const;
+    // Replaces the banks by what the folders hold now, refills the "All" bank and tells the
+    // listeners (bank, sub-bank and preset lists); 0 or the status of the folder walk.
+    int ReloadFromFolders();
+
     // ---- edits (main thread). 0 on success, -1 when the target is missing or is the "All"
-    // bank, otherwise the first failing status of the folder operations.
+    // bank, kLibraryBusy or kTargetMoved (above), otherwise the first failing status of the
+    // folder operations.
     int AddBank(CBank* bank, bool writeFiles);
     // The names are in-out buffers of nameSize bytes each: on return each holds the name actually
     // given, a requested name followed by a number when it was taken ("Default" and a number for
@@ -145,6 +193,10 @@ private:
     int checkLevel(const std::string& folder, const char* keptFile, const char* defaultName, char letter,
                    std::vector<std::string>& numbered);
     std::string root() const;
+    std::string lockPath() const;
+    std::string readStamp(int fd) const;
+
+    friend class WriteScope;
 
     std::vector<std::unique_ptr<CBank>> banks_;
     std::vector<PresetTreeListener*> listeners_;
@@ -156,4 +208,13 @@ private:
     bool updating_ = false;
     PluginSpecific* product_;
     std::atomic<std::shared_ptr<const PresetTreeSnapshot>> snapshot_;
+    // The library guard: the open lock file while an outermost scope holds it, the nesting depth,
+    // that scope's status, whether it re-read the tree or changed the folders, and the change
+    // stamp this tree last saw.
+    int lockFd_ = -1;
+    int writeDepth_ = 0;
+    int writeStatus_ = 0;
+    bool reloaded_ = false;
+    bool changed_ = false;
+    std::string stamp_;
 };

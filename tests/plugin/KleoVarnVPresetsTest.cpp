@@ -7,6 +7,9 @@
 #include <map>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 using kleo::test::FunctionListener;
@@ -53,6 +56,42 @@ protected:
         EXPECT_EQ(r, 0);
         io->Close();
         return file;
+    }
+
+    // An exchange file of one bank holding one sub-bank of one preset, written below the test's
+    // folder.
+    std::string bankFile(const std::string& fileName, const std::string& bank, const std::string& subBank,
+                         const std::string& preset, const std::string& volume)
+    {
+        auto rec = [](const std::string& id, const std::string& data) {
+            return id + std::string{static_cast<char>(data.size() >> 8), static_cast<char>(data.size() & 0xFF)} + data;
+        };
+        const std::string path = (temp.root() / fileName).string();
+        TempDataFolder::writeFile(path, rec("KLEO", "0000") + rec("BANK", bank) + rec("NBSB", "01") + rec("SBNK", subBank)
+                                            + rec("NBPR", "01") + rec("PRST", preset) + rec("NBPA", "01")
+                                            + rec("PARA", "VOLUME") + rec("PARV", volume));
+        return path;
+    }
+
+    // Runs work in a process of its own (a second host on the same data folder) and answers its
+    // exit status; the child leaves without running any destructor of the parent's objects.
+    static int inAnotherProcess(const std::function<int()>& work)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(work());
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    std::vector<std::string> bankNames(PresetRig& r)
+    {
+        std::vector<std::string> names;
+        for (long i = 0; i < r.nav.GetNbrFichiers() - 1; ++i)
+            names.push_back(r.nav.LectureNomFichier(i));
+        return names;
     }
 
     long import(const std::string& file)
@@ -628,5 +667,126 @@ TEST_F(KleoVarnVPresetsTest, NamesStayInsideTheirFields)
     EXPECT_EQ(r.nav.LectureNomFichier(4), "All");
     EXPECT_EQ(r.nav.LectureNomFichier(5), "Error");
     EXPECT_EQ(r.nav.LectureNomFichier(-7), "Error");
+}
+// Another tree over the same folders: in the same process it is what the effect build holds
+// beside the instrument's, in a fork it is a second host. Instance B has the editor on
+// Mine/Basses/Sub; the other imports Alpha, which sorts before Mine and moves it from P0 to P1.
+// B's save must land on Mine (now P1), and leave Alpha's preset and name alone.
+TEST_F(KleoVarnVPresetsTest, WritesLandOnTheMeantPresetWhateverAnotherTreeDidSince)
+{
+    struct Case
+    {
+        const char* name;
+        bool fork;
+    };
+    for (const Case c : {Case{"the other build's tree in this process", false}, Case{"another process", true}})
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data());
+        makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+        PresetRig& b = start();
+        ASSERT_EQ(b.nav.InitPresetSelection(), 0);
+        ASSERT_EQ(b.newNames(), (std::vector<std::string>{"Mine", "Basses", "Sub"}));
+        b.params.getRecord().VOLUME = 0.77f;
+
+        const std::string alpha = bankFile("alpha.kleobank", "Alpha", "Keys", "A1", "0.25");
+        auto importInOther = [&](const std::string& file) {
+            auto other = [&] {
+                PresetRig o(product);
+                std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(&product));
+                if (io->OpenAbsolute(file.c_str(), "rb") != 0)
+                    return 2;
+                return static_cast<int>(o.nav.ImportBank(io.get()));
+            };
+            return c.fork ? inAnotherProcess(other) : other();
+        };
+        ASSERT_EQ(importInOther(alpha), 0);
+        ASSERT_EQ(nameIn("save/P0/NomPreset"), "Alpha");
+
+        // Choosing the preset B's menus show as bank 0 loads that preset, not Alpha's.
+        b.nav.SetIndicePreset(0, 0, 0);
+        EXPECT_EQ(b.newNames(), (std::vector<std::string>{"Mine", "Basses", "Sub"}));
+        EXPECT_FLOAT_EQ(b.params.getRecord().VOLUME, 0.11f);
+        b.params.getRecord().VOLUME = 0.77f;
+
+        EXPECT_EQ(b.nav.WriteModularParameter(), 0);
+        EXPECT_EQ(nameIn("save/P0/NomPreset"), "Alpha");
+        EXPECT_EQ(nameIn("save/P0/B0/NomBanque"), "Keys");
+        EXPECT_EQ(nameIn("save/P0/B0/I0/NomInstrument"), "A1");
+        EXPECT_EQ(read("save/P0/B0/I0/Parametres"), "VOLUME 0.25\n");
+        EXPECT_EQ(nameIn("save/P1/NomPreset"), "Mine");
+        {
+            PresetRig reader(product);
+            reader.engine.keep = false;
+            reader.nav.SetIndicePreset(1, 0, 0);
+            EXPECT_EQ(reader.newNames(), (std::vector<std::string>{"Mine", "Basses", "Sub"}));
+            EXPECT_FLOAT_EQ(reader.params.getRecord().VOLUME, 0.77f);
+        }
+        EXPECT_EQ(bankNames(b), (std::vector<std::string>{"Alpha", "Mine"})) << "B's tree follows the library";
+        EXPECT_EQ(b.newNames(), (std::vector<std::string>{"Mine", "Basses", "Sub"}));
+
+        // A delete chosen by index in B's view (bank 0, Alpha) after the other imported Aaa,
+        // which now sorts first: Alpha goes, Aaa stays.
+        ASSERT_EQ(importInOther(bankFile("aaa.kleobank", "Aaa", "S", "a1", "0.5")), 0);
+        b.nav.SupprimeRepertoireFichier(0);
+        EXPECT_EQ(nameIn("save/P0/NomPreset"), "Aaa");
+        EXPECT_EQ(nameIn("save/P1/NomPreset"), "Mine");
+        EXPECT_FALSE(exists("save/P2"));
+        EXPECT_EQ(bankNames(b), (std::vector<std::string>{"Aaa", "Mine"}));
+        rig.reset();
+    }
+}
+
+// While one tree holds the library, another process's tree does not write: it waits, and one
+// that cannot wait is told the library is busy.
+TEST_F(KleoVarnVPresetsTest, ALibraryHeldByOneProcessIsNotWrittenByAnother)
+{
+    makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+    PresetRig& b = start();
+    {
+        PresetTree::WriteScope held(b.tree);
+        ASSERT_TRUE(held.ok());
+        EXPECT_EQ(inAnotherProcess([&] {
+                      PresetTree other(&product);
+                      PresetTree::WriteScope scope(other, false);
+                      return scope.status() == PresetTree::kLibraryBusy ? 0 : 1;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(inAnotherProcess([&] {
+                  PresetTree other(&product);
+                  PresetTree::WriteScope scope(other, false);
+                  return scope.ok() ? 0 : 1;
+              }),
+              0);
+}
+
+// The record of imported files cannot be written (here a folder stands where the file would be):
+// the auto-load bank is still imported once, by this process and by the next ones, which find
+// the bank already in the library.
+TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenItsRecordCannotBeWritten)
+{
+    makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+    std::filesystem::create_directories(data() / "autoload");
+    std::filesystem::copy_file(bankFile("f.kleobank", "Mine", "Keys", "K1", "0.3"), data() / "autoload/Factory.kleobank");
+    std::filesystem::create_directories(data() / KleoVarnVPresets::kAutoLoadRecord);
+
+    const std::vector<std::string> once = {"Mine", "Mine0"};
+    start().nav.loadNewBanksIfNeeded();
+    ASSERT_EQ(bankNames(*rig), once);
+    start().nav.loadNewBanksIfNeeded();
+    EXPECT_EQ(bankNames(*rig), once) << "a second instance of this process";
+    for (int next = 0; next < 2; ++next)
+    {
+        EXPECT_EQ(inAnotherProcess([&] {
+                      PresetRig r(product);
+                      r.nav.loadNewBanksIfNeeded();
+                      return static_cast<int>(r.nav.GetNbrFichiers() - 1);
+                  }),
+                  2)
+            << "the next process, " << next;
+    }
+    start();
+    EXPECT_EQ(bankNames(*rig), once);
 }
 }  // namespace

@@ -256,15 +256,16 @@ TEST_F(BankExchangeTest, AnyFirstIdAndAShortVersionAreAccepted)
     EXPECT_STREQ(bank->GetVersion(), "1200");
 }
 
-TEST_F(BankExchangeTest, ImportTakesTheFirstFreeBankNumberAndClearsItsLeftOvers)
+TEST_F(BankExchangeTest, ImportTakesTheFirstFreeBankNumberAndKeepsWhatALeftOverHeld)
 {
     for (int i = 0; i < 5; ++i)
-        makeBank(i, "B" + std::to_string(i), { { "S", { { "P", "" } } } });
+        makeBank(i, "B" + std::to_string(i), { { "S", { { "P", "VOLUME 0.2\n" } } } });
     ASSERT_EQ(importBytes(kExample), 0);
     EXPECT_EQ(read("save/P5/NomPreset"), "Mine");
 
-    // P2 loses its name file: counting stops there, and the import writes into P2 after clearing
-    // what the older bank left (a second sub-bank and a stray file).
+    // P2 loses its name file: counting stops there, and the import writes into P2. What the
+    // older bank left there (its presets, a second sub-bank, a stray file) is not the tree's to
+    // delete nor to merge: it moves, whole, past the last numbered folder.
     std::filesystem::remove(data() / "save/P2/NomPreset");
     write("save/P2/B1/NomBanque", "Old");
     write("save/P2/stray", "x");
@@ -273,6 +274,16 @@ TEST_F(BankExchangeTest, ImportTakesTheFirstFreeBankNumberAndClearsItsLeftOvers)
     EXPECT_EQ(entries("save/P2"), (std::vector<std::string>{ "B0", "NomPreset" }));
     EXPECT_EQ(read("save/P2/B0/NomBanque"), "Basses");
     EXPECT_EQ(read("save/P3/NomPreset"), "B3"); // the banks after the gap are untouched
+    EXPECT_EQ(entries("save/P6"), (std::vector<std::string>{ "B0", "B1", "stray" }));
+    EXPECT_EQ(read("save/P6/B0/I0/Parametres"), "VOLUME 0.2\n");
+    EXPECT_EQ(read("save/P6/B1/NomBanque"), "Old");
+
+    // An empty leftover folder holds nothing to keep: the import simply takes its place.
+    std::filesystem::remove_all(data() / "save/P2");
+    std::filesystem::create_directories(data() / "save/P2/B0");
+    ASSERT_EQ(importBytes(kExample), 0);
+    EXPECT_EQ(read("save/P2/B0/I0/Parametres"), "VOLUME 5.000000e-01\n");
+    EXPECT_FALSE(exists("save/P7"));
 }
 
 TEST_F(BankExchangeTest, AFailedWriteLeavesNoHalfBank)

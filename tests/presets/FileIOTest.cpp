@@ -73,6 +73,24 @@ TEST_F(FileIOTest, AFileLeftOpenIsWrittenWhenTheObjectGoes)
     EXPECT_EQ(read("g"), std::string("\0\0\0\7", 4));
 }
 
+// The bank import's writer makes new files only: whatever is already under the name is refused
+// and left as it was, and a path out of the data folder is refused.
+TEST_F(FileIOTest, NewFilesNeverReplaceAnything)
+{
+    auto f = io();
+    std::filesystem::create_directories(data() / "d");
+    EXPECT_EQ(f->WriteNewFile("d/new", "abc"), 0);
+    EXPECT_EQ(read("d/new"), "abc");
+    EXPECT_NE(f->WriteNewFile("d/new", "xyz"), 0);
+    EXPECT_EQ(read("d/new"), "abc");
+    std::filesystem::create_symlink(data() / "d/new", data() / "d/link");
+    EXPECT_NE(f->WriteNewFile("d/link", "xyz"), 0);
+    EXPECT_NE(f->WriteNewFile("../outside", "xyz"), 0);
+    EXPECT_FALSE(std::filesystem::exists(data().parent_path() / "outside"));
+    EXPECT_EQ(read("d/new"), "abc");
+    EXPECT_EQ(f->SyncFolder("d"), 0);
+}
+
 TEST_F(FileIOTest, ReadCountsWholeItems)
 {
     write("three", "abc");

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
 {
 using kleo::test::record;
 using kleo::test::StorageTest;
+using kleo::test::TempDataFolder;
 
 class RecordingListener : public PresetTreeListener
 {
@@ -401,6 +403,61 @@ TEST_F(PresetTreeTest, ASortBlockedOnDiskIsReportedAndLosesNothing)
     }
     for (const auto& e : entries("save"))
         EXPECT_TRUE(e == "1" || e[0] == 'P') << e; // only the stray folder has a bare number
+}
+
+// A folder under the number a new bank, sub-bank or preset takes, without the name file that
+// would make it part of the tree (another program's work, a half-finished copy): whatever it
+// holds is moved past the last numbered folder, never deleted and never merged into the new item.
+TEST_F(PresetTreeTest, NewItemsNeverTakeOverALeftOverFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* leftover;  // a file below the leftover folder
+        std::function<int(PresetTree&)> create;
+        const char* newName;   // the new item's name file
+        const char* movedTo;   // where the leftover file is afterwards
+    };
+    const Case cases[] = {
+        { "bank", "save/P1/B0/I0/Parametres",
+          [](PresetTree& t) {
+              char b[24] = "New", s[24] = "S", p[24] = "p";
+              return t.CreerRepertoireFichier(b, s, p, 24);
+          },
+          "save/P1/NomPreset", "save/P2/B0/I0/Parametres" },
+        { "sub-bank", "save/P0/B1/I0/Parametres",
+          [](PresetTree& t) {
+              char s[24] = "Zed", p[24] = "p";
+              return t.CreerRepertoireBanque(s, p, 0, 24);
+          },
+          "save/P0/B1/NomBanque", "save/P0/B2/I0/Parametres" },
+        { "preset", "save/P0/B0/I1/Parametres",
+          [](PresetTree& t) {
+              char p[24] = "n2";
+              return t.CreerRepertoireInstrument(p, 0, 0, 24);
+          },
+          "save/P0/B0/I1/NomInstrument", "save/P0/B0/I2/Parametres" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data());
+        makeBank(0, "Mine", { { "Bass", { { "m1", "VOLUME 0.1\n" } } } });
+        write(c.leftover, "VOLUME 0.9\n");
+        auto tree = makeTree();
+        ASSERT_EQ(c.create(*tree), 0);
+        EXPECT_TRUE(exists(c.newName));
+        EXPECT_EQ(read(c.movedTo), "VOLUME 0.9\n");
+        EXPECT_EQ(read("save/P0/B0/I0/Parametres"), "VOLUME 0.1\n");
+        for (const auto& e : std::filesystem::recursive_directory_iterator(data() / "save"))
+        {
+            if (e.path().filename() == "Parametres" && e.path() != data() / c.movedTo
+                && e.path() != data() / "save/P0/B0/I0/Parametres")
+            {
+                EXPECT_EQ(TempDataFolder::readFile(e.path()), "") << e.path(); // the new preset's own, empty
+            }
+        }
+    }
 }
 
 TEST_F(PresetTreeTest, SessionMarkers)
