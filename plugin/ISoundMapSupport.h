@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
     // Presets.
     virtual int getNextPresetID(int presetId) = 0;
     virtual void loadPreset(int presetId) = 0;
+    // Reads the preset's program record into `record` beside the instance: the live sound, the
+    // selection, the names, the editor and the host are not touched, and the audio goes on. Any
+    // thread. False when the id names no preset or its file cannot be read (`record` then holds
+    // the default program).
+    virtual bool readPreset(int presetId, ParamProgramme& record) = 0;
     virtual std::string getPresetName(int presetId) = 0;
     virtual std::string getPresetAuthor(int presetId) = 0;
     // 0..11: other, pad, bass, lead, effects, FM, brass, percussive, sequence, strings, guitar,
@@ -66,6 +72,19 @@ public:
     // block in progress can finish), does its work and takes 1 off on every way out; the audio
     // callback outputs silence while it is not 0 (see ScopedProcessLock).
     virtual std::atomic<int32_t>* getProcessLock() = 0;
+
+    // Work that runs on a thread of its own and calls this support for longer than one call (the
+    // map builder) signs in for its length; the plug-in ends every such work, and waits for it,
+    // before it tears itself down. end() may come from any thread and returns once the work has
+    // let go of the support for good.
+    class BackgroundWork
+    {
+    public:
+        virtual ~BackgroundWork() = default;
+        virtual void end() = 0;
+    };
+    virtual void addBackgroundWork(std::shared_ptr<BackgroundWork>) {}
+    virtual void removeBackgroundWork(const BackgroundWork*) {}
 
     virtual ~ISoundMapSupport() = default;
 };
