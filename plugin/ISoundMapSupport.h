@@ -12,8 +12,9 @@ class PluginSpecific;
 
 // Everything the sound map and preset browser need of the plug-in. The map knows nothing of the
 // synthesizer: it iterates parameters (with their weights, automation flags and morph methods),
-// exchanges program records, walks presets by a numeric id, and silences the audio thread through
-// the process lock while it loads presets on a thread of its own.
+// exchanges program records, walks presets by a numeric id (reading them beside the live sound
+// on a thread of its own), and silences the audio thread through the process lock while it loads
+// a preset or a blend into the live sound.
 //
 // Preset id: (bank + 1) x 1,000,000 + (sub-bank + 1) x 1,000 + (preset + 1), indices counted
 // from 0; -1 means none and ends an iteration, which covers every real bank once and never the

@@ -23,8 +23,8 @@ class Image;
 int GetId(int bank, int subBank, int preset);
 
 // The sound map's record of every preset, in the plug-in's preset order (as built) or file order
-// (as read). Built from the plug-in's presets through ISoundMapSupport (each preset loaded and
-// turned into a feature vector for the scaling), stored as the text file "presetCache.dat" and
+// (as read). Built from the plug-in's presets through ISoundMapSupport (each preset read beside
+// the instance and turned into a feature vector for the scaling), stored as the text file "presetCache.dat" and
 // drawn as the map's background picture "mapBackground.png"; files go through CCPFileIO only.
 //
 // One thread at a time uses a cache: the map builder's thread or the main thread. Entry addresses

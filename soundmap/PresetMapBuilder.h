@@ -18,8 +18,8 @@ class ISoundMapSupport;
 //
 // Threads. The window and every call here belong to the GUI library's message thread, which is
 // the host's GUI thread while the editor is open. The job runs on the builder's own thread and
-// reaches the window only through setProgress and setStatusMessage, which the window's timer
-// shows; the plug-in calls each preset load makes there must reach the editor by its mailbox.
+// reaches the window only through its posted progress and setStatusMessage, which the message
+// thread shows; the walk reads presets beside the instance, so the editor hears nothing of it.
 // Start the build with launchThread (the host keeps its event loop) and take the result in
 // threadComplete or the finished callback, on the message thread; runThread blocks the calling
 // thread in a modal loop for the whole build.
