@@ -9,6 +9,7 @@
 #include "GeneratedLibrary.h"
 #include "LiveInstance.h"
 #include "MapBuildJob.h"
+#include "ScopedProcessLock.h"
 #include "TempDataFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <fstream>
 #include <sstream>
@@ -112,6 +114,10 @@ void BM_MapRebuild(benchmark::State& state)
     std::sort(ordinary.begin(), ordinary.end());
     std::sort(walk.begin(), walk.end());
     const double longestInWalk = walk.empty() ? 0.0 : walk.back();
+    // The walk no longer holds the lock: blocks rendered meanwhile that came out silent.
+    int silent = 0;
+    for (const auto& b : blocks)
+        silent += b.rms == 0.0;
 
     state.counters["presets"] = outcome.presets;
     state.counters["walk_s"] = outcome.stepSeconds[0];
@@ -123,10 +129,50 @@ void BM_MapRebuild(benchmark::State& state)
     state.counters["longest_walk_cb_us"] = longestInWalk * 1e6;
     state.counters["median_walk_cb_us"] = walk.empty() ? 0.0 : walk[walk.size() / 2] * 1e6;
     state.counters["walk_blocks"] = static_cast<double>(walk.size());
+    state.counters["silent_blocks"] = silent;
     state.counters["ordinary_cb_us"] = ordinary.empty() ? 0.0 : ordinary[ordinary.size() / 2] * 1e6;
     state.counters["ordinary_max_cb_us"] = ordinary.empty() ? 0.0 : ordinary.back() * 1e6;
     if (!outcome.bothFilesWritten())
         state.SkipWithError("the rebuild did not write both files");
+}
+
+// One preset of the rebuild's walk: read beside the instance (what the walk does; the instance
+// plays on) against loaded into the live instance under one process lock for the whole walk
+// (what it did before, the audio silent throughout). Seconds per preset over a library of 100.
+void BM_MapWalkPreset(benchmark::State& state)
+{
+    const bool beside = state.range(0) == 1;
+    TempDataFolder home;
+    writeGeneratedLibrary(home.dataFolder(), {.presets = 100, .types = 12, .seed = 3});
+    auto plugin = makeInstance();
+    if (plugin == nullptr)
+    {
+        state.SkipWithError("no instance");
+        return;
+    }
+    std::vector<int> ids;
+    for (int id = plugin->getNextPresetID(-1); id >= 0; id = plugin->getNextPresetID(id))
+        ids.push_back(id);
+    ParamProgramme record{};
+    std::size_t k = 0;
+    {
+        std::optional<ScopedProcessLock> hold;
+        if (!beside)
+            hold.emplace(plugin->getProcessLock());
+        for (auto _ : state)
+        {
+            const int id = ids[k++ % ids.size()];
+            if (beside)
+                plugin->readPreset(id, record);
+            else
+            {
+                plugin->loadPreset(id);
+                record = plugin->getCurrentChunk();
+            }
+            benchmark::DoNotOptimize(&record);
+        }
+    }
+    state.SetLabel(beside ? "read beside the instance" : "loaded into the instance");
 }
 
 // The scaling alone on clustered vectors as long as the plug-in's (12 type values and 179
@@ -168,6 +214,7 @@ const bool registered = [] {
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond)
                 ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_MapWalkPreset", BM_MapWalkPreset)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
     sizes.clear();
     sizes.str(env != nullptr && *env != '\0' ? env : "100");
     while (std::getline(sizes, size, ','))

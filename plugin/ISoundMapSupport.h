@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ class PluginSpecific;
 
 // Everything the sound map and preset browser need of the plug-in. The map knows nothing of the
 // synthesizer: it iterates parameters (with their weights, automation flags and morph methods),
-// exchanges program records, walks presets by a numeric id, and silences the audio thread through
-// the process lock while it loads presets on a thread of its own.
+// exchanges program records, walks presets by a numeric id (reading them beside the live sound
+// on a thread of its own), and silences the audio thread through the process lock while it loads
+// a preset or a blend into the live sound.
 //
 // Preset id: (bank + 1) x 1,000,000 + (sub-bank + 1) x 1,000 + (preset + 1), indices counted
 // from 0; -1 means none and ends an iteration, which covers every real bank once and never the
@@ -46,6 +48,11 @@ public:
     // Presets.
     virtual int getNextPresetID(int presetId) = 0;
     virtual void loadPreset(int presetId) = 0;
+    // Reads the preset's program record into `record` beside the instance: the live sound, the
+    // selection, the names, the editor and the host are not touched, and the audio goes on. Any
+    // thread. False when the id names no preset or its file cannot be read (`record` then holds
+    // the default program).
+    virtual bool readPreset(int presetId, ParamProgramme& record) = 0;
     virtual std::string getPresetName(int presetId) = 0;
     virtual std::string getPresetAuthor(int presetId) = 0;
     // 0..11: other, pad, bass, lead, effects, FM, brass, percussive, sequence, strings, guitar,
@@ -66,6 +73,19 @@ public:
     // block in progress can finish), does its work and takes 1 off on every way out; the audio
     // callback outputs silence while it is not 0 (see ScopedProcessLock).
     virtual std::atomic<int32_t>* getProcessLock() = 0;
+
+    // Work that runs on a thread of its own and calls this support for longer than one call (the
+    // map builder) signs in for its length; the plug-in ends every such work, and waits for it,
+    // before it tears itself down. end() may come from any thread and returns once the work has
+    // let go of the support for good.
+    class BackgroundWork
+    {
+    public:
+        virtual ~BackgroundWork() = default;
+        virtual void end() = 0;
+    };
+    virtual void addBackgroundWork(std::shared_ptr<BackgroundWork>) {}
+    virtual void removeBackgroundWork(const BackgroundWork*) {}
 
     virtual ~ISoundMapSupport() = default;
 };

@@ -317,6 +317,10 @@ void KleoVarnV::selectStartPreset()
 
 void KleoVarnV::teardown()
 {
+    // Work of the sound map still running on a thread of its own (a map rebuild) ends first,
+    // joined, while everything it reaches is still here.
+    endBackgroundWork();
+
     // Everything that uses the GUI library goes before the library stops: the editor, the
     // navigation (a tree listener), the control mapping (whose last client writes the
     // configurations), the preferences store and the tree itself.

@@ -607,23 +607,11 @@ long KleoVarnVPresets::ReadModularParameter()
     // the file is read outside the engine's exclusive section.
     ParamProgramme& scratch = *m_scratch;
     std::memcpy(&scratch, &record, sizeof scratch);
-    scratch.setToDefault();
-    scratch.setOriginNames(names[0], names[1], names[2]);
     // The selectors name what was settled, whoever chose it (a selecting command, a program
     // change, the instance's start), so the re-send below finds these indices again instead of
     // moving them to whatever the selectors held before.
-    const CParamManager& manager = params->getParamManager();
     const int64_t settled[3][2] = {{m_bank, m_nbBanks}, {m_subBank, m_nbSubBanks}, {m_preset, m_nbPresets}};
-    for (int i = 0; i < 3; ++i)
-        manager.setParameter(120 + i,
-                             settled[i][1] > 0 ? static_cast<float>(settled[i][0]) / static_cast<float>(settled[i][1]) : 0.0f,
-                             &scratch);
-    PresetTextFile::Read(file.get(), scratch, manager, [&](const char* text) {
-        int result = 0;
-        attributeSink(text, bank, subBank, preset, result);
-        return result;
-    });
-    file->Close();
+    readPresetFile(*file, bank, subBank, preset, settled, names, scratch, true);
     file.reset();
 
     exclusive([&] {
@@ -638,12 +626,65 @@ long KleoVarnVPresets::ReadModularParameter()
     return 0;
 }
 
-bool KleoVarnVPresets::attributeSink(const char* text, int bank, int subBank, int preset, int& result)
+void KleoVarnVPresets::readPresetFile(CCPFileIO& file, int bank, int subBank, int preset,
+                                      const int64_t (&settled)[3][2], const char (&names)[3][kNameSize],
+                                      ParamProgramme& scratch, bool load)
+{
+    scratch.setToDefault();
+    scratch.setOriginNames(names[0], names[1], names[2]);
+    const CParamManager& manager = m_links.params->getParamManager();
+    for (int i = 0; i < 3; ++i)
+        manager.setParameter(120 + i,
+                             settled[i][1] > 0 ? static_cast<float>(settled[i][0]) / static_cast<float>(settled[i][1]) : 0.0f,
+                             &scratch);
+    PresetTextFile::Read(&file, scratch, manager, [&](const char* text) {
+        int result = 0;
+        attributeSink(text, bank, subBank, preset, result, load);
+        return result;
+    });
+    file.Close();
+}
+
+bool KleoVarnVPresets::ReadPresetRecord(long bank, long subBank, long preset, ParamProgramme& record)
+{
+    PresetTree* tree = m_links.tree;
+    KleoVarnVParameters* params = m_links.params;
+    if (params == nullptr)
+        return false;
+    {
+        // What a load starts from: the live record as it is now.
+        auto guard = guardRecord();
+        std::memcpy(&record, &params->getRecord(), sizeof record);
+    }
+    const int64_t settled[3][2] = {{bank, GetNbrFichiers()}, {subBank, GetNbrBanque(bank)}, {preset, GetNbrInstrument(bank, subBank)}};
+    int fileBank = -1, fileSubBank = -1, filePreset = -1;
+    const int b = treeIndex(bank), s = treeIndex(subBank), p = treeIndex(preset);
+    std::unique_ptr<CCPFileIO> file;
+    if (tree != nullptr && b >= 0 && s >= 0 && p >= 0 && bank < settled[0][1] && subBank < settled[1][1]
+        && preset < settled[2][1] && tree->GetPresetOrigin(b, s, p, fileBank, fileSubBank, filePreset))
+        file.reset(tree->OuvrirFichierMultiPatchLecture(fileBank, fileSubBank, filePreset));
+    if (file == nullptr)
+    {
+        record = ParamProgramme{};
+        record.setToDefault();
+        return false;
+    }
+    char names[3][kNameSize];
+    copyName(names[0], tree->lectureNomFichier(b).c_str());
+    copyName(names[1], tree->lectureNomBanque(b, s).c_str());
+    copyName(names[2], tree->lectureNomInstrument(b, s, p).c_str());
+    readPresetFile(*file, b, s, p, settled, names, record, false);
+    record.upgrade();
+    return true;
+}
+
+bool KleoVarnVPresets::attributeSink(const char* text, int bank, int subBank, int preset, int& result, bool load)
 {
     // The live tree belongs to the main thread. Elsewhere (a program change on the audio thread,
     // the sound map's builder) the attribute is only checked, so the reading stops where it would
-    // have stopped; the next load on the main thread adds it.
-    if (std::this_thread::get_id() == m_owner)
+    // have stopped; the next load on the main thread adds it. A read beside the instance only
+    // checks, on any thread.
+    if (load && std::this_thread::get_id() == m_owner)
     {
         CPreset* target = livePreset(bank, subBank, preset);
         result = target != nullptr ? target->ConsiderAttribut(text) : 0;

@@ -115,6 +115,11 @@ public:
     // 0 loaded; 1 when no preset is at the indices (nothing changes) or its file cannot be opened
     // (the engine is restarted and the record holds its defaults).
     long ReadModularParameter() override;
+    // Reads the preset at the indices as a load would, into `record` instead of the live record:
+    // the sound, the indices, the names and the tree stay as they are (attributes are only
+    // checked). Any thread. False, `record` holding the defaults, when no preset is there or its
+    // file cannot be opened.
+    bool ReadPresetRecord(long bank, long subBank, long preset, ParamProgramme& record);
 
     // ---- saving: 0 saved; 1 failed, and then the tree, its files and the names and indices are
     // as they were before the call.
@@ -193,7 +198,12 @@ private:
     long save(bool newBank, bool newSubBank, bool newPreset, std::vector<Undo>& journal);
 
     std::string uniqueBankName(const std::string& requested) const;
-    bool attributeSink(const char* text, int bank, int subBank, int preset, int& result);
+    // Fills `scratch` (the record to start from) from an open preset file: defaults, the origin
+    // names, the selectors at their settled index and count, then the file's values; closes it.
+    // A load may add the file's attributes to the live tree, a read beside the instance never.
+    void readPresetFile(CCPFileIO& file, int bank, int subBank, int preset, const int64_t (&settled)[3][2],
+                        const char (&names)[3][kNameSize], ParamProgramme& scratch, bool load);
+    bool attributeSink(const char* text, int bank, int subBank, int preset, int& result, bool load = true);
     std::vector<std::string> importedRecord() const;
     // False when the record could not be written; the import is then remembered by the process.
     bool addToImportedRecord(const std::string& fileName);

@@ -161,6 +161,18 @@ void KleoVarnVSoundMap::loadPreset(int presetId)
     m_links.presets->SetIndicePreset(bank, subBank, preset);
 }
 
+bool KleoVarnVSoundMap::readPreset(int presetId, ParamProgramme& record)
+{
+    int bank, subBank, preset;
+    decodeID(presetId, bank, subBank, preset);
+    if (m_links.presets == nullptr)
+    {
+        record = getDefaultChunk();
+        return false;
+    }
+    return m_links.presets->ReadPresetRecord(bank, subBank, preset, record);
+}
+
 std::string KleoVarnVSoundMap::getPresetName(int presetId)
 {
     int bank, subBank, preset;

@@ -15,11 +15,12 @@ class PluginSpecific;
 // The plug-in's side of the sound map: parameters from the descriptor table, program records
 // from and to the live record, presets from the shared preset tree through the plug-in's
 // navigation. Its process-lock counter is the one every holder of the instance takes (preset
-// selection, chunk restore, the sound map's morph and map builder) and the audio callback reads.
+// selection, chunk restore, the sound map's morph) and the audio callback reads.
 //
-// Threads. The map calls in on the host's main thread and on its own builder thread, which holds
-// the process lock for the whole build. The preset walk and the names read the tree's published
-// snapshot, which any thread may do; loadPreset goes through SetIndicePreset.
+// Threads. The map calls in on the host's main thread and on its own builder thread, which reads
+// every preset beside the instance (readPreset) and so never silences it. The preset walk and the names read the tree's published
+// snapshot, which any thread may do; loadPreset goes through SetIndicePreset, readPreset reads
+// the preset's file beside the live record (the map builder's walk).
 class KleoVarnVSoundMap : public SoundMapSupportImpl
 {
 public:
@@ -61,6 +62,7 @@ public:
     // never entered.
     int getNextPresetID(int presetId) override;
     void loadPreset(int presetId) override;
+    bool readPreset(int presetId, ParamProgramme& record) override;
     std::string getPresetName(int presetId) override;
     std::string getPresetAuthor(int presetId) override;
     int getPresetInstrument(int presetId) override;

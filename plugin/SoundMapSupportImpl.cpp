@@ -1,8 +1,42 @@
 #include "SoundMapSupportImpl.h"
 
+#include <algorithm>
+
 SoundMapSupportImpl::SoundMapSupportImpl()
 {
     fillInstMap();
+}
+
+void SoundMapSupportImpl::addBackgroundWork(std::shared_ptr<BackgroundWork> work)
+{
+    if (work == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(m_workLock);
+    m_work.push_back(std::move(work));
+}
+
+void SoundMapSupportImpl::removeBackgroundWork(const BackgroundWork* work)
+{
+    std::lock_guard<std::mutex> hold(m_workLock);
+    m_work.erase(std::remove_if(m_work.begin(), m_work.end(), [work](const auto& w) { return w.get() == work; }),
+                 m_work.end());
+}
+
+void SoundMapSupportImpl::endBackgroundWork()
+{
+    // Ended outside the lock: a work that ends may take itself off the list meanwhile.
+    for (;;)
+    {
+        std::shared_ptr<BackgroundWork> work;
+        {
+            std::lock_guard<std::mutex> hold(m_workLock);
+            if (m_work.empty())
+                return;
+            work = std::move(m_work.back());
+            m_work.pop_back();
+        }
+        work->end();
+    }
 }
 
 void SoundMapSupportImpl::fillInstMap()

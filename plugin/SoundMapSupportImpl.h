@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ public:
     void getPresetVector(std::vector<float>& vector, const ParamProgramme& chunk) override;
     std::atomic<int32_t>* getProcessLock() override { return processLockCounter(); }
 
+    void addBackgroundWork(std::shared_ptr<BackgroundWork> work) override;
+    void removeBackgroundWork(const BackgroundWork* work) override;
+    // Ends every work signed in (and any that signs in meanwhile), waiting for each. The plug-in
+    // calls it first thing in its teardown, on the thread that closes it.
+    void endBackgroundWork();
+
     // -1 for indices that have no unique id (negative, or beyond the limits above).
     static int encodeID(int bank, int subBank, int preset);
     // Defined for every int; an id that encodeID never gives yields indices that name nothing.
@@ -49,4 +57,8 @@ public:
 protected:
     std::vector<ParamRange> m_ranges;
     std::map<std::string, int> m_instMap;
+
+private:
+    std::mutex m_workLock;
+    std::vector<std::shared_ptr<BackgroundWork>> m_work;
 };

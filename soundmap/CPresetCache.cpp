@@ -3,7 +3,6 @@
 #include "CCPFileIO.h"
 #include "ISoundMapSupport.h"
 #include "InstColors.h"
-#include "ScopedProcessLock.h"
 
 #include <algorithm>
 #include <charconv>
@@ -252,20 +251,28 @@ CPresetCacheEntry CPresetCache::makeEntry(ISoundMapSupport* support, int presetI
     return e;
 }
 
-bool CPresetCache::buildCache(ISoundMapSupport* support, Features& vectors, const KeepGoing& keepGoing)
+bool CPresetCache::buildCache(ISoundMapSupport* support, Features& vectors, const KeepGoing& keepGoing,
+                              const WalkProgress& walkProgress)
 {
     m_entries.clear();
     if (support == nullptr)
         return true;
-    // Silences the plug-in for the whole walk; each load below nests inside (the counter goes
-    // from 1 to 2 without a second wait). Given back on every way out.
-    ScopedProcessLock hold(support->getProcessLock());
+    int total = 0;
+    if (walkProgress)
+        for (int id = support->getNextPresetID(-1); id >= 0; id = support->getNextPresetID(id))
+            ++total;
 
+    // Each preset is read into a record of the walk's own: the plug-in goes on playing what the
+    // user chose, and neither the host nor the editor hears of the walk.
+    ParamProgramme record{};
+    int done = 0;
     for (int id = support->getNextPresetID(-1); id >= 0; id = support->getNextPresetID(id))
     {
         if (keepGoing && !keepGoing())
             return false;
-        support->loadPreset(id);
+        // A preset whose file cannot be read keeps its place with the default program, as a
+        // load would have left it.
+        support->readPreset(id, record);
         // The plug-in's table gives 0..11; anything else is shown as "other" rather than as a
         // type without a colour or a place in the vector.
         int type = static_cast<int16_t>(support->getPresetInstrument(id));
@@ -274,7 +281,6 @@ bool CPresetCache::buildCache(ISoundMapSupport* support, Features& vectors, cons
 
         std::vector<float> features;
         buildInstContrib(type, kInstrumentScale * sWeights[0], features);
-        ParamProgramme record = support->getCurrentChunk();
         support->normalizeChunk(record);
         const std::size_t matrixStart = features.size();
         support->getMatrixCellVector(features, record);
@@ -287,22 +293,116 @@ bool CPresetCache::buildCache(ISoundMapSupport* support, Features& vectors, cons
 
         vectors.push_back(std::move(features));
         m_entries.push_back(makeEntry(support, id, type));
+        if (walkProgress)
+            walkProgress(++done, std::max(total, done));
     }
     return true;
 }
 
-bool CPresetCache::updateCache(ISoundMapSupport* support, const std::vector<MapPoint>& points)
+void CPresetCache::placeEntries(const std::vector<MapPoint>& points)
 {
-    if (support == nullptr)
-        return false;
     const std::size_t n = std::min(m_entries.size(), points.size());
     for (std::size_t k = 0; k < n; ++k)
     {
         m_entries[k].x = points[k].x;
         m_entries[k].y = points[k].y;
     }
+}
+
+bool CPresetCache::updateCache(ISoundMapSupport* support, const std::vector<MapPoint>& points)
+{
+    if (support == nullptr)
+        return false;
+    placeEntries(points);
     const std::string path = support->getDefPresetCacheFName();
     return saveCache(path.c_str(), support->getPluginSpecific());
+}
+
+bool CPresetCache::saveMapFiles(ISoundMapSupport* support, const std::string& picture) const
+{
+    if (support == nullptr || support->getPluginSpecific() == nullptr)
+        return false;
+    // A relative path's folder and name; both files lie in the preset folder.
+    struct Target
+    {
+        std::string folder, prefix, name, bytes;
+        std::string fresh() const { return "." + name + ".rebuilt"; }
+        std::string previous() const { return "." + name + ".previous"; }
+        std::string in(const std::string& file) const { return prefix + file; }
+        bool moved = false;     // the old file is under its previous name
+        bool replaced = false;  // the new file is under the target's name
+    };
+    auto target = [](const std::string& path, std::string bytes) {
+        const std::size_t cut = path.find_last_of("/\\");
+        Target t;
+        if (cut != std::string::npos)
+        {
+            t.folder = path.substr(0, cut);
+            t.prefix = path.substr(0, cut + 1);
+            t.name = path.substr(cut + 1);
+        }
+        t.bytes = std::move(bytes);
+        return t;
+    };
+    std::string lines;
+    for (const CPresetCacheEntry& e : m_entries)
+    {
+        lines += formatLine(e);
+        lines.push_back('\n');
+    }
+    Target targets[2] = {target(support->getDefPresetCacheFName(), std::move(lines)),
+                         target(support->getDefMapImageFName(false), picture)};
+    for (const Target& t : targets)
+        if (t.folder.empty() || t.name.empty())
+            return false;
+
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(support->getPluginSpecific()));
+    if (io == nullptr)
+        return false;
+    auto removeFresh = [&] {
+        for (const Target& t : targets)
+            io->Delete(t.in(t.fresh()).c_str());
+    };
+    // Both new files whole beside their targets (each written through a temporary of the file
+    // access, so a full disk leaves none of them half-written).
+    for (Target& t : targets)
+    {
+        io->Delete(t.in(t.fresh()).c_str());
+        io->Delete(t.in(t.previous()).c_str());
+        if (io->WriteWholeFile(t.in(t.fresh()), t.bytes, "wb") != 0)
+        {
+            removeFresh();
+            return false;
+        }
+    }
+    // Then into place: each old file aside, the new one under its name. A rename never replaces
+    // a file, so an old file that could not be moved aside stops the swap.
+    bool swapped = true;
+    for (Target& t : targets)
+    {
+        t.moved = io->Rename(t.folder.c_str(), t.name.c_str(), t.previous().c_str()) == 0;
+        t.replaced = io->Rename(t.folder.c_str(), t.fresh().c_str(), t.name.c_str()) == 0;
+        if (!t.replaced)
+        {
+            swapped = false;
+            break;
+        }
+    }
+    for (Target& t : targets)
+    {
+        if (swapped)
+        {
+            io->Delete(t.in(t.previous()).c_str());
+            continue;
+        }
+        // Put back what was there.
+        if (t.replaced)
+            io->Rename(t.folder.c_str(), t.name.c_str(), t.fresh().c_str());
+        if (t.moved)
+            io->Rename(t.folder.c_str(), t.previous().c_str(), t.name.c_str());
+    }
+    removeFresh();
+    return swapped;
 }
 
 const CPresetCacheEntry* CPresetCache::lookupEntry(int presetId) const

@@ -23,8 +23,8 @@ class Image;
 int GetId(int bank, int subBank, int preset);
 
 // The sound map's record of every preset, in the plug-in's preset order (as built) or file order
-// (as read). Built from the plug-in's presets through ISoundMapSupport (each preset loaded and
-// turned into a feature vector for the scaling), stored as the text file "presetCache.dat" and
+// (as read). Built from the plug-in's presets through ISoundMapSupport (each preset read beside
+// the instance and turned into a feature vector for the scaling), stored as the text file "presetCache.dat" and
 // drawn as the map's background picture "mapBackground.png"; files go through CCPFileIO only.
 //
 // One thread at a time uses a cache: the map builder's thread or the main thread. Entry addresses
@@ -43,6 +43,8 @@ public:
     using Features = std::vector<std::vector<float>>;
     // Asked between units of work (presets, picture rows); false stops the work there.
     using KeepGoing = std::function<bool()>;
+    // Told after each preset of a walk: presets done and the number the walk will visit.
+    using WalkProgress = std::function<void(int done, int total)>;
 
     // Replaces the entries by the file's (path relative to the data folder). A file that cannot be
     // opened leaves them as they are and answers false. Lines that do not parse are skipped.
@@ -51,14 +53,23 @@ public:
     // only when complete, so a failure keeps the old; answers whether it was written.
     bool saveCache(const char* path, PluginSpecific* product) const;
 
-    // Walks every preset of the plug-in under the process lock (held for the whole walk, given
-    // back on every way out), loads each one, and appends its entry and its feature vector. The
-    // plug-in stays on the last preset loaded. Answers false when keepGoing stopped the walk
-    // (the entries and vectors then hold the presets done so far).
-    bool buildCache(ISoundMapSupport* support, Features& vectors, const KeepGoing& keepGoing = {});
+    // Walks every preset of the plug-in, reads each one beside the instance (readPreset: the
+    // live sound, selection and editor stay as they are, and the audio goes on), and appends its
+    // entry and its feature vector. Answers false when keepGoing stopped the walk (the entries
+    // and vectors then hold the presets done so far).
+    bool buildCache(ISoundMapSupport* support, Features& vectors, const KeepGoing& keepGoing = {},
+                    const WalkProgress& walkProgress = {});
     // Gives the k-th entry the k-th point (entries and points of one walk; extra ones on either
-    // side are left alone) and writes the file to the plug-in's default path.
+    // side are left alone).
+    void placeEntries(const std::vector<MapPoint>& points);
+    // placeEntries, then writes the file to the plug-in's default path.
     bool updateCache(ISoundMapSupport* support, const std::vector<MapPoint>& points);
+    // Replaces both map files of the plug-in together: the entries as "presetCache.dat" and
+    // `picture` (PNG bytes) as "mapBackground.png". Each is written whole to a file of its own
+    // beside its target first; only when both are there are they renamed into place, and when
+    // anything fails on the way the old files stay (or are put back) as they were. Answers
+    // whether both were replaced.
+    bool saveMapFiles(ISoundMapSupport* support, const std::string& picture) const;
 
     // A new entry: id and type, flags 0, position 0, name and bank name cut to 23 characters.
     static CPresetCacheEntry makeEntry(ISoundMapSupport* support, int presetId, int instType);
@@ -74,6 +85,8 @@ public:
     // the old file, which stays when anything fails or keepGoing stops the work); answers whether
     // it was written.
     bool computeBackImage(ISoundMapSupport* support, const KeepGoing& keepGoing = {}) const;
+    // The picture as PNG bytes; false when keepGoing stopped it or the encoder failed.
+    bool encodeBackImage(std::string& png, const KeepGoing& keepGoing = {}) const;
 
     const std::vector<CPresetCacheEntry>& getEntries() const { return m_entries; }
     std::vector<CPresetCacheEntry>& getEntries() { return m_entries; }

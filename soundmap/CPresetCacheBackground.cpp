@@ -116,28 +116,34 @@ std::unique_ptr<juce::Image> CPresetCache::createBackground(const KeepGoing& kee
     return image;
 }
 
+bool CPresetCache::encodeBackImage(std::string& png, const KeepGoing& keepGoing) const
+{
+    std::unique_ptr<juce::Image> image = createBackground(keepGoing);
+    if (image == nullptr)
+        return false;
+    juce::MemoryOutputStream encoded;
+    if (!juce::PNGImageFormat().writeImageToStream(*image, encoded))
+        return false;
+    png.assign(static_cast<const char*>(encoded.getData()), encoded.getDataSize());
+    return true;
+}
+
 bool CPresetCache::computeBackImage(ISoundMapSupport* support, const KeepGoing& keepGoing) const
 {
     if (support == nullptr || support->getPluginSpecific() == nullptr)
         return false;
-    // The picture first: the old file is not touched before there is a new one to put there.
-    std::unique_ptr<juce::Image> image = createBackground(keepGoing);
-    if (image == nullptr)
+    // The picture first, encoded whole before the file is opened: the old file is not touched
+    // before there is a new one to put there, and a failing encoder cannot leave half a picture.
+    std::string encoded;
+    if (!encodeBackImage(encoded, keepGoing))
         return false;
-
-    // Encoded whole before the file is opened, so that a failing encoder cannot leave half a
-    // picture to be put in place.
-    juce::MemoryOutputStream encoded;
-    if (!juce::PNGImageFormat().writeImageToStream(*image, encoded))
-        return false;
-    image.reset();
 
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(support->getPluginSpecific()));
     const std::string path = support->getDefMapImageFName(false);
     if (io == nullptr || io->Open(path.c_str(), "wb") != 0)
         return false;
     VelmontFileOutputStream stream(io.get());
-    const bool written = stream.write(encoded.getData(), encoded.getDataSize());
+    const bool written = stream.write(encoded.data(), encoded.size());
     // Written beside the old picture; the close puts it in place only when every write was good.
     const int closed = io->Close();
     return written && closed == 0;

@@ -45,7 +45,9 @@ const MapBuildOutcome& MapBuildJob::run()
             // The vectors are freed as soon as they are placed: at thousands of presets the
             // scaling's matrices are what counts.
             CPresetCache::Features vectors;
-            const bool walked = cache.buildCache(m_support, vectors, keepGoing);
+            const bool walked = cache.buildCache(m_support, vectors, keepGoing, [this](int done, int total) {
+                m_progress.showProgress(kProgressPerStep * done / total);
+            });
             m_outcome.presets = static_cast<int>(vectors.size());
             m_outcome.stepSeconds[0] = seconds(started);
             if (!walked || !startNewStep(1))
@@ -57,7 +59,7 @@ const MapBuildOutcome& MapBuildJob::run()
             CMDSScalerEngine engine;
             engine.scale(points, vectors);
         }
-        m_outcome.cacheWritten = cache.updateCache(m_support, points);
+        cache.placeEntries(points);
         m_outcome.stepSeconds[1] = seconds(started);
         if (!startNewStep(2))
         {
@@ -66,12 +68,22 @@ const MapBuildOutcome& MapBuildJob::run()
         }
 
         started = Clock::now();
-        m_outcome.imageWritten = cache.computeBackImage(m_support, keepGoing);
+        std::string picture;
+        if (!cache.encodeBackImage(picture, keepGoing) || m_progress.shouldStop())
+        {
+            m_outcome.cancelled = m_progress.shouldStop();
+            m_outcome.failed = !m_outcome.cancelled;
+            if (m_outcome.failed)
+                m_outcome.error = "the background picture could not be made";
+            return m_outcome;
+        }
+        const bool saved = cache.saveMapFiles(m_support, picture);
+        m_outcome.cacheWritten = m_outcome.imageWritten = saved;
         m_outcome.stepSeconds[2] = seconds(started);
-        if (m_progress.shouldStop())
-            m_outcome.cancelled = true;
-        if (m_outcome.bothFilesWritten())
+        if (saved)
             startNewStep(3);
+        else if (m_progress.shouldStop())
+            m_outcome.cancelled = true;
     }
     catch (const std::exception& e)
     {

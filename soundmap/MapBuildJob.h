@@ -12,7 +12,7 @@ struct MapBuildOutcome
     bool cancelled = false;     // a stop request ended the job before its end
     bool failed = false;        // something threw; `error` says what
     std::string error;
-    bool cacheWritten = false;  // "presetCache.dat" replaced
+    bool cacheWritten = false;  // "presetCache.dat" replaced (only ever together with the picture)
     bool imageWritten = false;  // "mapBackground.png" replaced
     // Seconds spent in steps 0 (preset walk), 1 (scaling and cache file) and 2 (picture).
     std::array<double, 3> stepSeconds{};
@@ -21,14 +21,17 @@ struct MapBuildOutcome
 };
 
 // The rebuild of the sound map as a job that any thread can run, apart from its window: measure
-// every preset (step 0), place them and write the cache file (step 1), draw and write the
-// background picture (step 2), and announce the end (step 3). PresetMapBuilder runs it on its
-// thread under a progress window; tests and benchmarks run it directly.
+// every preset (step 0), place them (step 1), draw the background picture and put both files in
+// place together (step 2), and announce the end (step 3). PresetMapBuilder runs it on its thread
+// under a progress window; tests and benchmarks run it directly.
 //
-// A stop request is honoured between presets (step 0: nothing is written, both files keep their
-// old contents), between steps, and between picture rows (step 2: the old picture stays); the
-// scaling of step 1 always runs to its end. The process lock of the preset walk is given back on
-// every way out, a throw included. The job says "Completed !" only when both files were written.
+// The walk reads every preset beside the instance: the plug-in plays on, unchanged, through the
+// whole job. The progress moves with the walk (0 to 0.25) and stands at step x 0.25 otherwise.
+// A stop request is honoured between presets, between steps and between picture rows; the
+// scaling of step 1 always runs to its end. Both files are written only at the very end, each
+// beside its target and then renamed into place, so a job that is stopped or fails anywhere
+// leaves "presetCache.dat" and "mapBackground.png" as they were. The job says "Completed !" only
+// when both files were written.
 class MapBuildJob
 {
 public:
@@ -40,6 +43,8 @@ public:
         virtual ~Progress() = default;
         virtual bool shouldStop() = 0;
         virtual void showStep(double progress, const std::string& text) = 0;
+        // The progress within a step (the walk's), on the job's thread.
+        virtual void showProgress(double) {}
     };
 
     static constexpr int kSteps = 4;

@@ -73,6 +73,12 @@ public:
         word(live, 1) = static_cast<float>(id);
         word(live, 2) = static_cast<float>(id);
     }
+    bool readPreset(int id, ParamProgramme& record) override
+    {
+        record = ParamProgramme{};
+        word(record, 0) = static_cast<float>(id);
+        return true;
+    }
     int programChanges = 0;
     int closeRequests = 0;
     std::string getPresetName(int) override { return {}; }

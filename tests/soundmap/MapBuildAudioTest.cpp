@@ -19,11 +19,10 @@ public:
 };
 }  // namespace
 
-// A host holds a note while the map is rebuilt: every block rendered while the walk holds the
-// process lock is silent, however the walk's loads and the blocks interleave; the lock is free
-// again at once after the walk and the next note sounds in its first block. (Each preset load
-// restarts the engine, so the note held before the walk does not outlive it.)
-TEST(MapBuildAudioTest, TheWalkSilencesTheAudioAndTheNextNoteSounds)
+// A host holds a note while the map is rebuilt: the walk reads every preset beside the instance,
+// so every block rendered through it goes on sounding the held note, unsilenced and unrestarted,
+// however the walk's reads and the blocks interleave.
+TEST(MapBuildAudioTest, TheHeldNoteSoundsThroughTheWholeWalk)
 {
     TempDataFolder temp;
     // Presets that differ in their filter only, so every one of them speaks at once.
@@ -45,12 +44,11 @@ TEST(MapBuildAudioTest, TheWalkSilencesTheAudioAndTheNextNoteSounds)
         EXPECT_GT(before.back().rms, 0.01) << "the held note sounds before the walk";
     }
 
-    // Through the walk the audio thread renders two blocks before each load, so the walk and the
-    // blocks interleave whatever the speed of either. (Unpaced, it would restart the silenced
-    // engine far faster than a host's audio thread ever does.)
+    // Through the walk the audio thread renders two blocks before each read, so the walk and the
+    // blocks interleave whatever the speed of either.
     render.gate(true);
     SupportProxy proxy(*plugin);
-    proxy.beforeLoad = [&](int, int) {
+    proxy.beforeRead = [&](int, int) {
         const long count = render.count();
         render.allow(2);
         render.waitFor(count + 2);
@@ -59,36 +57,21 @@ TEST(MapBuildAudioTest, TheWalkSilencesTheAudioAndTheNextNoteSounds)
     MapBuildJob job(&proxy, progress);
     const long firstDuring = render.count();
     const MapBuildOutcome& outcome = job.run();
+    const long lastDuring = render.count();
     EXPECT_TRUE(outcome.bothFilesWritten());
     EXPECT_EQ(outcome.presets, 30);
-    EXPECT_EQ(plugin->getProcessLock()->load(), 0);
-
     render.gate(false);
-    const long afterWalk = render.count();
-    render.noteOn(64);
-    render.waitFor(afterWalk + 8);
     render.stop();
     const auto blocks = render.blocks();
 
-    int locked = 0, lockedLoud = 0;
-    for (std::size_t i = static_cast<std::size_t>(firstDuring); i < blocks.size(); ++i)
-        if (blocks[i].lockBefore > 0 && blocks[i].lockAfter > 0)
-        {
-            ++locked;
-            lockedLoud += blocks[i].rms != 0.0;
-        }
-    EXPECT_GE(locked, 2 * 30) << "blocks rendered during the walk";
-    EXPECT_EQ(lockedLoud, 0);
-
-    std::size_t noteBlock = blocks.size();
-    for (std::size_t i = static_cast<std::size_t>(afterWalk); i < blocks.size(); ++i)
-        if (blocks[i].noteOnSent)
-        {
-            noteBlock = i;
-            break;
-        }
-    ASSERT_LT(noteBlock, blocks.size());
-    EXPECT_EQ(blocks[noteBlock].lockBefore, 0);
-    EXPECT_GT(blocks[noteBlock].rms, 0.001) << "the note sounds in its first block";
-    EXPECT_GT(blocks.back().rms, 0.01);
+    ASSERT_GE(lastDuring - firstDuring, 2 * 30) << "blocks rendered during the walk";
+    int locked = 0, quiet = 0;
+    for (long i = firstDuring; i < lastDuring; ++i)
+    {
+        const auto& b = blocks[static_cast<std::size_t>(i)];
+        locked += b.lockBefore > 0 || b.lockAfter > 0;
+        quiet += !(b.rms > 0.01);
+    }
+    EXPECT_EQ(locked, 0) << "blocks silenced by the process lock";
+    EXPECT_EQ(quiet, 0) << "blocks where the held note did not sound";
 }

@@ -13,6 +13,7 @@
 #include "IKleoVarnVEdit.h"
 #include "IParameterEditor.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -21,8 +22,9 @@
 
 namespace kleo::test
 {
-// Forwards everything to the plug-in's support; `beforeLoad` runs before each preset load (with
-// the number of loads so far) and may throw.
+// Forwards everything to the plug-in's support; `beforeLoad` runs before each preset load and
+// `beforeRead` before each read beside the instance (the map builder's walk), with the number
+// of them so far; either may throw.
 class SupportProxy : public ISoundMapSupport
 {
 public:
@@ -30,6 +32,8 @@ public:
 
     std::function<void(int loadsSoFar, int presetId)> beforeLoad;
     int loads = 0;
+    std::function<void(int readsSoFar, int presetId)> beforeRead;
+    std::atomic<int> reads{0};
 
     int getNextParameterID(int id) override { return t.getNextParameterID(id); }
     float getParameterWeight(int id) override { return t.getParameterWeight(id); }
@@ -53,6 +57,13 @@ public:
         ++loads;
         t.loadPreset(id);
     }
+    bool readPreset(int id, ParamProgramme& record) override
+    {
+        if (beforeRead)
+            beforeRead(reads, id);
+        ++reads;
+        return t.readPreset(id, record);
+    }
     std::string getPresetName(int id) override { return t.getPresetName(id); }
     std::string getPresetAuthor(int id) override { return t.getPresetAuthor(id); }
     int getPresetInstrument(int id) override { return t.getPresetInstrument(id); }
@@ -60,6 +71,8 @@ public:
     std::string getDefPresetCacheFName() override { return t.getDefPresetCacheFName(); }
     std::string getDefMapImageFName(bool absolute) override { return t.getDefMapImageFName(absolute); }
     std::atomic<int32_t>* getProcessLock() override { return t.getProcessLock(); }
+    void addBackgroundWork(std::shared_ptr<BackgroundWork> work) override { t.addBackgroundWork(std::move(work)); }
+    void removeBackgroundWork(const BackgroundWork* work) override { t.removeBackgroundWork(work); }
 
 private:
     ISoundMapSupport& t;

@@ -31,29 +31,31 @@ protected:
 };
 }  // namespace
 
-TEST_F(PresetCacheBuildTest, TheWalkMeasuresEveryPresetInOrderUnderOneProcessLock)
+TEST_F(PresetCacheBuildTest, TheWalkMeasuresEveryPresetInOrderBesideTheInstance)
 {
     PresetRig& r = startWith({.presets = 12, .typeList = {3, 1, 0}});
     const std::vector<int> ids = presetIds(r.soundMap);
     ASSERT_EQ(ids.size(), 12u);
     const std::vector<int> params = parameterIds(r.soundMap);
     const int loadsBefore = r.loads();
+    const auto indices = r.indices();
     r.display.lockSeen.clear();
 
     CPresetCache cache;
     CPresetCache::Features vectors;
-    ASSERT_TRUE(cache.buildCache(&r.soundMap, vectors));
+    std::vector<std::pair<int, int>> walked;
+    ASSERT_TRUE(cache.buildCache(&r.soundMap, vectors, {}, [&](int done, int total) { walked.emplace_back(done, total); }));
 
     ASSERT_EQ(cache.getEntries().size(), 12u);
     ASSERT_EQ(vectors.size(), 12u);
-    EXPECT_EQ(r.loads() - loadsBefore, 12);
-    // Every load nested inside the walk's own hold; nothing holds it afterwards.
-    EXPECT_EQ(r.display.lockSeen, std::vector<int>(12, 2));
+    // Nothing was loaded into the instance, nor silenced: it stays on its own preset.
+    EXPECT_EQ(r.loads(), loadsBefore);
+    EXPECT_TRUE(r.display.lockSeen.empty());
     EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
-    // The plug-in stays on the last preset of the walk.
-    EXPECT_EQ(GetId(static_cast<int>(r.nav.GetIndiceFichier()), static_cast<int>(r.nav.GetIndiceBanque()),
-                    static_cast<int>(r.nav.GetIndiceInstrument())),
-              ids.back());
+    EXPECT_EQ(r.indices(), indices);
+    ASSERT_EQ(walked.size(), 12u);
+    EXPECT_EQ(walked.front(), std::make_pair(1, 12));
+    EXPECT_EQ(walked.back(), std::make_pair(12, 12));
 
     const std::size_t cutOff = static_cast<std::size_t>(std::find(params.begin(), params.end(), 26) - params.begin());
     for (std::size_t k = 0; k < ids.size(); ++k)
@@ -88,7 +90,7 @@ TEST_F(PresetCacheBuildTest, TheWeightsScaleTheirPartsOfTheVector)
     EXPECT_TRUE(std::all_of(vectors[0].begin() + 12, vectors[0].end(), [](float v) { return v == 0.0f; }));
 }
 
-TEST_F(PresetCacheBuildTest, AStoppedOrFailingWalkGivesTheLockBack)
+TEST_F(PresetCacheBuildTest, AStoppedOrFailingWalkEndsWhereItWas)
 {
     PresetRig& r = startWith({.presets = 9});
     SupportProxy proxy(r.soundMap);
@@ -97,12 +99,12 @@ TEST_F(PresetCacheBuildTest, AStoppedOrFailingWalkGivesTheLockBack)
     CPresetCache::Features vectors;
     int asked = 0;
     EXPECT_FALSE(cache.buildCache(&proxy, vectors, [&] { return ++asked <= 4; }));
-    EXPECT_EQ(proxy.loads, 4);
+    EXPECT_EQ(proxy.reads, 4);
     EXPECT_EQ(cache.getEntries().size(), 4u);
     EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
 
-    proxy.beforeLoad = [](int loads, int) {
-        if (loads == 5)
+    proxy.beforeRead = [](int reads, int) {
+        if (reads == 5)
             throw std::runtime_error("unreadable preset");
     };
     vectors.clear();

@@ -11,6 +11,7 @@
 #include "CPresetCache.h"
 #include "EditorHostProcess.h"
 #include "GeneratedLibrary.h"
+#include "SoundMapTestSupport.h"
 #include "KleoVarnVBarLayout.h"
 #include "PluginSpecific.h"
 #include "PrivateXServer.h"
@@ -23,6 +24,8 @@
 #include <string>
 
 #include <X11/Xlib.h>
+
+#include <unistd.h>
 
 using namespace kleo::test;
 
@@ -210,6 +213,66 @@ TEST_F(SoundMapUnderX, TheToolbarsMapButtonOpensTheWindowAndItsCloseHidesIt)
     screenshot("root", "sound-map-screen-closed");
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
+// A user rebuilds the map of a large library and the host closes the plug-in while the build
+// runs: right-click on the map, "Rebuild map..." (the menu's first entry), OK in the question,
+// then, the progress window up, the host quits (editor closed, effClose, the shared object
+// unloaded). The plug-in ends the build first, so the host ends cleanly and the map's files are
+// as they were. (Before, the build's thread went on in an instance and code that were gone.)
+TEST_F(SoundMapUnderX, AHostThatClosesThePlugInDuringARebuildEndsCleanly)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeGeneratedLibrary(temp.dataFolder(), {.presets = 3000, .types = 12, .seed = 5});
+    const auto save = temp.dataFolder() / "save";
+    writeBytes(save / "presetCache.dat", "1001001,1,1,1,0,0,old,map\n");
+    writeBytes(save / "mapBackground.png", "an old picture");
+
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string editor = windowId(host.waitFor("window 0 "));
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    const auto middle = mapButton().getCentre();
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + editor + " " + std::to_string(middle.x) + " "
+                           + std::to_string(middle.y) + " click 1 getmouselocation >/dev/null")
+                              .c_str()),
+              0);
+    std::string map;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
+
+    // The map's menu, its first entry chosen with the keys, as the menu takes them.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + map + " 200 200 click 3 getmouselocation >/dev/null").c_str()), 0);
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    ASSERT_EQ(std::system("xdotool key Down Return"), 0);
+    // The question runs its own loop inside the host's idle; OK is its Return key.
+    host.send("sync");
+    auto shown = [](const char* name) {
+        return !commandOutput(std::string("xdotool search --onlyvisible --name '^") + name + "$'").empty();
+    };
+    auto waitShown = [&](const char* name) {
+        for (int i = 0; i < 600 && !shown(name); ++i)
+            usleep(100000);
+        return shown(name);
+    };
+    ASSERT_TRUE(waitShown("Rebuild Preset Map")) << "no question";
+    screenshot("root", "rebuild-question");
+    ASSERT_EQ(std::system("xdotool key Return"), 0);
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    ASSERT_TRUE(idleUntil(host, [&] { return shown("busy..."); })) << "no progress window";
+    screenshot("root", "rebuild-progress-before-quit");
+
+    // The host quits while the build runs.
+    host.send("quit");
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(host.linesStarting("done").size(), 1u);
+    EXPECT_EQ(readBytes(save / "presetCache.dat"), "1001001,1,1,1,0,0,old,map\n");
+    EXPECT_EQ(readBytes(save / "mapBackground.png"), "an old picture");
 }
 
 #endif

@@ -9,10 +9,13 @@
 #include "MapRig.h"
 #include "MessageLoop.h"
 #include "PresetMapBuilder.h"
+#include "LiveInstance.h"
 #include "PrivateXServer.h"
+#include "VstguiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 // The GUI library leaves X errors to the host inside a plug-in; with none here, Xlib's default
@@ -91,6 +94,23 @@ private:
     CMapLookAndFeel laf;
 };
 
+// The share of the progress bar's width drawn in its fill colour, along a row above its text.
+double barFill(juce::AlertWindow& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+        {
+            const juce::Image shown = bar->createComponentSnapshot(bar->getLocalBounds());
+            const juce::Colour fill = bar->findColour(juce::ProgressBar::foregroundColourId);
+            const int y = std::max(2, shown.getHeight() / 5);
+            int filled = 0;
+            for (int x = 0; x < shown.getWidth(); ++x)
+                filled += sameRGB(shown.getPixelAt(x, y), fill, 6);
+            return static_cast<double>(filled) / shown.getWidth();
+        }
+    return -1.0;
+}
+
 using SoundMapWindowTest = MapLibraryTest;
 }  // namespace
 
@@ -110,26 +130,33 @@ TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessag
     r.params.setEditor(&editor);
     r.soundMap.setEditor(&editor);
 
-    // Halfway through the walk the window is photographed with its first step showing.
+    // Halfway through the walk the window is photographed with its first step showing and its
+    // bar moved on with the walk (15 of 30 presets: an eighth of the bar); the walk waits for it.
     SupportProxy proxy(r.soundMap);
     std::atomic<bool> photographed{false};
     std::unique_ptr<WhenReady> camera;
     PresetMapBuilder* builder = nullptr;
-    proxy.beforeLoad = [&](int loads, int) {
-        if (loads != 15)
+    proxy.beforeRead = [&](int reads, int) {
+        if (reads != 15)
             return;
         juce::MessageManager::callAsync([&] {
             camera = std::make_unique<WhenReady>(
-                [&] { return builder->getAlertWindow()->getDescription().contains("Analysing all presets"); },
+                [&] {
+                    juce::AlertWindow& w = *builder->getAlertWindow();
+                    return w.getDescription().contains("Analysing all presets") && barFill(w) >= 0.1;
+                },
                 [&] {
                     juce::AlertWindow& w = *builder->getAlertWindow();
                     EXPECT_TRUE(w.isShowing());
                     EXPECT_TRUE(w.isCurrentlyModal());
+                    EXPECT_LT(barFill(w), 0.2);
                     savePng(w.createComponentSnapshot(w.getLocalBounds()), "map-builder-progress.png");
                     photographed = true;
                 });
         });
-        while (!photographed)
+        // A limit only ends a hung run: a bar that never moves leaves the photograph untaken.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!photographed && std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
     };
 
@@ -155,7 +182,7 @@ TEST_F(SoundMapWindowTest, ABuildShowsItsStepsAndReachesTheEditorOnlyOnTheMessag
     EXPECT_EQ(shown[3].second, "Completed !");
     EXPECT_EQ(shown[3].first, 0.75);
     EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
-    EXPECT_GT(editor.postedParameters, 30);
+    EXPECT_EQ(editor.postedParameters, 0) << "the walk reads beside the instance";
     EXPECT_EQ(editor.postedOthers, 0) << "the build asks nothing else of the editor";
     EXPECT_EQ(editor.offThread, 0);
     EXPECT_EQ(editor.editorCalls, std::vector<std::string>{"closeSoundMap"});
@@ -177,8 +204,8 @@ TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
     SupportProxy proxy(r.soundMap);
     PresetMapBuilder* builder = nullptr;
     std::atomic<bool> pressed{false};
-    proxy.beforeLoad = [&](int loads, int) {
-        if (loads == 4)
+    proxy.beforeRead = [&](int reads, int) {
+        if (reads == 4)
         {
             juce::MessageManager::callAsync([&] {
                 juce::Button* cancel = findButton(*builder->getAlertWindow(), "Cancel");
@@ -204,10 +231,63 @@ TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
     EXPECT_TRUE(userCancelled);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.cacheWritten || outcome.imageWritten);
-    EXPECT_LT(proxy.loads, 30);
+    EXPECT_LT(proxy.reads, 30);
     EXPECT_EQ(r.soundMap.getProcessLock()->load(), 0);
     EXPECT_EQ(cacheFile(), oldCache);
     EXPECT_EQ(imageFile(), oldImage);
+}
+
+// The host closes the plug-in (effClose) while a rebuild walks its presets, the progress window
+// up: the plug-in stops the build and joins its thread before anything of the instance or the
+// GUI library goes, and deletes the builder with its window without reporting to the map view.
+// (Before, the thread went on into the freed instance, and the library's teardown deleted the
+// builder's window under it.)
+TEST_F(SoundMapWindowTest, ClosingThePlugInDuringARebuildStopsAndJoinsTheBuildFirst)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    Gui gui;
+    walk = writeGeneratedLibrary(data(), {.presets = 30, .types = 3});
+    writeBytes(data() / "save" / "presetCache.dat", "1001001,1,1,1,0,0,old,map\n");
+    writeBytes(data() / "save" / "mapBackground.png", "an old picture");
+    const std::string oldCache = cacheFile(), oldImage = imageFile();
+    std::unique_ptr<KleoVarnV> plugin = makeInstance();
+    ASSERT_NE(plugin, nullptr);
+    AEffect* effect = plugin->getAeffect();
+
+    // At the tenth preset the host closes the plug-in, on the message thread; the walk waits
+    // until it is told to stop (or, without anyone to tell it, until the close is over).
+    SupportProxy proxy(*plugin);
+    PresetMapBuilder* builder = nullptr;
+    std::atomic<bool> closed{false}, toldToStop{false};
+    std::atomic<int> readsAfterClose{0};
+    proxy.beforeRead = [&](int reads, int) {
+        readsAfterClose += closed ? 1 : 0;
+        if (reads != 10)
+            return;
+        juce::MessageManager::callAsync([&] {
+            plugin.release();  // the close deletes the instance
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+            closed = true;
+        });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!closed && !builder->threadShouldExit() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        toldToStop = builder->threadShouldExit() && !closed;
+    };
+
+    bool finished = false;
+    builder = PresetMapBuilder::launch(&proxy, [&](const MapBuildOutcome&, bool) { finished = true; });
+    ASSERT_TRUE(pumpMessagesUntil([&] { return closed.load(); }));
+
+    EXPECT_TRUE(toldToStop) << "the close did not stop the build before it went on";
+    EXPECT_EQ(readsAfterClose, 0) << "the build read presets of a closed instance";
+    EXPECT_FALSE(finished) << "the builder reported to a map view on its way out";
+    EXPECT_EQ(juce::TopLevelWindow::getNumTopLevelWindows(), 0) << "the progress window outlived the plug-in";
+    EXPECT_EQ(cacheFile(), oldCache);
+    EXPECT_EQ(imageFile(), oldImage);
+    // Whatever the builder left queued runs now, with nothing of it left to reach.
+    runPostedMessages();
+    EXPECT_FALSE(finished);
 }
 
 TEST_F(SoundMapWindowTest, SettingsOkGivesTheWeightsAndEscapeKeepsThem)
