@@ -663,7 +663,7 @@ bool KleoVarnV::updateDisplay()
 
 void KleoVarnV::notifyAutomated(int index, float value)
 {
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    callHostEdit(audioMasterAutomate, index, value);
 }
 
 PluginSpecific* KleoVarnV::getPluginSpecific()
