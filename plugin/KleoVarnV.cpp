@@ -415,6 +415,11 @@ VstInt32 KleoVarnV::getVendorVersion()
     return kVendorVersion;
 }
 
+VstPlugCategory KleoVarnV::getPlugCategory()
+{
+    return static_cast<VstPlugCategory>(kleoVarnVBuild().category);
+}
+
 VstInt32 KleoVarnV::canDo(char* text)
 {
     if (text == nullptr)
