@@ -419,6 +419,11 @@ VstInt32 KleoVarnV::getVendorVersion()
     return kVendorVersion;
 }
 
+VstPlugCategory KleoVarnV::getPlugCategory()
+{
+    return static_cast<VstPlugCategory>(kleoVarnVBuild().category);
+}
+
 VstInt32 KleoVarnV::canDo(char* text)
 {
     if (text == nullptr)
@@ -667,7 +672,7 @@ bool KleoVarnV::updateDisplay()
 
 void KleoVarnV::notifyAutomated(int index, float value)
 {
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    callHostEdit(audioMasterAutomate, index, value);
 }
 
 PluginSpecific* KleoVarnV::getPluginSpecific()

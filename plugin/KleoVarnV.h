@@ -102,6 +102,7 @@ public:
     bool getVendorString(char* text) override;
     VstInt32 getVendorVersion() override;
     VstInt32 canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override;
     float getVu() override;
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 

@@ -12,9 +12,31 @@ void KleoVarnV::setParameter(int id, float value)
     m_params->setParameter(id, value);
 }
 
+// Applying a value can move other host parameters with it (a waveform knob's new zone resets its
+// oscillator's pulse width; a zone with a fixed width keeps the width the user drags), and the host
+// must end up with the values the sound has: the parameter itself is told again with the value it
+// took, and every other one that moved in a gesture of its own.
 void KleoVarnV::setParameterAutomated(int id, float value)
 {
+    float before[kHostParameters];
+    for (int i = 0; i < kHostParameters; ++i)
+        before[i] = m_params->getParameter(i);
     m_params->setParameterAutomated(id, value);
+    for (int i = 0; i < kHostParameters; ++i)
+    {
+        const float now = m_params->getParameter(i);
+        if (i == id)
+        {
+            if (now != value)
+                notifyAutomated(i, now);
+            continue;
+        }
+        if (now == before[i])
+            continue;
+        beginEdit(i);
+        notifyAutomated(i, now);
+        endEdit(i);
+    }
 }
 
 float KleoVarnV::getParameter(int id)

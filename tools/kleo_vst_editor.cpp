@@ -1,7 +1,7 @@
 // Opens plug-ins' editors in X11 windows as a Linux host does, and reports what they tell the host.
 //
 //   kleo_vst_editor PLUGIN.so [PLUGIN.so ...] [--idle-hz HZ] [--audio] [--reopen N] [--seconds S]
-//                   [--vendor NAME] [--product NAME] [--unload-reverse]
+//                   [--vendor NAME] [--product NAME] [--unload-reverse] [--fatal-x-errors] [--no-wm-atoms]
 //
 // Each plug-in is loaded (dlopen, entry, open, resume), gets a top-level window of the size its
 // effEditGetRect answers, and its editor is opened in it with effEditOpen. The main thread is the
@@ -10,7 +10,10 @@
 // 44.1 kHz, as a host's audio thread does (a late block is not caught up). --reopen closes and
 // opens each editor again N times before the run starts.
 // At the end the editors are closed and the plug-ins unloaded, in load order or, with
-// --unload-reverse, the other way round.
+// --unload-reverse, the other way round. --fatal-x-errors ends the tool at the first X error, as
+// GTK's handler (and Xlib's default one) ends a host; --no-wm-atoms makes the tool itself intern
+// no atom (its windows then get no close protocol), so that on a fresh X server no window
+// manager's atom exists unless a plug-in makes it.
 //
 // Lines on standard output (one event each, flushed at once):
 //   window K ID WxH        window of plug-in K (0-based), X11 id in decimal
@@ -63,12 +66,15 @@ struct Arguments
     std::string vendor = "Kleo Tools";
     std::string product = "Kleo Editor Host";
     bool unloadReverse = false;
+    bool fatalXErrors = false;
+    bool noWmAtoms = false;
 };
 
 void usage()
 {
     std::fprintf(stderr, "usage: kleo_vst_editor PLUGIN.so [PLUGIN.so ...] [--idle-hz HZ] [--audio] [--reopen N]\n"
-                         "       [--seconds S] [--vendor NAME] [--product NAME] [--unload-reverse]\n");
+                         "       [--seconds S] [--vendor NAME] [--product NAME] [--unload-reverse]\n"
+                         "       [--fatal-x-errors] [--no-wm-atoms]\n");
 }
 
 bool number(const char* text, double lo, double hi, double& out)
@@ -119,6 +125,10 @@ bool parse(int argc, char** argv, Arguments& a)
             a.audio = true;
         else if (arg == "--unload-reverse")
             a.unloadReverse = true;
+        else if (arg == "--fatal-x-errors")
+            a.fatalXErrors = true;
+        else if (arg == "--no-wm-atoms")
+            a.noWmAtoms = true;
         else if (!arg.empty() && arg[0] == '-')
         {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
@@ -138,6 +148,14 @@ int reportXError(Display* display, XErrorEvent* event)
     XGetErrorText(display, event->error_code, text, sizeof text);
     std::fprintf(stderr, "X error: %s (request %d)\n", text, event->request_code);
     return 0;
+}
+
+// As GTK's handler does: any X error ends the process.
+int endAtXError(Display* display, XErrorEvent* event)
+{
+    reportXError(display, event);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -328,7 +346,8 @@ private:
                                        BlackPixel(display, screen));
         const std::string title = e.host->effectName();
         XStoreName(display, e.window, title.c_str());
-        XSetWMProtocols(display, e.window, &deleteAtom, 1);
+        if (deleteAtom != None)
+            XSetWMProtocols(display, e.window, &deleteAtom, 1);
         XSelectInput(display, e.window, StructureNotifyMask);
         XMapWindow(display, e.window);
         XSync(display, False);
@@ -376,7 +395,8 @@ private:
         {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == deleteAtom)
+            if (event.type == ClientMessage && deleteAtom != None &&
+                static_cast<Atom>(event.xclient.data.l[0]) == deleteAtom)
                 quit = true;
         }
     }
@@ -434,7 +454,7 @@ private:
 
     Display* display;
     const Arguments& args;
-    Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Atom deleteAtom = args.noWmAtoms ? None : XInternAtom(display, "WM_DELETE_WINDOW", False);
     std::vector<Editor> editors;
     int left = 40;  // where the next window goes
     std::thread::id guiId = std::this_thread::get_id();
@@ -459,7 +479,7 @@ int main(int argc, char** argv)
     }
     // Plug-ins may use Xlib from their own threads too.
     XInitThreads();
-    XSetErrorHandler(reportXError);
+    XSetErrorHandler(args.fatalXErrors ? endAtXError : reportXError);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {

@@ -13,8 +13,11 @@
 // builds share.
 struct KleoVarnVVariant
 {
-    // The VST record's synth flag; the host category follows it (2 when set, else 0).
+    // The VST record's synth flag.
     bool synth;
+    // What the host's category request answers (the VST category numbers: 1 effect, 2
+    // synthesizer). Hosts file a plug-in that answers 0 under "unknown", so the effect says so.
+    std::int32_t category;
     // "KVN" or "KVE": high byte 0, the three letters in reading order below it.
     std::int32_t uniqueId;
     // What the effect-name and product-string requests copy.
@@ -33,10 +36,10 @@ constexpr std::int32_t kleoVariantId(char a, char b, char c)
 }
 
 inline constexpr KleoVarnVVariant kKleoVarnVInstrument{
-    true, kleoVariantId('K', 'V', 'N'), "Kleovarn V Trelline 64", "", "18:06:19"};
+    true, 2, kleoVariantId('K', 'V', 'N'), "Kleovarn V Trelline 64", "", "18:06:19"};
 
 inline constexpr KleoVarnVVariant kKleoVarnVEffect{
-    false, kleoVariantId('K', 'V', 'E'), "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"};
+    false, 1, kleoVariantId('K', 'V', 'E'), "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"};
 
 // The record of the build this code is linked into. Programs that link the plug-in library
 // without choosing (the tests, the tools) get the instrument's.

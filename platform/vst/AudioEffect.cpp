@@ -34,6 +34,17 @@ Sample** inputList(Sample** inputs, VstInt32 count)
     return inputs != nullptr && count > 0 && inputs[0] != nullptr ? inputs : nullptr;
 }
 
+// Set while this thread runs a plug-in's process or event call: the host's audio thread.
+thread_local int t_audioCalls = 0;
+
+struct AudioCallScope
+{
+    AudioCallScope() { ++t_audioCalls; }
+    ~AudioCallScope() { --t_audioCalls; }
+    AudioCallScope(const AudioCallScope&) = delete;
+    AudioCallScope& operator=(const AudioCallScope&) = delete;
+};
+
 template <typename Sample>
 void writeSilence(Sample** outputs, VstInt32 channels, VstInt32 frames)
 {
@@ -68,6 +79,7 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
     cEffect.processReplacing = processReplacingClass;
     cEffect.processDoubleReplacing = processDoubleReplacingClass;
 
+    openEdits = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(this->numParams));
     detectHostVendor();
 }
 
@@ -106,11 +118,33 @@ void AudioEffect::detectHostVendor()
         standaloneHost = true;
     else if (std::strcmp(vendor.text, kAudioUnitVendor) == 0)
         audioUnitHost = true;
+    editCallsDeferred = std::strcmp(vendor.text, kArdourVendor) == 0;
 }
 
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+}
+
+VstIntPtr AudioEffect::callHostEdit(VstInt32 opcode, VstInt32 index, float value)
+{
+    if (!editCallsDeferred || t_audioCalls > 0 || audioMaster == nullptr)
+        return callHost(opcode, index, 0, nullptr, value);
+    editCalls.push({opcode, index, value});
+    return 1;
+}
+
+void AudioEffect::deliverEditCalls()
+{
+    if (editCallsDeferred)
+        editCalls.drain([this](const HostEditQueue::Call& c) { callHost(c.opcode, c.index, 0, nullptr, c.value); });
+}
+
+void AudioEffect::endOpenEdits()
+{
+    for (VstInt32 i = 0; i < numParams; ++i)
+        for (int open = openEdits[static_cast<std::size_t>(i)].exchange(0); open > 0; --open)
+            callHostEdit(audioMasterEndEdit, i);
 }
 
 void AudioEffect::setFlag(VstInt32 flag, bool state)
@@ -135,6 +169,8 @@ void AudioEffect::setEditor(AEffEditor* newEditor)
 {
     if (editor != newEditor)
     {
+        if (editor != nullptr)
+            endOpenEdits();
         delete editor;
         // An open editor deleted with its window still up: the host's thread gives back the loop.
         releaseEditorLoop();
@@ -146,7 +182,7 @@ void AudioEffect::setEditor(AEffEditor* newEditor)
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)
 {
     setParameter(index, value);
-    callHost(audioMasterAutomate, index, 0, nullptr, value);
+    callHostEdit(audioMasterAutomate, index, value);
 }
 
 VstInt32 AudioEffect::getMasterVersion()
@@ -169,12 +205,23 @@ void AudioEffect::masterIdle()
 
 bool AudioEffect::beginEdit(VstInt32 index)
 {
-    return callHost(audioMasterBeginEdit, index) != 0;
+    if (isHostParameter(index))
+        openEdits[static_cast<std::size_t>(index)].fetch_add(1);
+    return callHostEdit(audioMasterBeginEdit, index) != 0;
 }
 
 bool AudioEffect::endEdit(VstInt32 index)
 {
-    return callHost(audioMasterEndEdit, index) != 0;
+    if (isHostParameter(index))
+    {
+        // An end without a begin (or after the close ended the gesture) leaves the count at 0.
+        std::atomic<int>& open = openEdits[static_cast<std::size_t>(index)];
+        int n = open.load();
+        while (n > 0 && !open.compare_exchange_weak(n, n - 1))
+        {
+        }
+    }
+    return callHostEdit(audioMasterEndEdit, index) != 0;
 }
 
 void AudioEffect::processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames)
@@ -299,6 +346,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
     case effEditClose:
         if (editor)
             editor->close();
+        // A drag the close cut short gets no release: its gesture ends here.
+        endOpenEdits();
         releaseEditorLoop();
         return 0;
     case effEditMouse:
@@ -310,6 +359,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             editorLoop->hostIdle();
         if (editor)
             editor->idle();
+        if (editCallsDeferred)
+            editCalls.flush();
         return 0;
     case effIdentify:
         return kleoFourCC('N', 'v', 'E', 'f');
@@ -350,6 +401,19 @@ VstIntPtr AudioEffect::dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32
     AudioEffect* effect = fromAeffect(e);
     if (effect == nullptr)
         return 0;
+    if (opcode == effProcessEvents)
+    {
+        // The audio thread's: what the plug-in tells the host from here goes at once.
+        AudioCallScope audio;
+        try
+        {
+            return effect->dispatcher(opcode, index, value, ptr, opt);
+        }
+        catch (...)
+        {
+            return 0;
+        }
+    }
     if (opcode == effClose)
     {
         // The instance goes whatever its own close does: the host forgets the record now.
@@ -409,7 +473,11 @@ void AudioEffect::setParameterClass(AEffect* e, VstInt32 index, float value)
 void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, VstInt32 frames)
 {
     AudioEffect* effect = fromAeffect(e);
-    if (effect == nullptr || frames < 0 || !channelsPresent(outputs, e->numOutputs))
+    if (effect == nullptr)
+        return;
+    AudioCallScope audio;
+    effect->deliverEditCalls();
+    if (frames < 0 || !channelsPresent(outputs, e->numOutputs))
         return;
     inputs = inputList(inputs, e->numInputs);
     try
@@ -425,7 +493,11 @@ void AudioEffect::processReplacingClass(AEffect* e, float** inputs, float** outp
 {
     // An empty block still reaches the plug-in: it ends the block's event handling.
     AudioEffect* effect = fromAeffect(e);
-    if (effect == nullptr || frames < 0 || outputs == nullptr)
+    if (effect == nullptr)
+        return;
+    AudioCallScope audio;
+    effect->deliverEditCalls();
+    if (frames < 0 || outputs == nullptr)
         return;
     if (!channelsPresent(outputs, e->numOutputs))
     {
@@ -448,7 +520,11 @@ void AudioEffect::processDoubleReplacingClass(AEffect* e, double** inputs, doubl
 {
     // An empty block still reaches the plug-in: it ends the block's event handling.
     AudioEffect* effect = fromAeffect(e);
-    if (effect == nullptr || frames < 0 || outputs == nullptr)
+    if (effect == nullptr)
+        return;
+    AudioCallScope audio;
+    effect->deliverEditCalls();
+    if (frames < 0 || outputs == nullptr)
         return;
     if (!channelsPresent(outputs, e->numOutputs))
     {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "HostEditQueue.h"
 #include "VstAbi.h"
+
+#include <atomic>
+#include <memory>
 
 class AEffEditor;
 class IEditorEventLoop;
@@ -17,6 +21,15 @@ class IEditorEventLoop;
 // Two additions to the plain base: at construction the host's vendor string tells whether we
 // run inside the maker's standalone host or its Audio Unit bridge, and under either of them
 // the editor mouse request goes to the editor's alternative mouse operation.
+//
+// Edit calls (begin edit, automate, end edit). Most hosts take them on any thread. Ardour (vendor
+// "Linux Audio Systems", Ardour 7 and its relatives) sends the editor's opcodes on a thread of its
+// own that has no tempo map, and records automation from a call made there by reading that map:
+// in Touch, Latch or Write mode the call ends the host. For such a host every edit call made
+// outside the audio thread waits in a HostEditQueue and reaches the host at the start of the next
+// process call, from the audio thread, in its order and with its values; calls made on the audio
+// thread (inside process or processEvents) go at once. Gestures the editor opened are ended when it
+// closes or is replaced, so that a drag cut short by a close never leaves the host touching.
 class AudioEffect
 {
 public:
@@ -30,6 +43,8 @@ public:
 
     static constexpr const char* kStandaloneVendor = "VelmontStandalone";
     static constexpr const char* kAudioUnitVendor = "VelmontAudioUnit";
+    // The vendor Ardour's builds answer.
+    static constexpr const char* kArdourVendor = "Linux Audio Systems";
 
     AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
     virtual ~AudioEffect();
@@ -108,9 +123,12 @@ public:
     virtual VstInt32 getMasterVersion();
     virtual VstInt32 getCurrentUniqueId();
     virtual void masterIdle();
-    // Edit gestures around a parameter change; answer whether the host took them.
+    // Edit gestures around a parameter change; answer whether the host took them (a call held
+    // for the audio thread counts as taken).
     virtual bool beginEdit(VstInt32 index);
     virtual bool endEdit(VstInt32 index);
+    // Whether edit calls made outside the audio thread wait for the next process call.
+    bool editCallsOnAudioThread() const { return editCallsDeferred; }
 
     // ---- host identity and construction state ------------------------------------------------
     bool isStandaloneHost() const { return standaloneHost; }
@@ -127,6 +145,9 @@ public:
 protected:
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f);
+    // An edit call (audioMasterBeginEdit, audioMasterAutomate with its value, audioMasterEndEdit):
+    // to the host now, or held for the audio thread (see the class comment).
+    VstIntPtr callHostEdit(VstInt32 opcode, VstInt32 index, float value = 0.0f);
     bool isHostParameter(VstInt32 index) const { return index >= 0 && index < cEffect.numParams; }
     void setFlag(VstInt32 flag, bool state);
 
@@ -144,6 +165,10 @@ private:
     void releaseEditorLoop();
     VstIntPtr dispatchEditorMouse(VstInt32 index, VstIntPtr value, float opt);
     void detectHostVendor();
+    // Ends every gesture begun and not yet ended (the editor that began them is going).
+    void endOpenEdits();
+    // The audio thread, at the start of a process call: the held edit calls to the host.
+    void deliverEditCalls();
 
     static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
                                          VstIntPtr value, void* ptr, float opt);
@@ -159,4 +184,8 @@ private:
     bool outOfMemory = false;
     IEditorEventLoop* editorLoop = nullptr;
     bool editorLoopHeld = false;
+    bool editCallsDeferred = false;
+    HostEditQueue editCalls;
+    // Gestures begun and not ended, per host parameter.
+    std::unique_ptr<std::atomic<int>[]> openEdits;
 };

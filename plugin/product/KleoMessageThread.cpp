@@ -4,7 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -51,6 +54,65 @@ struct LoopThread
         thread.join();
     }
 };
+
+// The window-manager atoms the GUI library only looks up (asking the server not to make them) and
+// then uses as it found them. On a display where no window manager ever ran they do not exist:
+// the library then asks, at every move of a window, for the window property named by atom 0
+// (WM_STATE, whether the window is minimised), and the server answers with an X error. A plug-in
+// shares the host's X error handler, and Xlib's or GTK's ends the process at any error. So they
+// are made before the library opens its display, on a connection of our own that stays open while
+// the library runs: an X server that loses its last client forgets its atoms, and the host may
+// have no connection of its own. libX11 is opened the way the library opens it, at run time.
+class WindowManagerAtoms
+{
+public:
+    void reserve()
+    {
+        if (display != nullptr)
+            return;
+        const char* name = std::getenv("DISPLAY");
+        if (name == nullptr || *name == 0)
+            return;
+        if (library == nullptr)
+            library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        using OpenDisplay = void* (*)(const char*);
+        using InternAtoms = int (*)(void*, char**, int, int, unsigned long*);
+        auto open = reinterpret_cast<OpenDisplay>(dlsym(library, "XOpenDisplay"));
+        auto intern = reinterpret_cast<InternAtoms>(dlsym(library, "XInternAtoms"));
+        if (open == nullptr || intern == nullptr || (display = open(nullptr)) == nullptr)
+            return;
+        static const char* const kNames[] = {
+            "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+            "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+            "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SKIP_TASKBAR",
+            "_NET_WM_STATE_ABOVE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_WM_ALLOWED_ACTIONS",
+            "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE",
+            "_NET_WM_ACTION_RESIZE", "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION",
+            "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"};
+        constexpr int kCount = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+        unsigned long atoms[kCount] = {};
+        // Making an atom is never an error; the call waits for the server's answer.
+        intern(display, const_cast<char**>(kNames), kCount, 0, atoms);
+    }
+
+    void release()
+    {
+        if (display == nullptr)
+            return;
+        using CloseDisplay = int (*)(void*);
+        if (auto close = reinterpret_cast<CloseDisplay>(dlsym(library, "XCloseDisplay")))
+            close(display);
+        display = nullptr;
+    }
+
+private:
+    void* library = nullptr;  // kept loaded: the process may still end with the connection open
+    void* display = nullptr;
+};
+
+WindowManagerAtoms windowManagerAtoms;
 
 LoopThread& loop()
 {
@@ -183,6 +245,7 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
     }
 
     stopRequested = false;
+    windowManagerAtoms.reserve();
     std::promise<void> ready;
     auto readyFuture = ready.get_future();
     std::thread thread([&ready, &onMessageThread] {
@@ -215,6 +278,7 @@ void KleoMessageThread::stop(const std::function<void()>& onMessageThread)
         shutdownOnExit = true;
         stopLoopThread();
         shutdownOnExit = false;
+        windowManagerAtoms.release();
     }
     started = false;
     ownsLibrary = false;

@@ -161,6 +161,74 @@ TEST_F(InstrumentUnderX, TheHostToolsAudioThreadKeepsRealTime)
     EXPECT_LE(static_cast<double>(blocks), seconds * 44100.0 / 256.0 + 1.0) << "faster than real time";
 }
 
+// A knob held down while the editor is closed and opened again: the host sees one begin edit, the
+// values and one end edit on the knob's parameter, from the close. In Ardour (which must not get
+// them on its editor thread) every one of them arrives from the audio thread; elsewhere from the
+// host's GUI thread.
+TEST_F(InstrumentUnderX, AKnobHeldThroughAReopenEndsItsGestureOnTheHostsExpectedThread)
+{
+    using namespace kleo::editor;
+    constexpr int kCutOff = 26;
+    const PanelControl* knob = nullptr;
+    for (const PanelControl& c : kFrontPanelLayout.controls)
+        if (c.kind == ControlKind::Knob && c.param == kCutOff)
+            knob = &c;
+    ASSERT_NE(knob, nullptr);
+    const ControlRect r = controlRect(*knob);
+    const int x = kFrontPanelLayout.originX + r.x + r.width / 2;
+    const int y = 31 + kFrontPanelLayout.originY + r.y + r.height / 2;
+
+    struct Case
+    {
+        const char* vendor;
+        const char* thread;
+    };
+    const Case cases[] = {{"Linux Audio Systems", "thread=audio"}, {"Kleo Tools", "thread=gui"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.vendor);
+        KLEO_PRIVATE_X_SERVER(xserver);
+        EditorHost host({KLEO_INSTRUMENT, "--audio", "--vendor", c.vendor});
+        ASSERT_TRUE(host.running());
+        const std::string id = windowId(host.waitFor("window 0 "));
+        ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+        host.send("sync");
+        ASSERT_FALSE(host.waitFor("synced").empty());
+        auto at = [&](int py) { return " mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(py); };
+        ASSERT_EQ(std::system(("xdotool" + at(y) + " mousedown 1" + at(y - 8) + at(y - 16) + " getmouselocation >/dev/null").c_str()), 0);
+        ASSERT_FALSE(host.waitFor("record 0 automate index=26").empty());
+        host.send("reopen");
+        ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+        ASSERT_EQ(std::system(("xdotool" + at(y - 24) + " mouseup 1 getmouselocation >/dev/null").c_str()), 0);
+        ASSERT_FALSE(host.waitFor("record 0 endEdit index=26").empty());
+        host.send("idle 10");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+        EXPECT_EQ(host.finish(), 0);
+
+        // Every call reaches the host on the expected thread (the instance's own at load too:
+        // its start sound's values).
+        std::vector<std::string> knobCalls;
+        for (const std::string& line : host.linesStarting("record 0 "))
+        {
+            EXPECT_NE(line.find(c.thread), std::string::npos) << line;
+            // From the knob's begin on (the start sound's value of 26 comes before).
+            if (line.find(" index=26 ") != std::string::npos &&
+                (!knobCalls.empty() || line.rfind("record 0 beginEdit", 0) == 0))
+                knobCalls.push_back(line);
+        }
+        // The knob's: one begin, its values, one end (from the close; the release came too late).
+        ASSERT_GE(knobCalls.size(), 3u);
+        EXPECT_EQ(knobCalls.front().rfind("record 0 beginEdit index=26 ", 0), 0u) << knobCalls.front();
+        EXPECT_EQ(knobCalls.back().rfind("record 0 endEdit index=26 ", 0), 0u) << knobCalls.back();
+        for (std::size_t i = 1; i + 1 < knobCalls.size(); ++i)
+        {
+            ASSERT_EQ(knobCalls[i].rfind("record 0 automate index=26 ", 0), 0u) << knobCalls[i];
+            const float value = std::stof(knobCalls[i].substr(knobCalls[i].find("value=") + 6));
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << knobCalls[i];
+        }
+    }
+}
+
 TEST_F(InstrumentUnderX, TwoInstancesShowTheirEditorsSideBySide)
 {
     KLEO_PRIVATE_X_SERVER(xserver);

@@ -89,6 +89,13 @@ TEST_F(FrontPanelTest, EveryKnobFollowsAndSetsItsParameter)
             EXPECT_EQ(seen[1], (Gesture{audioMasterAutomate, row.param}));
             EXPECT_EQ(seen.back(), (Gesture{audioMasterEndEdit, row.param}));
         }
+        else if (row.param >= 126 && row.param <= 128)
+        {
+            // The host has no waveform parameter; a new zone resets the oscillator's pulse width,
+            // which it has, and hears of in a gesture of its own.
+            for (const Gesture& g : seen)
+                EXPECT_EQ(g.index, row.param - 105) << "opcode " << g.opcode;
+        }
         else
         {
             EXPECT_TRUE(seen.empty()) << "the host has no parameter " << row.param;
@@ -186,6 +193,66 @@ TEST_F(FrontPanelTest, WaveformKnobsSetThePulseWidthWithAModifier)
         }
         dragUp(knob);
         EXPECT_GT(plugin->getParameter(wave), 0.15f) << "without a modifier the waveform";
+    }
+}
+
+// Whatever host parameter a drag moves, the host hears of it inside a gesture on that parameter and
+// ends up with the value the sound has: a waveform knob's drag into another zone resets its
+// oscillator's pulse width, and its alternate drag sets the width where the zone allows it.
+TEST_F(FrontPanelTest, EveryHostParameterADragMovesReachesTheHostInItsGesture)
+{
+    open();
+    linearKnobs();
+    struct Case
+    {
+        const char* name;
+        int control;
+        long buttons;
+        int presetParam;  // set before the drag (-1: none)
+        float presetValue;
+    };
+    const Case cases[] = {
+        {"wave osc 1, plain drag across zones", 13, kLButton, 126, 0.0f},
+        {"wave osc 2, plain drag across zones", 14, kLButton, 127, 0.0f},
+        {"wave osc 3, plain drag across zones", 15, kLButton, 128, 0.0f},
+        {"wave osc 1, alternate drag on a sawtooth", 13, kRButton, 126, 0.45f},
+        {"wave osc 3, alternate drag on a sawtooth", 15, kLButton | kShift, 128, 0.45f},
+        {"wave osc 2, alternate drag on wide rectangles", 14, kRButton, 127, 0.75f},
+        {"fine osc 2, alternate drag", 11, kLButton | kShift, 129, 0.5f},
+        {"fine osc 3, alternate drag", 12, kRButton, 130, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.presetParam >= 0)
+            plugin->setParameter(c.presetParam, c.presetValue);
+        idle();
+        // What the host believes before the drag: the plug-in's values.
+        float hostView[48];
+        for (int i = 0; i < 48; ++i)
+            hostView[i] = plugin->getParameter(i);
+        host.calls.clear();
+        AComponent* knob = page->getControl(c.control);
+        ASSERT_NE(knob, nullptr);
+        dragUp(knob, c.buttons);
+        int open[48] = {};
+        for (const auto& call : host.calls)
+        {
+            if (call.opcode == audioMasterBeginEdit)
+                ++open[call.index];
+            else if (call.opcode == audioMasterEndEdit)
+                --open[call.index];
+            else if (call.opcode == audioMasterAutomate)
+            {
+                EXPECT_GT(open[call.index], 0) << "automate outside a gesture on " << call.index;
+                hostView[call.index] = call.opt;
+            }
+        }
+        for (int i = 0; i < 48; ++i)
+        {
+            EXPECT_EQ(open[i], 0) << "gesture left open on " << i;
+            EXPECT_FLOAT_EQ(hostView[i], plugin->getParameter(i)) << "the host's value of parameter " << i;
+        }
     }
 }
 

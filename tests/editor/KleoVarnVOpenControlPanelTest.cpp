@@ -148,6 +148,13 @@ TEST_F(OpenPageTest, EveryKnobAndSliderFollowsAndSetsItsParameter)
             EXPECT_EQ(seen.front(), (Gesture{audioMasterBeginEdit, c.param}));
             EXPECT_EQ(seen.back(), (Gesture{audioMasterEndEdit, c.param}));
         }
+        else if (c.param >= 126 && c.param <= 128)
+        {
+            // The host has no waveform parameter; a new zone resets the oscillator's pulse width,
+            // which it has, and hears of in a gesture of its own.
+            for (const Gesture& g : seen)
+                EXPECT_EQ(g.index, c.param - 105) << "opcode " << g.opcode;
+        }
         else
         {
             EXPECT_TRUE(seen.empty()) << "the host has no parameter " << c.param;

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // An in-process host callback for tests of the plug-in base classes: records every call and
@@ -21,6 +23,7 @@ public:
         VstInt32 index;
         VstIntPtr value;
         float opt;
+        std::thread::id thread{};  // the thread the call came on
     };
 
     std::optional<std::string> vendor;        // absent: the host does not answer
@@ -42,6 +45,18 @@ public:
     {
         FakeVstHost* h = current();
         return h ? h->answer(opcode, index, value, ptr, opt) : 0;
+    }
+
+    // The calls of these opcodes so far, in order.
+    std::vector<Call> callsOf(std::initializer_list<VstInt32> opcodes) const
+    {
+        std::lock_guard<std::mutex> hold(callsLock);
+        std::vector<Call> out;
+        for (const Call& c : calls)
+            for (VstInt32 o : opcodes)
+                if (c.opcode == o)
+                    out.push_back(c);
+        return out;
     }
 
     int count(VstInt32 opcode) const
@@ -67,7 +82,7 @@ private:
         {
             // Instances call their host from the audio thread and the editor's at once.
             std::lock_guard<std::mutex> hold(callsLock);
-            calls.push_back({opcode, index, value, opt});
+            calls.push_back({opcode, index, value, opt, std::this_thread::get_id()});
         }
         switch (opcode)
         {

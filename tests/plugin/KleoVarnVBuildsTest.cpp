@@ -150,7 +150,7 @@ TEST_F(KleoVarnVBuilds, EachBuildAnswersItsOwnIdentityAndSharesTheRest)
     };
     const Case cases[] = {
         {kInstrument, 0x004B564E, true, kPlugCategSynth, "Kleovarn V Trelline 64"},
-        {kEffect, 0x004B5645, false, 0, "Kleovarn V Trelline Efx 64"},
+        {kEffect, 0x004B5645, false, kPlugCategEffect, "Kleovarn V Trelline Efx 64"},
     };
     for (const Case& c : cases)
     {

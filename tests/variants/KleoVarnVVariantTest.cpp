@@ -14,17 +14,19 @@ TEST(KleoVarnVVariant, EachBuildCarriesItsOwnSettings)
         const char* build;
         const KleoVarnVVariant& record;
         bool synth;
+        std::int32_t category;
         std::int32_t uniqueId;
         std::string effectName, aboutEdition, aboutBuildTime;
     };
     const Case cases[] = {
-        {"instrument", kKleoVarnVInstrument, true, 0x004B564E, "Kleovarn V Trelline 64", "", "18:06:19"},
-        {"effect", kKleoVarnVEffect, false, 0x004B5645, "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"},
+        {"instrument", kKleoVarnVInstrument, true, 2, 0x004B564E, "Kleovarn V Trelline 64", "", "18:06:19"},
+        {"effect", kKleoVarnVEffect, false, 1, 0x004B5645, "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.build);
         EXPECT_EQ(c.record.synth, c.synth);
+        EXPECT_EQ(c.record.category, c.category);
         EXPECT_EQ(c.record.uniqueId, c.uniqueId);
         EXPECT_EQ(c.record.effectName, c.effectName);
         EXPECT_EQ(c.record.aboutEdition, c.aboutEdition);

@@ -66,6 +66,26 @@ TEST(EditorUnderX, OpensAsAChildAndAClickBecomesEditGesturesOnTheGuiThread)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// A display where no window manager ever ran has none of its atoms, and a host whose X error
+// handler ends the process (GTK's, Xlib's) must survive the editor all the same: opening,
+// idling, reopening and closing it make no X error.
+TEST(EditorUnderX, OnADisplayWithoutWindowManagerAtomsTheEditorMakesNoXError)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_TEST_PLUGIN_GUI, "--fatal-x-errors", "--no-wm-atoms", "--reopen", "2"});
+    ASSERT_TRUE(host.running());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(host.waitFor("open 0"), "open 0 1") << i;
+    host.send("idle 20");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    host.send("reopen");
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("idle 20");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_EQ(host.finish(), 0);
+    EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
 TEST(EditorUnderX, AMenuPopsUpAsAListAndItsChoiceReachesTheHost)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
