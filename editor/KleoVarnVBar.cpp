@@ -569,11 +569,12 @@ void KleoVarnVBar::updatePresetDisplay()
     copyText(bankName, sizeof bankName, names[0]);
     copyText(subBankName, sizeof subBankName, names[1]);
     copyText(presetName, sizeof presetName, names[2]);
-    if (bankEdit != nullptr)
+    // A field being edited keeps what the user types; it shows the names again when the edit ends.
+    if (bankEdit != nullptr && !bankEdit->isEditing())
         bankEdit->setText(bankName);
-    if (subBankEdit != nullptr)
+    if (subBankEdit != nullptr && !subBankEdit->isEditing())
         subBankEdit->setText(subBankName);
-    if (presetEdit != nullptr)
+    if (presetEdit != nullptr && !presetEdit->isEditing())
     {
         char shown[40];
         std::snprintf(shown, sizeof shown, modified ? "* %s" : "%s", presetName);
@@ -643,19 +644,41 @@ void KleoVarnVBar::errorPresetFormat()
     UserDialogs::get().showWarning("Unable to rename", "This name contains invalid characters");
 }
 
+bool KleoVarnVBar::isUnchangedName(long tag, const char* text) const
+{
+    if (text == nullptr)
+        return false;
+    // The preset's modified mark belongs to the display, not to the name.
+    if (tag == kTagPresetName && modified && std::strncmp(text, "* ", 2) == 0)
+        text += 2;
+    const char* current = tag == kTagBankName ? bankName : tag == kTagSubBankName ? subBankName : presetName;
+    return std::strcmp(text, current) == 0;
+}
+
 void KleoVarnVBar::rename(long tag, CControl* control)
 {
     auto* edit = dynamic_cast<CTextEdit*>(control);
     const long bank = instrument->GetIndiceFichier();
+    // A field opened and closed without a change (the modified mark included) renames nothing
+    // and says nothing.
+    if (edit != nullptr && isUnchangedName(tag, edit->getText()))
+    {
+        updatePresetDisplay();
+        return;
+    }
     if (!instrument->IsBankWritable(bank))
     {
         errorRenameFactory();
     }
     else if (edit != nullptr)
     {
-        // The stored names are 24-byte fields.
+        // The stored names are 24-byte fields. A preset name typed after the modified mark is
+        // the name without it.
+        const char* typed = edit->getText();
+        if (tag == kTagPresetName && modified && std::strncmp(typed, "* ", 2) == 0)
+            typed += 2;
         char name[kMaxNameLength + 1];
-        copyText(name, sizeof name, edit->getText());
+        copyText(name, sizeof name, typed);
         const int subBank = static_cast<int>(instrument->GetIndiceBanque());
         bool taken = false;
         switch (tag)
