@@ -225,6 +225,40 @@ TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// A refused name raises its alert without holding the host: the host's idles go on while the box
+// is up, and its button closes it.
+TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    chooseFirstPreset(host, window);
+    const auto before = onDisk("NomInstrument");
+
+    clickField(host, window, kleo::editor::kTagPresetName);
+    xdotool("type --delay 20 'a b'");
+    xdotool("key Return");
+    std::string alert;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(alert = alertWindow("Unable to rename")).empty(); }))
+        << "the alert shows";
+    // Each idle answers while the box is up: the host's thread is not held in a loop of the box's.
+    host.send("idle 10");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_EQ(alertWindow("Unable to rename"), alert);
+    screenshot("root", "rename-refused-alert");
+    EXPECT_EQ(onDisk("NomInstrument"), before);
+
+    // Its one button, from the keyboard.
+    xdotool("windowfocus --sync " + alert + " key Return");
+    EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("Unable to rename").empty(); })) << "the box closes";
+    EXPECT_EQ(host.finish(), 0);
+}
+
 TEST_F(ToolbarUnderX, EscapeAndAnUnchangedNameChangeNothingAndRaiseNoAlert)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
