@@ -655,6 +655,11 @@ bool KleoVarnVBar::isUnchangedName(long tag, const char* text) const
     return std::strcmp(text, current) == 0;
 }
 
+void KleoVarnVBar::errorSave()
+{
+    UserDialogs::get().showWarning("Unable to save", "The preset could not be stored.");
+}
+
 void KleoVarnVBar::rename(long tag, CControl* control)
 {
     auto* edit = dynamic_cast<CTextEdit*>(control);
@@ -724,8 +729,9 @@ void KleoVarnVBar::valueChanged(CControl* control)
     switch (tag)
     {
     case kTagSave:
-        if (value > 0.5f && instrument->IsBankWritable(instrument->GetIndiceFichier()))
-            instrument->save();
+        if (value > 0.5f && instrument->IsBankWritable(instrument->GetIndiceFichier())
+            && instrument->save() != 0)
+            errorSave();
         break;
     case kTagBankName:
     case kTagSubBankName:
@@ -761,7 +767,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
     case kTagSaveAs:
         if (menu != nullptr && v == saveAsNewBankPosition)
         {
-            instrument->saveAs(bankCount, 0, 0);
+            if (instrument->saveAs(bankCount, 0, 0) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         break;
@@ -772,7 +779,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
         if (v == saveSlots[slot].newSubBankPosition)
         {
             const int bank = slot + readOnlyCount;
-            instrument->saveAs(bank, static_cast<int>(instrument->GetNbrBanque(bank)), 0);
+            if (instrument->saveAs(bank, static_cast<int>(instrument->GetNbrBanque(bank)), 0) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         break;
@@ -786,12 +794,14 @@ void KleoVarnVBar::valueChanged(CControl* control)
         const int count = saveSlots[slot].presetCounts[subBank];
         if (v == saveSlots[slot].newPresetPositions[subBank])
         {
-            instrument->saveAs(bank, subBank, count);
+            if (instrument->saveAs(bank, subBank, count) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         else if (v >= 0 && v < count)
         {
-            instrument->saveAs(bank, subBank, static_cast<int>(v));
+            if (instrument->saveAs(bank, subBank, static_cast<int>(v)) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         break;

@@ -99,6 +99,8 @@ public:
     void errorRenameExists();
     void errorRenameFactory();
     void errorPresetFormat();
+    // A save or save-as the plug-in could not store (a full disk, a folder that cannot be written).
+    void errorSave();
     void repaint();
 
     void activateMRState(MRState state);

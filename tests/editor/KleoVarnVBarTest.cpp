@@ -459,6 +459,49 @@ TEST_F(ToolbarTest, AnUnchangedNameRenamesNothingAndSaysNothing)
     EXPECT_EQ(std::string(textEdit(5003)->getText()), "Brass");
 }
 
+// A store that fails (here a folder stands where the preset's parameter file goes) says so, from
+// the Save button and from the Save-As menus alike; the modified mark stays.
+TEST_F(ToolbarTest, AFailedSaveSaysSoAndKeepsTheMark)
+{
+    openFour();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Save", [&] { press(5000); }},
+        {"Save As over the preset itself", [&] { choose(bar->getSavePresetMenu(0, 0), 0); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        go(2, 0, 0);
+        facade->setParameter(26, 0.66f);
+        fs::path parameters;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
+            if (entry.path().filename() == "NomInstrument"
+                && std::string(TempDataFolder::readFile(entry.path()).c_str()).rfind("l1", 0) == 0)
+                parameters = entry.path().parent_path() / "Parametres";
+        ASSERT_FALSE(parameters.empty());
+        fs::remove(parameters);
+        fs::create_directory(parameters);
+        fs::create_directory(parameters / "keep");
+        dialogs.shown.clear();
+        c.act();
+        EXPECT_THAT(dialogs.shown, ElementsAre("warning|Unable to save|The preset could not be stored."));
+        idle();
+        EXPECT_TRUE(bar->isModified());
+        EXPECT_EQ(std::string(textEdit(5003)->getText()), "* l1");
+        // Writable again: the next save goes through without a word.
+        fs::remove_all(parameters);
+        dialogs.shown.clear();
+        press(5000);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_FALSE(bar->isModified());
+    }
+}
+
 TEST_F(ToolbarTest, ARenameStorageRefusesKeepsTheOldNamesAndSaysSo)
 {
     openFour();
