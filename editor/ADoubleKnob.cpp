@@ -15,7 +15,6 @@
 namespace
 {
 constexpr int kShiftOrRight = 8 | 16;
-constexpr int kAltBit = 64;
 constexpr CColor kPopupFill{224, 208, 160, 255};
 
 void copyBounded(char* to, std::size_t size, const char* from)
@@ -165,7 +164,7 @@ bool ADoubleKnob::mousePressed(int px, int py, int buttons)
         return false;
     hover.cancel();
     const bool shift = (buttons & kShiftOrRight) != 0;
-    const bool alt = (buttons & kAltBit) != 0;
+    const bool alt = switchesDragMode(buttons);
 
     if (assignable && instrumentInterface->isLearningControl())
     {

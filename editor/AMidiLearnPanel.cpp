@@ -182,10 +182,12 @@ void AMidiLearnPanel::showCtrlValue()
         if (nrpnBox != nullptr)
             nrpnBox->setStatus(0);
     }
+    // Shown only: a slider's setValue would write the bound back, and a bound read before a
+    // change (a clear) would become the client's default range.
     if (lowerSlider != nullptr)
-        lowerSlider->setValue(lowerBound);
+        lowerSlider->setParameter(lowerSlider->getParameterId(), lowerBound);
     if (upperSlider != nullptr)
-        upperSlider->setValue(upperBound);
+        upperSlider->setParameter(upperSlider->getParameterId(), upperBound);
 }
 
 void AMidiLearnPanel::close()
@@ -271,6 +273,8 @@ void AMidiLearnPanel::buttonPressed(AButton* button, int)
         {
             if (instrumentInterface != nullptr)
                 instrumentInterface->clearControl(learntParameter);
+            // The range shown becomes the one an unassigned parameter has.
+            getState();
             state = kUnassigned;
             showCtrlValue();
             clearButton->setStatus(1);

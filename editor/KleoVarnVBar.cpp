@@ -569,11 +569,12 @@ void KleoVarnVBar::updatePresetDisplay()
     copyText(bankName, sizeof bankName, names[0]);
     copyText(subBankName, sizeof subBankName, names[1]);
     copyText(presetName, sizeof presetName, names[2]);
-    if (bankEdit != nullptr)
+    // A field being edited keeps what the user types; it shows the names again when the edit ends.
+    if (bankEdit != nullptr && !bankEdit->isEditing())
         bankEdit->setText(bankName);
-    if (subBankEdit != nullptr)
+    if (subBankEdit != nullptr && !subBankEdit->isEditing())
         subBankEdit->setText(subBankName);
-    if (presetEdit != nullptr)
+    if (presetEdit != nullptr && !presetEdit->isEditing())
     {
         char shown[40];
         std::snprintf(shown, sizeof shown, modified ? "* %s" : "%s", presetName);
@@ -643,19 +644,46 @@ void KleoVarnVBar::errorPresetFormat()
     UserDialogs::get().showWarning("Unable to rename", "This name contains invalid characters");
 }
 
+bool KleoVarnVBar::isUnchangedName(long tag, const char* text) const
+{
+    if (text == nullptr)
+        return false;
+    // The preset's modified mark belongs to the display, not to the name.
+    if (tag == kTagPresetName && modified && std::strncmp(text, "* ", 2) == 0)
+        text += 2;
+    const char* current = tag == kTagBankName ? bankName : tag == kTagSubBankName ? subBankName : presetName;
+    return std::strcmp(text, current) == 0;
+}
+
+void KleoVarnVBar::errorSave()
+{
+    UserDialogs::get().showWarning("Unable to save", "The preset could not be stored.");
+}
+
 void KleoVarnVBar::rename(long tag, CControl* control)
 {
     auto* edit = dynamic_cast<CTextEdit*>(control);
     const long bank = instrument->GetIndiceFichier();
+    // A field opened and closed without a change (the modified mark included) renames nothing
+    // and says nothing.
+    if (edit != nullptr && isUnchangedName(tag, edit->getText()))
+    {
+        updatePresetDisplay();
+        return;
+    }
     if (!instrument->IsBankWritable(bank))
     {
         errorRenameFactory();
     }
     else if (edit != nullptr)
     {
-        // The stored names are 24-byte fields.
+        // The stored names are 24-byte fields. A preset name typed after the modified mark is
+        // the name without it.
+        const char* typed = edit->getText();
+        if (tag == kTagPresetName && modified && std::strncmp(typed, "* ", 2) == 0)
+            typed += 2;
         char name[kMaxNameLength + 1];
-        copyText(name, sizeof name, edit->getText());
+        copyText(name, sizeof name, typed);
         const int subBank = static_cast<int>(instrument->GetIndiceBanque());
         bool taken = false;
         switch (tag)
@@ -701,8 +729,9 @@ void KleoVarnVBar::valueChanged(CControl* control)
     switch (tag)
     {
     case kTagSave:
-        if (value > 0.5f && instrument->IsBankWritable(instrument->GetIndiceFichier()))
-            instrument->save();
+        if (value > 0.5f && instrument->IsBankWritable(instrument->GetIndiceFichier())
+            && instrument->save() != 0)
+            errorSave();
         break;
     case kTagBankName:
     case kTagSubBankName:
@@ -738,7 +767,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
     case kTagSaveAs:
         if (menu != nullptr && v == saveAsNewBankPosition)
         {
-            instrument->saveAs(bankCount, 0, 0);
+            if (instrument->saveAs(bankCount, 0, 0) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         break;
@@ -749,7 +779,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
         if (v == saveSlots[slot].newSubBankPosition)
         {
             const int bank = slot + readOnlyCount;
-            instrument->saveAs(bank, static_cast<int>(instrument->GetNbrBanque(bank)), 0);
+            if (instrument->saveAs(bank, static_cast<int>(instrument->GetNbrBanque(bank)), 0) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         break;
@@ -763,12 +794,14 @@ void KleoVarnVBar::valueChanged(CControl* control)
         const int count = saveSlots[slot].presetCounts[subBank];
         if (v == saveSlots[slot].newPresetPositions[subBank])
         {
-            instrument->saveAs(bank, subBank, count);
+            if (instrument->saveAs(bank, subBank, count) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         else if (v >= 0 && v < count)
         {
-            instrument->saveAs(bank, subBank, static_cast<int>(v));
+            if (instrument->saveAs(bank, subBank, static_cast<int>(v)) != 0)
+                errorSave();
             rebuildRequest = true;
         }
         break;

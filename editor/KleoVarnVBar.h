@@ -99,6 +99,8 @@ public:
     void errorRenameExists();
     void errorRenameFactory();
     void errorPresetFormat();
+    // A save or save-as the plug-in could not store (a full disk, a folder that cannot be written).
+    void errorSave();
     void repaint();
 
     void activateMRState(MRState state);
@@ -153,6 +155,8 @@ private:
     COptionMenu* createOptionMenu(const CRect& rect, long tag, int bitmap, int pressedBitmap, long style);
     COptionMenu* createOptionMenu(const kleo::editor::BarMenu& menu);
     void rename(long tag, CControl* control);
+    // Whether a name field's text is the name it shows (with the preset's modified mark or not).
+    bool isUnchangedName(long tag, const char* text) const;
     bool lookForSBankMenu(COptionMenu* menu, int& bank) const;
     bool lookForPresetMenu(COptionMenu* menu, int& bank, int& subBank) const;
     bool lookForSBankSaveMenu(COptionMenu* menu, int& slot) const;

@@ -190,10 +190,10 @@ long KleoVarnVInterface::WriteModularParameter()
     return status;
 }
 
-void KleoVarnVInterface::save()
+long KleoVarnVInterface::save()
 {
     // A store that failed keeps the mark: the sound on disk is not the one shown.
-    WriteModularParameter();
+    return WriteModularParameter();
 }
 
 void KleoVarnVInterface::SetIndicePreset(long bank, long subBank, long preset)
@@ -249,11 +249,11 @@ void KleoVarnVInterface::createPreset(int bank, int subBank)
         clean();
 }
 
-void KleoVarnVInterface::saveAs(int bank, int subBank, int preset)
+long KleoVarnVInterface::saveAs(int bank, int subBank, int preset)
 {
     KleoVarnVPresets* p = presets();
     if (p == nullptr)
-        return;
+        return 1;
     if (bank >= p->GetNbrFichiers())
     {
         createBank();
@@ -278,7 +278,7 @@ void KleoVarnVInterface::saveAs(int bank, int subBank, int preset)
     {
         createPreset(bank, subBank);
     }
-    WriteModularParameter();
+    return WriteModularParameter();
 }
 
 void KleoVarnVInterface::deletePreset(int bank, int subBank, int preset)

@@ -66,14 +66,16 @@ public:
     // ---- presets (toolbar) ------------------------------------------------------------------------------
     // The plug-in's status: 0 stored (the mark is cleared), else the mark stays.
     long WriteModularParameter();
-    void save();
+    // Stores the current preset; the plug-in's status as WriteModularParameter's.
+    long save();
     void SetIndicePreset(long bank, long subBank, long preset);
     void incrementPreset();
     void decrementPreset();
     void createBank();
     void createSubBank(int bank);
     void createPreset(int bank, int subBank);
-    void saveAs(int bank, int subBank, int preset);
+    // The status of the store that ends it, as save's.
+    long saveAs(int bank, int subBank, int preset);
     void deletePreset(int bank, int subBank, int preset);
     void deleteSubbank(int bank, int subBank);
     void deleteBank(int bank);

@@ -14,9 +14,11 @@ public:
             menu.addItem(id, text);
         return menu.show();
     }
+    // A box that answers nothing needs no loop of its own: the host's GUI thread goes on, and the
+    // box stays until its button is pressed.
     void showMessage(const juce::String& title, const juce::String& message, const juce::String& button) override
     {
-        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::NoIcon, title, message, button);
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, title, message, button);
     }
     void copyToClipboard(const juce::String& text) override { juce::SystemClipboard::copyTextToClipboard(text); }
     int editWeights(juce::Component* centreAround) override { return MapBuilderSettings::editWeights(centreAround); }

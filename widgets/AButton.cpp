@@ -176,7 +176,9 @@ void AButton::showControlPopup()
     {
         delete namePopup;
         namePopup = nullptr;
+        return;
     }
+    namePopup->setOwner(this);
 }
 
 void AButton::hideControlPopup()

@@ -1,6 +1,7 @@
 #include "AFrame.h"
 
 #include "APanel.h"
+#include "AWindow.h"
 #include "CFrame.h"
 #include "COffscreenContext.h"
 #include "COptionMenu.h"
@@ -142,6 +143,7 @@ CMouseEventResult AFrame::onMouseDown(CPoint& where, const long& buttons)
 CMouseEventResult AFrame::onMouseMoved(CPoint& where, const long& buttons)
 {
     lastMovePoint = where;
+    pointerOutside = false;
     if (contentPanel == nullptr || !leftOrRight(buttons))
         return kMouseEventHandled;
     if (where != dragPoint && buttons == pressButtons)
@@ -159,6 +161,19 @@ CMouseEventResult AFrame::onMouseMoved(CPoint& where, const long& buttons)
         else if (where.y >= size.bottom - 19)
             setScrollOffset(scrollOffset + 10);
     }
+    return kMouseEventHandled;
+}
+
+CMouseEventResult AFrame::onMouseExited(CPoint&, const long&)
+{
+    if (contentPanel == nullptr)
+        return kMouseEventHandled;
+    // No hover from the last point inside until the pointer is back, wherever it comes back.
+    pointerOutside = true;
+    trackX = trackY = -1;
+    contentPanel->mouseExited();
+    if (AWindow* shown = contentPanel->getWindow(); shown != nullptr && shown->canAutoHide())
+        contentPanel->hideWindow(shown);
     return kMouseEventHandled;
 }
 
@@ -198,7 +213,7 @@ bool AFrame::keyUp(VstKeyCode& key)
 
 void AFrame::trackMouse(int x, int y)
 {
-    if (x == trackX && y == trackY)
+    if ((x == trackX && y == trackY) || pointerOutside)
         return;
     if (mouseDown == 0 && contentPanel != nullptr)
         contentPanel->mouseMoved(toRootX(x), toRootY(y));

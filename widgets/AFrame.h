@@ -37,6 +37,9 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const long& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const long& buttons) override;
+    // The pointer left the tree (for the toolbar, or out of the editor over the host's window):
+    // the hovered widgets are told, and a popup shown over the tree goes.
+    CMouseEventResult onMouseExited(CPoint& where, const long& buttons) override;
     bool onWheel(const CPoint& where, const float& distance, const long& buttons) override;
 
     // ---- the frame host's own -----------------------------------------------------------------------
@@ -127,4 +130,5 @@ private:
     int scrollAtPress = 0;
     int yAtPress = 0;
     bool pressHandled = false;
+    bool pointerOutside = false;  // since the pointer left the tree, until it moves in again
 };

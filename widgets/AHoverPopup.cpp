@@ -45,14 +45,14 @@ void AHoverPopup::showBeside(AComponent* control, AWindow* popup, int maxX, int 
     const int py = control->getAbsolutePosY(true) > maxY ? control->getY() - popup->getHeight()
                                                          : control->getY() + control->getHeight();
     popup->setLocation(px, py);
-    panel->showWindow(popup);
+    if (panel->showWindow(popup))
+        popup->setOwner(control);
 }
 
-void AHoverPopup::hide(AComponent* control, AWindow* popup)
+void AHoverPopup::hide(AComponent*, AWindow* popup)
 {
-    APanel* panel = panelOf(control);
-    if (panel != nullptr && popup != nullptr)
-        panel->hideWindow(popup);
+    // Through the panel that shows it: the control's own panel may have left the tree since.
+    forget(popup);
 }
 
 void AHoverPopup::forget(AWindow* popup)

@@ -34,7 +34,7 @@ public:
     // Places the popup beside the control and shows it on the control's panel; nothing when the
     // control is in no panel or the popup is shown already.
     static void showBeside(AComponent* control, AWindow* popup, int maxX, int maxY);
-    // Hides the popup when the control's panel shows it.
+    // Hides the popup wherever it is shown, the control still in the tree or not.
     static void hide(AComponent* control, AWindow* popup);
     // For the control's destructor: a popup still shown would stay with the panel after it went.
     static void forget(AWindow* popup);

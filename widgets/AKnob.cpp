@@ -16,7 +16,7 @@
 namespace
 {
 constexpr int kShiftOrRight = 8 | 16;  // Shift key or right button: fine drag or the second id
-constexpr int kAltBit = 64;
+constexpr int kAltOrCtrl = 64 | 32;  // Alt or Ctrl: the other drag mode
 constexpr float kTwoPi = 6.2831855f;
 
 // Every value the knob writes lies in 0..1; a value that is not a number keeps `fallback`.
@@ -73,6 +73,11 @@ AKnob::~AKnob()
 bool AKnob::isPopupShown() const
 {
     return AHoverPopup::isShown(popup);
+}
+
+bool AKnob::switchesDragMode(int buttons)
+{
+    return (buttons & kAltOrCtrl) != 0;
 }
 
 int AKnob::computeFrame(float value, int frameCount)
@@ -271,7 +276,7 @@ bool AKnob::mousePressed(int px, int py, int buttons)
         dragged = true;
     }
 
-    const bool alt = (buttons & kAltBit) != 0;
+    const bool alt = switchesDragMode(buttons);
     const bool circular = instrumentInterface->getKnobMode() == 2 ? alt : !alt;
     dragMode = circular && circularAllowed ? kCircular : kLinear;
 

@@ -73,6 +73,10 @@ public:
     // The frame of a value: the integer part of frameCount × value within 0 .. frameCount - 1;
     // NaN and a count below 1 give frame 0.
     static int computeFrame(float value, int frameCount);
+    // Whether a press's modifiers switch the drag to the other mode (linear instead of circular,
+    // or back). Alt, and Ctrl beside it: Linux window managers take Alt+drag to move the window
+    // under the pointer, while no desktop binds Ctrl to a pointer drag.
+    static bool switchesDragMode(int buttons);
 
     // ---- state, for owners and tests -----------------------------------------------------------------
     int getParameterId() const { return parameterId; }

@@ -179,10 +179,26 @@ void APanel::repaintComponent(AComponent* c)
 
 // ---- children ----------------------------------------------------------------------------------------
 
+namespace
+{
+// Whether `inner` is `outer` or lies inside it.
+bool within(AComponent* inner, AComponent* outer)
+{
+    for (AComponent* a = inner; a != nullptr; a = a->getContainer() != nullptr ? a->getContainer()->getPanel() : nullptr)
+        if (a == outer)
+            return true;
+    return false;
+}
+} // namespace
+
 void APanel::removeComponent(AComponent* c)
 {
     if (!containsComponent(c))
         return;
+    // A popup of a widget that leaves the tree would stay shown with nobody to hide it.
+    if (AWindow* shown = getWindow(); shown != nullptr && shown->canAutoHide() && shown->getOwner() != nullptr
+                                      && within(shown->getOwner(), c))
+        hideWindow(shown);
     if (focusedComponent == c)
         focusedComponent = nullptr;
     if (hoveredComponent == c)
@@ -449,6 +465,7 @@ void APanel::hideWindow(AWindow* w)
     if (frame != nullptr)
         frame->setDirty(true);
     invalidRect = window->getBounds();
+    window->setOwner(nullptr);
     window = nullptr;
 }
 

@@ -16,6 +16,10 @@ public:
     }
 
     virtual bool canAutoHide() { return true; }
+    // The widget a popup belongs to, set while it is shown: the popup goes when that widget
+    // leaves the tree (APanel::removeComponent). Compared only, never owned.
+    void setOwner(AComponent* component) { owner = component; }
+    AComponent* getOwner() const { return owner; }
     // Called when the window is shown.
     virtual void windowOpening() {}
     // For subclasses; the toolkit itself never calls it.
@@ -42,4 +46,7 @@ public:
         APanel::mouseReleased(x, y);
         return true;
     }
+
+private:
+    AComponent* owner = nullptr;
 };

@@ -22,10 +22,19 @@ struct CTextEdit::Editor : juce::TextEditor::Listener
 
     void textEditorReturnKeyPressed(juce::TextEditor&) override { owner.endEditing(true); }
     void textEditorEscapeKeyPressed(juce::TextEditor&) override { owner.endEditing(false); }
-    void textEditorFocusLost(juce::TextEditor&) override { owner.endEditing(true); }
+    // The library tells a focus loss with a posted message: by the time it comes the field may
+    // have the focus again (the window's own focus event passed through), and only a loss that
+    // still holds ends the edit.
+    void textEditorFocusLost(juce::TextEditor&) override
+    {
+        if (!field.hasKeyboardFocus(true))
+            owner.endEditing(true);
+    }
 
     CTextEdit& owner;
     juce::TextEditor field;
+    // Where the server's keyboard focus was before the field took it (0: nothing to give back).
+    unsigned long previousFocus = 0;
 };
 
 CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* initial,
@@ -111,10 +120,20 @@ void CTextEdit::takeFocus()
     localToFrame(topLeft);
     field.setBounds(static_cast<int>(topLeft.x), static_cast<int>(topLeft.y), static_cast<int>(size.width()),
                     static_cast<int>(size.height()));
-    frame->peer().addAndMakeVisible(field);
+    auto& peer = frame->peer();
+    peer.addAndMakeVisible(field);
     field.selectAll();
-    if (frame->peer().isOnDesktop())
+    // While the field edits, the frame's component does not take the keyboard: when its window
+    // gains the server's focus, the library hands the focus to the component unless it declines,
+    // and the field would lose it at once.
+    peer.setWantsKeyboardFocus(false);
+    if (peer.isOnDesktop())
+    {
+        // Inside a host's window the host holds the server's focus; the keys reach the field only
+        // once the frame's own window has it.
+        active->previousFocus = x11TakeInputFocus(peer);
         field.grabKeyboardFocus();
+    }
     if (frame->getFocusView() != this)
         frame->setFocusView(this);
     setDirty(true);
@@ -136,8 +155,14 @@ void CTextEdit::endEditing(bool keep)
     const juce::String typed = ending->field.getText();
     if (frame && frame->getFocusView() == this)
         frame->setFocusView(nullptr);
+    const unsigned long previousFocus = ending->previousFocus;
+    // The frame's component takes the keyboard back as the field goes.
+    if (frame)
+        frame->peer().setWantsKeyboardFocus(true);
     // The library may be inside one of the editor's own calls: it checks for deletion itself.
     ending.reset();
+    if (frame && frame->peer().isOnDesktop())
+        x11ReturnInputFocus(frame->peer(), previousFocus);
     setDirty(true);
     if (keep)
     {

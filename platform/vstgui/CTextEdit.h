@@ -11,6 +11,10 @@
 // too). Return, or the focus moving elsewhere (a click outside, looseFocus), ends editing: the
 // typed text becomes the field's text and the listener is told valueChanged. Escape ends editing
 // and keeps the old text without telling the listener.
+//
+// Keyboard: in a host's window the host holds the server's input focus. While the field edits, the
+// frame's window takes it (and gives it back where it was when the edit ends), and the frame's own
+// component declines the keyboard, so the field keeps it when the window's focus event comes.
 class CTextEdit : public CParamDisplay
 {
 public:

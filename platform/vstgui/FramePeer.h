@@ -61,6 +61,13 @@ VstKeyCode keyCodeOf(const juce::KeyPress& key);
 bool x11WindowExists(void* window);
 bool x11AddToDesktop(juce::Component& component, void* parent);
 bool x11Reparent(juce::Component& component, void* parent);
+// Keyboard focus of an embedded window. The host's own window holds the server's input focus,
+// and a child window gets keys only while the focus is on it: x11TakeInputFocus moves the focus
+// to the component's window and answers where it was (0 when the component has no window or the
+// server refused), x11ReturnInputFocus gives it back there when it is still on the component's
+// window. Errors (a window gone meanwhile) are trapped, never reach the host's handler.
+unsigned long x11TakeInputFocus(juce::Component& component);
+void x11ReturnInputFocus(juce::Component& component, unsigned long previous);
 // Waits until the server has handled every request sent so far (what was painted is on screen).
 void x11Flush();
 // Hands the window events already read from the server (by a sync, or by the library waiting for

@@ -82,6 +82,80 @@ bool x11Reparent(juce::Component& component, void* parent)
     x->xSetErrorHandler(previous);
     return !trappedError;
 }
+
+namespace
+{
+// Whether the window that has the focus is `window` or lies inside it. Caller holds the X lock.
+bool focusIsWithin(::Display* display, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window focus = 0;
+    int revert = 0;
+    x->xGetInputFocus(display, &focus, &revert);
+    while (focus != 0 && focus != PointerRoot)
+    {
+        if (focus == window)
+            return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (x->xQueryTree(display, focus, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            x->xFree(children);
+        if (parent == root)
+            return false;
+        focus = parent;
+    }
+    return false;
+}
+} // namespace
+
+unsigned long x11TakeInputFocus(juce::Component& component)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system ? system->getDisplay() : nullptr;
+    auto* handle = component.getWindowHandle();
+    if (display == nullptr || handle == nullptr)
+        return 0;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ::Window previous = 0;
+    int revert = 0;
+    x->xGetInputFocus(display, &previous, &revert);
+    if (focusIsWithin(display, windowOf(handle)))
+        return 0;
+    x->xSync(display, False);
+    trappedError = false;
+    auto old = x->xSetErrorHandler(trapError);
+    // No time stamp of our own: the host's window manager, if any, has just given the host the
+    // focus for the same click, with that click's time.
+    x->xSetInputFocus(display, windowOf(handle), RevertToParent, CurrentTime);
+    x->xSync(display, False);
+    x->xSetErrorHandler(old);
+    if (trappedError)
+        return 0;
+    // None (0) is a valid previous focus too: it comes back as PointerRoot, the server's default.
+    return previous == None ? static_cast<unsigned long>(PointerRoot) : static_cast<unsigned long>(previous);
+}
+
+void x11ReturnInputFocus(juce::Component& component, unsigned long previous)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system ? system->getDisplay() : nullptr;
+    auto* handle = component.getWindowHandle();
+    if (display == nullptr || handle == nullptr || previous == 0 || previous == windowOf(handle))
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    // Somebody else (the host, its window manager) moved the focus meanwhile: theirs stands.
+    if (!focusIsWithin(display, windowOf(handle)))
+        return;
+    x->xSync(display, False);
+    auto old = x->xSetErrorHandler(trapError);
+    x->xSetInputFocus(display, static_cast<::Window>(previous), RevertToParent, CurrentTime);
+    x->xSync(display, False);
+    x->xSetErrorHandler(old);
+}
 } // namespace vstgui_detail
 
 namespace vstgui_detail

@@ -6,6 +6,22 @@
 
 #include <cstdlib>
 
+namespace
+{
+// A box with one button answers nothing: it is shown without a loop of its own, so the thread that
+// asked (the host's GUI thread in its editor idle) goes on at once, and the box lives on with the
+// windows the host's idles serve. Asked from another thread, it is shown by the message thread.
+void showAlertWithoutWaiting(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+{
+    auto show = [icon, title, message] { juce::AlertWindow::showMessageBoxAsync(icon, title, message); };
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        show();
+    else
+        juce::MessageManager::callAsync(show);
+}
+} // namespace
+
 bool JuceUserDialogs::canShowWindows()
 {
     auto set = [](const char* name) {
@@ -63,9 +79,7 @@ void JuceUserDialogs::showWarning(const juce::String& title, const juce::String&
         juce::Logger::writeToLog(title + ": " + message);
         return;
     }
-    KleoMessageThread::runOnMessageThread([&] {
-        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::WarningIcon, title, message);
-    });
+    showAlertWithoutWaiting(juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
 void JuceUserDialogs::showInfo(const juce::String& title, const juce::String& message)
@@ -75,9 +89,7 @@ void JuceUserDialogs::showInfo(const juce::String& title, const juce::String& me
         IUserDialogs::showInfo(title, message);
         return;
     }
-    KleoMessageThread::runOnMessageThread([&] {
-        juce::AlertWindow::showMessageBox(juce::MessageBoxIconType::InfoIcon, title, message);
-    });
+    showAlertWithoutWaiting(juce::MessageBoxIconType::InfoIcon, title, message);
 }
 
 bool JuceUserDialogs::askOkCancelInfo(const juce::String& title, const juce::String& message,

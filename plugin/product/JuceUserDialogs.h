@@ -3,7 +3,9 @@
 #include "IUserDialogs.h"
 
 // The GUI library's dialogs, run on its message thread. Without a display, or before the library
-// runs, nothing is shown: a choice counts as cancelled and a message goes to the log.
+// runs, nothing is shown: a choice counts as cancelled and a message goes to the log. Messages
+// (showWarning, showInfo) return at once and leave their box on screen until its button is
+// pressed; questions and file choosers wait for their answer in a loop of their own.
 class JuceUserDialogs : public IUserDialogs
 {
 public:

@@ -7,6 +7,7 @@
 #include "AKnob.h"
 #include "AMidiLearnPanel.h"
 #include "AMidiLearnWindow.h"
+#include "ASlider.h"
 #include "CControl.h"
 #include "CFrame.h"
 #include "ControlMapClient.h"
@@ -218,6 +219,51 @@ TEST_F(LearnWindowTest, TheWindowsOwnEdits)
     EXPECT_EQ(client->getControlId(kCutoff), 128);
     p->choiceChanged(p->getLsbMenu(), 5);
     EXPECT_EQ(client->getControlId(kCutoff), 133);
+}
+
+TEST_F(LearnWindowTest, AfterClearTheRangeShownIsTheOneANewAssignmentStartsWith)
+{
+    open();
+    pressLearnButton();
+    clickKnob();
+    sendController(*plugin, 74, 100);
+    idle(2);
+    ASSERT_EQ(client->getControlId(kCutoff), 74);
+    const float defaultMin = client->getPendingMin();
+
+    // The user drags the Min slider up: the assigned controller's range starts higher.
+    ASlider* lower = panel()->getLowerSlider();
+    dragUp(lower);
+    idle();
+    const float raised = client->getMin(T::kCC, 74, kCutoff);
+    ASSERT_GT(raised, defaultMin + 0.1f);
+    EXPECT_FLOAT_EQ(panel()->getLowerBound(), raised);
+
+    // Clear, with the mouse: the slider shows the unassigned range and writes nothing back.
+    AButton* clear = panel()->getClearButton();
+    press(clear, clear->getWidth() / 2, clear->getHeight() / 2);
+    release(clear, clear->getWidth() / 2, clear->getHeight() / 2);
+    idle(2);
+    EXPECT_LT(client->getControlId(kCutoff), 0);
+    EXPECT_FLOAT_EQ(client->getPendingMin(), defaultMin) << "the cleared range is not kept as the next one";
+    EXPECT_FLOAT_EQ(panel()->getLowerBound(), defaultMin);
+    EXPECT_FLOAT_EQ(facade->getParameter(KleoVarnVInterface::kLearnMin), defaultMin);
+
+    // A later learn window shows that range, and the controller learnt next keeps it: no jump.
+    facade->closeLearnWindow();
+    pressLearnButton();
+    if (!client->isLearning())
+        pressLearnButton();
+    clickKnob();
+    ASSERT_NE(panel(), nullptr);
+    idle();
+    const float shown = panel()->getLowerBound();
+    EXPECT_FLOAT_EQ(shown, defaultMin);
+    sendController(*plugin, 75, 10);
+    idle(2);
+    ASSERT_EQ(client->getControlId(kCutoff), 75);
+    EXPECT_FLOAT_EQ(client->getMin(T::kCC, 75, kCutoff), shown);
+    EXPECT_FLOAT_EQ(panel()->getLowerBound(), shown);
 }
 
 TEST_F(LearnWindowTest, TheFacadeOwnsTheWindowAndClosesOnlyIt)

@@ -229,6 +229,51 @@ TEST_F(InstrumentUnderX, AKnobHeldThroughAReopenEndsItsGestureOnTheHostsExpected
     }
 }
 
+// Ctrl held, a drag turns a knob linearly (as Alt does, which window managers keep for moving
+// windows): four moves of 8 pixels up are four steps of 8/128 of the range.
+TEST_F(InstrumentUnderX, ACtrlDragTurnsAKnobLinearly)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string id = windowId(host.waitFor("window 0 "));
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+
+    using namespace kleo::editor;
+    const PanelControl& knob = kFrontPanelLayout.controls[0];
+    ASSERT_EQ(knob.kind, ControlKind::Knob);
+    const ControlRect r = controlRect(knob);
+    const int x = kFrontPanelLayout.originX + r.x + r.width / 2;
+    const int y = 31 + kFrontPanelLayout.originY + r.y + r.height / 2;
+    auto at = [&](int py) { return " mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(py); };
+    std::string drag = "xdotool" + at(y) + " keydown ctrl mousedown 1";
+    for (int step = 1; step <= 4; ++step)
+        drag += at(y - 8 * step);
+    drag += " mouseup 1 keyup ctrl getmouselocation >/dev/null";
+    ASSERT_EQ(std::system(drag.c_str()), 0);
+    ASSERT_FALSE(host.waitFor("record 0 endEdit").empty());
+
+    // The values of the gesture, between its begin and its end.
+    std::vector<float> values;
+    bool inGesture = false;
+    for (const auto& line : host.linesStarting("record 0 "))
+    {
+        const std::string index = "index=" + std::to_string(knob.param) + " ";
+        if (line.rfind("record 0 beginEdit " + index, 0) == 0)
+            inGesture = true;
+        else if (line.rfind("record 0 endEdit " + index, 0) == 0)
+            inGesture = false;
+        else if (inGesture && line.rfind("record 0 automate " + index, 0) == 0)
+            values.push_back(std::stof(line.substr(line.find("value=") + 6)));
+    }
+    ASSERT_EQ(values.size(), 4u);
+    for (std::size_t i = 1; i < values.size(); ++i)
+        EXPECT_NEAR(values[i] - values[i - 1], 8.0f / 128.0f, 1e-3f) << "step " << i;
+    EXPECT_EQ(host.finish(), 0);
+}
+
 TEST_F(InstrumentUnderX, TwoInstancesShowTheirEditorsSideBySide)
 {
     KLEO_PRIVATE_X_SERVER(xserver);

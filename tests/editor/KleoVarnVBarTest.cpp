@@ -410,6 +410,98 @@ TEST_F(ToolbarTest, ValidRenamesReachTheFilesAndKeepAtMost23Characters)
     EXPECT_EQ(onDisk("NomPreset").count("U0"), 0u);
 }
 
+// A field opened and closed as it was (the preset's modified mark included, on a factory bank
+// too) renames nothing and says nothing; a name typed after the mark is the name without it.
+TEST_F(ToolbarTest, AnUnchangedNameRenamesNothingAndSaysNothing)
+{
+    openFour();
+    struct Case
+    {
+        const char* name;
+        std::vector<long> where;
+        bool modified;
+        long tag;
+    };
+    const Case cases[] = {
+        {"the bank", {2, 0, 0}, false, 5001},
+        {"the sub-bank", {2, 0, 0}, false, 5002},
+        {"the preset", {2, 0, 0}, false, 5003},
+        {"the preset with its modified mark", {2, 0, 0}, true, 5003},
+        {"a factory preset", {0, 0, 1}, false, 5003},
+        {"a factory bank, modified", {0, 0, 1}, true, 5001},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        go(c.where[0], c.where[1], c.where[2]);
+        if (c.modified)
+            facade->setParameter(26, 0.66f);
+        ASSERT_EQ(bar->isModified(), c.modified);
+        idle();
+        const auto files = snapshot();
+        const std::string shown = textEdit(c.tag)->getText();
+        dialogs.shown.clear();
+        type(c.tag, shown);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_FALSE(bar->isRebuildRequested());
+        EXPECT_EQ(std::string(textEdit(c.tag)->getText()), shown);
+        EXPECT_EQ(bar->isModified(), c.modified) << "nothing was stored";
+        EXPECT_EQ(snapshot(), files);
+        bar->programChanged();
+        idle();
+    }
+
+    go(2, 0, 0);
+    facade->setParameter(26, 0.66f);
+    type(5003, "* Brass");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(onDisk("NomInstrument").count("Brass"), 1u);
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "Brass");
+}
+
+// A store that fails (here a folder stands where the preset's parameter file goes) says so, from
+// the Save button and from the Save-As menus alike; the modified mark stays.
+TEST_F(ToolbarTest, AFailedSaveSaysSoAndKeepsTheMark)
+{
+    openFour();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Save", [&] { press(5000); }},
+        {"Save As over the preset itself", [&] { choose(bar->getSavePresetMenu(0, 0), 0); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        go(2, 0, 0);
+        facade->setParameter(26, 0.66f);
+        fs::path parameters;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
+            if (entry.path().filename() == "NomInstrument"
+                && std::string(TempDataFolder::readFile(entry.path()).c_str()).rfind("l1", 0) == 0)
+                parameters = entry.path().parent_path() / "Parametres";
+        ASSERT_FALSE(parameters.empty());
+        fs::remove(parameters);
+        fs::create_directory(parameters);
+        fs::create_directory(parameters / "keep");
+        dialogs.shown.clear();
+        c.act();
+        EXPECT_THAT(dialogs.shown, ElementsAre("warning|Unable to save|The preset could not be stored."));
+        idle();
+        EXPECT_TRUE(bar->isModified());
+        EXPECT_EQ(std::string(textEdit(5003)->getText()), "* l1");
+        // Writable again: the next save goes through without a word.
+        fs::remove_all(parameters);
+        dialogs.shown.clear();
+        press(5000);
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_FALSE(bar->isModified());
+    }
+}
+
 TEST_F(ToolbarTest, ARenameStorageRefusesKeepsTheOldNamesAndSaysSo)
 {
     openFour();

@@ -3,7 +3,10 @@
 // compared with the compiled artwork.
 
 #include "AFrame.h"
+#include "AControlPopup.h"
 #include "AKleoVarnKeyboard.h"
+#include "AKnob.h"
+#include "AWindow.h"
 #include "BitmapManager.h"
 #include "CFrame.h"
 #include "EditorTestSupport.h"
@@ -18,6 +21,7 @@
 #include "WidgetTestSupport.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace kleo::test;
 
@@ -265,3 +269,63 @@ TEST_F(MainPanelTest, HeldKeysAndAllNotesOff)
     EXPECT_GT(released.getPixelAt(cx, cy).getBrightness(), down + 0.05f);
 }
 } // namespace
+
+// A knob's value popup shown by hovering goes when its page leaves with a page switch (the
+// press that follows reaches the new page), and when the pointer leaves the widget tree: out of
+// the editor, or over the toolbar.
+TEST_F(MainPanelTest, AValuePopupGoesWithItsPageAndWithThePointer)
+{
+    open();
+    auto* knob = dynamic_cast<AKnob*>(panel->getClosedPage()->getControl(31));
+    ASSERT_NE(knob, nullptr);
+    CFrame* frame = edit()->getCFrame();
+    auto hoverUntilShown = [&] {
+        CPoint over(knob->getAbsolutePosX(true) + knob->getWidth() / 2, knob->getAbsolutePosY(true) + knob->getHeight() / 2);
+        frame->onMouseMoved(over, 0);
+        idle();
+        TestClock::advance(AKnob::kHoverDelay + 1);
+        idle();
+        ASSERT_NE(panel->getWindow(), nullptr);
+        ASSERT_EQ(panel->getWindow(), static_cast<AWindow*>(knob->getPopup()));
+    };
+
+    struct Leave
+    {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Leave leaves[] = {
+        {"out of the editor", [&] { CPoint out(500, 700); frame->onMouseExited(out, 0); }},
+        {"over the toolbar", [&] { CPoint bar(600, 12); frame->onMouseMoved(bar, 0); }},
+    };
+    for (const auto& leave : leaves)
+    {
+        SCOPED_TRACE(leave.name);
+        hoverUntilShown();
+        if (HasFatalFailure())
+            return;
+        leave.act();
+        idle();
+        EXPECT_EQ(panel->getWindow(), nullptr);
+        TestClock::advance(AKnob::kHoverDelay + 1);
+        idle();
+        EXPECT_EQ(panel->getWindow(), nullptr) << "it does not come back by itself";
+    }
+
+    // The page switches under the popup (the pointer stays where it was).
+    hoverUntilShown();
+    if (HasFatalFailure())
+        return;
+    const CRect shownAt = panel->getWindow()->getBounds();
+    edit()->getGuiFacade()->setPage(1);
+    for (int i = 0; i < 20 && panel->getAnimationDirection() != 0; ++i)
+        idleAfter(100);
+    ASSERT_TRUE(shows(panel->getOpenPage()));
+    idle();
+    EXPECT_EQ(panel->getWindow(), nullptr) << "the popup left with its page";
+    CPoint inside(static_cast<CCoord>(panel->getAbsolutePosX(true) + (shownAt.left + shownAt.right) / 2),
+                  static_cast<CCoord>(panel->getAbsolutePosY(true) + (shownAt.top + shownAt.bottom) / 2));
+    edit()->getWidgetFrame()->onMouseDown(inside, kLButton);
+    EXPECT_EQ(dynamic_cast<AWindow*>(panel->getFocusedComponent()), nullptr) << "the press reaches the page";
+    edit()->getWidgetFrame()->onMouseUp(inside, kLButton);
+}

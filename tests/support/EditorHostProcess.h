@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,16 @@ public:
         close(toHost);
         toHost = -1;
         waitFor("\x01never");
+        // A tool that hangs (a plug-in stuck in a loop of its own) is ended after a minute more,
+        // so that a failing test ends too.
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (exited >= 0)
+        {
+            pollfd p{exited, POLLIN, 0};
+            if (poll(&p, 1, 60000) <= 0)
+                kill(pid, SIGKILL);
+            close(exited);
+        }
         int status = 0;
         waitpid(pid, &status, 0);
         pid = -1;

@@ -122,6 +122,9 @@ TEST_F(Knob, CircularDragFollowsTheAngleAndGuardsTheGap)
         {"across the gap, stepped: jumps", 0, kLButton, true, 0.95f, {20, 20}, {2, 20}, 0.2f},
         {"Option makes a linear-mode knob circular", 2, kLButton | kAlt, false, 0.5f, {20, 35}, {20, 35}, 0.0f},
         {"Option makes a circular-mode knob linear", 0, kLButton | kAlt, false, 0.5f, {20, 35}, {20, 35}, 0.5f},
+        // Ctrl does what Alt does: window managers keep Alt+drag for themselves.
+        {"Ctrl makes a linear-mode knob circular", 2, kLButton | kControl, false, 0.5f, {20, 35}, {20, 35}, 0.0f},
+        {"Ctrl makes a circular-mode knob linear", 0, kLButton | kControl, false, 0.5f, {20, 35}, {20, 35}, 0.5f},
         {"a style without circular drags", 0, kLButton, false, 0.5f, {20, 35}, {20, 3}, 0.5f + 32.0f / 128.0f, false},
     };
     for (const Case& c : cases)

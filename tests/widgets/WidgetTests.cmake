@@ -14,14 +14,16 @@ foreach(folder widgets editor)
 endforeach()
 
 # The instrument's editor under X, in the editor host tool.
-if(TARGET InstrumentUnderXTest AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleovarn_fx_vst)
-    add_dependencies(InstrumentUnderXTest kleo_vst_editor kleovarn_vst kleovarn_fx_vst)
-    target_compile_definitions(InstrumentUnderXTest PRIVATE
-        KLEO_VST_EDITOR="$<TARGET_FILE:kleo_vst_editor>"
-        KLEO_INSTRUMENT="$<TARGET_FILE:kleovarn_vst>"
-        KLEO_EFFECT="$<TARGET_FILE:kleovarn_fx_vst>"
-        KLEO_TEST_PNG_DIR="${KLEO_PNG_DIR}")
-endif()
+foreach(n InstrumentUnderXTest ToolbarUnderXTest)
+    if(TARGET ${n} AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleovarn_fx_vst)
+        add_dependencies(${n} kleo_vst_editor kleovarn_vst kleovarn_fx_vst)
+        target_compile_definitions(${n} PRIVATE
+            KLEO_VST_EDITOR="$<TARGET_FILE:kleo_vst_editor>"
+            KLEO_INSTRUMENT="$<TARGET_FILE:kleovarn_vst>"
+            KLEO_EFFECT="$<TARGET_FILE:kleovarn_fx_vst>"
+            KLEO_TEST_PNG_DIR="${KLEO_PNG_DIR}")
+    endif()
+endforeach()
 
 # The effect's editor: the effect build's record compiled in, as the effect's shared object does.
 if(TARGET EffectAboutBoxTest)

@@ -1,0 +1,316 @@
+// The toolbar's name fields in a real X server with no window manager, hosted by the editor host
+// tool as a Linux host does: a click with xdotool opens the field for typing and keeps the
+// keyboard there across the host's idles, keys typed by xdotool (which go wherever the server's
+// input focus is) edit it, and Return renames the bank, the sub-bank or the preset on disk and in
+// the toolbar's menus; Escape, a click elsewhere and a name left as it was (the preset's modified
+// mark included) change nothing and raise no alert.
+//
+// Each test runs its own X server (PrivateXServer). The data folder is a temporary one, which the
+// host tool inherits through KLEO_HOME.
+#if defined(KLEO_INSTRUMENT) && defined(KLEO_VST_EDITOR)
+
+#include "EditorHostProcess.h"
+#include "KleoVarnVBarLayout.h"
+#include "KleoVarnVFrontLayout.h"
+#include "KleoVarnVTestSupport.h"
+#include "PrivateXServer.h"
+#include "TempDataFolder.h"
+#include "VstguiTestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace kleo::test;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+RecordEdit cutoff(float v)
+{
+    return [v](ParamProgramme& r) { CParamManager m; m.initParamDescTable(); m.setParameter(26, v, &r); };
+}
+
+juce::Rectangle<int> barRect(long tag)
+{
+    for (const auto& c : kleo::editor::kBarControls)
+        if (c.tag == tag)
+            return {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    return {};
+}
+
+// A window of the host process showing an alert of this title, or empty.
+std::string alertWindow(const std::string& title)
+{
+    const std::string ids = commandOutput("xdotool search --onlyvisible --name '^" + title + "$'");
+    const auto end = ids.find_first_of("\r\n");
+    return end == std::string::npos ? ids : ids.substr(0, end);
+}
+
+class ToolbarUnderX : public TempDataFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        writeBank(temp.dataFolder(), 0, "Alpha",
+                  {{"Leads", {{"One", cutoff(0.3f)}, {"Two", cutoff(0.4f)}}}, {"Pads", {{"Soft", cutoff(0.5f)}}}});
+    }
+
+    // Every name the library holds on disk in files of this name.
+    std::multiset<std::string> onDisk(const std::string& file)
+    {
+        std::multiset<std::string> out;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
+            if (entry.is_regular_file() && entry.path().filename() == file)
+            {
+                // Names are stored in fixed fields, padded with zeros.
+                std::string text = TempDataFolder::readFile(entry.path()).c_str();
+                const auto space = text.find_first_of(" \r\n");
+                out.insert(space == std::string::npos ? text : text.substr(0, space));
+            }
+        return out;
+    }
+
+    // A command of xdotool's. xdotool ends with a round trip to the server (closing its
+    // connection waits for every request), so the server has queued every event it made for the
+    // editor when the command returns.
+    static void xdotool(const std::string& command)
+    {
+        ASSERT_EQ(std::system(("xdotool " + command + " >/dev/null").c_str()), 0) << command;
+    }
+
+    // The first preset of the bank "Alpha" becomes current through the toolbar's bank menu, with
+    // the keyboard in the menu's list: the instance starts on the "All" bank, which is not ours
+    // to rename.
+    void chooseFirstPreset(EditorHost& host, const std::string& window)
+    {
+        const auto& m = kleo::editor::kBankMenu;
+        const juce::Point<int> menu{(m.left + m.right) / 2, (m.top + m.bottom) / 2};
+        xdotool("mousemove --window " + window + " " + std::to_string(menu.x) + " " + std::to_string(menu.y)
+                + " click 1");
+        host.send("idle 4");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+        xdotool("key Down Right Right Return");
+        host.send("idle 4");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+    }
+
+    // The bank menu opened down to the first bank's first sub-bank's presets, as the screen shows
+    // it: the bank, sub-bank and preset names side by side in three lists. Closed again after.
+    juce::Image openedMenus(EditorHost& host, const std::string& window, const std::string& name)
+    {
+        const auto& m = kleo::editor::kBankMenu;
+        xdotool("mousemove --window " + window + " " + std::to_string((m.left + m.right) / 2) + " "
+                + std::to_string((m.top + m.bottom) / 2) + " click 1");
+        host.send("idle 4");
+        host.waitFor("idled");
+        xdotool("key Down Right Right");
+        host.send("idle 4");
+        host.waitFor("idled");
+        const juce::Image shown = screenshot("root", name);
+        xdotool("key Escape Escape Escape");
+        host.send("idle 4");
+        host.waitFor("idled");
+        // The lists open below the menu button and run to the right.
+        const std::string where = commandOutput("xdotool getwindowgeometry " + window);
+        const auto at = where.find("Position: ");
+        if (!shown.isValid() || at == std::string::npos)
+            return {};
+        const int wx = std::stoi(where.substr(at + 10));
+        const int wy = std::stoi(where.substr(where.find(',', at) + 1));
+        return shown.getClippedImage({wx + m.left, wy + m.bottom, 600, 120}).createCopy();
+    }
+
+    void clickField(EditorHost& host, const std::string& window, long tag)
+    {
+        const auto middle = barRect(tag).getCentre();
+        xdotool("mousemove --window " + window + " " + std::to_string(middle.x) + " " + std::to_string(middle.y)
+                + " click 1");
+        // The press, then what the field's opening caused (the server's focus change) and what
+        // that caused in turn, each handled at one of the host's idles.
+        host.send("idle 4");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+    }
+
+    // Idles the editor until `done` holds (a generous limit only ends a hung run).
+    template <class Done>
+    bool idleUntil(EditorHost& host, Done done)
+    {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (done())
+                return true;
+            host.send("sync");
+            if (host.waitFor("synced").empty())
+                return false;
+        }
+        return done();
+    }
+
+    // Idles enough for keys already queued to be handled: for the cases where nothing may happen.
+    static void settle(EditorHost& host)
+    {
+        host.send("idle 6");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+    }
+};
+}  // namespace
+
+TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    chooseFirstPreset(host, window);
+    const juce::Image menusBefore = openedMenus(host, window, "rename-menus-before");
+    ASSERT_TRUE(menusBefore.isValid());
+
+    struct Case
+    {
+        long tag;
+        const char* file;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {kleo::editor::kTagPresetName, "NomInstrument", "One", "Lead_1"},
+        {kleo::editor::kTagSubBankName, "NomBanque", "Leads", "Solos"},
+        {kleo::editor::kTagBankName, "NomPreset", "Alpha", "Mine"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(onDisk(c.file).count(c.before), 1u);
+        const juce::Image shownBefore = screenshot(window, std::string("rename-before-") + c.after);
+        clickField(host, window, c.tag);
+        EXPECT_TRUE(alertWindow("Unable to rename").empty()) << "no alert while the field opens";
+        // The field's whole text is selected: what is typed replaces it.
+        xdotool("type --delay 20 " + std::string(c.after));
+        xdotool("key Return");
+        ASSERT_TRUE(idleUntil(host, [&] { return onDisk(c.file).count(c.after) == 1; }))
+            << "the typed name reaches the disk";
+        EXPECT_EQ(onDisk(c.file).count(c.before), 0u);
+        EXPECT_TRUE(alertWindow("Unable to rename").empty());
+        settle(host);
+        const juce::Image shownAfter = screenshot(window, std::string("rename-after-") + c.after);
+        const juce::Rectangle<int> field = barRect(c.tag);
+        int changed = 0;
+        for (int y = field.getY(); y < field.getBottom(); ++y)
+            for (int x = field.getX(); x < field.getRight(); ++x)
+                changed += !sameRGB(shownBefore.getPixelAt(x, y), shownAfter.getPixelAt(x, y), 8);
+        EXPECT_GT(changed, 20) << "the field shows the new name";
+    }
+
+    // The three lists, row by row, show other names now: one row of each list changed.
+    const juce::Image menusAfter = openedMenus(host, window, "rename-menus-after");
+    ASSERT_TRUE(menusAfter.isValid());
+    std::vector<int> changedColumns;
+    for (int x = 0; x < menusBefore.getWidth(); ++x)
+        for (int y = 0; y < menusBefore.getHeight(); ++y)
+            if (!sameRGB(menusBefore.getPixelAt(x, y), menusAfter.getPixelAt(x, y), 8))
+            {
+                changedColumns.push_back(x);
+                break;
+            }
+    EXPECT_GT(changedColumns.size(), 60u) << "the menus show the new names";
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// A refused name raises its alert without holding the host: the host's idles go on while the box
+// is up, and its button closes it.
+TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    chooseFirstPreset(host, window);
+    const auto before = onDisk("NomInstrument");
+
+    clickField(host, window, kleo::editor::kTagPresetName);
+    xdotool("type --delay 20 'a b'");
+    xdotool("key Return");
+    std::string alert;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(alert = alertWindow("Unable to rename")).empty(); }))
+        << "the alert shows";
+    // Each idle answers while the box is up: the host's thread is not held in a loop of the box's.
+    host.send("idle 10");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_EQ(alertWindow("Unable to rename"), alert);
+    screenshot("root", "rename-refused-alert");
+    EXPECT_EQ(onDisk("NomInstrument"), before);
+
+    // Its one button, from the keyboard.
+    xdotool("windowfocus --sync " + alert + " key Return");
+    EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("Unable to rename").empty(); })) << "the box closes";
+    EXPECT_EQ(host.finish(), 0);
+}
+
+TEST_F(ToolbarUnderX, EscapeAndAnUnchangedNameChangeNothingAndRaiseNoAlert)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    chooseFirstPreset(host, window);
+    const auto names = [&] { return std::make_tuple(onDisk("NomPreset"), onDisk("NomBanque"), onDisk("NomInstrument")); };
+    const auto before = names();
+
+    for (long tag : {kleo::editor::kTagBankName, kleo::editor::kTagSubBankName, kleo::editor::kTagPresetName})
+    {
+        SCOPED_TRACE(tag);
+        // Typed, then dropped with Escape.
+        clickField(host, window, tag);
+        xdotool("type --delay 20 Other");
+        xdotool("key Escape");
+        settle(host);
+        EXPECT_TRUE(alertWindow("Unable to rename").empty());
+        EXPECT_EQ(names(), before);
+        // Opened and closed as it was, with Return and with a click elsewhere in the editor.
+        clickField(host, window, tag);
+        xdotool("key Return");
+        settle(host);
+        EXPECT_TRUE(alertWindow("Unable to rename").empty());
+        clickField(host, window, tag);
+        xdotool("mousemove --window " + window + " 500 300 click 1");
+        settle(host);
+        EXPECT_TRUE(alertWindow("Unable to rename").empty());
+        EXPECT_EQ(names(), before);
+    }
+
+    // The preset modified: its field shows "* One". Opened and closed, the name stays as it was.
+    const auto& knob = kleo::editor::kFrontPanelLayout.controls[0];
+    ASSERT_EQ(knob.kind, kleo::editor::ControlKind::Knob);
+    const kleo::editor::ControlRect r = kleo::editor::controlRect(knob);
+    const int kx = kleo::editor::kFrontPanelLayout.originX + r.x + r.width / 2;
+    const int ky = 31 + kleo::editor::kFrontPanelLayout.originY + r.y + r.height / 2;
+    auto at = [&](int y) { return " mousemove --window " + window + " " + std::to_string(kx) + " " + std::to_string(y); };
+    xdotool(at(ky) + " mousedown 1" + at(ky - 10) + at(ky - 20) + " mouseup 1");
+    ASSERT_FALSE(host.waitFor("record 0 endEdit").empty()) << "the knob was turned";
+    settle(host);
+    clickField(host, window, kleo::editor::kTagPresetName);
+    xdotool("key Return");
+    settle(host);
+    EXPECT_TRUE(alertWindow("Unable to rename").empty());
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(host.finish(), 0);
+}
+
+#endif
