@@ -4,6 +4,7 @@
 // the registrations the page withdraws, and pictures of the page by section.
 
 #include "AButton.h"
+#include "AKleoVarnKeyboard.h"
 #include "ACloseButton.h"
 #include "AChoice.h"
 #include "AChoiceStyle.h"
@@ -14,12 +15,14 @@
 #include "AutomationBigCurveEdit.h"
 #include "AutomationCurveEditWindow.h"
 #include "AutomationSmallCurveView.h"
+#include "BitmapManager.h"
 #include "CFrame.h"
 #include "COptionMenu.h"
 #include "CurvePoints.h"
 #include "EditorTestSupport.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
+#include "KleoVarnVKeyboardPanel.h"
 #include "KleoVarnVOpenControlPanel.h"
 #include "KleoVarnVOpenLayout.h"
 #include "KleoVarnVpanel.h"
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -568,4 +572,73 @@ TEST_F(OpenPageTest, PicturesBySection)
         for (int x = 404; x < 458; ++x)
             differing += on.getPixelAt(ox + x, oy + y) != off.getPixelAt(ox + x, oy + y) ? 1 : 0;
     EXPECT_GT(differing, 10);
+}
+
+// Over the keyboard strip's top rows the open page is one panel: between its controls the page's
+// own background shows (no key, no switch of the strip), the keys show from the page's bottom on,
+// and a press on its face there plays nothing.
+TEST_F(OpenPageTest, OverTheKeyboardStripThePageIsOnePanel)
+{
+    open();
+    const juce::Image image = picture();
+    savePart(image, "over-the-strip", {0, 280, 1016, 160});
+    const juce::Image back = vstgui_juce::imageOf(*BitmapManager::getBitmap(1001));
+    ASSERT_TRUE(back.isValid());
+    const int ox = page->getAbsolutePosX(true);
+    const int oy = page->getAbsolutePosY(true);
+    // Which rows of the background the page shows: those that match the band's words.
+    auto close = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                   std::abs(a.getBlue() - b.getBlue()) <= 6;
+    };
+    int backDy = 0;
+    int bestMatches = -1;
+    for (int dy = 0; dy <= 40; ++dy)
+    {
+        int matches = 0;
+        for (int y = 180; y < 200; ++y)
+            for (int x = 700; x < 960; ++x)
+                matches += close(image.getPixelAt(ox + x, oy + y), back.getPixelAt(ox + x, y + dy)) ? 1 : 0;
+        if (matches > bestMatches)
+        {
+            bestMatches = matches;
+            backDy = dy;
+        }
+    }
+    auto same = [&](int x, int y) { return close(image.getPixelAt(ox + x, oy + y), back.getPixelAt(ox + x, y + backDy)); };
+    ASSERT_GT(bestMatches, 20 * 260 * 9 / 10) << "the background's rows as the page draws them";
+
+    std::vector<juce::Rectangle<int>> controls;
+    for (AComponent* c : page->getComponents())
+        if (c->isVisible())
+            controls.emplace_back(c->getX(), c->getY(), c->getWidth(), c->getHeight());
+    int open = 0;
+    int differing = 0;
+    for (int y = KleoVarnVOpenControlPanel::kStripTop; y < page->getHeight(); ++y)
+        for (int x = 0; x < page->getWidth(); ++x)
+        {
+            if (std::any_of(controls.begin(), controls.end(), [&](const auto& r) { return r.expanded(1).contains(x, y); }))
+                continue;
+            ++open;
+            differing += same(x, y) ? 0 : 1;
+        }
+    EXPECT_GT(open, 50000);
+    EXPECT_LT(differing, open / 200) << "the strip shows through the page between its controls";
+
+    // The page's face over a white key (the strip's keys begin 76 rows down the strip).
+    AKleoVarnKeyboard* keys = edit()->getMainPanel()->getKeyboardPanel()->getKeyboard();
+    const int keysTop = keys->getAbsolutePosY(true) - oy;
+    ASSERT_LT(keysTop, page->getHeight());
+    juce::Point<int> face(-1, -1);
+    for (int x = keys->getAbsolutePosX(true) - ox + 10; x < page->getWidth() && face.x < 0; x += 3)
+        if (std::none_of(controls.begin(), controls.end(),
+                         [&](const auto& r) { return r.expanded(2).contains(x, page->getHeight() - 4); }))
+            face = {x, page->getHeight() - 4};
+    ASSERT_GE(face.x, 0);
+    press(page, face.x, face.y);
+    for (int k = 0; k < 61; ++k)
+        EXPECT_FALSE(keys->isKeyDown(k)) << "key " << k << " under the page went down";
+    release(page, face.x, face.y);
+    // From the page's bottom on the keys are there.
+    EXPECT_FALSE(same(face.x, page->getHeight() + 4)) << "a key below the page";
 }
