@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -641,4 +642,45 @@ TEST_F(OpenPageTest, OverTheKeyboardStripThePageIsOnePanel)
     release(page, face.x, face.y);
     // From the page's bottom on the keys are there.
     EXPECT_FALSE(same(face.x, page->getHeight() + 4)) << "a key below the page";
+}
+
+// A switched-off matrix row still reads: its menus' texts ("Off" by default) stand out from the
+// page under them by a contrast of 4 or more, dimmed as they are (dark green on dark grey read
+// as nothing).
+TEST_F(OpenPageTest, ASwitchedOffMatrixRowsTextsStillRead)
+{
+    open();
+    plugin->setParameter(119, 0.0f);
+    const juce::Image image = picture();
+    auto luminance = [](juce::Colour c) {
+        auto lin = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.getRed()) + 0.7152 * lin(c.getGreen()) + 0.0722 * lin(c.getBlue());
+    };
+    for (int row = 0; row < 8; ++row)
+        for (AChoice* menu : {page->getMatrixSource(row), page->getMatrixDestination(row)})
+        {
+            SCOPED_TRACE("row " + std::to_string(row + 1));
+            ASSERT_FALSE(menu->isEnabled());
+            const int x0 = menu->getAbsolutePosX(true);
+            const int y0 = menu->getAbsolutePosY(true);
+            // The field's own colour is its commonest; the text's ink, the most distant from it.
+            std::map<juce::uint32, int> counts;
+            for (int y = 0; y < menu->getHeight(); ++y)
+                for (int x = 0; x < menu->getWidth(); ++x)
+                    ++counts[image.getPixelAt(x0 + x, y0 + y).getARGB()];
+            const auto field = juce::Colour(std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                                                return a.second < b.second;
+                                            })->first);
+            double best = 1.0;
+            for (const auto& [argb, n] : counts)
+            {
+                const double a = luminance(juce::Colour(argb)) + 0.05;
+                const double b = luminance(field) + 0.05;
+                best = std::max(best, std::max(a, b) / std::min(a, b));
+            }
+            EXPECT_GE(best, 4.0) << "the text on " << field.toDisplayString(false);
+        }
 }
