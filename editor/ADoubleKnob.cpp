@@ -1,5 +1,7 @@
 #include "ADoubleKnob.h"
 
+#include "AControlPopup.h"
+
 #include "AKnobStyle.h"
 #include "APanel.h"
 #include "CDrawContext.h"
@@ -45,28 +47,38 @@ const char* AOscFreqPopup::getLine(int i) const
     return i >= 0 && i < 3 ? lines[i] : "";
 }
 
-void AOscFreqPopup::paint(CDrawContext* context, int px, int py)
+void AOscFreqPopup::compose()
 {
-    context->setFillColor(kPopupFill);
-    context->setFrameColor(kBlackCColor);
-    context->drawRect(CRect(px, py, px + kWidth - 1, py + kHeight - 1), kDrawFilledAndStroked);
-    context->setFontColor(kBlackCColor);
-
     copyBounded(lines[0], kTextSize, name);
-    context->setFont(kNormalFontSmall, 12, kBoldFace);
-    context->drawString(lines[0], CRect(px + 4, py + 2, px + width - 8, py + 15), false, kLeftText);
-
-    context->setFont(kNormalFontSmall, 12, 0);
     // The plug-in's value texts live in a buffer its next call overwrites: each is formatted at once.
     const char* coarse = facade != nullptr ? facade->ParamToValue(secondId) : nullptr;
     std::snprintf(text, kTextSize, "Coarse tune: %s (shift + click)", coarse != nullptr ? coarse : "");
     copyBounded(lines[1], kTextSize, text);
-    context->drawString(text, CRect(px + 4, py + 15, px + width - 8, py + 28), false, kLeftText);
-
     const char* fine = facade != nullptr ? facade->ParamToValue(mainId) : nullptr;
     std::snprintf(text, kTextSize, "Fine tune: %s", fine != nullptr ? fine : "");
     copyBounded(lines[2], kTextSize, text);
-    context->drawString(text, CRect(px + 4, py + 28, px + width - 8, py + 41), false, kLeftText);
+}
+
+void AOscFreqPopup::valueChanged()
+{
+    compose();
+    const char* const shown[] = {lines[0], lines[1], lines[2]};
+    AControlPopup::fitWidth(this, shown, 3, kWidth);
+    repaint();
+}
+
+void AOscFreqPopup::paint(CDrawContext* context, int px, int py)
+{
+    compose();
+    context->setFillColor(kPopupFill);
+    context->setFrameColor(kBlackCColor);
+    context->drawRect(CRect(px, py, px + width - 1, py + height - 1), kDrawFilledAndStroked);
+    context->setFontColor(kBlackCColor);
+    context->setFont(kNormalFontSmall, AControlPopup::kFontSize, kBoldFace);
+    context->drawString(lines[0], CRect(px + 4, py + 2, px + width - 8, py + 15), false, kLeftText);
+    context->setFont(kNormalFontSmall, AControlPopup::kFontSize, 0);
+    context->drawString(lines[1], CRect(px + 4, py + 15, px + width - 8, py + 28), false, kLeftText);
+    context->drawString(lines[2], CRect(px + 4, py + 28, px + width - 8, py + 41), false, kLeftText);
     upToDate = true;
 }
 
@@ -131,7 +143,7 @@ void ADoubleKnob::setValue(float value)
     if (instrumentInterface != nullptr)
         instrumentInterface->setParameter(activeId(), value);
     if (freqPopup != nullptr)
-        freqPopup->repaint();
+        freqPopup->valueChanged();
     const int frame = frameOf(value);
     if (frame != frameIndex)
     {
@@ -145,7 +157,7 @@ void ADoubleKnob::setParameter(int id, float value)
     if (id != parameterId && id != doubleSecondId)
         return;
     if (freqPopup != nullptr)
-        freqPopup->repaint();
+        freqPopup->valueChanged();
     // During a gesture the knob stays on the parameter the press picked.
     if (pressedId >= 0 && id != pressedId)
         return;
@@ -241,7 +253,7 @@ void ADoubleKnob::showControlPopup()
         return;
     if (freqPopup == nullptr)
         freqPopup = new AOscFreqPopup(doubleName, instrumentInterface, parameterId, doubleSecondId);
-    freqPopup->repaint();
+    freqPopup->valueChanged();
     AHoverPopup::showBeside(this, freqPopup, kPopupMaxX, kPopupMaxY);
 }
 

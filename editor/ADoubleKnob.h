@@ -18,10 +18,14 @@ public:
     AOscFreqPopup& operator=(const AOscFreqPopup&) = delete;
 
     void paint(CDrawContext* context, int x, int y) override;
+    // A value changed: shown at the next draw, the popup as wide as its lines need.
+    void valueChanged();
     // The last line drawn (0 name, 1 coarse, 2 fine).
     const char* getLine(int i) const;
 
 private:
+    void compose();
+
     const char* name = nullptr;
     InstrumentInterface* facade = nullptr;
     int mainId = -1;

@@ -24,8 +24,9 @@ class KleoVarnVInterface;
 // The open page: the extended panel. It repeats the front panel's controls in a compact lower
 // half and adds the modulation matrix, LFO, arpeggiator, chorus, delay, the vowel filter with its
 // pad and the four motion recorders with their small curve view and curve editor window. It
-// reaches over the top of the keyboard strip, where its lowest controls lie; there it draws the
-// page background only under its own controls, so the keys stay visible around them.
+// reaches over the top of the keyboard strip, where its lowest controls lie; there it is one
+// panel with the rest of the page: its own background all over, hiding the strip's top rows, and
+// presses and moves on its face go no further.
 //
 // Besides its bound controls: operating a control of the vowel filter, motion recorder, chorus
 // or delay section asks for that section (244, 245, 247, 248); the recorder section shows one
@@ -56,7 +57,8 @@ public:
     KleoVarnVOpenControlPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui);
     ~KleoVarnVOpenControlPanel() override;
 
-    void paintBack(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha) override;
+    bool mousePressed(int x, int y, int buttons) override;
+    bool mouseMoved(int x, int y) override;
     void idle() override;
 
     // ---- listeners --------------------------------------------------------------------------------

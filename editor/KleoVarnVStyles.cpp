@@ -29,7 +29,8 @@ AChoiceStyle** KleoVarnVGuiInterface::choiceStyles = nullptr;
 namespace
 {
 constexpr CColor kGreenText{0, 230, 0, 255};
-constexpr CColor kGreenDimmed{0, 128, 0, 255};
+// Dimmed (a switched-off matrix row), yet as readable on the page's dark fields as the lit text.
+constexpr CColor kGreenDimmed{140, 190, 140, 255};
 
 struct ChoiceEntry
 {

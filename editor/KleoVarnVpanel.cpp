@@ -84,8 +84,9 @@ int KleoVarnVpanel::skinFromPreference(int value)
 
 void KleoVarnVpanel::loadBitmaps()
 {
-    for (int f = 0; f < kTransitionFrames; ++f)
-        transitions[static_cast<std::size_t>(f)] = BitmapManager::getBitmap(kFirstTransition + skin + f);
+    // The ten transition frames (1016 x 413 each, 17 MB decoded) come at the first switch that
+    // shows them: an editor that never changes page never holds them.
+    transitions.fill(nullptr);
     closedBack = BitmapManager::getBitmap(kClosedBackground + skin);
     openBack = BitmapManager::getBitmap(kOpenBackground + skin);
 }
@@ -173,8 +174,12 @@ void KleoVarnVpanel::paintBack(CDrawContext* context, CRect& rect, const CPoint&
     if (shownBack != nullptr)
         shownBack->drawAlphaBlend(context, rect, CPoint(offset.x + x, offset.y + y + kBackgroundRowOffset), alpha);
     if (direction != 0 && animationFrame >= 1 && animationFrame <= kTransitionFrames)
-        if (CBitmap* t = transitions[static_cast<std::size_t>(animationFrame - 1)])
-            t->drawAlphaBlend(context, kTransitionArea, CPoint(0, 0), alpha);
+    {
+        CBitmap*& t = transitions[static_cast<std::size_t>(animationFrame - 1)];
+        if (t == nullptr)
+            t = BitmapManager::getBitmap(kFirstTransition + skin + animationFrame - 1);
+        t->drawAlphaBlend(context, kTransitionArea, CPoint(0, 0), alpha);
+    }
 }
 
 void KleoVarnVpanel::sendNoteOn(int note)

@@ -8,6 +8,8 @@
 #include "InstrumentInterface.h"
 #include "WidgetUtilities.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr CColor kPopupFill{224, 208, 160, 255};
@@ -19,7 +21,9 @@ long AButton::last_exited = 0;
 
 ANamePopup::ANamePopup(const std::string& name) : name(name)
 {
-    setBounds(0, 0, kWidth, kHeight);
+    // At least the usual width, wider for a name that would not fit between the margins.
+    const int text = static_cast<int>(CDrawContext::getStringWidth(name.c_str(), kNormalFontSmall, kFontSize, 0));
+    setBounds(0, 0, std::max(kWidth, text + kMargins), kHeight);
 }
 
 void ANamePopup::paint(CDrawContext* context, int px, int py)
@@ -28,7 +32,7 @@ void ANamePopup::paint(CDrawContext* context, int px, int py)
     context->setFrameColor(kBlackCColor);
     context->drawRect(CRect(px, py, px + width - 1, py + height - 1), kDrawFilledAndStroked);
     context->setFontColor(kBlackCColor);
-    context->setFont(kNormalFontSmall, 12, 0);
+    context->setFont(kNormalFontSmall, kFontSize, 0);
     context->drawString(name.c_str(), CRect(px + 4, py + 3, px + width - 8, py + 17), false, kLeftText);
     upToDate = true;
 }

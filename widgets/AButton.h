@@ -24,6 +24,9 @@ class ANamePopup : public AWindow
 public:
     static constexpr int kWidth = 100;
     static constexpr int kHeight = 20;
+    static constexpr int kFontSize = 12;
+    // The text starts 4 pixels in and ends 8 before the right edge.
+    static constexpr int kMargins = 12;
 
     explicit ANamePopup(const std::string& name);
 

@@ -1,10 +1,12 @@
 #include "AControlPopup.h"
 
 #include "AChoice.h"
+#include "AHoverPopup.h"
 #include "CDrawContext.h"
 #include "CFontDesc.h"
 #include "InstrumentInterface.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -29,6 +31,9 @@ AControlPopup::AControlPopup(InstrumentInterface* instrumentInterface, long para
 
 void AControlPopup::valueChanged()
 {
+    compose();
+    const char* const shown[] = {lines[0], lines[1], lines[2]};
+    fitWidth(this, shown, secondId != -1 ? 3 : 2, kWidth);
     repaint();
 }
 
@@ -36,7 +41,25 @@ void AControlPopup::setRelativeChoices(AChoice* c1, AChoice* c2)
 {
     relativeChoice1 = c1;
     relativeChoice2 = c2;
-    repaint();
+    valueChanged();
+}
+
+int AControlPopup::widthFor(const char* const* texts, int count, int minimum)
+{
+    int widest = 0;
+    for (int i = 0; i < count; ++i)
+        widest = std::max(widest, static_cast<int>(CDrawContext::getStringWidth(texts[i], kNormalFontSmall, kFontSize,
+                                                                                 i == 0 ? kBoldFace : 0)));
+    return std::max(minimum, widest + kMargins);
+}
+
+void AControlPopup::fitWidth(AWindow* popup, const char* const* texts, int count, int minimum)
+{
+    int w = widthFor(texts, count, minimum);
+    if (AHoverPopup::isShown(popup))
+        w = std::max(w, popup->getWidth());
+    if (w != popup->getWidth())
+        popup->setBounds(popup->getX(), popup->getY(), w, popup->getHeight());
 }
 
 const char* AControlPopup::getLine(int i) const
@@ -44,11 +67,11 @@ const char* AControlPopup::getLine(int i) const
     return i >= 0 && i < 3 ? lines[i] : "";
 }
 
-void AControlPopup::paint(CDrawContext* context, int px, int py)
+void AControlPopup::compose()
 {
     for (auto& line : lines)
         line[0] = 0;
-    bool hasValue = true;
+    hasValue = true;
     if (facade != nullptr)
     {
         if (secondId == -1)
@@ -71,14 +94,18 @@ void AControlPopup::paint(CDrawContext* context, int px, int py)
             std::snprintf(lines[2], sizeof lines[2], "%s : %s (shift + click)", nameBuffer, valueBuffer);
         }
     }
+}
 
+void AControlPopup::paint(CDrawContext* context, int px, int py)
+{
+    compose();
     context->setFillColor(kPopupFill);
     context->setFrameColor(kBlackCColor);
-    context->drawRect(CRect(px, py, px + kWidth - 1, py + height - 1), kDrawFilledAndStroked);
+    context->drawRect(CRect(px, py, px + width - 1, py + height - 1), kDrawFilledAndStroked);
     context->setFontColor(kBlackCColor);
-    context->setFont(kNormalFontSmall, 12, kBoldFace);
+    context->setFont(kNormalFontSmall, kFontSize, kBoldFace);
     context->drawString(lines[0], CRect(px + 4, py + 2, px + width - 8, py + 15), false, kLeftText);
-    context->setFont(kNormalFontSmall, 12, 0);
+    context->setFont(kNormalFontSmall, kFontSize, 0);
     if (hasValue)
         context->drawString(lines[1], CRect(px + 4, py + 15, px + width - 8, py + 28), false, kLeftText);
     if (secondId != -1)

@@ -70,6 +70,9 @@ void AFrame::draw(CDrawContext* context)
             excluded = v->getViewSize();
     }
     offscreen->setOffset(imageOffset);
+    // The tree's pass leaves the clip of its last partial repaint (the place a hidden window
+    // left, say); a window shown in the same idle is drawn whole, not cut to that place.
+    offscreen->resetClipRect();
     contentPanel->paintWindow(offscreen, 0, 0, dirty);
 
     if (!resizing && context != nullptr)

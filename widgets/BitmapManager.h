@@ -27,6 +27,7 @@ public:
 
     // For tests: how many bitmaps are cached, and how many editors are registered.
     static std::size_t cachedCount() { return map.size(); }
+    static bool isCached(int id) { return map.count(id) != 0; }
     static int registeredCount() { return register_count.load(); }
 
 private:

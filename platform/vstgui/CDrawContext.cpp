@@ -556,6 +556,17 @@ CCoord CDrawContext::getStringWidth(const char* text)
     return static_cast<CCoord>(std::lround(d->currentFont().getStringWidthFloat(toJuceString(text))));
 }
 
+CCoord CDrawContext::getStringWidth(const char* text, CFontRef font, long size, long style)
+{
+    if (text == nullptr || *text == 0)
+        return 0;
+    if (font == nullptr)
+        font = kNormalFont;
+    const juce::Font f = makeFont(font, size > 0 ? size : static_cast<long>(font->getSize()),
+                                  style >= 0 ? style : font->getStyle());
+    return static_cast<CCoord>(std::ceil(f.getStringWidthFloat(toJuceString(text))));
+}
+
 void CDrawContext::drawString(const char* text, const CRect& rect, const short opaque, const CHoriTxtAlign hAlign)
 {
     if (opaque)

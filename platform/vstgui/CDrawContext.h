@@ -79,6 +79,9 @@ public:
     // ---- text ---------------------------------------------------------------------------------
     // Width in pixels of the text in the current font.
     CCoord getStringWidth(const char* text);
+    // The same for a font given as setFont takes it, without a context (a window sizing itself to
+    // its text before it is shown).
+    static CCoord getStringWidth(const char* text, CFontRef font, long size, long style);
     // The text in the font colour, centred vertically in the rectangle and aligned horizontally;
     // clipped to the rectangle. An opaque call first fills the rectangle with the fill colour.
     void drawString(const char* text, const CRect& rect, const short opaque = false,

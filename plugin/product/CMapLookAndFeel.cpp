@@ -1,5 +1,7 @@
 #include "CMapLookAndFeel.h"
 
+#include <algorithm>
+
 const juce::Colour CMapLookAndFeel::kBackColor(41, 43, 42);
 const juce::Colour CMapLookAndFeel::kForeColor(220, 224, 223);
 
@@ -34,6 +36,71 @@ CMapLookAndFeel::CMapLookAndFeel()
 }
 
 CMapLookAndFeel::~CMapLookAndFeel() = default;
+
+namespace
+{
+// The width the message box keeps free left of its text when it has an icon.
+constexpr int kAlertIconSpace = 80;
+} // namespace
+
+juce::Rectangle<int> CMapLookAndFeel::getAlertIconArea(int alertHeight, const juce::Rectangle<int>& textArea)
+{
+    // Within the free space and the text's rows, never past the box's edges (the base class draws
+    // it from a tenth of its size above and left of the box's corner, cut by the edges).
+    const int room = std::min(kAlertIconSpace - 16, alertHeight - textArea.getY() - 8);
+    const int size = std::max(16, std::min(room, std::max(32, textArea.getHeight())));
+    return {textArea.getX() + (kAlertIconSpace - size) / 2 - 4, textArea.getY(), size, size};
+}
+
+void CMapLookAndFeel::drawAlertIcon(juce::Graphics& g, juce::MessageBoxIconType kind, int alertHeight,
+                                    const juce::Rectangle<int>& textArea)
+{
+    using namespace juce;
+    if (kind == MessageBoxIconType::NoIcon)
+        return;
+    const auto iconRect = getAlertIconArea(alertHeight, textArea).toFloat();
+    Path icon;
+    uint32 colour = 0;
+    char character = '?';
+    if (kind == MessageBoxIconType::WarningIcon)
+    {
+        colour = 0xaaff5555;
+        character = '!';
+        icon.addTriangle(iconRect.getCentreX(), iconRect.getY(), iconRect.getRight(), iconRect.getBottom(),
+                         iconRect.getX(), iconRect.getBottom());
+        icon = icon.createPathWithRoundedCorners(4.0f);
+    }
+    else
+    {
+        const bool info = kind == MessageBoxIconType::InfoIcon;
+        colour = info ? 0xa07a7aff : 0x90d6b900;
+        character = info ? 'i' : '?';
+        icon.addEllipse(iconRect);
+    }
+    GlyphArrangement glyphs;
+    glyphs.addFittedText(Font(iconRect.getHeight() * 0.7f, Font::bold), String::charToString((juce_wchar)character),
+                         iconRect.getX(), iconRect.getY() + iconRect.getHeight() * 0.1f, iconRect.getWidth(),
+                         iconRect.getHeight() * 0.9f, Justification::centred, false);
+    glyphs.createPath(icon);
+    icon.setUsingNonZeroWinding(false);
+    g.setColour(Colour(colour));
+    g.fillPath(icon);
+}
+
+void CMapLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                   juce::TextLayout& textLayout)
+{
+    using namespace juce;
+    g.fillAll(alert.findColour(AlertWindow::backgroundColourId));
+    drawAlertIcon(g, alert.getAlertType(), alert.getHeight(), textArea);
+    const int iconSpaceUsed = alert.getAlertType() != MessageBoxIconType::NoIcon ? kAlertIconSpace : 0;
+    g.setColour(alert.findColour(AlertWindow::textColourId));
+    textLayout.draw(g, Rectangle<int>(textArea.getX() + iconSpaceUsed, textArea.getY(),
+                                      textArea.getWidth() - iconSpaceUsed, textArea.getHeight())
+                           .toFloat());
+    g.setColour(alert.findColour(AlertWindow::outlineColourId));
+    g.drawRect(0, 0, alert.getWidth(), alert.getHeight());
+}
 
 int CMapLookAndFeel::getDefaultScrollbarWidth()
 {

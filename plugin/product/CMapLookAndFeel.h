@@ -15,6 +15,13 @@ public:
 
     void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool mouseOver, bool buttonDown) override;
     int getDefaultScrollbarWidth() override;
+    // The message boxes: the icon whole inside the box, in the space the box leaves left of its text.
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
+    // The icon of a box of that kind and height whose text lies in textArea (box coordinates).
+    static juce::Rectangle<int> getAlertIconArea(int alertHeight, const juce::Rectangle<int>& textArea);
+    static void drawAlertIcon(juce::Graphics&, juce::MessageBoxIconType kind, int alertHeight,
+                              const juce::Rectangle<int>& textArea);
     void drawTableHeaderBackground(juce::Graphics&, juce::TableHeaderComponent&) override;
     void drawTableHeaderColumn(juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
                                int columnId, int width, int height, bool mouseOver, bool mouseDown,

@@ -6,6 +6,7 @@
 #include "ArtworkTestSupport.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
+#include "KleoVarnVOpenLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,8 @@ protected:
 
 // Switch strips blend their edges into the well colour before the rest of the frame becomes
 // magenta: so wherever a strip lets the background through among what it draws, the background
-// must be the well colour, in every skin and, for the strip, on both pages. Otherwise every
-// switch would sit in a fringe of another colour.
+// must be the well colour, in every skin and, for the strip, on both pages (on the open page
+// below it). Otherwise every switch would sit in a fringe of another colour.
 TEST_F(PageBackgroundsTest, ControlsSitOnTheWellColourInEverySkin)
 {
     struct Where
@@ -50,12 +51,17 @@ TEST_F(PageBackgroundsTest, ControlsSitOnTheWellColourInEverySkin)
                 const kleo::test::Pixels strip(kleo::test::compiledImage(e->number));
                 const kleo::test::Pixels under(back);
                 const auto drawn = kleo::test::drawnPart(kleo::test::compiledImage(e->number), e->frameHeight);
+                // The open page is one panel over the strip's top rows: what lies there is hidden.
+                const int hiddenAbove = w.page == 1 ? kleo::editor::kOpenPageHeight : 0;
+                if (w.panel->originY + c.y + drawn.getBottom() <= hiddenAbove)
+                    continue;
                 int checked = 0, wrong = 0;
                 for (int y = 0; y < strip.height(); ++y)
                     for (int x = 0; x < strip.width(); ++x)
                     {
                         const int fy = y % e->frameHeight;
-                        if (!drawn.contains(x, fy) || !kleo::test::isMagenta(strip.at(x, y)))
+                        if (!drawn.contains(x, fy) || !kleo::test::isMagenta(strip.at(x, y)) ||
+                            w.panel->originY + c.y + fy < hiddenAbove)
                             continue;
                         ++checked;
                         const auto below = under.at(w.panel->originX + c.x + x, w.panel->originY + kPageTop + c.y + fy);

@@ -14,6 +14,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace
@@ -152,7 +154,7 @@ TEST_F(PanelLabelsTest, LabelsSayThePluginsNames)
 }
 
 // The compiled backgrounds carry the label ink: the front page's labels on the front page's
-// background, the strip's on both, in each skin.
+// background, the strip's on both (on the open page's only below it), in each skin.
 TEST_F(PanelLabelsTest, BackgroundsCarryTheLabelInk)
 {
     struct Where
@@ -177,8 +179,11 @@ TEST_F(PanelLabelsTest, BackgroundsCarryTheLabelInk)
                 if (l.inside)
                     continue;
                 const auto box = l.box.translated(w.panel->originX, w.panel->originY + kleo::artwork::kPageTop);
-                EXPECT_GE(kleo::test::countNear(back, box, ink, 40), 4)
-                    << "no ink for control " << w.panel->controls[static_cast<std::size_t>(l.control)].number;
+                const int number = w.panel->controls[static_cast<std::size_t>(l.control)].number;
+                // The open page is one panel over the strip's top rows: what lies there is hidden.
+                if (w.page == 1 && w.panel->originY + l.box.getBottom() <= kleo::editor::kOpenPageHeight)
+                    continue;
+                EXPECT_GE(kleo::test::countNear(back, box, ink, 40), 4) << "no ink for control " << number;
             }
         }
 }
@@ -259,5 +264,79 @@ TEST_F(PanelLabelsTest, OpenPageSectionsCarryTheirTitles)
             EXPECT_GE(kleo::test::countNear(back, titles[s].translated(0, kleo::artwork::kPageTop), ink, 40), 10);
         }
     }
+}
+}  // namespace
+
+namespace
+{
+// Every i of every label keeps its dot on the compiled backgrounds, in every skin: down the
+// glyph's middle column the ink fades between the dot and the stem. Where the gap fell across
+// two rows the dot ran into the stem, and "Voices", "Pitch" or "Sustain" read "Volces", "Pltch",
+// "Sustaln".
+TEST_F(PanelLabelsTest, EveryLetterIKeepsItsDot)
+{
+    struct Where
+    {
+        const PanelLayout* panel;
+        int page;
+    };
+    const Where places[] = {{&kleo::editor::kFrontPanelLayout, 0},
+                            {&kleo::editor::kOpenPanelLayout, 1},
+                            {&kleo::editor::kKeyboardPanelLayout, 0}};
+    int checked = 0;
+    for (int skin : kleo::artwork::kSkins)
+        for (const auto& w : places)
+        {
+            const juce::Image back = kleo::test::compiledImage(1000 + skin + w.page);
+            ASSERT_TRUE(back.isValid());
+            const juce::Colour ink = kleo::artwork::skinPalette(skin).label;
+            const juce::Point<int> origin(w.panel->originX, w.panel->originY + kleo::artwork::kPageTop);
+            for (const auto& l : context.labels(*w.panel).labels)
+            {
+                if (l.inside)
+                    continue;
+                auto glyphs = kleo::artwork::labelGlyphs(l, origin);
+                for (int n = 0; n < glyphs.getNumGlyphs(); ++n)
+                {
+                    const auto& glyph = glyphs.getGlyph(n);
+                    if (glyph.getCharacter() != 'i')
+                        continue;
+                    SCOPED_TRACE(std::string(w.panel->name) + " skin " + std::to_string(skin) + ": \"" +
+                                 l.lines.joinIntoString(" ").toStdString() + "\"");
+                    // How near each row of the glyph's middle comes to the ink colour, 0..1.
+                    const int x = juce::roundToInt(glyph.getLeft() + glyph.getRight()) / 2;
+                    const int top = static_cast<int>(std::floor(glyph.getBaselineY() - l.font().getAscent()));
+                    const int bottom = static_cast<int>(std::ceil(glyph.getBaselineY()));
+                    const juce::Colour paper = back.getPixelAt(l.box.getX() + origin.x - 2, bottom - 3);
+                    const float full = static_cast<float>(kleo::test::colourDistance(paper, ink));
+                    std::vector<float> rows;
+                    for (int y = top; y < bottom; ++y)
+                    {
+                        float best = 0.0f;
+                        for (int dx : {-1, 0, 1})
+                        {
+                            const float d = static_cast<float>(kleo::test::colourDistance(back.getPixelAt(x + dx, y), paper));
+                            best = std::max(best, d / full);
+                        }
+                        rows.push_back(best);
+                    }
+                    // A valley down the column: a row clearly lighter than the dot above it and
+                    // the stem below it.
+                    bool dotSeen = false;
+                    for (std::size_t g = 1; g + 1 < rows.size() && !dotSeen; ++g)
+                    {
+                        const float above = *std::max_element(rows.begin(), rows.begin() + static_cast<long>(g));
+                        const float below = *std::max_element(rows.begin() + static_cast<long>(g) + 1, rows.end());
+                        dotSeen = above >= 0.6f && below >= 0.6f && rows[g] < 0.6f * std::min(above, below);
+                    }
+                    std::string profile;
+                    for (float v : rows)
+                        profile += std::to_string(static_cast<int>(v * 100)) + " ";
+                    EXPECT_TRUE(dotSeen) << "the i at x " << x << " has no dot; ink down its middle: " << profile;
+                    ++checked;
+                }
+            }
+        }
+    EXPECT_GT(checked, 30);
 }
 }  // namespace

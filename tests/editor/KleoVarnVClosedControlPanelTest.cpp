@@ -533,7 +533,8 @@ TEST_F(DoubleKnobTest, ThePopupSideAndWords)
     press(knob, 20, 20);
     AOscFreqPopup* popup = knob->getFreqPopup();
     ASSERT_EQ(edit()->getMainPanel()->getWindow(), popup);
-    EXPECT_EQ(popup->getWidth(), 256);
+    // At least 256 wide, wider where a line needs it ("... (shift + click)").
+    EXPECT_GE(popup->getWidth(), 256);
     EXPECT_EQ(popup->getHeight(), 43);
     EXPECT_EQ(popup->getX(), knob->getX() + knob->getWidth());
     EXPECT_EQ(popup->getY(), knob->getY() + knob->getHeight());
@@ -569,8 +570,9 @@ TEST_F(DoubleKnobTest, ThePopupSideAndWords)
     };
     const int w = knob->getWidth();
     const int h = knob->getHeight();
-    const Place places[] = {{469, 100, 469 + w, 100 + h}, {700, 100, 700 - 256, 100 + h},
-                            {700, 380, 700 - 256, 380 - 43}, {100, 380, 100 + w, 380 - 43}};
+    const int pw = popup->getWidth();
+    const Place places[] = {{469, 100, 469 + w, 100 + h}, {700, 100, 700 - pw, 100 + h},
+                            {700, 380, 700 - pw, 380 - 43}, {100, 380, 100 + w, 380 - 43}};
     for (const auto& p : places)
     {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));

@@ -4,6 +4,7 @@
 // the registrations the page withdraws, and pictures of the page by section.
 
 #include "AButton.h"
+#include "AKleoVarnKeyboard.h"
 #include "ACloseButton.h"
 #include "AChoice.h"
 #include "AChoiceStyle.h"
@@ -14,12 +15,14 @@
 #include "AutomationBigCurveEdit.h"
 #include "AutomationCurveEditWindow.h"
 #include "AutomationSmallCurveView.h"
+#include "BitmapManager.h"
 #include "CFrame.h"
 #include "COptionMenu.h"
 #include "CurvePoints.h"
 #include "EditorTestSupport.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
+#include "KleoVarnVKeyboardPanel.h"
 #include "KleoVarnVOpenControlPanel.h"
 #include "KleoVarnVOpenLayout.h"
 #include "KleoVarnVpanel.h"
@@ -30,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -575,4 +580,114 @@ TEST_F(OpenPageTest, PicturesBySection)
         for (int x = 404; x < 458; ++x)
             differing += on.getPixelAt(ox + x, oy + y) != off.getPixelAt(ox + x, oy + y) ? 1 : 0;
     EXPECT_GT(differing, 10);
+}
+
+// Over the keyboard strip's top rows the open page is one panel: between its controls the page's
+// own background shows (no key, no switch of the strip), the keys show from the page's bottom on,
+// and a press on its face there plays nothing.
+TEST_F(OpenPageTest, OverTheKeyboardStripThePageIsOnePanel)
+{
+    open();
+    const juce::Image image = picture();
+    savePart(image, "over-the-strip", {0, 280, 1016, 160});
+    const juce::Image back = vstgui_juce::imageOf(*BitmapManager::getBitmap(1001));
+    ASSERT_TRUE(back.isValid());
+    const int ox = page->getAbsolutePosX(true);
+    const int oy = page->getAbsolutePosY(true);
+    // Which rows of the background the page shows: those that match the band's words.
+    auto close = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
+                   std::abs(a.getBlue() - b.getBlue()) <= 6;
+    };
+    int backDy = 0;
+    int bestMatches = -1;
+    for (int dy = 0; dy <= 40; ++dy)
+    {
+        int matches = 0;
+        for (int y = 180; y < 200; ++y)
+            for (int x = 700; x < 960; ++x)
+                matches += close(image.getPixelAt(ox + x, oy + y), back.getPixelAt(ox + x, y + dy)) ? 1 : 0;
+        if (matches > bestMatches)
+        {
+            bestMatches = matches;
+            backDy = dy;
+        }
+    }
+    auto same = [&](int x, int y) { return close(image.getPixelAt(ox + x, oy + y), back.getPixelAt(ox + x, y + backDy)); };
+    ASSERT_GT(bestMatches, 20 * 260 * 9 / 10) << "the background's rows as the page draws them";
+
+    std::vector<juce::Rectangle<int>> controls;
+    for (AComponent* c : page->getComponents())
+        if (c->isVisible())
+            controls.emplace_back(c->getX(), c->getY(), c->getWidth(), c->getHeight());
+    int open = 0;
+    int differing = 0;
+    for (int y = KleoVarnVOpenControlPanel::kStripTop; y < page->getHeight(); ++y)
+        for (int x = 0; x < page->getWidth(); ++x)
+        {
+            if (std::any_of(controls.begin(), controls.end(), [&](const auto& r) { return r.expanded(1).contains(x, y); }))
+                continue;
+            ++open;
+            differing += same(x, y) ? 0 : 1;
+        }
+    EXPECT_GT(open, 50000);
+    EXPECT_LT(differing, open / 200) << "the strip shows through the page between its controls";
+
+    // The page's face over a white key (the strip's keys begin 76 rows down the strip).
+    AKleoVarnKeyboard* keys = edit()->getMainPanel()->getKeyboardPanel()->getKeyboard();
+    const int keysTop = keys->getAbsolutePosY(true) - oy;
+    ASSERT_LT(keysTop, page->getHeight());
+    juce::Point<int> face(-1, -1);
+    for (int x = keys->getAbsolutePosX(true) - ox + 10; x < page->getWidth() && face.x < 0; x += 3)
+        if (std::none_of(controls.begin(), controls.end(),
+                         [&](const auto& r) { return r.expanded(2).contains(x, page->getHeight() - 4); }))
+            face = {x, page->getHeight() - 4};
+    ASSERT_GE(face.x, 0);
+    press(page, face.x, face.y);
+    for (int k = 0; k < 61; ++k)
+        EXPECT_FALSE(keys->isKeyDown(k)) << "key " << k << " under the page went down";
+    release(page, face.x, face.y);
+    // From the page's bottom on the keys are there.
+    EXPECT_FALSE(same(face.x, page->getHeight() + 4)) << "a key below the page";
+}
+
+// A switched-off matrix row still reads: its menus' texts ("Off" by default) stand out from the
+// page under them by a contrast of 4 or more, dimmed as they are (dark green on dark grey read
+// as nothing).
+TEST_F(OpenPageTest, ASwitchedOffMatrixRowsTextsStillRead)
+{
+    open();
+    plugin->setParameter(119, 0.0f);
+    const juce::Image image = picture();
+    auto luminance = [](juce::Colour c) {
+        auto lin = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.getRed()) + 0.7152 * lin(c.getGreen()) + 0.0722 * lin(c.getBlue());
+    };
+    for (int row = 0; row < 8; ++row)
+        for (AChoice* menu : {page->getMatrixSource(row), page->getMatrixDestination(row)})
+        {
+            SCOPED_TRACE("row " + std::to_string(row + 1));
+            ASSERT_FALSE(menu->isEnabled());
+            const int x0 = menu->getAbsolutePosX(true);
+            const int y0 = menu->getAbsolutePosY(true);
+            // The field's own colour is its commonest; the text's ink, the most distant from it.
+            std::map<juce::uint32, int> counts;
+            for (int y = 0; y < menu->getHeight(); ++y)
+                for (int x = 0; x < menu->getWidth(); ++x)
+                    ++counts[image.getPixelAt(x0 + x, y0 + y).getARGB()];
+            const auto field = juce::Colour(std::max_element(counts.begin(), counts.end(), [](auto a, auto b) {
+                                                return a.second < b.second;
+                                            })->first);
+            double best = 1.0;
+            for (const auto& [argb, n] : counts)
+            {
+                const double a = luminance(juce::Colour(argb)) + 0.05;
+                const double b = luminance(field) + 0.05;
+                best = std::max(best, std::max(a, b) / std::min(a, b));
+            }
+            EXPECT_GE(best, 4.0) << "the text on " << field.toDisplayString(false);
+        }
 }

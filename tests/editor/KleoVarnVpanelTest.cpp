@@ -249,6 +249,40 @@ TEST_F(MainPanelTest, TransitionFramesDrawOverThePages)
     }
 }
 
+// An open editor holds the artwork of its own skin only, and the page transition's frames only
+// once a switch shows them (ten frames of 1016 x 413, 17 MB decoded).
+TEST_F(MainPanelTest, OnlyTheSkinInUseAndTransitionsOnceShown)
+{
+    BitmapManager::forgetAll();
+    open();
+    for (int i = 0; i < 5; ++i)
+        render("main-panel-loaded");
+    auto held = [](int first, int count) {
+        int n = 0;
+        for (int id = first; id < first + count; ++id)
+            n += BitmapManager::isCached(id) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(held(1000, 2), 2) << "this skin's backgrounds";
+    for (int other : {100, 200})
+    {
+        EXPECT_EQ(held(1000 + other, 2), 0) << "skin " << other;
+        EXPECT_EQ(held(4000 + other, KleoVarnVpanel::kTransitionFrames), 0) << "skin " << other;
+    }
+    EXPECT_EQ(held(4000, KleoVarnVpanel::kTransitionFrames), 0) << "no page switch yet";
+
+    TestClock::set(0);
+    edit()->getGuiFacade()->setPage(1);
+    idleAfter(0);
+    for (int f = 1; f <= KleoVarnVpanel::kTransitionFrames; ++f)
+    {
+        idleAfter(100);
+        render("main-panel-loading");
+    }
+    EXPECT_EQ(held(4000, KleoVarnVpanel::kTransitionFrames), KleoVarnVpanel::kTransitionFrames);
+    EXPECT_EQ(held(4100, KleoVarnVpanel::kTransitionFrames) + held(4200, KleoVarnVpanel::kTransitionFrames), 0);
+}
+
 TEST_F(MainPanelTest, HeldKeysAndAllNotesOff)
 {
     open();

@@ -1,5 +1,7 @@
 #include "CMapLookAndFeel.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -127,3 +129,49 @@ TEST_F(CMapLookAndFeelTest, TableHeaderBackgroundDrawsColumnSeparators)
     EXPECT_EQ(image.getPixelAt(30, 5), plain);
 }
 } // namespace
+
+// A message box draws its icon whole, inside its outline: no part of it is cut by the box's left
+// or top edge (the base look draws it from a tenth of its size above and left of the corner),
+// for each kind and for boxes of one to several lines, and the text beside it keeps clear of it.
+TEST_F(CMapLookAndFeelTest, AlertBoxIconsLieWholeInsideTheBox)
+{
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> text;  // where a message box of that size puts its text
+    };
+    const Case boxes[] = {{360, 110, {12, 12, 336, 30}}, {420, 160, {12, 12, 396, 70}}, {300, 80, {12, 12, 276, 16}}};
+    const juce::MessageBoxIconType kinds[] = {juce::MessageBoxIconType::WarningIcon,
+                                              juce::MessageBoxIconType::InfoIcon,
+                                              juce::MessageBoxIconType::QuestionIcon};
+    for (const auto& box : boxes)
+        for (auto kind : kinds)
+        {
+            SCOPED_TRACE(std::to_string(box.height) + " high, kind " + std::to_string(static_cast<int>(kind)));
+            juce::Image image(juce::Image::RGB, box.width, box.height, true);
+            {
+                juce::Graphics g(image);
+                g.fillAll(CMapLookAndFeel::kBackColor);
+                CMapLookAndFeel::drawAlertIcon(g, kind, box.height, box.text);
+            }
+            // The icon is the only coloured thing on the grey box.
+            auto tinted = [&](juce::Rectangle<int> area) {
+                int n = 0;
+                area = area.getIntersection(image.getBounds());
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                    {
+                        const auto p = image.getPixelAt(x, y);
+                        const int hi = std::max({p.getRed(), p.getGreen(), p.getBlue()});
+                        const int lo = std::min({p.getRed(), p.getGreen(), p.getBlue()});
+                        n += hi - lo > 30 ? 1 : 0;
+                    }
+                return n;
+            };
+            EXPECT_GT(tinted({0, 0, box.text.getX() + 80, box.height}), 150) << "an icon left of the text";
+            EXPECT_EQ(tinted({0, 0, 3, box.height}), 0) << "cut by the left edge";
+            EXPECT_EQ(tinted({0, 0, box.width, 3}), 0) << "cut by the top edge";
+            EXPECT_EQ(tinted({0, box.height - 3, box.width, 3}), 0) << "cut by the bottom edge";
+            EXPECT_EQ(tinted({box.text.getX() + 80, 0, box.width, box.height}), 0) << "under the text";
+        }
+}

@@ -105,6 +105,45 @@ TEST_F(FrameRender, AWindowIsDrawnOnTopAndLeavesNothingBehind)
     EXPECT_TRUE(is(image, 260, 31 + 120, kPanel));
 }
 
+// A popup that takes another's place within one idle (the pointer moved from one control to the
+// next): the place the old one leaves is repainted first, and the new one is drawn whole over it,
+// not cut to the old one's rectangle, in that one idle and for good (a popup, once drawn, is up
+// to date and is not drawn again until it changes).
+TEST_F(FrameRender, AWindowThatReplacesAnotherInOneIdleIsDrawnWhole)
+{
+    struct Popup : TestWindow
+    {
+        using TestWindow::TestWindow;
+        void paint(CDrawContext* context, int x, int y) override
+        {
+            TestWindow::paint(context, x, y);
+            upToDate = true;
+        }
+    };
+    Popup small(true, kYellow);
+    small.setBounds(300, 200, 60, 20);
+    ASSERT_TRUE(root->showWindow(&small));
+    show("frame-window-small");
+    Popup large(true, kGreen);
+    large.setBounds(290, 190, 200, 90);
+    ASSERT_TRUE(root->showWindow(&large));
+    ASSERT_EQ(root->getWindow(), &large);
+    auto check = [&](const juce::Image& image) {
+        EXPECT_TRUE(is(image, 320, 31 + 210, kGreen)) << "where the old one was";
+        EXPECT_TRUE(is(image, 295, 31 + 195, kGreen)) << "the new one's corner";
+        EXPECT_TRUE(is(image, 480, 31 + 270, kGreen)) << "the new one's far corner";
+        EXPECT_TRUE(is(image, 286, 31 + 195, kPanel)) << "the panel beside it";
+    };
+    host->idle(0, 0);
+    frame->updateBackingImage();
+    {
+        SCOPED_TRACE("the idle of the change");
+        check(vstgui_juce::renderFrame(*frame));
+    }
+    SCOPED_TRACE("idles later");
+    check(show("frame-window-replaced"));
+}
+
 TEST_F(FrameRender, ScrollingMovesTheTreeUnderTheStrip)
 {
     juce::Image image = show("frame-unscrolled");

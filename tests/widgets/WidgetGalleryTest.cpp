@@ -6,13 +6,16 @@
 
 #include "AAnim.h"
 #include "ABitmap.h"
+#include "AButton.h"
 #include "AControlPopup.h"
 #include "ADisplay.h"
 #include "ADisplayStyle.h"
 #include "AKnob.h"
 #include "AKnobStyle.h"
 #include "BitmapManager.h"
+#include "COffscreenContext.h"
 #include "ControlTestSupport.h"
+#include "VSTGUIJuce.h"
 
 #include <memory>
 
@@ -179,6 +182,77 @@ TEST_F(Gallery, KnobValuePopup)
         << "the value";
     EXPECT_STREQ(k.getPopup()->getLine(0), "Param 12");
     EXPECT_STREQ(k.getPopup()->getLine(1), "0.250");
+}
+
+// A popup holds the whole of every line: each line's ink in the popup reaches as far right as the
+// same text drawn with nothing to stop it, and the popup's frame lies beyond it. Long names and a
+// value popup's third line ("... (shift + click)") used to be cut at a fixed width.
+TEST_F(Gallery, PopupsAreWideEnoughForTheirWholeText)
+{
+    const juce::Colour fill(224, 208, 160);
+    // The rightmost column of ink in rows [top, bottom) of the root, left of limit; -1 none.
+    auto inkRight = [&](const juce::Image& image, int left, int limit, int top, int bottom) {
+        for (int x = limit - 1; x >= left; --x)
+            if (inkCount(image, juce::Rectangle<int>(x, top + kStrip, 1, bottom - top), fill) > 0)
+                return x;
+        return -1;
+    };
+    // How far right of its start a text's ink reaches when nothing cuts it.
+    auto freeExtent = [&](const char* text, long style) {
+        COffscreenContext context(frame, 800, 20, CColor{224, 208, 160, 255});
+        context.setFontColor(kBlackCColor);
+        context.setFont(kNormalFontSmall, 12, style);
+        context.drawString(text, CRect(0, 0, 800, 20), false, kLeftText);
+        const juce::Image& image = vstgui_juce::imageOf(context);
+        for (int x = 799; x >= 0; --x)
+            if (inkCount(image, juce::Rectangle<int>(x, 0, 1, 20), fill) > 0)
+                return x;
+        return -1;
+    };
+
+    struct Line
+    {
+        std::string text;
+        long style;
+        int top;  // rows of the line in the popup
+    };
+    ANamePopup closeBand("Close the extended panel");
+    ANamePopup record("Start/Stop Motion record");
+    plugin.values[5] = 0.75f;
+    plugin.values[129] = 0.5f;
+    AControlPopup withSecond(&facade, 5, 129);
+    withSecond.valueChanged();
+    struct Case
+    {
+        const char* name;
+        AWindow* popup;
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"name popup", &closeBand, {{"Close the extended panel", 0, 3}}},
+        {"name popup", &record, {{"Start/Stop Motion record", 0, 3}}},
+        {"value popup with a second parameter",
+         &withSecond,
+         {{"Param 5", kBoldFace, 2}, {"0.750", 0, 15}, {"Param 129 : 0.500 (shift + click)", 0, 28}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.popup->setLocation(100, 200);
+        ASSERT_TRUE(root->showWindow(c.popup));
+        const juce::Image image = render(std::string("gallery-popup-width-") + std::to_string(&c - cases));
+        const int right = 100 + c.popup->getWidth() - 1;
+        EXPECT_TRUE(is(rootPixel(image, right, 205), kBlackCColor)) << "the frame's right edge";
+        for (const auto& line : c.lines)
+        {
+            SCOPED_TRACE(line.text);
+            const int expected = 104 + freeExtent(line.text.c_str(), line.style);
+            EXPECT_LT(expected, right - 1) << "the popup is " << c.popup->getWidth() << " wide";
+            EXPECT_NEAR(inkRight(image, 102, right, 200 + line.top, 200 + line.top + 13), expected, 1)
+                << "the line's end is cut";
+        }
+        root->hideWindow(c.popup);
+    }
 }
 
 TEST_F(Gallery, DisplaysAnimationsAndBitmaps)

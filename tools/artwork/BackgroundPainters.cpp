@@ -144,25 +144,35 @@ void drawCheek(Graphics& g, const SkinPalette& skin, Rectangle<int> area)
     g.fillRect(area);
 }
 
+// Where the keyboard strip shows on a page's background: the open page covers its top rows.
+int stripShownFrom(int page)
+{
+    return page != 0 ? kPageTop + editor::kOpenPageHeight : kStripTop;
+}
+
 // Base: chassis, the page face with its cheeks, the divider, the keyboard strip and its keybed.
-void paintBase(Graphics& g, int skin, int, ArtworkContext&)
+// The open page's face runs on over the strip's top rows down to the page's bottom, so that its
+// lower half is one panel: none of the strip shows between its controls.
+void paintBase(Graphics& g, int skin, int pageNumber, ArtworkContext&)
 {
     const SkinPalette& p = skinPalette(skin);
     g.fillAll(p.chassis);
-    const Rectangle<int> page(0, kPageTop, kEditorWidth, kPageRows);
+    const Rectangle<int> page(0, kPageTop, kEditorWidth, pageNumber != 0 ? editor::kOpenPageHeight : kPageRows);
     g.setGradientFill(juce::ColourGradient(p.face, 0.0f, static_cast<float>(page.getY()), p.faceLow, 0.0f,
                                            static_cast<float>(page.getBottom()), false));
     g.fillRect(page);
     drawCheek(g, p, {0, page.getY(), kCheekLeft, page.getHeight()});
     drawCheek(g, p, {kCheekRight, page.getY(), kEditorWidth - kCheekRight, page.getHeight()});
 
-    // Between page and strip: a brushed bar.
-    const Rectangle<int> bar(0, page.getBottom(), kEditorWidth, kStripTop - page.getBottom());
+    // Between page and strip: a brushed bar; under the open page, a ledge of its own.
+    const int stripTop = stripShownFrom(pageNumber);
+    const Rectangle<int> bar = pageNumber != 0 ? Rectangle<int>(0, stripTop - 3, kEditorWidth, 3)
+                                               : Rectangle<int>(0, page.getBottom(), kEditorWidth, kStripTop - page.getBottom());
     g.setGradientFill(juce::ColourGradient(p.line.brighter(0.4f), 0.0f, static_cast<float>(bar.getY()), p.chassis, 0.0f,
                                            static_cast<float>(bar.getBottom()), false));
     g.fillRect(bar);
 
-    const Rectangle<int> strip(0, kStripTop, kEditorWidth, kEditorHeight - kStripTop);
+    const Rectangle<int> strip(0, stripTop, kEditorWidth, kEditorHeight - stripTop);
     g.setGradientFill(juce::ColourGradient(p.strip.brighter(0.08f), 0.0f, static_cast<float>(strip.getY()), p.strip, 0.0f,
                                            static_cast<float>(strip.getBottom()), false));
     g.fillRect(strip);
@@ -282,6 +292,9 @@ void paintStrip(Graphics& g, int skin, int page, ArtworkContext& context)
     const SkinPalette& p = skinPalette(skin);
     const auto& panel = editor::kKeyboardPanelLayout;
     const auto& fonts = ArtworkFonts::get();
+    // Under the open page only the rows below it.
+    const Graphics::ScopedSaveState keep(g);
+    g.reduceClipRegion(0, stripShownFrom(page), kEditorWidth, kEditorHeight - stripShownFrom(page));
 
     // The keybed under the keys, with a strip of felt along their back.
     const auto& keys = panel.controls[9];
@@ -383,6 +396,8 @@ juce::Image pageWithControls(int skin, int page, ArtworkContext& context)
     Graphics g(image);
     if (page == 0)
         drawControlsAtRest(g, editor::kFrontPanelLayout, context);
+    // The open page hides the strip's top rows, keys and switches alike.
+    g.reduceClipRegion(0, stripShownFrom(page), kEditorWidth, kEditorHeight - stripShownFrom(page));
     drawControlsAtRest(g, editor::kKeyboardPanelLayout, context);
     drawKeysAtRest(g, context);
     return image;

@@ -284,20 +284,112 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
     return result;
 }
 
+namespace
+{
+// The separate pieces of a glyph's outline (an i: its dot and its stem), each with its rows.
+std::vector<std::pair<juce::Path, juce::Range<float>>> outlinePieces(const juce::Path& outline)
+{
+    using E = juce::Path::Iterator::PathElementType;
+    std::vector<juce::Path> paths;
+    for (juce::Path::Iterator it(outline); it.next();)
+    {
+        if (it.elementType == E::startNewSubPath || paths.empty())
+        {
+            paths.emplace_back().startNewSubPath(it.x1, it.y1);
+            continue;
+        }
+        auto& path = paths.back();
+        switch (it.elementType)
+        {
+        case E::lineTo: path.lineTo(it.x1, it.y1); break;
+        case E::quadraticTo: path.quadraticTo(it.x1, it.y1, it.x2, it.y2); break;
+        case E::cubicTo: path.cubicTo(it.x1, it.y1, it.x2, it.y2, it.x3, it.y3); break;
+        default: path.closeSubPath(); break;
+        }
+    }
+    std::vector<std::pair<juce::Path, juce::Range<float>>> pieces;
+    for (auto& path : paths)
+    {
+        const auto bounds = path.getBounds();
+        pieces.emplace_back(path, juce::Range<float>(bounds.getY(), bounds.getBottom()));
+    }
+    return pieces;
+}
+
+// The top of an i's stem, in pixels above the baseline (the lower piece of its outline).
+float stemTopAboveBaseline(const juce::Font& font)
+{
+    juce::GlyphArrangement glyph;
+    glyph.addLineOfText(font, "i", 0.0f, 0.0f);
+    juce::Path outline;
+    glyph.createPath(outline);
+    auto pieces = outlinePieces(outline);
+    if (pieces.empty())
+        return font.getAscent() * 0.55f;
+    float top = pieces.front().second.getStart();
+    for (const auto& p : pieces)
+        top = std::max(top, p.second.getStart());  // the lowest-starting piece is the stem
+    return -top;
+}
+}  // namespace
+
+juce::GlyphArrangement labelGlyphs(const PlacedLabel& l, juce::Point<int> origin)
+{
+    juce::GlyphArrangement glyphs;
+    const juce::Font font = l.font();
+    const float stemTop = stemTopAboveBaseline(font);
+    const int lineHeight = l.box.getHeight() / std::max(1, l.lines.size());
+    const auto box = l.box + origin;
+    for (int k = 0; k < l.lines.size(); ++k)
+    {
+        const float width = font.getStringWidthFloat(l.lines[k]);
+        float x = static_cast<float>(box.getX()) + (static_cast<float>(box.getWidth()) - width) / 2.0f;
+        if (l.justification.testFlags(juce::Justification::left))
+            x = static_cast<float>(box.getX());
+        else if (l.justification.testFlags(juce::Justification::right))
+            x = static_cast<float>(box.getRight()) - width;
+        const float centred = static_cast<float>(box.getY() + k * lineHeight) +
+                              (static_cast<float>(lineHeight) - font.getHeight()) / 2.0f + font.getAscent();
+        // The nearest baseline that puts the top of an i's stem on a row's edge.
+        const float baseline = std::round(centred - stemTop) + stemTop;
+        glyphs.addLineOfText(font, l.lines[k], x, baseline);
+    }
+    return glyphs;
+}
+
+juce::Path labelOutline(const PlacedLabel& l, juce::Point<int> origin)
+{
+    juce::Path all;
+    auto glyphs = labelGlyphs(l, origin);
+    for (int n = 0; n < glyphs.getNumGlyphs(); ++n)
+    {
+        const auto& glyph = glyphs.getGlyph(n);
+        juce::Path outline;
+        glyph.createPath(outline);
+        const auto c = glyph.getCharacter();
+        auto pieces = outlinePieces(outline);
+        if ((c != 'i' && c != 'j') || pieces.size() != 2)
+        {
+            all.addPath(outline);
+            continue;
+        }
+        // The dot rises until a whole clear row lies between it and the stem, which starts on a
+        // row's edge: the gap the face has at these sizes is less than a pixel.
+        std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.second.getEnd() < b.second.getEnd(); });
+        const float rise = pieces[0].second.getEnd() - (std::round(pieces[1].second.getStart()) - 1.0f);
+        if (rise > 0.0f)
+            pieces[0].first.applyTransform(juce::AffineTransform::translation(0.0f, -rise));
+        all.addPath(pieces[0].first);
+        all.addPath(pieces[1].first);
+    }
+    return all;
+}
+
 void drawPanelLabels(juce::Graphics& g, const PanelLabels& labels, juce::Point<int> origin, juce::Colour colour)
 {
     g.setColour(colour);
     for (const auto& l : labels.labels)
-    {
-        if (l.inside)
-            continue;  // zones draw their own words
-        const juce::Font font = l.font();
-        g.setFont(font);
-        const int lineHeight = l.box.getHeight() / std::max(1, l.lines.size());
-        const auto box = l.box + origin;
-        for (int k = 0; k < l.lines.size(); ++k)
-            g.drawText(l.lines[k], box.getX(), box.getY() + k * lineHeight, box.getWidth(), lineHeight,
-                       l.justification, false);
-    }
+        if (!l.inside)  // zones draw their own words
+            g.fillPath(labelOutline(l, origin));
 }
 }  // namespace kleo::artwork

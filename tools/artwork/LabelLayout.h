@@ -64,6 +64,15 @@ std::vector<juce::Rectangle<int>> controlRects(const editor::PanelLayout& panel)
 // The part of the panel below the toolbar that the editor shows, in panel coordinates.
 juce::Rectangle<int> visibleArea(const editor::PanelLayout& panel);
 
+// The glyphs of a label whose panel's top-left corner is at origin, where drawPanelLabels draws
+// them: each line on the baseline nearest its centred place that puts the top of an i's stem on a
+// row's edge.
+juce::GlyphArrangement labelGlyphs(const PlacedLabel& label, juce::Point<int> origin);
+// The outline drawPanelLabels fills: the glyphs, with the dot of each i and j raised so that a
+// whole clear row parts it from the stem. At these sizes the face's gap is less than a pixel and
+// the dot ran into the stem: "Voices" read "Volces".
+juce::Path labelOutline(const PlacedLabel& label, juce::Point<int> origin);
+
 // Draws the labels of a panel whose top-left corner is at origin.
 void drawPanelLabels(juce::Graphics& g, const PanelLabels& labels, juce::Point<int> origin,
                      juce::Colour colour);
