@@ -7,7 +7,7 @@
 
 OSStatus KleovarnVAU::Version()
 {
-    Initialize();
+    loadForVersion();
     return static_cast<OSStatus>(KleovarnVProductDescription::kVersionNumber);
 }
 

@@ -7,7 +7,7 @@
 
 OSStatus KleovarnVAUEfx::Version()
 {
-    Initialize();
+    loadForVersion();
     return static_cast<OSStatus>(KleovarnVProductDescription::kVersionNumber);
 }
 

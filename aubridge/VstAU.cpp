@@ -146,6 +146,12 @@ OSStatus VstAU::loadPlugin()
     return noErr;
 }
 
+void VstAU::loadForVersion()
+{
+    if (checkChannels() && getVstInstrument() == nullptr)
+        loadPlugin();
+}
+
 OSStatus VstAU::Initialize()
 {
     if (!checkChannels())

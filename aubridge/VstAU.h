@@ -91,6 +91,12 @@ public:
     // True while the unit exists; the view asks before it touches a unit it has a pointer to.
     static bool isLiveUnit(const VstAU* unit);
 
+protected:
+    // A version request's first step: the plug-in is loaded as the first initialisation loads it,
+    // but gets no sample rate; the host's own initialisation sends that, once, so a host that asks
+    // for the version first hears the same as one that does not.
+    void loadForVersion();
+
 private:
     OSStatus loadPlugin();
 

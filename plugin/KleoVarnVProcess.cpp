@@ -379,14 +379,9 @@ void KleoVarnV::hostTempo()
 
 void KleoVarnV::setSampleRate(float rate)
 {
-    const float r = rate >= 1.0f ? rate : 1.0f;  // a NaN is taken as 1 too
-    // The rate the engine already runs at changes nothing: hosts repeat it (an Audio Unit host
-    // that asks for the version before initialising sends it twice), and a change of rate
-    // silences the voices and steps the engine through one block.
-    if (r == m_rate.load(std::memory_order_relaxed))
-        return;
     m_reconfiguring.store(true, std::memory_order_seq_cst);
     AudioEffect::setSampleRate(rate);
+    const float r = rate >= 1.0f ? rate : 1.0f;  // a NaN is taken as 1 too
     m_rate.store(r, std::memory_order_relaxed);
     m_invRate.store(1.0f / r, std::memory_order_relaxed);
     ParamKleo p;

@@ -323,11 +323,11 @@ OSStatus AUBase::CheckStateIdentity(PlistRef plist) const
     if (plistType(plist) != PlistType::Dictionary)
         return kAudioUnitErr_InvalidPropertyValue;
     const ComponentDescription& d = GetComponentDescription();
+    const std::pair<const char*, OSType> identity[] = {{"version", 0},
+                                                       {"type", d.componentType},
+                                                       {"subtype", d.componentSubType},
+                                                       {"manufacturer", d.componentManufacturer}};
     std::int64_t v = 0;
-    if (!dictNumber(plist, "version", v) || v != 0)
-        return kAudioUnitErr_InvalidPropertyValue;
-    const std::pair<const char*, OSType> identity[] = {
-        {"type", d.componentType}, {"subtype", d.componentSubType}, {"manufacturer", d.componentManufacturer}};
     for (const auto& [key, expected] : identity)
         if (dictNumber(plist, key, v) && static_cast<UInt32>(v) != expected)
             return kAudioUnitErr_InvalidPropertyValue;
@@ -338,6 +338,9 @@ OSStatus AUBase::RestoreState(PlistRef plist)
 {
     if (const OSStatus status = CheckStateIdentity(plist); status != noErr)
         return status;
+    std::int64_t version = 0;
+    if (!dictNumber(plist, "version", version))
+        return kAudioUnitErr_InvalidPropertyValue;
 
     if (PlistRef data = plistDictGet(plist, "data"); plistType(data) == PlistType::Data)
     {

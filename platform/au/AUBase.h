@@ -91,8 +91,9 @@ public:
     // The class info: a dictionary answered with one reference for the caller.
     virtual OSStatus SaveState(PlistRef* outData);
     virtual OSStatus RestoreState(PlistRef plist);
-    // Whether a class-info dictionary was saved by a unit of this kind: noErr, or the status a
-    // restore answers (no dictionary, another state version, type, subtype or maker).
+    // Whether a class-info dictionary may be restored into a unit of this kind: noErr, or the
+    // status a restore answers (no dictionary; a state version, type, subtype or maker it names
+    // that is not this unit's). Entries it leaves out are not asked for.
     OSStatus CheckStateIdentity(PlistRef plist) const;
     // The factory presets as a new array of presets; `outData` may be null to ask whether there are
     // any. kAudioUnitErr_InvalidProperty: none.

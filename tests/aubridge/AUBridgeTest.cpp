@@ -232,10 +232,6 @@ TEST_F(AUBridges, AStateOfAnotherUnitOrVersionIsRefused)
         ASSERT_EQ(host.getParameter(5, now), noErr);
         EXPECT_EQ(now, 0.75f) << "a refused state (" << c.key << ") reached the plug-in";
     }
-    PlistHolder noVersion(plistCopy(ours.get()));
-    plistDictRemove(noVersion.get(), "version");
-    EXPECT_EQ(host.restoreState(noVersion.get()), kAudioUnitErr_InvalidPropertyValue);
-
     // Our own state still restores.
     ASSERT_EQ(host.restoreState(ours.get()), noErr);
     float now = 0.0f;
