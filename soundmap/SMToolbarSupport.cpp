@@ -14,8 +14,11 @@ SMToolbarSupport::~SMToolbarSupport()
 
 void SMToolbarSupport::setButton(float value)
 {
-    if (soundMapButton != nullptr)
-        soundMapButton->setValue(value);
+    if (soundMapButton == nullptr)
+        return;
+    // Marked for the frame's next redraw: the toolbar's idle draws only what its views mark.
+    soundMapButton->setValue(value);
+    soundMapButton->setDirty();
 }
 
 void SMToolbarSupport::showPresetBrowser(ISoundMapSupport* support)
