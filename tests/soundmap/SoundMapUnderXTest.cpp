@@ -201,15 +201,17 @@ TEST_F(SoundMapUnderX, TheToolbarsMapButtonOpensTheWindowAndItsCloseHidesIt)
     const juce::Image shown = screenshot(map, "sound-map-window");
     EXPECT_EQ(shown.getWidth(), 640);
     EXPECT_EQ(shown.getHeight(), 542);
-    EXPECT_FALSE(sameImage(buttonOf(screenshot(editor, "sound-map-button-on")), off)) << "the button shows on";
+    EXPECT_TRUE(idleUntil(host, [&] { return !sameImage(buttonOf(screenshot(editor, "sound-map-button-on")), off); }))
+        << "the button shows on";
 
     // Closed by the window system: hidden, not deleted; the button shows off again.
     ASSERT_TRUE(windows.requestClose(map));
     ASSERT_TRUE(idleUntil(host, [&] { return soundMapWindow(true).empty(); })) << "the window stays shown";
     EXPECT_EQ(soundMapWindow(false), map) << "the same window, hidden";
-    host.send("idle 5");
-    ASSERT_FALSE(host.waitFor("idled").empty());
-    EXPECT_TRUE(sameImage(buttonOf(screenshot(editor, "sound-map-button-closed")), off)) << "the button shows off";
+    // The toolbar redraws only what changed, and the window system shows it when the GUI
+    // library's repaint comes round: idle until then (bounded).
+    EXPECT_TRUE(idleUntil(host, [&] { return sameImage(buttonOf(screenshot(editor, "sound-map-button-closed")), off); }))
+        << "the button shows off";
     screenshot("root", "sound-map-screen-closed");
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
