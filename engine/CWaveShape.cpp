@@ -1,5 +1,14 @@
 #include "CWaveShape.h"
 
+// No fused multiply-add anywhere in this file: the AVX-512 build below must round every product
+// and sum as the plain and AVX2 builds do (an optimised build fused them and drifted in the last
+// bits).
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 #include "KleoKernels.h"
 
 #include <algorithm>
