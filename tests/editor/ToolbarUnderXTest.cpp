@@ -136,21 +136,6 @@ protected:
         ASSERT_FALSE(host.waitFor("idled").empty());
     }
 
-    // Idles the editor until `done` holds (a generous limit only ends a hung run).
-    template <class Done>
-    bool idleUntil(EditorHost& host, Done done)
-    {
-        for (int i = 0; i < 600; ++i)
-        {
-            if (done())
-                return true;
-            host.send("sync");
-            if (host.waitFor("synced").empty())
-                return false;
-        }
-        return done();
-    }
-
     // Idles enough for keys already queued to be handled: for the cases where nothing may happen.
     static void settle(EditorHost& host)
     {

@@ -131,21 +131,6 @@ protected:
         }
         ASSERT_TRUE(cache.saveCache((product.presetRoot + product.separator + "presetCache.dat").c_str(), &product));
     }
-
-    // Idles the editor until `done` holds (a generous limit only ends a hung run).
-    template <class Done>
-    bool idleUntil(EditorHost& host, Done done)
-    {
-        for (int i = 0; i < 600; ++i)
-        {
-            if (done())
-                return true;
-            host.send("sync");
-            if (host.waitFor("synced").empty())
-                return false;
-        }
-        return done();
-    }
 };
 }  // namespace
 

@@ -167,6 +167,22 @@ inline std::string windowId(const std::string& line)
     return line.substr(a + 1, b - a - 1);
 }
 
+// Idles the editor host until `done` holds; a generous limit (600 synced idles) only ends a hung
+// run. False when the host stopped answering or the limit was reached.
+template <class Done>
+bool idleUntil(EditorHost& host, Done done)
+{
+    for (int i = 0; i < 600; ++i)
+    {
+        if (done())
+            return true;
+        host.send("sync");
+        if (host.waitFor("synced").empty())
+            return false;
+    }
+    return done();
+}
+
 inline juce::Image screenshot(const std::string& window, const std::string& name)
 {
     const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
