@@ -13,4 +13,9 @@ if(JUCE_FOUND AND NOT TARGET kleo_juce)
         JUCE_STANDALONE_APPLICATION=0 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_XRANDR=0)
     set_target_properties(kleo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    if(KLEO_SANITIZE)
+        # The library is checked for memory errors only: its undefined-behaviour checks are about
+        # its code, not ours, and their tables made up two thirds of its objects.
+        target_compile_options(kleo_juce PRIVATE -fno-sanitize=undefined)
+    endif()
 endif()
