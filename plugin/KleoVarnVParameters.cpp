@@ -3,6 +3,7 @@
 #include "ScopedProcessLock.h"
 
 #include "CurvePoints.h"
+#include "EngineCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,45 +12,6 @@
 
 namespace
 {
-// Engine command codes used here.
-enum Code : long
-{
-    kCodeFilter = 3,
-    kCodeRange1 = 4,
-    kCodeFine2 = 8,
-    kCodeFine3 = 9,
-    kCodeWave1 = 16,
-    kCodeModRouting = 20,
-    kCodeVoiceCount = 21,
-    kCodeContour = 33,
-    kCodeOutputLevel = 39,
-    kCodeMatrixAmount = 51,
-    kCodeGlide = 52,
-    kCodeEnvelope = 55,
-    kCodeTracking = 56,
-    kCodeChorus = 80,
-    kCodeVoiceMode = 82,
-    kCodeWheel = 85,
-    kCodeBend = 86,
-    kCodeMixerLevel = 87,
-    kCodeArpeggiator = 96,
-    kCodeBendRange = 103,
-    kCodeDetune = 256,
-    kCodeNoiseColour = 257,
-    kCodeMasterTune = 258,
-    kCodePedalGlide = 259,
-    kCodeSoftClip = 260,
-    kCodeSync2 = 261,
-    kCodeLfo = 262,
-    kCodeDelayLevel = 263,
-    kCodeDelayRight = 264,
-    kCodeDelayLeft = 265,
-    kCodePedalRelease = 272,
-    kCodeTestTone = 273,
-    kCodeDrift = 274,
-    kCodeFoot = 275,
-};
-
 // Engine outputs and inputs patched here.
 constexpr long kMatrixRowOutput = 19;   // + row: a matrix row's output
 constexpr long kMatrixRowInput = 46;    // + row: a matrix row's source input
@@ -337,7 +299,7 @@ void KleoVarnVParameters::applyParameter(int id)
     {
         ParamKleo p;
         p.bend = recordValue(12) * 2.0f - 1.0f;
-        send(p, kCodeBend);
+        send(p, kEngineBend);
         return;
     }
     case 13:
@@ -345,14 +307,14 @@ void KleoVarnVParameters::applyParameter(int id)
     {
         ParamKleo p;
         p.wheel = recordValue(id);
-        send(p, id == 13 ? kCodeWheel : kCodeFoot);
+        send(p, id == 13 ? kEngineModWheel : kEngineFootPedal);
         return;
     }
     case 15:
     {
         ParamKleo p;
         fillModulationRouting(p);
-        sendPerVoice(p, kCodeModRouting);
+        sendPerVoice(p, kEngineModRouting);
         return;
     }
     case 16:
@@ -360,7 +322,7 @@ void KleoVarnVParameters::applyParameter(int id)
     {
         ParamKleo p;
         p.value = ParamToFineTuneOsc(recordValue(id));
-        sendPerVoice(p, id == 16 ? kCodeFine2 : kCodeFine3);
+        sendPerVoice(p, id == 16 ? kEngineFineOsc2 : kEngineFineOsc3);
         return;
     }
     case 18:
@@ -384,7 +346,7 @@ void KleoVarnVParameters::applyParameter(int id)
             ParamToWaveOsc3(recordValue(125), recordValue(128), &width, &p, nullptr, nullptr, false, 0.0f);
         if (width != before)
             m_manager.setParameter(id, width, m_record.get());
-        sendPerVoice(p, kCodeWave1 + osc);
+        sendPerVoice(p, kEngineWaveOsc1 + osc);
         return;
     }
     case 26:
@@ -412,7 +374,7 @@ void KleoVarnVParameters::applyParameter(int id)
         ParamKleo p;
         p.row = id - 36;
         p.level = ParamToGainModul(recordValue(id), 0);
-        sendPerVoice(p, kCodeMatrixAmount);
+        sendPerVoice(p, kEngineMatrixAmount);
         return;
     }
     default: break;
@@ -452,7 +414,7 @@ void KleoVarnVParameters::applyParameter(int id)
         ParamKleo p;
         p.op = flag(100);
         p.option = flag(102);
-        send(p, kCodePedalGlide);
+        send(p, kEnginePedalGlide);
         return;
     }
     case 101:
@@ -461,14 +423,14 @@ void KleoVarnVParameters::applyParameter(int id)
         ParamKleo p;
         p.op = flag(101);
         p.option = flag(103);
-        send(p, kCodePedalRelease);
+        send(p, kEnginePedalRelease);
         return;
     }
     case 104:
     {
         ParamKleo p;
         p.op = flag(104);
-        send(p, kCodeTestTone);
+        send(p, kEngineTestTone);
         return;
     }
     case 105:
@@ -491,7 +453,7 @@ void KleoVarnVParameters::applyParameter(int id)
         p.op = flag(118);
         // The range is a fraction of two octaves; the engine turns it into whole semitones.
         p.bend = clampUnit(recordValue(117), 0.0f, 1.0f);
-        send(p, kCodeBendRange);
+        send(p, kEngineBendRange);
         return;
     }
     case 119: applyMatrixSwitch(); return;
@@ -518,14 +480,14 @@ void KleoVarnVParameters::applyParameter(int id)
         ParamKleo p;
         fillModulationRouting(p);
         p.voice = kVoices - 1;
-        send(p, kCodeModRouting);
+        send(p, kEngineModRouting);
         return;
     }
     case 133:
     {
         ParamKleo p;
         p.syncOsc2 = flag(133);
-        sendPerVoice(p, kCodeSync2);
+        sendPerVoice(p, kEngineSyncOsc2);
         return;
     }
     case 137:
@@ -560,7 +522,7 @@ void KleoVarnVParameters::applyVolume()
 {
     ParamKleo p;
     p.level = ParamToLevelOsc(recordValue(0), 0.0f);
-    sendPerVoice(p, kCodeOutputLevel);
+    sendPerVoice(p, kEngineOutputLevel);
 }
 
 void KleoVarnVParameters::applyGlide()
@@ -569,14 +531,14 @@ void KleoVarnVParameters::applyGlide()
     p.glideTime = ParamToMilliSecPort(recordValue(1));
     p.op = flag(100);
     p.option = 0;
-    send(p, kCodeGlide);
+    send(p, kEngineGlide);
 }
 
 void KleoVarnVParameters::applyMasterTune()
 {
     ParamKleo p;
     p.value = ParamToFineTune(recordValue(2));
-    send(p, kCodeMasterTune);
+    send(p, kEngineMasterTune);
 }
 
 void KleoVarnVParameters::GestionDetune()
@@ -588,23 +550,23 @@ void KleoVarnVParameters::GestionDetune()
     if (poly)
     {
         p.value = 0.1f + d;
-        send(p, kCodeDetune);
+        send(p, kEngineDetune);
         p.value = 0.01f + d;
-        send(p, kCodeDrift);
+        send(p, kEngineDrift);
     }
     else if (!unison)
     {
         p.value = 0.1f;
-        send(p, kCodeDetune);
+        send(p, kEngineDetune);
         p.value = 2.0f * d + 0.01f;
-        send(p, kCodeDrift);
+        send(p, kEngineDrift);
     }
     else
     {
         p.value = 2.0f * d + 0.1f;
-        send(p, kCodeDrift);
+        send(p, kEngineDrift);
         p.value = 0.01f + d;
-        send(p, kCodeDetune);
+        send(p, kEngineDetune);
     }
 }
 
@@ -616,7 +578,7 @@ void KleoVarnVParameters::applyChorus()
     p.speed = ParamToLowFreqChor(recordValue(4));
     p.amount = recordValue(5);
     p.dryWet = recordValue(6);
-    send(p, kCodeChorus);
+    send(p, kEngineChorus);
 }
 
 void KleoVarnVParameters::fillTempoSync(ParamKleo& p, bool sync, float ratio) const
@@ -648,7 +610,7 @@ void KleoVarnVParameters::applyDelayLeft()
     ParamKleo p;
     p.option = flag(115);
     fillDelayChannel(p, 7, 8);
-    send(p, kCodeDelayLeft);
+    send(p, kEngineDelayLeft);
 }
 
 void KleoVarnVParameters::applyDelayRight()
@@ -656,7 +618,7 @@ void KleoVarnVParameters::applyDelayRight()
     ParamKleo p;
     p.option = flag(115);
     fillDelayChannel(p, 9, 10);
-    send(p, kCodeDelayRight);
+    send(p, kEngineDelayRight);
 }
 
 void KleoVarnVParameters::applyDelayLevel()
@@ -664,7 +626,7 @@ void KleoVarnVParameters::applyDelayLevel()
     ParamKleo p;
     p.option = flag(115);
     p.amount = recordValue(11);
-    send(p, kCodeDelayLevel);
+    send(p, kEngineDelayLevel);
 }
 
 void KleoVarnVParameters::fillModulationRouting(ParamKleo& p) const
@@ -684,7 +646,7 @@ void KleoVarnVParameters::applyMixerLevels()
     {
         p.row = c;
         p.level = ParamToLevelOsc(recordValue(kMixerLevelId[c]), soft);
-        sendPerVoice(p, kCodeMixerLevel);
+        sendPerVoice(p, kEngineMixerLevel);
     }
 }
 
@@ -695,7 +657,7 @@ void KleoVarnVParameters::applySoftClipping()
     for (int row = 0; row < 5; ++row)
     {
         p.row = row;
-        send(p, kCodeSoftClip);
+        send(p, kEngineSoftClip);
     }
     applyMixerLevels();
 }
@@ -705,9 +667,9 @@ void KleoVarnVParameters::applyFilter()
     ParamKleo p;
     p.cutOff = ParamToFreq(recordValue(26));
     p.emphasis = ParamToResonnance(recordValue(27));
-    sendPerVoice(p, kCodeFilter);
+    sendPerVoice(p, kEngineFilter);
     p.amount = recordValue(28);
-    sendPerVoice(p, kCodeContour);
+    sendPerVoice(p, kEngineFilterContour);
 }
 
 void KleoVarnVParameters::applyFilterEnvelope()
@@ -722,7 +684,7 @@ void KleoVarnVParameters::applyFilterEnvelope()
     p.envelope[4] = 1.0f;
     // ParamToSustainLevel already gives the level 0..1 the envelope takes.
     p.envelope[5] = ParamToSustainLevel(recordValue(31));
-    sendPerVoice(p, kCodeEnvelope);
+    sendPerVoice(p, kEngineEnvelope);
 }
 
 void KleoVarnVParameters::applyAmplifierEnvelope()
@@ -737,7 +699,7 @@ void KleoVarnVParameters::applyAmplifierEnvelope()
     p.envelope[3] = 0.0f;
     p.envelope[4] = 1.0f;
     p.envelope[5] = ParamToSustainLevel(recordValue(34));
-    sendPerVoice(p, kCodeEnvelope);
+    sendPerVoice(p, kEngineEnvelope);
 }
 
 void KleoVarnVParameters::applyLfo()
@@ -748,7 +710,7 @@ void KleoVarnVParameters::applyLfo()
     const float rate = recordValue(35);
     p.speed = ParamToFreqLfo(rate);
     fillTempoSync(p, flag(151), ParamToSyncLfo(rate));
-    send(p, kCodeLfo);
+    send(p, kEngineLfo);
 }
 
 void KleoVarnVParameters::applyArpeggiator()
@@ -764,7 +726,7 @@ void KleoVarnVParameters::applyArpeggiator()
     const float speed = 1.0f - recordValue(106);
     fillTempoSync(p, flag(107), ParamToSyncArp(speed));
     p.period = ParamToMilliSecDelaiSte(speed);
-    send(p, kCodeArpeggiator);
+    send(p, kEngineArpeggiator);
 }
 
 void KleoVarnVParameters::patchMixerSource(int source, bool on)
@@ -803,7 +765,7 @@ void KleoVarnVParameters::applyOscillator(int osc)
             ParamToRangeOsc(recordValue(124), recordValue(129), &p, nullptr);
         else
             ParamToRangeOsc3(recordValue(125), recordValue(130), &p, nullptr);
-        sendPerVoice(p, kCodeRange1 + osc);
+        sendPerVoice(p, kEngineRangeOsc1 + osc);
 
         // A new waveform zone resets the width, except while a whole record is re-sent: the
         // record's width is then the one to keep.
@@ -817,7 +779,7 @@ void KleoVarnVParameters::applyOscillator(int osc)
             ParamToWaveOsc3(recordValue(125), wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
         if (width != before)
             m_manager.setParameter(kWidthId[osc], width, m_record.get());
-        sendPerVoice(p, kCodeWave1 + osc);
+        sendPerVoice(p, kEngineWaveOsc1 + osc);
         m_lastWave[osc] = wave;
     });
 }
@@ -828,7 +790,7 @@ void KleoVarnVParameters::applyNoise()
         patchMixerSource(kNoise, flag(137));
         ParamKleo p;
         p.op = flag(139) ? 5 : 3;  // pink or white
-        send(p, kCodeNoiseColour);
+        send(p, kEngineNoiseColour);
     });
 }
 
@@ -863,7 +825,7 @@ void KleoVarnVParameters::applyKeyboardFollow()
     ParamKleo p;
     p.op = (one || two) ? 1 : 0;
     p.amount = (one ? 4.0f : 0.0f) + (two ? 8.0f : 0.0f);
-    send(p, kCodeTracking);
+    send(p, kEngineKeyTracking);
 }
 
 long KleoVarnVParameters::voiceCount(float n)
@@ -903,8 +865,8 @@ void KleoVarnVParameters::applyVoiceMode()
         p.count = count;
     }
     GestionDetune();
-    send(p, kCodeVoiceCount);
-    send(p, kCodeVoiceMode);
+    send(p, kEngineVoiceCount);
+    send(p, kEngineVoiceMode);
 
     const long channel = midiChannel(recordValue(148));
     if (m_links.process != nullptr)

@@ -14,14 +14,6 @@
 
 namespace
 {
-// Engine command codes used here.
-constexpr long kCodeNote = 1;
-constexpr long kCodeSampleRate = 2;
-constexpr long kCodeAftertouch = 81;
-constexpr long kCodeSustain = 98;
-constexpr long kNoteOn = 104;
-constexpr long kNoteOff = 105;
-
 // Parameter ids used here.
 constexpr int kIdPitchWheel = 12;
 constexpr int kIdModWheel = 13;
@@ -122,7 +114,7 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
         ParamKleo p;
         p.note = data1;
         p.pressure = data2 * kInv127;
-        engineCommand(p, kCodeAftertouch);
+        engineCommand(p, kEngineAftertouch);
         break;
     }
     case 0xD0:
@@ -130,7 +122,7 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
         ParamKleo p;
         p.note = -1;
         p.pressure = data1 * kInv127;
-        engineCommand(p, kCodeAftertouch);
+        engineCommand(p, kEngineAftertouch);
         break;
     }
     case 0xE0:
@@ -232,7 +224,7 @@ void KleoVarnV::ProgrammationControler(long controller, long value)
     {
         ParamKleo p;
         p.op = value > 63 ? 1 : 0;
-        engineCommand(p, kCodeSustain);
+        engineCommand(p, kEngineSustainPedal);
         return;
     }
     default:
@@ -299,14 +291,14 @@ void KleoVarnV::TraitEvenement(int note, int velocity, int)
     IKleoVarnVEdit* edit = getKleoEditor();
     if (velocity != 0)
     {
-        p.op = kNoteOn;
-        engineCommand(p, kCodeNote);
+        p.op = kEngineNoteOn;
+        engineCommand(p, kEngineNote);
         if (edit != nullptr)
             edit->sendNoteOn(note);
         return;
     }
-    p.op = kNoteOff;
-    engineCommand(p, kCodeNote);
+    p.op = kEngineNoteOff;
+    engineCommand(p, kEngineNote);
     for (int id : kIdRecorderCurve)
         setParameter(id, 1.0f);
     if (edit != nullptr)
@@ -386,7 +378,7 @@ void KleoVarnV::setSampleRate(float rate)
     m_invRate.store(1.0f / r, std::memory_order_relaxed);
     ParamKleo p;
     p.sampleRate = r;
-    engineCommand(p, kCodeSampleRate);
+    engineCommand(p, kEngineSampleRate);
     m_reconfiguring.store(false, std::memory_order_seq_cst);
 }
 
@@ -404,7 +396,7 @@ bool KleoVarnV::initProcess()
     if (m_engine.Init(&p) != 0)
         return false;
     p.sampleRate = kStartRate;
-    engineCommand(p, kCodeSampleRate);
+    engineCommand(p, kEngineSampleRate);
 
     m_engineReady.store(true, std::memory_order_release);
     m_queueCount = 0;

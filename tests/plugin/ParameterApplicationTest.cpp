@@ -55,7 +55,7 @@ TEST_F(Application, FilterEnvelopeFansOutToEveryVoice)
     set(30, 0.25f);
     engine.clear();
     set(29, 0.5f);
-    const auto calls = engine.commands(55);
+    const auto calls = engine.commands(kEngineEnvelope);
     expectVoices(calls);
     for (const EngineCall& c : calls)
     {
@@ -84,7 +84,7 @@ TEST_F(Application, AmplifierEnvelopeHoldsAtTheTopOfItsDecay)
         engine.clear();
         set(34, 1.0f);
         set(33, c.decay);
-        const auto calls = engine.commands(55);
+        const auto calls = engine.commands(kEngineEnvelope);
         ASSERT_EQ(calls.size(), 64u);
         const EngineCall& last = calls.back();
         EXPECT_EQ(last.p.row, 1);
@@ -124,14 +124,14 @@ TEST_F(Application, VoiceCountBandsAndModes)
         store(143, c.zone);
         engine.clear();
         set(147, c.voices);
-        ASSERT_EQ(engine.commands(21).size(), 1u);
-        EXPECT_EQ(engine.commands(21)[0].p.count, c.count);
-        ASSERT_EQ(engine.commands(82).size(), 1u);
-        EXPECT_EQ(engine.commands(82)[0].p.voiceMode, c.mode);
+        ASSERT_EQ(engine.commands(kEngineVoiceCount).size(), 1u);
+        EXPECT_EQ(engine.commands(kEngineVoiceCount)[0].p.count, c.count);
+        ASSERT_EQ(engine.commands(kEngineVoiceMode).size(), 1u);
+        EXPECT_EQ(engine.commands(kEngineVoiceMode)[0].p.voiceMode, c.mode);
         // Detune first, then the count, then the mode.
         const std::vector<long> order = codes();
         ASSERT_GE(order.size(), 4u);
-        EXPECT_EQ(std::vector<long>(order.end() - 2, order.end()), (std::vector<long>{21, 82}));
+        EXPECT_EQ(std::vector<long>(order.end() - 2, order.end()), (std::vector<long>{kEngineVoiceCount, kEngineVoiceMode}));
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(Application, LegatoBandsAndMidiChannel)
     {
         engine.clear();
         set(144, c.legato);
-        EXPECT_EQ(engine.commands(82).at(0).p.legato, c.want) << c.legato;
+        EXPECT_EQ(engine.commands(kEngineVoiceMode).at(0).p.legato, c.want) << c.legato;
     }
 
     struct Channel
@@ -219,12 +219,12 @@ TEST_F(Application, OscillatorSwitchPatchesOnlyOnChange)
     // After the switch: range then waveform, per voice.
     engine.clear();
     set(129, 1.0f);
-    const auto range = engine.commands(5);
+    const auto range = engine.commands(kEngineRangeOsc2);
     expectVoices(range);
     EXPECT_EQ(range[0].p.coarse, 12);
     EXPECT_EQ(range[0].p.range, 3);
-    expectVoices(engine.commands(17));
-    EXPECT_EQ(codes(), (std::vector<long>{5, 17}));
+    expectVoices(engine.commands(kEngineWaveOsc2));
+    EXPECT_EQ(codes(), (std::vector<long>{kEngineRangeOsc2, kEngineWaveOsc2}));
 
     struct Source
     {
@@ -709,18 +709,18 @@ TEST_F(Application, SoftClippingSwitchesThenResendsTheFiveLevels)
     store(20, 1.0f);
     engine.clear();
     set(149, 1.0f);
-    const auto sw = engine.commands(260);
+    const auto sw = engine.commands(kEngineSoftClip);
     ASSERT_EQ(sw.size(), 5u);
     for (int r = 0; r < 5; ++r)
     {
         EXPECT_EQ(sw[static_cast<std::size_t>(r)].p.row, r);
         EXPECT_EQ(sw[static_cast<std::size_t>(r)].p.option, 1);
     }
-    const auto levels = engine.commands(87);
+    const auto levels = engine.commands(kEngineMixerLevel);
     ASSERT_EQ(levels.size(), 5u * 32u);
     EXPECT_EQ(levels[64].p.row, 2);
     EXPECT_EQ(levels[64].p.level, 6.0f);  // oscillator 3 at the top of the soft-clipping table
-    EXPECT_EQ(codes(), (std::vector<long>{260, 87}));
+    EXPECT_EQ(codes(), (std::vector<long>{kEngineSoftClip, kEngineMixerLevel}));
 }
 
 TEST_F(Application, WaveformChangesResetTheWidthExceptWhileLoading)
@@ -730,7 +730,7 @@ TEST_F(Application, WaveformChangesResetTheWidthExceptWhileLoading)
     set(127, 0.55f);  // into square
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.48f);
     set(22, 0.33f);   // the user's width
-    EXPECT_EQ(engine.commands(17).back().p.width, 0.33f);
+    EXPECT_EQ(engine.commands(kEngineWaveOsc2).back().p.width, 0.33f);
     set(127, 0.6f);   // same zone
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.33f);
 
@@ -739,7 +739,7 @@ TEST_F(Application, WaveformChangesResetTheWidthExceptWhileLoading)
     store(22, 0.4f);
     params.setProgram(0);
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.4f);
-    EXPECT_EQ(engine.commands(17).back().p.width, 0.4f);
+    EXPECT_EQ(engine.commands(kEngineWaveOsc2).back().p.width, 0.4f);
     EXPECT_FALSE(params.isLoading());
 }
 
@@ -747,7 +747,7 @@ TEST_F(Application, NonFiniteValuesAreStoredButSendDefaults)
 {
     set(26, kNaN);
     EXPECT_TRUE(std::isnan(params.getRecord().CUT_OFF));  // stored as it came
-    const auto filter = engine.commands(3);
+    const auto filter = engine.commands(kEngineFilter);
     ASSERT_EQ(filter.size(), 32u);
     EXPECT_FLOAT_EQ(filter[0].p.cutOff, 1044.0f);  // the default, 0.5
     const auto told = engine.directs("SetAutomationValueToWrite");

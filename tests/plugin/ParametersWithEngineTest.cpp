@@ -27,7 +27,7 @@ protected:
         p.count = 2;
         ASSERT_EQ(engine.Init(&p), 0);
         p.sampleRate = 44100.0f;
-        engine.Parametrage(&p, 2);
+        engine.Parametrage(&p, kEngineSampleRate);
         params.SetAutomationCurves();
         render(1);  // this thread renders: its commands apply at once
         params.setProgram(0);
@@ -48,10 +48,10 @@ protected:
     void note(long n, bool on)
     {
         ParamKleo p;
-        p.op = on ? 104 : 105;
+        p.op = on ? kEngineNoteOn : kEngineNoteOff;
         p.note = n;
         p.velocity = 100;
-        engine.Parametrage(&p, 1);
+        engine.Parametrage(&p, kEngineNote);
     }
 
     bool patched(long destination, long source, long voice) const
@@ -126,10 +126,10 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
         {
             if (block++ % 8 == 0)
             {
-                p.op = (block / 8) % 2 ? 104 : 105;
+                p.op = (block / 8) % 2 ? kEngineNoteOn : kEngineNoteOff;
                 p.note = 48 + block % 24;
                 p.velocity = 90;
-                engine.Parametrage(&p, 1);
+                engine.Parametrage(&p, kEngineNote);
             }
             long count = CKleo::kBlock, more = 0;
             engine.SortieEchantillons(L.data(), R.data(), &count, &more);
