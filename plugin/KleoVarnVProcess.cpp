@@ -14,20 +14,9 @@
 
 namespace
 {
-// Parameter ids used here.
-constexpr int kIdPitchWheel = 12;
-constexpr int kIdModWheel = 13;
-constexpr int kIdFootWheel = 14;
-constexpr int kIdArpSync = 107;
-constexpr int kIdDelaySync = 116;
-constexpr int kIdBendRange = 117;
-constexpr int kIdBendOn = 118;
-constexpr int kIdBankSelector = 120;
-constexpr int kIdSubBankSelector = 121;
-constexpr int kIdPresetSelector = 122;
-constexpr int kIdLfoSync = 151;
 // Each motion recorder's "curve present" parameter, set again at every note-off.
-constexpr int kIdRecorderCurve[4] = {187, 199, 211, 223};
+constexpr int kIdRecorderCurve[4] = {recorderParamId(0, kParamRecorderCurve), recorderParamId(1, kParamRecorderCurve),
+                                     recorderParamId(2, kParamRecorderCurve), recorderParamId(3, kParamRecorderCurve)};
 
 constexpr float kInv127 = 1.0f / 127.0f;
 constexpr int kClocksPerBeat = 24;
@@ -98,12 +87,12 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
             queueEvent(-1, 0, channel, offset);
         else if (data1 == 1)
         {
-            setParameterFromMidi(kIdModWheel, data2 * kInv127);
+            setParameterFromMidi(kParamModulationWheelControl, data2 * kInv127);
             ProgrammationControler(data1, data2);
         }
         else if (data1 == 4 || data1 == 11)
         {
-            setParameterFromMidi(kIdFootWheel, data2 * kInv127);
+            setParameterFromMidi(kParamFootWheelControl, data2 * kInv127);
             ProgrammationControler(data1, data2);
         }
         else
@@ -128,7 +117,7 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
     case 0xE0:
     {
         const int v = ((data2 << 7) & 0x3F80) | (data1 & 0x7F);
-        setParameterFromMidi(kIdPitchWheel, static_cast<float>(v) / 16384.0f);
+        setParameterFromMidi(kParamPitchWheelControl, static_cast<float>(v) / 16384.0f);
         break;
     }
     case 0xC0:
@@ -176,7 +165,7 @@ void KleoVarnV::programChange(int program)
     if (presets <= 0)
         return;
     m_params->setLoadRequest(true);
-    selectorChange(kIdPresetSelector, program, presets);
+    selectorChange(kParamPresetSelector, program, presets);
 }
 
 void KleoVarnV::retryPendingProgram()
@@ -217,7 +206,7 @@ void KleoVarnV::ProgrammationControler(long controller, long value)
                                    : m_presets->GetNbrFichiers();
         if (count <= 0)
             return;
-        selectorChange(subBank ? kIdSubBankSelector : kIdBankSelector, value - 1, count);
+        selectorChange(subBank ? kParamSubBankSelector : kParamBankSelector, value - 1, count);
         return;
     }
     case 64:
@@ -252,8 +241,8 @@ void KleoVarnV::receivedNRPN(int number, int value)
 
 void KleoVarnV::receivedPitchBendRange(int semitones)
 {
-    setParameterFromMidi(kIdBendRange, semitones <= 24 ? static_cast<float>(semitones) / 24.0f : 1.0f);
-    setParameterFromMidi(kIdBendOn, semitones >= 1 ? 1.0f : 0.0f);
+    setParameterFromMidi(kParamPitchBendCoarse, semitones <= 24 ? static_cast<float>(semitones) / 24.0f : 1.0f);
+    setParameterFromMidi(kParamPitchBendActif, semitones >= 1 ? 1.0f : 0.0f);
 }
 
 void KleoVarnV::handleControl(int parameter, float value)
@@ -332,7 +321,7 @@ void KleoVarnV::tempoChanged(double tempo)
 {
     m_tempo.store(tempo, std::memory_order_relaxed);
     // The synced periods are computed from the tempo when these are applied.
-    for (int id : {kIdArpSync, kIdDelaySync, kIdLfoSync})
+    for (int id : {kParamArpSync, kParamSyncDelai, kParamLfoSync})
         setParameterFromMidi(id, m_params->getParameter(id));
 }
 
