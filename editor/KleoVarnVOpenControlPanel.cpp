@@ -190,7 +190,7 @@ void KleoVarnVOpenControlPanel::createComponents()
     for (std::size_t r = 0; r < kMatrixRows.size(); ++r)
     {
         const auto& m = kMatrixRows[r];
-        const int id = 168 + 2 * static_cast<int>(r);
+        const int id = kParamMatrixFirst + 2 * static_cast<int>(r);
         matrixSources[r] = createAndAddChoice(0, id + 1, m.sourceX, m.sourceY, kMatrixMenuWidth, kMatrixMenuHeight, -1);
         matrixDestinations[r] =
             createAndAddChoice(1, id, m.destinationX, m.destinationY, kMatrixMenuWidth, kMatrixMenuHeight, -1);

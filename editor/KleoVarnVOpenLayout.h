@@ -227,7 +227,7 @@ inline constexpr auto kOpenPageControls = [] {
     for (std::size_t r = 0; r < kMatrixRows.size(); ++r)
     {
         const auto& m = kMatrixRows[r];
-        const int id = 168 + 2 * static_cast<int>(r);
+        const int id = kParamMatrixFirst + 2 * static_cast<int>(r);
         // The upper row of each pair is named above, the lower below: the two rows of knobs
         // leave no room between them.
         const LabelSide side = r % 2 == 0 ? LabelSide::Above : LabelSide::Below;

@@ -1,3 +1,4 @@
+#include "ControlMapBase.h"
 #include "PluginFakes.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+// A control-map file may name exactly the record's parameters.
+static_assert(ControlMapBase::kFirstParameterId == kParamVolume && ControlMapBase::kLastParameterId == kParamLastRecordId);
 
 namespace
 {
@@ -103,7 +107,7 @@ Route routeOfId(int id)
     {
         PluginRig rig;
         if (matrixOn != 0)
-            rig.params.getParamManager().setParameter(119, 1.0f, &rig.params.getRecord());
+            rig.params.getParamManager().setParameter(kParamTrappeModul, 1.0f, &rig.params.getRecord());
         for (float v : {0.75f, 1.0f})
         {
             rig.clear();
@@ -633,4 +637,26 @@ TEST(ParamRegistry, EveryIdReachesTheEngineAsBefore)
         EXPECT_EQ(r.runs, g.runs);
         EXPECT_EQ(r.digest, g.digest);
     }
+}
+
+// A row's engine code is the one its changes send, and every id has its row in constant time.
+TEST(ParamRegistry, RowsNameTheCodesTheirChangesSend)
+{
+    for (const ParamRow& row : kParamRows)
+    {
+        SCOPED_TRACE(row.id);
+        ASSERT_EQ(paramRow(row.id), &row);
+        if (row.code == kParamNoCode)
+            continue;
+        const GoldenRoute* golden = nullptr;
+        for (const GoldenRoute& g : kGoldenRoutes)
+            if (g.id == row.id)
+                golden = &g;
+        ASSERT_NE(golden, nullptr);
+        EXPECT_NE(std::string(golden->runs).find("C" + std::to_string(row.code) + "x"), std::string::npos)
+            << golden->runs;
+    }
+    EXPECT_EQ(paramRow(-1), nullptr);
+    EXPECT_EQ(paramRow(kParamLastRecordId + 1), nullptr);
+    EXPECT_EQ(paramRow(kParamOpenPageTick), nullptr);
 }

@@ -67,27 +67,27 @@ protected:
 TEST_F(WithEngine, VoiceCountReachesTheEngine)
 {
     EXPECT_EQ(engine.GetVoiceCount(), 1);  // the defaults: mono
-    params.setParameter(145, 1.0f);
-    params.setParameter(147, 8.0f);
+    params.setParameter(kParamPolyOn, 1.0f);
+    params.setParameter(kParamNbrVoies, 8.0f);
     EXPECT_EQ(engine.GetVoiceCount(), 16);
-    params.setParameter(147, 9.0f);
+    params.setParameter(kParamNbrVoies, 9.0f);
     EXPECT_EQ(engine.GetVoiceCount(), 32);
-    params.setParameter(147, 8.5f);
+    params.setParameter(kParamNbrVoies, 8.5f);
     EXPECT_EQ(engine.GetVoiceCount(), 1);
 }
 
 TEST_F(WithEngine, MatrixPatchingFollowsTheSwitch)
 {
-    params.setParameter(168, 3.0f);  // row 0 -> engine input 7
-    params.setParameter(169, 0.0f);  // engine output 3 -> row 0
+    params.setParameter(kParamModulation01Output, 3.0f); // row 0 -> engine input 7
+    params.setParameter(kParamModulation01Input, 0.0f);  // engine output 3 -> row 0
     EXPECT_FALSE(patched(7, 19, 5));
-    params.setParameter(119, 1.0f);
+    params.setParameter(kParamTrappeModul, 1.0f);
     for (long v : {0L, 17L, 31L})
     {
         EXPECT_TRUE(patched(7, 19, v)) << v;
         EXPECT_TRUE(patched(46, 3, v)) << v;
     }
-    params.setParameter(119, 0.0f);
+    params.setParameter(kParamTrappeModul, 0.0f);
     EXPECT_FALSE(patched(7, 19, 0));
     EXPECT_FALSE(patched(46, 3, 31));
 }
@@ -99,7 +99,7 @@ TEST_F(WithEngine, DefaultSoundPlaysAndVolumeScalesIt)
     const double loud = kleo::test::rms(left, 100 * CKleo::kBlock);
     EXPECT_GT(loud, 1e-3);
 
-    params.setParameter(0, 0.0f);  // general level 0: silence
+    params.setParameter(kParamVolume, 0.0f); // general level 0: silence
     render(50);
     render(50);
     EXPECT_LT(kleo::test::rms(left), loud * 1e-3);
@@ -149,7 +149,7 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
     {
         audioBlock();
         params.setChunk(&sound, sizeof sound, false);
-        params.setParameter(26, 0.1f * static_cast<float>(i));
+        params.setParameter(kParamCutOff, 0.1f * static_cast<float>(i));
     }
     stop = true;
     audio.join();
