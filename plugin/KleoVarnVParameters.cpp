@@ -284,7 +284,6 @@ void KleoVarnVParameters::applyParameter(int id)
         return;
     IEngineCommands* engine = m_links.engine;
     const int arg = row->arg;
-    ParamKleo p;
     switch (row->apply)
     {
     case ParamApply::kVolume: applyVolume(); return;
@@ -301,32 +300,48 @@ void KleoVarnVParameters::applyParameter(int id)
         applyDelayLevel();
         return;
     case ParamApply::kBend:
+    {
+        ParamKleo p;
         p.bend = recordValue(id) * 2.0f - 1.0f;
         send(p, row->code);
         return;
+    }
     case ParamApply::kWheel:
+    {
+        ParamKleo p;
         p.wheel = recordValue(id);
         send(p, row->code);
         return;
+    }
     case ParamApply::kModRouting:
+    {
+        ParamKleo p;
         fillModulationRouting(p);
         sendPerVoice(p, row->code);
         return;
+    }
     case ParamApply::kModRoutingAll:
+    {
         // The engine applies this command to every voice.
+        ParamKleo p;
         fillModulationRouting(p);
         p.voice = kVoices - 1;
         send(p, row->code);
         return;
+    }
     case ParamApply::kFine:
+    {
+        ParamKleo p;
         p.value = ParamToFineTuneOsc(recordValue(id));
         sendPerVoice(p, row->code);
         return;
+    }
     case ParamApply::kMixerLevels: applyMixerLevels(); return;
     case ParamApply::kWidth:
     {
         // A width change re-sends the waveform without reference to a previous one, so the
         // user's width is kept.
+        ParamKleo p;
         float width = recordValue(id);
         const float before = width;
         if (arg < 2)
@@ -344,10 +359,13 @@ void KleoVarnVParameters::applyParameter(int id)
     case ParamApply::kAmplifierEnvelope: applyAmplifierEnvelope(); return;
     case ParamApply::kLfo: applyLfo(); return;
     case ParamApply::kMatrixAmount:
+    {
+        ParamKleo p;
         p.row = arg;
         p.level = ParamToGainModul(recordValue(id), 0);
         sendPerVoice(p, row->code);
         return;
+    }
     case ParamApply::kFormantX:
         if (engine != nullptr)
             engine->SetPosFormantX(arg, recordValue(id));
@@ -382,33 +400,48 @@ void KleoVarnVParameters::applyParameter(int id)
             engine->SetEtatAutomationRecorder(recordValue(id));
         return;
     case ParamApply::kPedalGlide:
+    {
+        ParamKleo p;
         p.op = flag(kParamOnGlide);
         p.option = flag(kParamPedalGlide);
         send(p, row->code);
         return;
+    }
     case ParamApply::kPedalRelease:
+    {
+        ParamKleo p;
         p.op = flag(kParamOnRelease);
         p.option = flag(kParamPedalRelease);
         send(p, row->code);
         return;
+    }
     case ParamApply::kTestTone:
+    {
+        ParamKleo p;
         p.op = flag(id);
         send(p, row->code);
         return;
+    }
     case ParamApply::kArpeggiator: applyArpeggiator(); return;
     case ParamApply::kBendRange:
+    {
+        ParamKleo p;
         p.op = flag(kParamPitchBendActif);
         // The range is a fraction of two octaves; the engine turns it into whole semitones.
         p.bend = clampUnit(recordValue(kParamPitchBendCoarse), 0.0f, 1.0f);
         send(p, row->code);
         return;
+    }
     case ParamApply::kMatrixSwitch: applyMatrixSwitch(); return;
     case ParamApply::kSelectors: applySelectors(id); return;
     case ParamApply::kOscillator: applyOscillator(arg); return;
     case ParamApply::kSyncOsc2:
+    {
+        ParamKleo p;
         p.syncOsc2 = flag(id);
         sendPerVoice(p, row->code);
         return;
+    }
     case ParamApply::kNoise: applyNoise(); return;
     case ParamApply::kExternalInput: applyExternalInput(); return;
     case ParamApply::kKeyboardFollow: applyKeyboardFollow(); return;
