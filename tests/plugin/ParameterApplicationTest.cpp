@@ -320,13 +320,13 @@ TEST_F(Application, MatrixChoicesOutsideTheirRange)
         float stored;
     };
     const Case cases[] = {
-        {"destination 36 does nothing", 168, 36.0f, 7, 3, 36.0f},
-        {"destination -1 does nothing", 168, -1.0f, 7, 3, -1.0f},
-        {"destination NaN takes the default (none)", 168, kNaN, -1, 3, kNaN},
-        {"destination fractional is its integer part", 168, 4.9f, 6, 3, 4.9f},
-        {"source 16 is replaced by no source", 169, 16.0f, 6, -1, 12.0f},
-        {"source fractional", 169, 10.5f, 6, 28, 10.5f},
-        {"source -0.5 is replaced", 169, -0.5f, 6, -1, 12.0f},
+        {"destination 36 does nothing", kParamModulation01Output, 36.0f, 7, 3, 36.0f},
+        {"destination -1 does nothing", kParamModulation01Output, -1.0f, 7, 3, -1.0f},
+        {"destination NaN takes the default (none)", kParamModulation01Output, kNaN, -1, 3, kNaN},
+        {"destination fractional is its integer part", kParamModulation01Output, 4.9f, 6, 3, 4.9f},
+        {"source 16 is replaced by no source", kParamModulation01Input, 16.0f, 6, -1, 12.0f},
+        {"source fractional", kParamModulation01Input, 10.5f, 6, 28, 10.5f},
+        {"source -0.5 is replaced", kParamModulation01Input, -0.5f, 6, -1, 12.0f},
     };
     for (const Case& c : cases)
     {
@@ -408,9 +408,12 @@ TEST_F(Application, RecorderLocatorsAndSettings)
         const char* setter;
         int k;
     };
-    const Case cases[] = {{193, "SetAutomationRecorderLoop", 0},   {219, "SetAutomationRecorderSpeed", 2},
-                          {232, "SetAutomationRecorderRead", 3},   {197, "SetAutomationRecorderWrite", 0},
-                          {210, "SetAutomationRecorderAmount", 1}, {167, "SetEtatAutomationRecorder", 0}};
+    const Case cases[] = {{kParamCourbe1Loop, "SetAutomationRecorderLoop", 0},
+                          {kParamCourbe3Speed, "SetAutomationRecorderSpeed", 2},
+                          {kParamCourbe4Read, "SetAutomationRecorderRead", 3},
+                          {kParamCourbe1Write, "SetAutomationRecorderWrite", 0},
+                          {kParamCourbe2Amount, "SetAutomationRecorderAmount", 1},
+                          {kParamOnMotionRecorder, "SetEtatAutomationRecorder", 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.setter);
@@ -441,13 +444,20 @@ TEST_F(Application, VocalFilterSetters)
         float sent;
     };
     const Case cases[] = {
-        {44, "SetPosFormantX", 5, 0.3f, 0.3f},   {45, "SetPosFormantY", 5, 0.4f, 0.4f},
-        {153, "SetPosFormantX", 0, 0.1f, 0.1f},  {156, "SetPosFormantY", 1, 0.2f, 0.2f},
-        {161, "SetPosFormantX", 4, 0.6f, 0.6f},  {162, "SetPosFormantY", 4, 0.9f, 0.9f},
-        {46, "SetFormantDryWet", 0, 0.7f, 0.7f}, {47, "SetFormantQ", 0, 0.2f, 0.2f},
-        {163, "SetFormantLfoRate", 0, 0.3f, 0.3f}, {164, "SetFormantLfoState", 0, 1.0f, 1.0f},
-        {166, "SetEtat2DFormantFilter", 0, 1.0f, 1.0f}, {166, "SetEtat2DFormantFilter", 0, 0.5f, 0.0f},
-        {166, "SetEtat2DFormantFilter", 0, 1e30f, 1.0f}, {47, "SetFormantQ", 0, kNaN, 0.5f},
+        {kParamFormantListenerX, "SetPosFormantX", 5, 0.3f, 0.3f},
+        {kParamFormantListenerY, "SetPosFormantY", 5, 0.4f, 0.4f},
+        {kParamFormantAX, "SetPosFormantX", 0, 0.1f, 0.1f},
+        {kParamFormantEY, "SetPosFormantY", 1, 0.2f, 0.2f},
+        {kParamFormantUX, "SetPosFormantX", 4, 0.6f, 0.6f},
+        {kParamFormantUY, "SetPosFormantY", 4, 0.9f, 0.9f},
+        {kParamFormantDryWet, "SetFormantDryWet", 0, 0.7f, 0.7f},
+        {kParamFormantQ, "SetFormantQ", 0, 0.2f, 0.2f},
+        {kParamFormantLfoRate, "SetFormantLfoRate", 0, 0.3f, 0.3f},
+        {kParamFormantLfoOn, "SetFormantLfoState", 0, 1.0f, 1.0f},
+        {kParamOnFormantFilter, "SetEtat2DFormantFilter", 0, 1.0f, 1.0f},
+        {kParamOnFormantFilter, "SetEtat2DFormantFilter", 0, 0.5f, 0.0f},
+        {kParamOnFormantFilter, "SetEtat2DFormantFilter", 0, 1e30f, 1.0f},
+        {kParamFormantQ, "SetFormantQ", 0, kNaN, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -569,13 +579,13 @@ TEST_F(Application, ProgramChangeLoadsOnceAtTheSelectorChange)
     store(kParamSubBankSelector, 0.0f);
     store(kParamPresetSelector, 0.0f);
     const Case cases[] = {
-        {"bank rounds to nearest", 120, 0.6f, {"bank 3/5", "sub 0/4", "preset 0/10"}},
-        {"bank beyond the tree is the last", 120, 7.0f, {"bank 4/5", "sub 0/4", "preset 0/10"}},
-        {"negative bank is the first", 120, -0.5f, {"bank 0/5", "sub 0/4", "preset 0/10"}},
-        {"bank NaN is the first", 120, kNaN, {"bank 0/5", "sub 0/4", "preset 0/10"}},
-        {"sub-bank then preset", 121, 0.5f, {"sub 2/4", "preset 0/10"}},
-        {"preset only", 122, 0.99f, {"preset 9/10"}},
-        {"preset huge", 122, 1e30f, {"preset 9/10"}},
+        {"bank rounds to nearest", kParamBankSelector, 0.6f, {"bank 3/5", "sub 0/4", "preset 0/10"}},
+        {"bank beyond the tree is the last", kParamBankSelector, 7.0f, {"bank 4/5", "sub 0/4", "preset 0/10"}},
+        {"negative bank is the first", kParamBankSelector, -0.5f, {"bank 0/5", "sub 0/4", "preset 0/10"}},
+        {"bank NaN is the first", kParamBankSelector, kNaN, {"bank 0/5", "sub 0/4", "preset 0/10"}},
+        {"sub-bank then preset", kParamSubBankSelector, 0.5f, {"sub 2/4", "preset 0/10"}},
+        {"preset only", kParamPresetSelector, 0.99f, {"preset 9/10"}},
+        {"preset huge", kParamPresetSelector, 1e30f, {"preset 9/10"}},
     };
     for (const Case& c : cases)
     {
@@ -860,7 +870,9 @@ TEST_F(Application, StoredValuesBeyondTheirRangeReachTheEngineAsTheirHeldValues)
     // outside), and only as values the engine takes. On the chunk road the eight words a chunk's
     // byte order is told by stay in range, and so does the extended LFO waveform (165), whose
     // negative value marks a record older than it.
-    const std::set<int> probes = {0, 2, 29, 30, 31, 32, 33, 34, 165};
+    const std::set<int> probes = {
+        kParamVolume,          kParamTune,          kParamTempsAttaqueVcf, kParamTempsDecayVcf, kParamLevelSustainVcf,
+        kParamTempsAttaqueVca, kParamTempsDecayVca, kParamLevelSustainVca, kParamLfoWaveExt};
     const CParamManager& manager = params.getParamManager();
     struct Case
     {
