@@ -218,7 +218,7 @@ constexpr int kParamLastRecordId = kParamCourbe4Amount;      // 234: the record'
 // The settings of one motion recorder, as offsets from its first id.
 enum ParamRecorderSetting : int
 {
-    kParamRecorderCurve = 0,  // the curve (no single value); as a change, the editor's curve-display refresh
+    kParamRecorderCurve = 0,  // the curve (no single value); changed, the editor's curve-display refresh
     kParamRecorderDest = 1,
     kParamRecorderStart = 2,
     kParamRecorderStop = 3,
@@ -263,8 +263,9 @@ constexpr int kParamHighlightBase = 100000;   // + id: the highlight of the cont
 // ---- Rows ---------------------------------------------------------------------------------------
 
 // How a change of the parameter reaches the engine: the handler of parameter application, the
-// engine code it sends (kParamNoCode when it sends none or several) and its argument (an
-// oscillator, a matrix row, a vowel point, a recorder).
+// engine code it sends (the first, for the detune and the delay switches, which send several;
+// kParamNoCode for the direct setters and the patching) and its argument (an oscillator, a matrix
+// row, a vowel point, a recorder).
 enum class ParamApply : uint8_t
 {
     kVolume,
