@@ -93,7 +93,7 @@ void BM_FrontPageOneKnobChange(benchmark::State& state)
     int step = 0;
     for (auto _ : state)
     {
-        e.plugin->setParameter(26, static_cast<float>(step % 64) / 63.0f);
+        e.plugin->setParameter(kParamCutOff, static_cast<float>(step % 64) / 63.0f);
         ++step;
         e.idle(1);
     }

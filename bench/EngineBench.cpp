@@ -55,7 +55,7 @@ struct PatchedEngine
         if (engine.Init(&p) != 0)
             return false;
         p.sampleRate = rate;
-        engine.Parametrage(&p, 2);
+        engine.Parametrage(&p, kEngineSampleRate);
         engine.SeedRandomSource(12345, 67890);
         params.SetAutomationCurves();
         engine.Synthese(L, R);  // this thread renders: every later command applies at once
@@ -65,10 +65,10 @@ struct PatchedEngine
         params.setChunk(record.get(), static_cast<int>(sizeof(ParamProgramme)), false);
         for (int i = 0; i < voices; ++i)
         {
-            p.op = 104;
+            p.op = kEngineNoteOn;
             p.note = kleo::bench::heldNote(i);
             p.velocity = 100;
-            engine.Parametrage(&p, 1);
+            engine.Parametrage(&p, kEngineNote);
         }
         for (long done = 0; done < static_cast<long>(rate); done += CKleo::kBlock)  // one second
             engine.Synthese(L, R);

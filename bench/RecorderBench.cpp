@@ -54,7 +54,7 @@ struct RecorderSection
                 p.voice = v;
                 p.voiceState = v < voices ? CAutomationRecorder::kActive : CAutomationRecorder::kIdle;
                 p.curve = curves[k].data();
-                recorders[k]->Parametrage(&p, 0);
+                recorders[k]->Parametrage(&p, CAutomationRecorder::kCodeVoice);
             }
     }
 
@@ -95,7 +95,7 @@ void BM_RecorderRecording(benchmark::State& state)
     ParamAutomationRecorder p;
     p.voiceState = CAutomationRecorder::kActive;
     p.curve = curve.data();
-    rec.Parametrage(&p, 0);
+    rec.Parametrage(&p, CAutomationRecorder::kCodeVoice);
     int n = 0;
     for (auto _ : state)
     {

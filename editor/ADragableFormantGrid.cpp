@@ -12,8 +12,8 @@
 
 namespace
 {
-constexpr int kTick = 186;
-constexpr int kVowelSection = 244;
+constexpr int kTick = kParamOpenPageTick;
+constexpr int kVowelSection = kParamVowelSectionRequest;
 constexpr int kHalfBox = 8;
 constexpr CColor kBarColour{255, 0, 0, 255};
 constexpr CColor kTurnColour{64, 0, 0, 255};
@@ -48,10 +48,10 @@ ADragableFormantGrid::ADragableFormantGrid(ASwitchStyle* background, ASwitchStyl
     }
     registrations.add(kTick);
     registrations.add(id);
-    for (int p = 153; p <= 162; ++p)
+    for (int p = kParamFormantAX; p <= kParamFormantUY; ++p)
         registrations.add(p);
-    registrations.add(44);
-    registrations.add(45);
+    registrations.add(kParamFormantListenerX);
+    registrations.add(kParamFormantListenerY);
     // The points start where the sound has them, not at fixed places a click would write back.
     if (instrument != nullptr)
         for (int point = 0; point < kPoints; ++point)

@@ -3,6 +3,7 @@
 #include "AComponent.h"
 #include "AParameterReceptor.h"
 #include "ParameterRegistrations.h"
+#include "ParamRegistry.h"
 
 class ASwitchStyle;
 class InstrumentInterface;
@@ -12,7 +13,7 @@ class KleoVarnVInterface;
 // 106 x 93 field. A point's parameters (u, v) place its centre at (109u, 95v) in pad pixels; a
 // press takes the point under it (the listener first, then U back to A) or, on empty ground, the
 // listener, which jumps there; dragging writes the point's two parameters on the pad's pixel grid
-// and asks for the vocal filter section (244). The pad also draws where the engine's listener is
+// and asks for the vocal filter section (kParamVowelSectionRequest). The pad also draws where the engine's listener is
 // now (a short red bar; the formant LFO turns it about the middle) and the ellipse of that turn,
 // and redraws at every open-page idle tick (186) to follow it.
 //
@@ -34,8 +35,14 @@ public:
                          int id);
     ~ADragableFormantGrid() override;
 
-    static int xParameter(int point) { return point == kListener ? 44 : 153 + 2 * point; }
-    static int yParameter(int point) { return point == kListener ? 45 : 154 + 2 * point; }
+    static int xParameter(int point)
+    {
+        return point == kListener ? kParamFormantListenerX : kParamFormantAX + 2 * point;
+    }
+    static int yParameter(int point)
+    {
+        return point == kListener ? kParamFormantListenerY : kParamFormantAY + 2 * point;
+    }
 
     void setParameter(int id, float value) override;
     void setHighlight(float) override {}

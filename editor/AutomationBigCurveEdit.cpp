@@ -8,6 +8,7 @@
 #include "GuiInterface.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVInterface.h"
+#include "ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -398,9 +399,9 @@ bool AutomationBigCurveEdit::_mouseReleased(float x, float y)
         // The plug-in records the locator where the display shows it: on its quantisation grid.
         UpdateDelimiter();
         if (grabbed == 0)
-            instrument->setParameter(189 + 12 * k, getStartLocator(k));
+            instrument->setParameter(recorderParamId(k, kParamRecorderStart), getStartLocator(k));
         else
-            instrument->setParameter(190 + 12 * k, getStopLocator(k));
+            instrument->setParameter(recorderParamId(k, kParamRecorderStop), getStopLocator(k));
     }
     grabbed = -1;
     rangeLeftX = rangeRightX = rangeLeftY = rangeRightY = 0.0f;
@@ -408,7 +409,7 @@ bool AutomationBigCurveEdit::_mouseReleased(float x, float y)
     locatorGrab = false;
     highlight = false;
     if (validCurve(k) && instrument != nullptr)
-        instrument->setParameter(187 + 12 * k, 1.0f);
+        instrument->setParameter(recorderParamId(k, kParamRecorderCurve), 1.0f);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "GuiInterface.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVInterface.h"
+#include "ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,7 @@ bool AutomationSmallCurveView::mousePressed(int, int, int)
     if (!enabled)
         return false;
     if (instrument != nullptr)
-        instrument->setParameter(237, 1.0f);
+        instrument->setParameter(kParamEditCurrentCurve, 1.0f);
     return true;
 }
 

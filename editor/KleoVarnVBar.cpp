@@ -32,11 +32,20 @@ const CColor kMenuTextColour{203, 188, 169, 255};
 const CColor kNameTextColour{231, 224, 214, 255};
 
 // The ids the toolbar follows.
-constexpr int kMirroredIds[] = {119, 115, 113, 244, 245, 246, 247, 248, 166, 167, 242, 243, 148, 147, 143};
+constexpr int kMirroredIds[] = {kParamTrappeModul,           kParamOnDelai,
+                                 kParamOnChorus,              kParamVowelSectionRequest,
+                                 kParamRecorderSectionRequest, kParamMatrixSectionRequest,
+                                 kParamChorusSectionRequest,  kParamDelaySectionRequest,
+                                 kParamOnFormantFilter,       kParamOnMotionRecorder,
+                                 kParamRecordButton,          kParamSoundMapButton,
+                                 kParamCanalMidi,             kParamNbrVoies,
+                                 kParamModeZone};
 
 // Section switch-on requests, in the order the idle serves them: the request id and the switch.
-// Requests 244 .. 248 switch on the formant filter, motion recorder, matrix, chorus and delay.
-constexpr int kSectionSwitches[5] = {166, 167, 119, 113, 115};
+// Requests kParamSectionRequestFirst .. Last switch on the formant filter, motion recorder, matrix,
+// chorus and delay.
+constexpr int kSectionSwitches[5] = {kParamOnFormantFilter, kParamOnMotionRecorder, kParamTrappeModul, kParamOnChorus,
+                                     kParamOnDelai};
 
 // The parameters a motion recorder can take over, and the destination its curve then drives.
 constexpr std::int16_t kRecordedParameters[][2] = {
@@ -930,31 +939,31 @@ void KleoVarnVBar::setParameter(int id, float value)
 {
     switch (id)
     {
-    case 113: setButton(chorusButton, value > 0.5f); break;
-    case 115: setButton(delayButton, value > 0.5f); break;
-    case 119: setButton(matrixButton, value > 0.5f); break;
-    case 166: setButton(formantButton, value > 0.5f); break;
-    case 167: setButton(motionButton, value > 0.5f); break;
-    case 242:
+    case kParamOnChorus: setButton(chorusButton, value > 0.5f); break;
+    case kParamOnDelai: setButton(delayButton, value > 0.5f); break;
+    case kParamTrappeModul: setButton(matrixButton, value > 0.5f); break;
+    case kParamOnFormantFilter: setButton(formantButton, value > 0.5f); break;
+    case kParamOnMotionRecorder: setButton(motionButton, value > 0.5f); break;
+    case kParamRecordButton:
         setButton(recordButton, value > 0.5f);
         if (value > 0.5f)
             autoMotionRecord();
         break;
-    case 243: showPresetBrowser(instrument != nullptr ? instrument->getSoundMapSupport() : nullptr); break;
-    case 143: setMenuEntry(modeMenu, value); break;
-    case 147: setMenuEntry(polyphonyMenu, value); break;
-    case 148:
+    case kParamSoundMapButton: showPresetBrowser(instrument != nullptr ? instrument->getSoundMapSupport() : nullptr); break;
+    case kParamModeZone: setMenuEntry(modeMenu, value); break;
+    case kParamNbrVoies: setMenuEntry(polyphonyMenu, value); break;
+    case kParamCanalMidi:
         if (midiChannelMenu != nullptr)
         {
             midiChannelMenu->setValue(static_cast<float>(std::clamp(wholePart(value, 0), 0L, 16L)));
             midiChannelMenu->invalid();
         }
         break;
-    case 244:
-    case 245:
-    case 246:
-    case 247:
-    case 248: sectionRequests[id - 244] = true; break;
+    case kParamVowelSectionRequest:
+    case kParamRecorderSectionRequest:
+    case kParamMatrixSectionRequest:
+    case kParamChorusSectionRequest:
+    case kParamDelaySectionRequest: sectionRequests[id - kParamSectionRequestFirst] = true; break;
     default: break;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParamRegistry.h"
+
 // The toolbar's views in the order they are added to it (later ones lie on top where rectangles
 // touch). Rectangles are left, top, right, bottom in toolbar coordinates. Two rows stand for
 // groups built elsewhere: the four preset menus (rebuilt whenever the preset tree changes) and
@@ -54,19 +56,19 @@ inline constexpr long kTagSavePreset = 5011;
 inline constexpr long kTagMidiLamp = 5012;
 inline constexpr long kTagImport = 5013;
 inline constexpr long kTagExport = 5014;
-inline constexpr long kTagBankMenu = 120;
-inline constexpr long kTagSubBankMenu = 121;
-inline constexpr long kTagPresetMenu = 122;
-inline constexpr long kTagMode = 143;
-inline constexpr long kTagPolyphony = 147;
-inline constexpr long kTagMidiChannel = 148;
-inline constexpr long kTagChorus = 113;
-inline constexpr long kTagDelay = 115;
-inline constexpr long kTagMatrix = 119;
-inline constexpr long kTagFormant = 166;
-inline constexpr long kTagMotion = 167;
-inline constexpr long kTagRecord = 242;
-inline constexpr long kTagSoundMap = 243;
+inline constexpr long kTagBankMenu = kParamBankSelector;
+inline constexpr long kTagSubBankMenu = kParamSubBankSelector;
+inline constexpr long kTagPresetMenu = kParamPresetSelector;
+inline constexpr long kTagMode = kParamModeZone;
+inline constexpr long kTagPolyphony = kParamNbrVoies;
+inline constexpr long kTagMidiChannel = kParamCanalMidi;
+inline constexpr long kTagChorus = kParamOnChorus;
+inline constexpr long kTagDelay = kParamOnDelai;
+inline constexpr long kTagMatrix = kParamTrappeModul;
+inline constexpr long kTagFormant = kParamOnFormantFilter;
+inline constexpr long kTagMotion = kParamOnMotionRecorder;
+inline constexpr long kTagRecord = kParamRecordButton;
+inline constexpr long kTagSoundMap = kParamSoundMapButton;
 
 // The preset menus' rectangles, bitmaps and styles.
 struct BarMenu

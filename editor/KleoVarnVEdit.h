@@ -5,6 +5,7 @@
 #include "EditorMailbox.h"
 #include "IKleoVarnVEdit.h"
 #include "IParameterEditor.h"
+#include "ParamRegistry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
     static constexpr int kHeight = 605;
     static constexpr int kToolbarHeight = 31;
     // Ids from here on are highlight requests for id - kHighlightBase.
-    static constexpr int kHighlightBase = 100000;
+    static constexpr int kHighlightBase = kParamHighlightBase;
 
     explicit KleoVarnVEdit(AudioEffect* plugin);
     ~KleoVarnVEdit() override;

@@ -4,6 +4,7 @@
 #include "KleoVarnVPresetModifListener.h"
 #include "KleoVarnVpanel.h"
 #include "PageChangedListener.h"
+#include "ParamRegistry.h"
 
 int KleoVarnVGuiInterface::register_count = 0;
 
@@ -23,15 +24,24 @@ bool KleoVarnVGuiInterface::isSoundParameter(int id)
 {
     switch (id)
     {
-    case 12:                                    // pitch-bend wheel
-    case 107: case 116: case 151:               // tempo sync of arpeggiator, delay, LFO
-    case 166: case 167:                         // vowel filter on, motion recorder on
-    case 186:                                   // the open page's curve-display tick
-    case 187: case 199: case 211: case 223:     // curve-display refresh of recorders 1 to 4
-    case 197: case 209: case 221: case 233:     // record state of recorders 1 to 4
+    case kParamPitchWheelControl:
+    case kParamArpSync:  // tempo sync of arpeggiator, delay, LFO
+    case kParamSyncDelai:
+    case kParamLfoSync:
+    case kParamOnFormantFilter:  // vowel filter on, motion recorder on
+    case kParamOnMotionRecorder:
+    case kParamOpenPageTick:
+    case kParamCourbe1Recorder:  // curve-display refresh of recorders 1 to 4
+    case kParamCourbe2Recorder:
+    case kParamCourbe3Recorder:
+    case kParamCourbe4Recorder:
+    case kParamCourbe1Write:  // record state of recorders 1 to 4
+    case kParamCourbe2Write:
+    case kParamCourbe3Write:
+    case kParamCourbe4Write:
         return false;
     default:
-        return id <= 234;
+        return id <= kParamLastRecordId;
     }
 }
 

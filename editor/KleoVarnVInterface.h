@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstrumentInterface.h"
+#include "ParamRegistry.h"
 
 class AMidiLearnWindow;
 class ISoundMapSupport;
@@ -24,8 +25,8 @@ class KleoVarnVInterface : public InstrumentInterface
 {
 public:
     // Ids that live only between this facade and the learn window: the range being learnt.
-    static constexpr int kLearnMin = 253;
-    static constexpr int kLearnMax = 254;
+    static constexpr int kLearnMin = kParamLearnMin;
+    static constexpr int kLearnMax = kParamLearnMax;
 
     explicit KleoVarnVInterface(KleoVarnV* plugin);
     // A learn window still open goes with the facade (the editor closes it while its panels live).

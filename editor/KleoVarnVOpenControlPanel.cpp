@@ -17,6 +17,7 @@
 #include "KleoVarnVOpenLayout.h"
 #include "Singleton.h"
 #include "juce_kleoPreferencesManagerImplementation.h"
+#include "ParamRegistry.h"
 
 #include <algorithm>
 
@@ -35,15 +36,15 @@ const int KleoVarnVOpenControlPanel::curve2AmountParam[4] = {198, 210, 222, 234}
 
 namespace
 {
-constexpr int kMatrixSwitch = 119;
-constexpr int kTick = 186;
-constexpr int kCurveDisplay = 187;
-constexpr int kFirstCurveRequest = 237;
-constexpr int kLastCurveRequest = 241;
-constexpr int kVowelSection = 244;
-constexpr int kRecorderSection = 245;
-constexpr int kChorusSection = 247;
-constexpr int kDelaySection = 248;
+constexpr int kMatrixSwitch = kParamTrappeModul;
+constexpr int kTick = kParamOpenPageTick;
+constexpr int kCurveDisplay = recorderParamId(0, kParamRecorderCurve);
+constexpr int kFirstCurveRequest = kParamEditCurrentCurve;
+constexpr int kLastCurveRequest = kParamEditCurveLast;
+constexpr int kVowelSection = kParamVowelSectionRequest;
+constexpr int kRecorderSection = kParamRecorderSectionRequest;
+constexpr int kChorusSection = kParamChorusSectionRequest;
+constexpr int kDelaySection = kParamDelaySectionRequest;
 constexpr int kVowelOperation = 101;
 constexpr int kRecorderOperation = 102;
 constexpr int kChorusOperation = 104;
@@ -189,7 +190,7 @@ void KleoVarnVOpenControlPanel::createComponents()
     for (std::size_t r = 0; r < kMatrixRows.size(); ++r)
     {
         const auto& m = kMatrixRows[r];
-        const int id = 168 + 2 * static_cast<int>(r);
+        const int id = kParamMatrixFirst + 2 * static_cast<int>(r);
         matrixSources[r] = createAndAddChoice(0, id + 1, m.sourceX, m.sourceY, kMatrixMenuWidth, kMatrixMenuHeight, -1);
         matrixDestinations[r] =
             createAndAddChoice(1, id, m.destinationX, m.destinationY, kMatrixMenuWidth, kMatrixMenuHeight, -1);
@@ -358,7 +359,7 @@ void KleoVarnVOpenControlPanel::setParameter(int id, float value)
     if (id == kMatrixSwitch)
         enableModulation(value > 0.5f);
     else if (id >= kFirstCurveRequest && id <= kLastCurveRequest)
-        editCurve(id - 238);
+        editCurve(id - kParamEditCurveFirst);
 }
 
 void KleoVarnVOpenControlPanel::mouseOperated(int userId, int parameterId)

@@ -46,7 +46,9 @@ public:
     // The engine's event sink and the recorder index it wants in events.
     void SetEventHandler(IAutomationRecorderEvent* handler, int recorderIndex);
 
-    // Code is not read; stores the curve pointers and the voice's state. Returns 0.
+    // Code is not read (the engine sends kCodeVoice); stores the curve pointers and the voice's
+    // state. Returns 0.
+    static constexpr long kCodeVoice = 0;
     long Parametrage(ParamAutomationRecorder* record, long code);
     void ChgtFreq(float sampleRate);
 

@@ -342,14 +342,14 @@ long CKleo::Init(ParamKleo* p)
             m_pMixer.voice = v;
             m_pMixer.channel = ch;
             m_pMixer.level = 0.0f;
-            m_mixer.Parametrage(&m_pMixer, 119);
+            m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
         }
         for (long ch = 0; ch <= 6; ++ch)
         {
             m_pMixer.voice = v;
             m_pMixer.channel = ch;
             m_pMixer.addToPrevious = (ch == 0 || ch == 5) ? 0 : 1;
-            m_mixer.Parametrage(&m_pMixer, 121);
+            m_mixer.Parametrage(&m_pMixer, CSuperMixe::kAddToPrevious);
         }
     }
     return 0;
@@ -444,13 +444,13 @@ void CKleo::TellVoiceState(long v, long state)
 {
     m_pVca.voice = v;
     m_pVca.voiceState = state;
-    m_vca.Parametrage(&m_pVca, 101);
+    m_vca.Parametrage(&m_pVca, CVca::kVoiceState);
     m_pMixer.voice = v;
     m_pMixer.voiceState = state;
-    m_mixer.Parametrage(&m_pMixer, 118);
+    m_mixer.Parametrage(&m_pMixer, CSuperMixe::kVoiceState);
     m_pMatrix.voiceIndex = v;
     m_pMatrix.voiceState = state;
-    m_matrix.Parametrage(&m_pMatrix, 2);
+    m_matrix.Parametrage(&m_pMatrix, CMatrice::kCodeVoiceState);
 }
 
 void CKleo::ChgtFreqEch()
@@ -464,18 +464,18 @@ void CKleo::ChgtFreqEch()
         TellVoiceState(v, kStateIdle);
         m_pFilter.voice = v;
         m_pFilter.voiceState = kStateIdle;
-        m_filter.Parametrage(&m_pFilter, 4);
+        m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeVoiceState);
         m_pNoise.voice = v;
         m_pNoise.voiceValue = kStateIdle;
-        m_noise.Parametrage(&m_pNoise, 38);
+        m_noise.Parametrage(&m_pNoise, CNoise::kCodeVoiceValue);
         m_pOsc.voice = v;
         m_pOsc.voiceState = kStateIdle;
         m_pOsc.frequency = kFixedOscFrequency;
         m_pOsc.syncMode = 0;
         m_pOsc.constantOutput = 0;
-        m_osc1.Parametrage(&m_pOsc, 3);
-        m_osc2.Parametrage(&m_pOsc, 3);
-        m_osc3.Parametrage(&m_pOsc, 3);
+        m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeVoice);
+        m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeVoice);
+        m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeVoice);
     }
     // One silent block through the modules, so nothing sounds across the change.
     m_envFilter.GestionAdsr();
@@ -514,9 +514,9 @@ void* CKleo::Parametrage(ParamKleo* p, long code)
     if (p == nullptr)
         return nullptr;
     // Values the caller's record gets back are settled here, in the caller's thread.
-    if (code == 16 || code == 17 || code == 18)
+    if (code == kEngineWaveOsc1 || code == kEngineWaveOsc2 || code == kEngineWaveOsc3)
         p->width = std::clamp(p->width, 0.0f, 0.99f);
-    if (code == 96 && p->sync != 0 && p->tempo == 0.0f)
+    if (code == kEngineArpeggiator && p->sync != 0 && p->tempo == 0.0f)
         p->tempo = 120.0f;
     Command c;
     c.kind = Command::kParametrage;
@@ -533,14 +533,14 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
     const long v = clampVoice(p->voice);
     switch (code)
     {
-    case 1:
-        if (p->op == 104)
+    case kEngineNote:
+        if (p->op == kEngineNoteOn)
             WriteNote(std::clamp<long>(p->note, 21, 127), std::clamp<long>(p->velocity, 0, 126));
         else if (p->note >= 0 || p->note == -1)
             // A note-off of a negative note other than -1 would read back as a note-on.
             WriteNote(p->note == -1 ? -1 : -p->note, p->velocity);
         break;
-    case 2:
+    case kEngineSampleRate:
         if (!(p->sampleRate >= 1000.0f && p->sampleRate <= 768000.0f))
             break;
         m_fs = p->sampleRate;
@@ -548,36 +548,36 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_invFs = 1.0f / m_fs;
         ChgtFreqEch();
         break;
-    case 3:
+    case kEngineFilter:
         m_cutOff[v] = p->cutOff;
         m_emphasis[v] = p->emphasis;
         break;
-    case 4:
-    case 5:
-    case 6:
+    case kEngineRangeOsc1:
+    case kEngineRangeOsc2:
+    case kEngineRangeOsc3:
     {
-        const int o = static_cast<int>(code - 4);
+        const int o = static_cast<int>(code - kEngineRangeOsc1);
         const long coarse = std::clamp<long>(p->coarse, kleo::kTransposeMin, kleo::kTransposeMax);
         m_oscFootage[o][v] = footage(p->range, o) * m_tables->transpose()[coarse];
         RecomputeRatio(v);
         m_pOsc.voice = v;
         m_pOsc.shared = p->option;
-        (o == 0 ? m_osc1 : o == 1 ? m_osc2 : m_osc3).Parametrage(&m_pOsc, 15);
+        (o == 0 ? m_osc1 : o == 1 ? m_osc2 : m_osc3).Parametrage(&m_pOsc, COscillateur::kCodeShared);
         if (o == 2)
             m_lowFootage3[v] = p->range == 0 ? 1 : 0;
         break;
     }
-    case 7:
-    case 8:
-    case 9:
-        m_oscFine[code - 7][v] = p->value;
+    case kEngineFineOsc1:
+    case kEngineFineOsc2:
+    case kEngineFineOsc3:
+        m_oscFine[code - kEngineFineOsc1][v] = p->value;
         RecomputeRatio(v);
         break;
-    case 16:
-    case 17:
-    case 18:
+    case kEngineWaveOsc1:
+    case kEngineWaveOsc2:
+    case kEngineWaveOsc3:
     {
-        const int o = static_cast<int>(code - 16);
+        const int o = static_cast<int>(code - kEngineWaveOsc1);
         m_oscWidth[o][v] = std::clamp(p->width, 0.0f, 0.99f);
         m_pOsc.voice = v;
         m_pOsc.saw = p->saw;
@@ -585,10 +585,10 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_pOsc.triangle = p->triangle;
         m_pOsc.triangleShape = o == 2 ? 0 : p->triShape;
         m_pOsc.squareOrPolarity = o == 2 ? p->option : 0;
-        (o == 0 ? m_osc1 : o == 1 ? m_osc2 : m_osc3).Parametrage(&m_pOsc, 10);
+        (o == 0 ? m_osc1 : o == 1 ? m_osc2 : m_osc3).Parametrage(&m_pOsc, COscillateur::kCodeWaveform);
         break;
     }
-    case 20:
+    case kEngineModRouting:
         m_modMix = p->modMix;
         for (long i = 0; i < kMaxVoices; ++i)
         {
@@ -600,59 +600,59 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
             GestionConnectionPitchBend(i);
         }
         break;
-    case 21:
+    case kEngineVoiceCount:
     {
         // Every per-voice table holds 32 entries.
         const long count = std::clamp<long>(p->count, 1, kMaxVoices);
         m_voiceCount = count;
         m_pOsc.voiceCount = count;
-        m_osc1.Parametrage(&m_pOsc, 11);
-        m_osc2.Parametrage(&m_pOsc, 11);
-        m_osc3.Parametrage(&m_pOsc, 11);
+        m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeVoiceCount);
+        m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeVoiceCount);
+        m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeVoiceCount);
         m_pFilter.voiceCount = count;
-        m_filter.Parametrage(&m_pFilter, 8);
+        m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeVoiceCount);
         m_pAdsr.voiceCount = count;
         m_envFilter.Parametrage(&m_pAdsr, CAdsr::kCodeVoiceCount);
         m_envAmp.Parametrage(&m_pAdsr, CAdsr::kCodeVoiceCount);
         m_pMixer.voiceCount = count;
-        m_mixer.Parametrage(&m_pMixer, 116);
+        m_mixer.Parametrage(&m_pMixer, CSuperMixe::kVoiceCount);
         m_pVca.voiceCount = count;
-        m_vca.Parametrage(&m_pVca, 100);
+        m_vca.Parametrage(&m_pVca, CVca::kVoiceCount);
         m_pMatrix.voiceCount = count;
-        m_matrix.Parametrage(&m_pMatrix, 5);
+        m_matrix.Parametrage(&m_pMatrix, CMatrice::kCodeVoiceCount);
         m_pLfo.voiceCount = count;
-        m_lfo.Parametrage(&m_pLfo, 5);
+        m_lfo.Parametrage(&m_pLfo, CLfo::kCodeVoiceCount);
         NoteOffPolyphonique(-1, 0, m_voiceMode, &m_lastVoice, &m_heldCount, &m_voicesStarted, m_heldList);
         break;
     }
-    case 33:
+    case kEngineFilterContour:
         m_pFilter.voice = v;
         m_pFilter.envelopeAmount = p->amount;
-        m_filter.Parametrage(&m_pFilter, 6);
+        m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeEnvelopeAmount);
         break;
-    case 39:
+    case kEngineOutputLevel:
         m_pVca.voice = v;
         m_pVca.level = p->level;
-        m_vca.Parametrage(&m_pVca, 102);
+        m_vca.Parametrage(&m_pVca, CVca::kMasterLevel);
         break;
-    case 41:
+    case kEngineVcaValue:
         m_pVca.voice = v;
         m_pVca.valueA = p->amount;
-        m_vca.Parametrage(&m_pVca, 104);
+        m_vca.Parametrage(&m_pVca, CVca::kValue);
         break;
-    case 49:
+    case kEngineVcaValuePair:
         m_pVca.voice = v;
         m_pVca.amount = p->amount;
         m_pVca.amount2 = p->amount2;
-        m_vca.Parametrage(&m_pVca, 103);
+        m_vca.Parametrage(&m_pVca, CVca::kValuePair);
         break;
-    case 51:
+    case kEngineMatrixAmount:
         m_pMatrix.voiceIndex = v;
         m_pMatrix.row = std::clamp<long>(p->row, 0, 7);
         m_pMatrix.amount = p->level;
-        m_matrix.Parametrage(&m_pMatrix, 1);
+        m_matrix.Parametrage(&m_pMatrix, CMatrice::kCodeAmount);
         break;
-    case 52:
+    case kEngineGlide:
         if (p->glideTime == 0.0f || !std::isfinite(p->glideTime))
         {
             m_glideBaseCoef = 1.0f;
@@ -667,7 +667,7 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         }
         m_glideOn = p->op;
         break;
-    case 55:
+    case kEngineEnvelope:
         m_pAdsr.voice = v;
         m_pAdsr.attackMs = p->envelope[0];
         m_pAdsr.decayMs = p->envelope[1];
@@ -677,11 +677,11 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_pAdsr.sustain = p->envelope[5];
         (p->row <= 0 ? m_envFilter : m_envAmp).Parametrage(&m_pAdsr, CAdsr::kCodeTimes);
         break;
-    case 56:
+    case kEngineKeyTracking:
         m_trackingAmount = p->amount;
         m_trackingOn = p->op;
         break;
-    case 80:
+    case kEngineChorus:
     {
         m_pChorus.depth = p->amount;
         m_pChorus.rate = p->speed;
@@ -690,42 +690,42 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_pChorus.baseDelayMs = 20.0f;
         m_pChorus.stereoRate = 0.02f;
         m_pChorus.spread = 0.25f;
-        m_chorus.Parametrage(&m_pChorus, 25);
+        m_chorus.Parametrage(&m_pChorus, CChorus::kCodeSettings);
         if (m_chorusOn != 0 && p->option == 0)
             m_chorus.ReStart();
         m_chorusOn = p->option;
         break;
     }
-    case 81:
+    case kEngineAftertouch:
         for (long i = 0; i < kMaxVoices; ++i)
             if (m_voiceState[i] == kStateSounding && (p->note < 0 || m_voiceNote[i] == p->note))
                 m_touchTarget[i] = p->pressure;
         break;
-    case 82:
+    case kEngineVoiceMode:
         m_legato = p->legato;
         m_voiceMode = std::clamp<long>(p->voiceMode, 0, 6);
         if (m_voiceMode >= 4 || m_voiceCount <= 3)
         {
             m_variant = 1;
-            m_osc1.Parametrage(&m_pOsc, 16);
-            m_osc2.Parametrage(&m_pOsc, 16);
-            m_osc3.Parametrage(&m_pOsc, 16);
-            m_mixer.Parametrage(&m_pMixer, 129);
-            m_filter.Parametrage(&m_pFilter, 9);
-            m_vca.Parametrage(&m_pVca, 112);
+            m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeAllVoicesOn);
+            m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeAllVoicesOn);
+            m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeAllVoicesOn);
+            m_mixer.Parametrage(&m_pMixer, CSuperMixe::kAllVoicesOn);
+            m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeAllVoicesOn);
+            m_vca.Parametrage(&m_pVca, CVca::kAllVoicesOn);
         }
         else
         {
             m_variant = 0;
-            m_osc1.Parametrage(&m_pOsc, 17);
-            m_osc2.Parametrage(&m_pOsc, 17);
-            m_osc3.Parametrage(&m_pOsc, 17);
-            m_mixer.Parametrage(&m_pMixer, 130);
-            m_filter.Parametrage(&m_pFilter, 10);
-            m_vca.Parametrage(&m_pVca, 113);
+            m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeAllVoicesOff);
+            m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeAllVoicesOff);
+            m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeAllVoicesOff);
+            m_mixer.Parametrage(&m_pMixer, CSuperMixe::kAllVoicesOff);
+            m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeAllVoicesOff);
+            m_vca.Parametrage(&m_pVca, CVca::kAllVoicesOff);
         }
         break;
-    case 85:
+    case kEngineModWheel:
         m_wheelTarget = p->wheel;
         for (long i = 0; i < kMaxVoices; ++i)
         {
@@ -733,16 +733,16 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
             GestionAmontModulation(i, m_wheelTarget);
         }
         break;
-    case 86:
+    case kEngineBend:
         m_bendTarget = p->bend;
         break;
-    case 87:
+    case kEngineMixerLevel:
         m_pMixer.voice = v;
         m_pMixer.channel = std::clamp<long>(p->row, 0, 7);
         m_pMixer.level = p->level;
-        m_mixer.Parametrage(&m_pMixer, 119);
+        m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
         break;
-    case 96:
+    case kEngineArpeggiator:
     {
         m_arpHold = p->hold;
         float tempo = p->tempo;
@@ -772,7 +772,7 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         }
         break;
     }
-    case 98:
+    case kEngineSustainPedal:
         if (m_pedalGlide)
             m_glideOn = p->op;
         if (m_pedalRelease)
@@ -781,16 +781,16 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_envFilter.HoldPedal(m_holdPedal);
         m_envAmp.HoldPedal(m_holdPedal);
         break;
-    case 103:
+    case kEngineBendRange:
         m_bendOn = p->op;
         for (long i = 0; i < kMaxVoices; ++i)
             GestionConnectionPitchBend(i);
         m_pOsc.bendRangeOctaves = p->bend;
-        m_osc1.Parametrage(&m_pOsc, 13);
-        m_osc2.Parametrage(&m_pOsc, 13);
-        m_osc3.Parametrage(&m_pOsc, 13);
+        m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeBendRange);
+        m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeBendRange);
+        m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeBendRange);
         break;
-    case 256:
+    case kEngineDetune:
     {
         // A spread that is not a number would make every frequency ratio NaN until the next
         // one: it is taken as 0.1, the amount that spreads nothing.
@@ -806,76 +806,76 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         }
         break;
     }
-    case 257:
+    case kEngineNoiseColour:
         m_pNoise.noiseType = p->op;
-        m_noise.Parametrage(&m_pNoise, 39);
+        m_noise.Parametrage(&m_pNoise, CNoise::kCodeNoiseType);
         break;
-    case 258:
+    case kEngineMasterTune:
         m_masterTune = p->value;
         for (long i = 0; i < kMaxVoices; ++i)
             RecomputeRatio(i);
         break;
-    case 259:
+    case kEnginePedalGlide:
         m_pedalGlide = p->option;
         if (m_pedalGlide == 0)
             m_glideOn = p->op;
         break;
-    case 260:
+    case kEngineSoftClip:
         m_pMixer.channel = std::clamp<long>(p->row, 0, 7);
         m_pMixer.waveShaper = p->option;
-        m_mixer.Parametrage(&m_pMixer, 128);
+        m_mixer.Parametrage(&m_pMixer, CSuperMixe::kWaveShaper);
         m_pVca.softClip = p->option;
-        m_vca.Parametrage(&m_pVca, 105);
+        m_vca.Parametrage(&m_pVca, CVca::kSoftClip);
         break;
-    case 261:
+    case kEngineSyncOsc2:
         m_syncOsc2[v] = p->syncOsc2;
         break;
-    case 262:
+    case kEngineLfo:
         m_pLfo.freeRate = p->speed;
         m_pLfo.waveform = p->shape;
         m_pLfo.ratio = p->ratio;
         m_pLfo.tempo = p->tempo;
         m_pLfo.sync = p->sync;
-        m_lfo.Parametrage(&m_pLfo, 1);
+        m_lfo.Parametrage(&m_pLfo, CLfo::kCodeSettings);
         break;
-    case 263:
+    case kEngineDelayLevel:
         m_pDelay.wet = p->amount;
         m_delay.Parametrage(&m_pDelay, CDelai::kCodeWet);
         if (m_delayOn != 0 && p->option == 0)
             m_delay.ReStart();
         m_delayOn = p->option;
         break;
-    case 264:
-    case 265:
+    case kEngineDelayRight:
+    case kEngineDelayLeft:
         m_pDelay.sync = p->sync;
         m_pDelay.tempo = p->tempo;
         m_pDelay.ratio = p->ratio;
         m_pDelay.timeMs = p->period;
         m_pDelay.feedback = p->level;
-        m_delay.Parametrage(&m_pDelay, code == 264 ? CDelai::kCodeRight : CDelai::kCodeLeft);
+        m_delay.Parametrage(&m_pDelay, code == kEngineDelayRight ? CDelai::kCodeRight : CDelai::kCodeLeft);
         break;
-    case 272:
+    case kEnginePedalRelease:
         m_pedalRelease = p->option;
         if (m_pedalRelease == 0)
             m_releaseOn = p->op;
         break;
-    case 273:
+    case kEngineTestTone:
         m_testTone = p->op;
         break;
-    case 274:
+    case kEngineDrift:
         m_pOsc.driftSmoothing = 0.000002f;
         m_pOsc.driftDepth = 10.0f * p->value;
-        m_osc1.Parametrage(&m_pOsc, 6);
-        m_osc2.Parametrage(&m_pOsc, 6);
-        m_osc3.Parametrage(&m_pOsc, 6);
+        m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeDrift);
+        m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeDrift);
+        m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeDrift);
         m_pFilter.driftSmoothing = 0.000002f;
         m_pFilter.driftDepth = 10.0f * p->value;
-        m_filter.Parametrage(&m_pFilter, 11);
+        m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeDrift);
         break;
-    case 275:
+    case kEngineFootPedal:
         m_footTarget = p->wheel;
         break;
-    case 276:
+    case kEngineSyncOsc3:
         m_syncOsc3[v] = p->syncOsc3;
         break;
     default:

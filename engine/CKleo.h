@@ -19,6 +19,7 @@
 #include "KleoCommandQueue.h"
 #include "KleoPan.h"
 #include "KleoTables.h"
+#include "EngineCode.h"
 #include "ParamKleo.h"
 
 #include <atomic>

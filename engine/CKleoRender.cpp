@@ -462,12 +462,12 @@ void CKleo::GestionAmontModulation(long v, float w)
     }
     m_pFilter.voice = v;
     m_pFilter.modMixAmount = -d;
-    m_filter.Parametrage(&m_pFilter, 7);
+    m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeModMixAmount);
     m_pOsc.voice = v;
     m_pOsc.modMixAmount = d;
-    m_osc1.Parametrage(&m_pOsc, 14);
-    m_osc2.Parametrage(&m_pOsc, 14);
-    m_osc3.Parametrage(&m_pOsc, 14);
+    m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeModMixAmount);
+    m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeModMixAmount);
+    m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeModMixAmount);
 }
 
 float CKleo::EngineInputSum(int which, long v) const
@@ -584,7 +584,7 @@ void CKleo::RenderBlock(float* L, float* R)
 
         m_pLfo.voiceIndex = v;
         m_pLfo.voiceState = state;
-        m_lfo.Parametrage(&m_pLfo, 4);
+        m_lfo.Parametrage(&m_pLfo, CLfo::kCodeVoiceState);
         TellVoiceState(v, state);
 
         const float J = GlideAndPitch(v);
@@ -596,16 +596,16 @@ void CKleo::RenderBlock(float* L, float* R)
         m_pOsc.width = m_oscWidth[0][v];
         m_pOsc.syncMode = 0;
         m_pOsc.constantOutput = 0;
-        m_osc1.Parametrage(&m_pOsc, 3);
+        m_osc1.Parametrage(&m_pOsc, COscillateur::kCodeVoice);
         m_pOsc.frequency = (m_keyOsc2[v] ? J : kFixedOscFrequency) * m_oscRatio[1][v];
         m_pOsc.width = m_oscWidth[1][v];
         m_pOsc.syncMode = m_syncOsc2[v];
-        m_osc2.Parametrage(&m_pOsc, 3);
+        m_osc2.Parametrage(&m_pOsc, COscillateur::kCodeVoice);
         m_pOsc.frequency = (m_keyOsc3[v] ? J : kFixedOscFrequency) * m_oscRatio[2][v];
         m_pOsc.width = m_oscWidth[2][v];
         m_pOsc.syncMode = m_syncOsc3[v];
         m_pOsc.constantOutput = m_lowFootage3[v];
-        m_osc3.Parametrage(&m_pOsc, 3);
+        m_osc3.Parametrage(&m_pOsc, COscillateur::kCodeVoice);
 
         const float M = m_trackingOn
                             ? static_cast<float>(std::pow(m_semitone, m_trackingAmount * (P - 41.0f) / 12.0f))
@@ -615,7 +615,7 @@ void CKleo::RenderBlock(float* L, float* R)
         {
             recorderRecord[k].voice = v;
             recorderRecord[k].voiceState = state;
-            m_recorders[k]->Parametrage(&recorderRecord[k], 0);
+            m_recorders[k]->Parametrage(&recorderRecord[k], CAutomationRecorder::kCodeVoice);
         }
 
         m_keyboardBuf[v][G] = (P - 41.0f) * 0.2222222f / 12.0f;
@@ -623,13 +623,13 @@ void CKleo::RenderBlock(float* L, float* R)
         m_pFilter.voice = v;
         m_pFilter.cutOff = m_cutOff[v] * M;
         m_pFilter.resonance = m_emphasis[v];
-        m_filter.Parametrage(&m_pFilter, 3);
+        m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeCutOffResonance);
         m_pFilter.voiceState = state;
-        m_filter.Parametrage(&m_pFilter, 4);
+        m_filter.Parametrage(&m_pFilter, CFiltrage::kCodeVoiceState);
 
         m_pNoise.voice = v;
         m_pNoise.voiceValue = state;
-        m_noise.Parametrage(&m_pNoise, 38);
+        m_noise.Parametrage(&m_pNoise, CNoise::kCodeVoiceValue);
 
         float mix = m_modMix;
         if (m_engineInputCount[1][v] > 0)
@@ -641,10 +641,10 @@ void CKleo::RenderBlock(float* L, float* R)
         m_pMixer.voice = v;
         m_pMixer.channel = 5;
         m_pMixer.level = 1.0f - mix;
-        m_mixer.Parametrage(&m_pMixer, 119);
+        m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
         m_pMixer.channel = 6;
         m_pMixer.level = mix;
-        m_mixer.Parametrage(&m_pMixer, 119);
+        m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
 
         if (m_engineInputCount[2][v] > 0)
         {

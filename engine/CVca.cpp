@@ -191,7 +191,7 @@ long CVca::Parametrage(ParamVca* record, long code)
     case kSoftClip:
         m_softClip = record->softClip != 0;
         break;
-    default:  // 112 and 113 (operating variants) do not concern the amplifier
+    default:  // kAllVoicesOn and kAllVoicesOff (operating variants) do not concern the amplifier
         break;
     }
     return 0;

@@ -37,6 +37,9 @@ public:
     static constexpr long kValuePair = 103;
     static constexpr long kValue = 104;
     static constexpr long kSoftClip = 105;
+    // The engine's operating variants, sent to every module; the amplifier has nothing to change.
+    static constexpr long kAllVoicesOn = 112;
+    static constexpr long kAllVoicesOff = 113;
 
     // Output kinds (GetAdrOutput), input kinds (SetAdrBufferInput, SetAdrModulation).
     static constexpr long kOutputVoice = 2;

@@ -2,17 +2,18 @@
 
 #include "CParamDesc.h"
 #include "ParamProgramme.h"
+#include "ParamRegistry.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-// The plug-in's table of parameters: for every id its key name (preset text files), display
-// name (editor), short name (host), its place in the program record, its MIDI, curve, morph and
-// scrambling flags and its sound-map weight. Every read or write of a value by id goes
-// through here.
+// The plug-in's table of parameters, built from the rows of ParamRegistry.h: for every id its key
+// name (preset text files), display name (editor), short name (host), its place in the program
+// record, its MIDI, curve, morph and scrambling flags and its sound-map weight. Every read or
+// write of a value by id goes through here.
 //
-// The 179 descriptors are the same for every instance, so they are built once into one
+// The descriptors are the same for every instance, so they are built once into one
 // immutable table shared by the whole process; a manager only points at it once
 // initParamDescTable has run. Lookups never change the table and are safe from any thread,
 // except ParamName, whose text buffer belongs to the editor's thread.
@@ -21,9 +22,9 @@ class CParamManager
 public:
     using Desc = CParamDesc<ParamProgramme, ParamModul>;
 
-    static constexpr int kDescriptorCount = 179;
-    static constexpr int kMaxId = 234;
-    static constexpr int kHostParameters = 48;   // ids 0..47 are the host's
+    static constexpr int kDescriptorCount = static_cast<int>(kParamRowCount);
+    static constexpr int kMaxId = kParamLastRecordId;
+    static constexpr int kHostParameters = kParamHostCount;
     static constexpr int kNameBufferSize = 256;
     static constexpr int kKeyCheckSize = 112;    // longest key name compared is 111 bytes
     static constexpr std::size_t kMinNameSize = 16;  // any short name or "param %d" fits
@@ -39,7 +40,7 @@ public:
 
     CParamManager() = default;
 
-    // Fills the table (and, at its end, the sound-map weights through initMDSWeights).
+    // Points the manager at the shared table (built on first use from the registry's rows).
     void initParamDescTable();
 
     // The descriptor of id, or null when there is none (or the table is not built yet).
@@ -85,7 +86,6 @@ private:
 
     static const Table& sharedTable();
     static void fillDescriptors(Table& table);
-    static void initMDSWeights(Table& table);
 
     const Table* m_table = nullptr;
     char m_name[kNameBufferSize] = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineCode.h"
 #include "ParamKleo.h"
 
 #include <type_traits>
@@ -15,7 +16,7 @@ class IEngineCommands
 public:
     virtual ~IEngineCommands() = default;
 
-    virtual void Parametrage(ParamKleo* p, long code) = 0;
+    virtual void Parametrage(ParamKleo* p, long code) = 0;  // code: an EngineCode
     virtual long ValideConnection(long source, long destination, long voice) = 0;
     virtual void LibereConnectionEntree(long destination, long source, long voice) = 0;
     virtual void PanicReStart() = 0;

@@ -311,9 +311,9 @@ void KleoVarnV::selectStartPreset()
     m_presets->SelectBank(bank, banks);
     m_presets->SelectSubBank(kStartSubBank, subBanks);
     m_presets->SelectPreset(kStartPreset, presets);
-    setSelectorWord(120, bank, banks);
-    setSelectorWord(121, kStartSubBank, subBanks);
-    setSelectorWord(122, kStartPreset, presets);
+    setSelectorWord(kParamBankSelector, bank, banks);
+    setSelectorWord(kParamSubBankSelector, kStartSubBank, subBanks);
+    setSelectorWord(kParamPresetSelector, kStartPreset, presets);
     // With no preset to read (a fresh machine: no data folder content) the engine would keep
     // its own start values, every mixer level 0 among them; the record's defaults are sent
     // instead, so the instance plays its default sound.

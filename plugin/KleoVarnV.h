@@ -12,6 +12,7 @@
 #include "IProcessState.h"
 #include "KleoVarnVSoundMap.h"
 #include "MidiNRPNListener.h"
+#include "ParamRegistry.h"
 #include "PresetTreeListener.h"
 #include "TestAPIDispatcher.h"
 #include "VstInstInterface.h"
@@ -67,7 +68,7 @@ class KleoVarnV : public AudioEffectX,
 {
 public:
     static constexpr VstInt32 kPrograms = 1;
-    static constexpr VstInt32 kHostParameters = 48;
+    static constexpr VstInt32 kHostParameters = kParamHostCount;
     static constexpr VstInt32 kChannels = 2;
     static constexpr const char* kVendor = "Velmont";
     static constexpr VstInt32 kVendorVersion = 2530;

@@ -3,6 +3,7 @@
 #include "ScopedProcessLock.h"
 
 #include "CurvePoints.h"
+#include "EngineCode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,45 +12,6 @@
 
 namespace
 {
-// Engine command codes used here.
-enum Code : long
-{
-    kCodeFilter = 3,
-    kCodeRange1 = 4,
-    kCodeFine2 = 8,
-    kCodeFine3 = 9,
-    kCodeWave1 = 16,
-    kCodeModRouting = 20,
-    kCodeVoiceCount = 21,
-    kCodeContour = 33,
-    kCodeOutputLevel = 39,
-    kCodeMatrixAmount = 51,
-    kCodeGlide = 52,
-    kCodeEnvelope = 55,
-    kCodeTracking = 56,
-    kCodeChorus = 80,
-    kCodeVoiceMode = 82,
-    kCodeWheel = 85,
-    kCodeBend = 86,
-    kCodeMixerLevel = 87,
-    kCodeArpeggiator = 96,
-    kCodeBendRange = 103,
-    kCodeDetune = 256,
-    kCodeNoiseColour = 257,
-    kCodeMasterTune = 258,
-    kCodePedalGlide = 259,
-    kCodeSoftClip = 260,
-    kCodeSync2 = 261,
-    kCodeLfo = 262,
-    kCodeDelayLevel = 263,
-    kCodeDelayRight = 264,
-    kCodeDelayLeft = 265,
-    kCodePedalRelease = 272,
-    kCodeTestTone = 273,
-    kCodeDrift = 274,
-    kCodeFoot = 275,
-};
-
 // Engine outputs and inputs patched here.
 constexpr long kMatrixRowOutput = 19;   // + row: a matrix row's output
 constexpr long kMatrixRowInput = 46;    // + row: a matrix row's source input
@@ -71,7 +33,7 @@ constexpr float kNoSource = 12.0f;
 constexpr float kQuantisation[8] = {0, 16, 12, 8, 6, 4, 3, 2};
 
 // Mixer channel -> its level parameter.
-constexpr int kMixerLevelId[5] = {18, 19, 20, 24, 25};
+constexpr int kMixerLevelId[5] = {kParamLevelOsc1, kParamLevelOsc2, kParamLevelOsc3, kParamLevelNoise, kParamLevelExt};
 
 constexpr float kFreeTempo = 120.0f;
 constexpr float kHoldRelease = -28000.0f;  // a negative release time holds the note
@@ -183,7 +145,7 @@ void KleoVarnVParameters::reapplyRouting()
         applyOscillator(osc);
     applyNoise();
     applyExternalInput();
-    if (flag(119))
+    if (flag(kParamTrappeModul))
     {
         for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
         {
@@ -194,7 +156,7 @@ void KleoVarnVParameters::reapplyRouting()
     else
         applyMatrixSwitch();
     for (int k = 0; k < ParamProgramme::kRecorders; ++k)
-        applyRecorder(k, 1);
+        applyRecorder(k, kParamRecorderDest);
 }
 
 void KleoVarnVParameters::SetAutomationCurves()
@@ -248,7 +210,7 @@ bool KleoVarnVParameters::isEditorOnly(int id)
 {
     // The open page's tick, the recorders' curve-display refreshes, and every id above the
     // record's last: notifications among the editor's widgets, no sound setting.
-    return id == 186 || (id >= 187 && id <= 223 && (id - 187) % 12 == 0) || id > CParamManager::kMaxId;
+    return isEditorOnlyParam(id);
 }
 
 void KleoVarnVParameters::setParameter(int id, float value)
@@ -263,7 +225,8 @@ void KleoVarnVParameters::setParameter(int id, float value)
     if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
         editor->setParameter(id, value);
     // The vocal pad's listener point is not something a motion recorder records.
-    if (m_links.engine != nullptr && id >= 0 && id < 100 && id != 44 && id != 45)
+    if (m_links.engine != nullptr && id >= 0 && id < kParamFirstInternal && id != kParamFormantListenerX &&
+        id != kParamFormantListenerY)
         m_links.engine->SetAutomationValueToWrite(id, appliedValue(id, value));
     applyParameter(id);
 }
@@ -316,307 +279,241 @@ void KleoVarnVParameters::sendPerVoice(ParamKleo& p, long code)
 
 void KleoVarnVParameters::applyParameter(int id)
 {
+    const ParamRow* row = paramRow(id);
+    if (row == nullptr)
+        return;
     IEngineCommands* engine = m_links.engine;
-    switch (id)
+    const int arg = row->arg;
+    switch (row->apply)
     {
-    case 0: applyVolume(); return;
-    case 1: applyGlide(); return;
-    case 2: applyMasterTune(); return;
-    case 3: GestionDetune(); return;
-    case 4:
-    case 5:
-    case 6:
-    case 113:
-    case 114: applyChorus(); return;
-    case 7:
-    case 8: applyDelayLeft(); return;
-    case 9:
-    case 10: applyDelayRight(); return;
-    case 11: applyDelayLevel(); return;
-    case 12:
-    {
-        ParamKleo p;
-        p.bend = recordValue(12) * 2.0f - 1.0f;
-        send(p, kCodeBend);
-        return;
-    }
-    case 13:
-    case 14:
-    {
-        ParamKleo p;
-        p.wheel = recordValue(id);
-        send(p, id == 13 ? kCodeWheel : kCodeFoot);
-        return;
-    }
-    case 15:
-    {
-        ParamKleo p;
-        fillModulationRouting(p);
-        sendPerVoice(p, kCodeModRouting);
-        return;
-    }
-    case 16:
-    case 17:
-    {
-        ParamKleo p;
-        p.value = ParamToFineTuneOsc(recordValue(id));
-        sendPerVoice(p, id == 16 ? kCodeFine2 : kCodeFine3);
-        return;
-    }
-    case 18:
-    case 19:
-    case 20:
-    case 24:
-    case 25: applyMixerLevels(); return;
-    case 21:
-    case 22:
-    case 23:
-    {
-        // A width change re-sends the waveform without reference to a previous one, so the
-        // user's width is kept.
-        const int osc = id - 21;
-        ParamKleo p;
-        float width = recordValue(id);
-        const float before = width;
-        if (osc < 2)
-            ParamToWaveOsc(recordValue(126 + osc), &width, &p, nullptr, nullptr, false, 0.0f);
-        else
-            ParamToWaveOsc3(recordValue(125), recordValue(128), &width, &p, nullptr, nullptr, false, 0.0f);
-        if (width != before)
-            m_manager.setParameter(id, width, m_record.get());
-        sendPerVoice(p, kCodeWave1 + osc);
-        return;
-    }
-    case 26:
-    case 27:
-    case 28: applyFilter(); return;
-    case 29:
-    case 30:
-    case 31: applyFilterEnvelope(); return;
-    case 32:
-    case 33:
-    case 34: applyAmplifierEnvelope(); return;
-    case 35:
-    case 150:
-    case 151:
-    case 165: applyLfo(); return;
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    {
-        ParamKleo p;
-        p.row = id - 36;
-        p.level = ParamToGainModul(recordValue(id), 0);
-        sendPerVoice(p, kCodeMatrixAmount);
-        return;
-    }
-    default: break;
-    }
-
-    if (engine != nullptr)
-    {
-        switch (id)
-        {
-        case 44: engine->SetPosFormantX(5, recordValue(44)); return;
-        case 45: engine->SetPosFormantY(5, recordValue(45)); return;
-        case 46: engine->SetFormantDryWet(recordValue(46)); return;
-        case 47: engine->SetFormantQ(recordValue(47)); return;
-        case 163: engine->SetFormantLfoRate(recordValue(163)); return;
-        case 164: engine->SetFormantLfoState(recordValue(164)); return;
-        // The switch is a whole number (its integer part); anything from 1 up is on.
-        case 166: engine->SetEtat2DFormantFilter(recordValue(166) >= 1.0f ? 1 : 0); return;
-        case 167: engine->SetEtatAutomationRecorder(recordValue(167)); return;
-        default: break;
-        }
-        if (id >= 153 && id <= 162)
-        {
-            const int point = (id - 153) / 2;
-            if ((id - 153) % 2 == 0)
-                engine->SetPosFormantX(point, recordValue(id));
-            else
-                engine->SetPosFormantY(point, recordValue(id));
-            return;
-        }
-    }
-
-    switch (id)
-    {
-    case 100:
-    case 102:
-    {
-        ParamKleo p;
-        p.op = flag(100);
-        p.option = flag(102);
-        send(p, kCodePedalGlide);
-        return;
-    }
-    case 101:
-    case 103:
-    {
-        ParamKleo p;
-        p.op = flag(101);
-        p.option = flag(103);
-        send(p, kCodePedalRelease);
-        return;
-    }
-    case 104:
-    {
-        ParamKleo p;
-        p.op = flag(104);
-        send(p, kCodeTestTone);
-        return;
-    }
-    case 105:
-    case 106:
-    case 107:
-    case 108:
-    case 109:
-    case 110:
-    case 111: applyArpeggiator(); return;
-    case 115:
-    case 116:
+    case ParamApply::kVolume: applyVolume(); return;
+    case ParamApply::kGlide: applyGlide(); return;
+    case ParamApply::kMasterTune: applyMasterTune(); return;
+    case ParamApply::kDetune: GestionDetune(); return;
+    case ParamApply::kChorus: applyChorus(); return;
+    case ParamApply::kDelayLeft: applyDelayLeft(); return;
+    case ParamApply::kDelayRight: applyDelayRight(); return;
+    case ParamApply::kDelayLevel: applyDelayLevel(); return;
+    case ParamApply::kDelaySwitches:
         applyDelayLeft();
         applyDelayRight();
         applyDelayLevel();
         return;
-    case 117:
-    case 118:
+    case ParamApply::kBend:
     {
         ParamKleo p;
-        p.op = flag(118);
-        // The range is a fraction of two octaves; the engine turns it into whole semitones.
-        p.bend = clampUnit(recordValue(117), 0.0f, 1.0f);
-        send(p, kCodeBendRange);
+        p.bend = recordValue(id) * 2.0f - 1.0f;
+        send(p, row->code);
         return;
     }
-    case 119: applyMatrixSwitch(); return;
-    case 120:
-    case 121:
-    case 122: applySelectors(id); return;
-    case 123:
-    case 126:
-    case 134: applyOscillator(0); return;
-    case 124:
-    case 127:
-    case 129:
-    case 135: applyOscillator(1); return;
-    case 125:
-    case 128:
-    case 130:
-    case 136: applyOscillator(2); return;
-    case 131:
-    case 132:
-    case 140:
-    case 152:
+    case ParamApply::kWheel:
+    {
+        ParamKleo p;
+        p.wheel = recordValue(id);
+        send(p, row->code);
+        return;
+    }
+    case ParamApply::kModRouting:
+    {
+        ParamKleo p;
+        fillModulationRouting(p);
+        sendPerVoice(p, row->code);
+        return;
+    }
+    case ParamApply::kModRoutingAll:
     {
         // The engine applies this command to every voice.
         ParamKleo p;
         fillModulationRouting(p);
         p.voice = kVoices - 1;
-        send(p, kCodeModRouting);
+        send(p, row->code);
         return;
     }
-    case 133:
+    case ParamApply::kFine:
     {
         ParamKleo p;
-        p.syncOsc2 = flag(133);
-        sendPerVoice(p, kCodeSync2);
+        p.value = ParamToFineTuneOsc(recordValue(id));
+        sendPerVoice(p, row->code);
         return;
     }
-    case 137:
-    case 139: applyNoise(); return;
-    case 138: applyExternalInput(); return;
-    case 141:
-    case 142: applyKeyboardFollow(); return;
-    case 143:
-    case 144:
-    case 145:
-    case 146:
-    case 147:
-    case 148: applyVoiceMode(); return;
-    case 149: applySoftClipping(); return;
-    default: break;
-    }
-
-    if (id >= 168 && id <= 183)
+    case ParamApply::kMixerLevels: applyMixerLevels(); return;
+    case ParamApply::kWidth:
     {
-        const int row = (id - 168) / 2;
-        if ((id - 168) % 2 == 0)
-            applyMatrixDestination(row);
+        // A width change re-sends the waveform without reference to a previous one, so the
+        // user's width is kept.
+        ParamKleo p;
+        float width = recordValue(id);
+        const float before = width;
+        if (arg < 2)
+            ParamToWaveOsc(recordValue(kParamWaveOsc1 + arg), &width, &p, nullptr, nullptr, false, 0.0f);
         else
-            applyMatrixSource(row);
+            ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, &p, nullptr, nullptr,
+                            false, 0.0f);
+        if (width != before)
+            m_manager.setParameter(id, width, m_record.get());
+        sendPerVoice(p, row->code);
         return;
     }
-    if (id >= 187 && id <= 234)
-        applyRecorder((id - 187) / 12, (id - 187) % 12);
+    case ParamApply::kFilter: applyFilter(); return;
+    case ParamApply::kFilterEnvelope: applyFilterEnvelope(); return;
+    case ParamApply::kAmplifierEnvelope: applyAmplifierEnvelope(); return;
+    case ParamApply::kLfo: applyLfo(); return;
+    case ParamApply::kMatrixAmount:
+    {
+        ParamKleo p;
+        p.row = arg;
+        p.level = ParamToGainModul(recordValue(id), 0);
+        sendPerVoice(p, row->code);
+        return;
+    }
+    case ParamApply::kFormantX:
+        if (engine != nullptr)
+            engine->SetPosFormantX(arg, recordValue(id));
+        return;
+    case ParamApply::kFormantY:
+        if (engine != nullptr)
+            engine->SetPosFormantY(arg, recordValue(id));
+        return;
+    case ParamApply::kFormantDryWet:
+        if (engine != nullptr)
+            engine->SetFormantDryWet(recordValue(id));
+        return;
+    case ParamApply::kFormantQ:
+        if (engine != nullptr)
+            engine->SetFormantQ(recordValue(id));
+        return;
+    case ParamApply::kFormantLfoRate:
+        if (engine != nullptr)
+            engine->SetFormantLfoRate(recordValue(id));
+        return;
+    case ParamApply::kFormantLfoState:
+        if (engine != nullptr)
+            engine->SetFormantLfoState(recordValue(id));
+        return;
+    case ParamApply::kFormantFilter:
+        // The switch is a whole number (its integer part); anything from 1 up is on.
+        if (engine != nullptr)
+            engine->SetEtat2DFormantFilter(recordValue(id) >= 1.0f ? 1 : 0);
+        return;
+    case ParamApply::kRecorderSection:
+        if (engine != nullptr)
+            engine->SetEtatAutomationRecorder(recordValue(id));
+        return;
+    case ParamApply::kPedalGlide:
+    {
+        ParamKleo p;
+        p.op = flag(kParamOnGlide);
+        p.option = flag(kParamPedalGlide);
+        send(p, row->code);
+        return;
+    }
+    case ParamApply::kPedalRelease:
+    {
+        ParamKleo p;
+        p.op = flag(kParamOnRelease);
+        p.option = flag(kParamPedalRelease);
+        send(p, row->code);
+        return;
+    }
+    case ParamApply::kTestTone:
+    {
+        ParamKleo p;
+        p.op = flag(id);
+        send(p, row->code);
+        return;
+    }
+    case ParamApply::kArpeggiator: applyArpeggiator(); return;
+    case ParamApply::kBendRange:
+    {
+        ParamKleo p;
+        p.op = flag(kParamPitchBendActif);
+        // The range is a fraction of two octaves; the engine turns it into whole semitones.
+        p.bend = clampUnit(recordValue(kParamPitchBendCoarse), 0.0f, 1.0f);
+        send(p, row->code);
+        return;
+    }
+    case ParamApply::kMatrixSwitch: applyMatrixSwitch(); return;
+    case ParamApply::kSelectors: applySelectors(id); return;
+    case ParamApply::kOscillator: applyOscillator(arg); return;
+    case ParamApply::kSyncOsc2:
+    {
+        ParamKleo p;
+        p.syncOsc2 = flag(id);
+        sendPerVoice(p, row->code);
+        return;
+    }
+    case ParamApply::kNoise: applyNoise(); return;
+    case ParamApply::kExternalInput: applyExternalInput(); return;
+    case ParamApply::kKeyboardFollow: applyKeyboardFollow(); return;
+    case ParamApply::kVoiceMode: applyVoiceMode(); return;
+    case ParamApply::kSoftClipping: applySoftClipping(); return;
+    case ParamApply::kMatrixDestination: applyMatrixDestination(arg); return;
+    case ParamApply::kMatrixSource: applyMatrixSource(arg); return;
+    case ParamApply::kRecorder: applyRecorder(arg, (id - kParamRecorderFirst) % kParamRecorderStride); return;
+    }
 }
 
 void KleoVarnVParameters::applyVolume()
 {
     ParamKleo p;
-    p.level = ParamToLevelOsc(recordValue(0), 0.0f);
-    sendPerVoice(p, kCodeOutputLevel);
+    p.level = ParamToLevelOsc(recordValue(kParamVolume), 0.0f);
+    sendPerVoice(p, kEngineOutputLevel);
 }
 
 void KleoVarnVParameters::applyGlide()
 {
     ParamKleo p;
-    p.glideTime = ParamToMilliSecPort(recordValue(1));
-    p.op = flag(100);
+    p.glideTime = ParamToMilliSecPort(recordValue(kParamPortamento));
+    p.op = flag(kParamOnGlide);
     p.option = 0;
-    send(p, kCodeGlide);
+    send(p, kEngineGlide);
 }
 
 void KleoVarnVParameters::applyMasterTune()
 {
     ParamKleo p;
-    p.value = ParamToFineTune(recordValue(2));
-    send(p, kCodeMasterTune);
+    p.value = ParamToFineTune(recordValue(kParamTune));
+    send(p, kEngineMasterTune);
 }
 
 void KleoVarnVParameters::GestionDetune()
 {
-    const float d = recordValue(3);
-    const bool poly = flag(145);
-    const bool unison = flag(146);
+    const float d = recordValue(kParamDetuneVoies);
+    const bool poly = flag(kParamPolyOn);
+    const bool unison = flag(kParamUnissonOn);
     ParamKleo p;
     if (poly)
     {
         p.value = 0.1f + d;
-        send(p, kCodeDetune);
+        send(p, kEngineDetune);
         p.value = 0.01f + d;
-        send(p, kCodeDrift);
+        send(p, kEngineDrift);
     }
     else if (!unison)
     {
         p.value = 0.1f;
-        send(p, kCodeDetune);
+        send(p, kEngineDetune);
         p.value = 2.0f * d + 0.01f;
-        send(p, kCodeDrift);
+        send(p, kEngineDrift);
     }
     else
     {
         p.value = 2.0f * d + 0.1f;
-        send(p, kCodeDrift);
+        send(p, kEngineDrift);
         p.value = 0.01f + d;
-        send(p, kCodeDetune);
+        send(p, kEngineDetune);
     }
 }
 
 void KleoVarnVParameters::applyChorus()
 {
     ParamKleo p;
-    p.option = flag(113);
-    p.shape = Zone(recordValue(114), 3);
-    p.speed = ParamToLowFreqChor(recordValue(4));
-    p.amount = recordValue(5);
-    p.dryWet = recordValue(6);
-    send(p, kCodeChorus);
+    p.option = flag(kParamOnChorus);
+    p.shape = Zone(recordValue(kParamTypeChorus), 3);
+    p.speed = ParamToLowFreqChor(recordValue(kParamSpeedChorus));
+    p.amount = recordValue(kParamDepthChorus);
+    p.dryWet = recordValue(kParamDryWetChorus);
+    send(p, kEngineChorus);
 }
 
 void KleoVarnVParameters::fillTempoSync(ParamKleo& p, bool sync, float ratio) const
@@ -638,7 +535,7 @@ void KleoVarnVParameters::fillTempoSync(ParamKleo& p, bool sync, float ratio) co
 void KleoVarnVParameters::fillDelayChannel(ParamKleo& p, int speedId, int depthId) const
 {
     const float speed = recordValue(speedId);
-    fillTempoSync(p, flag(116), ParamToSyncLfo(speed));
+    fillTempoSync(p, flag(kParamSyncDelai), ParamToSyncLfo(speed));
     p.period = ParamToMilliSecDelaiSte(speed);
     p.level = recordValue(depthId);
 }
@@ -646,56 +543,56 @@ void KleoVarnVParameters::fillDelayChannel(ParamKleo& p, int speedId, int depthI
 void KleoVarnVParameters::applyDelayLeft()
 {
     ParamKleo p;
-    p.option = flag(115);
-    fillDelayChannel(p, 7, 8);
-    send(p, kCodeDelayLeft);
+    p.option = flag(kParamOnDelai);
+    fillDelayChannel(p, kParamSpeedDelaiLeft, kParamDepthDelaiLeft);
+    send(p, kEngineDelayLeft);
 }
 
 void KleoVarnVParameters::applyDelayRight()
 {
     ParamKleo p;
-    p.option = flag(115);
-    fillDelayChannel(p, 9, 10);
-    send(p, kCodeDelayRight);
+    p.option = flag(kParamOnDelai);
+    fillDelayChannel(p, kParamSpeedDelaiRight, kParamDepthDelaiRight);
+    send(p, kEngineDelayRight);
 }
 
 void KleoVarnVParameters::applyDelayLevel()
 {
     ParamKleo p;
-    p.option = flag(115);
-    p.amount = recordValue(11);
-    send(p, kCodeDelayLevel);
+    p.option = flag(kParamOnDelai);
+    p.amount = recordValue(kParamDryWetDelai);
+    send(p, kEngineDelayLevel);
 }
 
 void KleoVarnVParameters::fillModulationRouting(ParamKleo& p) const
 {
-    p.modOsc = flag(132);
-    p.op = flag(140);
-    p.keyOsc3 = flag(131);
-    p.keyOsc2 = flag(152);
-    p.modMix = recordValue(15);
+    p.modOsc = flag(kParamModulOsc);
+    p.op = flag(kParamModulFiltre);
+    p.keyOsc3 = flag(kParamKeybOsc3);
+    p.keyOsc2 = flag(kParamKeybOsc2);
+    p.modMix = recordValue(kParamMixeModulation);
 }
 
 void KleoVarnVParameters::applyMixerLevels()
 {
-    const float soft = recordValue(149);
+    const float soft = recordValue(kParamSoftDist);
     ParamKleo p;
     for (int c = 0; c < 5; ++c)
     {
         p.row = c;
         p.level = ParamToLevelOsc(recordValue(kMixerLevelId[c]), soft);
-        sendPerVoice(p, kCodeMixerLevel);
+        sendPerVoice(p, kEngineMixerLevel);
     }
 }
 
 void KleoVarnVParameters::applySoftClipping()
 {
     ParamKleo p;
-    p.option = flag(149);
+    p.option = flag(kParamSoftDist);
     for (int row = 0; row < 5; ++row)
     {
         p.row = row;
-        send(p, kCodeSoftClip);
+        send(p, kEngineSoftClip);
     }
     applyMixerLevels();
 }
@@ -703,68 +600,68 @@ void KleoVarnVParameters::applySoftClipping()
 void KleoVarnVParameters::applyFilter()
 {
     ParamKleo p;
-    p.cutOff = ParamToFreq(recordValue(26));
-    p.emphasis = ParamToResonnance(recordValue(27));
-    sendPerVoice(p, kCodeFilter);
-    p.amount = recordValue(28);
-    sendPerVoice(p, kCodeContour);
+    p.cutOff = ParamToFreq(recordValue(kParamCutOff));
+    p.emphasis = ParamToResonnance(recordValue(kParamEmphasis));
+    sendPerVoice(p, kEngineFilter);
+    p.amount = recordValue(kParamAmount);
+    sendPerVoice(p, kEngineFilterContour);
 }
 
 void KleoVarnVParameters::applyFilterEnvelope()
 {
     ParamKleo p;
     p.row = 0;
-    const float decay = ParamToMilliSecDecayVcf(recordValue(30));
-    p.envelope[0] = ParamToMilliSecAttaqueVcf(recordValue(29));
+    const float decay = ParamToMilliSecDecayVcf(recordValue(kParamTempsDecayVcf));
+    p.envelope[0] = ParamToMilliSecAttaqueVcf(recordValue(kParamTempsAttaqueVcf));
     p.envelope[1] = decay;
     p.envelope[2] = decay;
     p.envelope[3] = 0.0f;
     p.envelope[4] = 1.0f;
     // ParamToSustainLevel already gives the level 0..1 the envelope takes.
-    p.envelope[5] = ParamToSustainLevel(recordValue(31));
-    sendPerVoice(p, kCodeEnvelope);
+    p.envelope[5] = ParamToSustainLevel(recordValue(kParamLevelSustainVcf));
+    sendPerVoice(p, kEngineEnvelope);
 }
 
 void KleoVarnVParameters::applyAmplifierEnvelope()
 {
     ParamKleo p;
     p.row = 1;
-    const float decay = ParamToMilliSecDecayVca(recordValue(33));
-    p.envelope[0] = ParamToMilliSecAttaqueVca(recordValue(32));
+    const float decay = ParamToMilliSecDecayVca(recordValue(kParamTempsDecayVca));
+    p.envelope[0] = ParamToMilliSecAttaqueVca(recordValue(kParamTempsAttaqueVca));
     p.envelope[1] = decay;
     // The decay knob at its very top holds released notes.
-    p.envelope[2] = recordValue(33) == 1.0f ? kHoldRelease : decay;
+    p.envelope[2] = recordValue(kParamTempsDecayVca) == 1.0f ? kHoldRelease : decay;
     p.envelope[3] = 0.0f;
     p.envelope[4] = 1.0f;
-    p.envelope[5] = ParamToSustainLevel(recordValue(34));
-    sendPerVoice(p, kCodeEnvelope);
+    p.envelope[5] = ParamToSustainLevel(recordValue(kParamLevelSustainVca));
+    sendPerVoice(p, kEngineEnvelope);
 }
 
 void KleoVarnVParameters::applyLfo()
 {
     ParamKleo p;
     char text[kChoiceTextSize];
-    ParamToWaveLfo(recordValue(165), &p, text);
-    const float rate = recordValue(35);
+    ParamToWaveLfo(recordValue(kParamLfoWaveExt), &p, text);
+    const float rate = recordValue(kParamLfoRate);
     p.speed = ParamToFreqLfo(rate);
-    fillTempoSync(p, flag(151), ParamToSyncLfo(rate));
-    send(p, kCodeLfo);
+    fillTempoSync(p, flag(kParamLfoSync), ParamToSyncLfo(rate));
+    send(p, kEngineLfo);
 }
 
 void KleoVarnVParameters::applyArpeggiator()
 {
     static constexpr long kHold[3] = {0, 2, 1};
     ParamKleo p;
-    p.arpOn = flag(110);
-    p.hold = kHold[Zone(recordValue(108), 3)];
-    p.arpMode = 4 - Zone(recordValue(105), 5);
-    p.octaves = 1 + Zone(recordValue(109), 5);
-    p.repeats = 1 + Zone(recordValue(111), 5);
+    p.arpOn = flag(kParamArpPlay);
+    p.hold = kHold[Zone(recordValue(kParamArpHold), 3)];
+    p.arpMode = 4 - Zone(recordValue(kParamArpMode), 5);
+    p.octaves = 1 + Zone(recordValue(kParamArpOctave), 5);
+    p.repeats = 1 + Zone(recordValue(kParamArpRepeat), 5);
     // Higher speed values step faster: the curves are read backwards.
-    const float speed = 1.0f - recordValue(106);
-    fillTempoSync(p, flag(107), ParamToSyncArp(speed));
+    const float speed = 1.0f - recordValue(kParamArpSpeed);
+    fillTempoSync(p, flag(kParamArpSync), ParamToSyncArp(speed));
     p.period = ParamToMilliSecDelaiSte(speed);
-    send(p, kCodeArpeggiator);
+    send(p, kEngineArpeggiator);
 }
 
 void KleoVarnVParameters::patchMixerSource(int source, bool on)
@@ -790,20 +687,20 @@ void KleoVarnVParameters::patchMixerSource(int source, bool on)
 void KleoVarnVParameters::applyOscillator(int osc)
 {
     withRouting([&] {
-        static constexpr int kOnId[3] = {134, 135, 136};
-        static constexpr int kWaveId[3] = {126, 127, 128};
-        static constexpr int kWidthId[3] = {21, 22, 23};
+        static constexpr int kOnId[3] = {kParamOnOsc1, kParamOnOsc2, kParamOnOsc3};
+        static constexpr int kWaveId[3] = {kParamWaveOsc1, kParamWaveOsc2, kParamWaveOsc3};
+        static constexpr int kWidthId[3] = {kParamWidthOsc1, kParamWidthOsc2, kParamWidthOsc3};
 
         patchMixerSource(osc, flag(kOnId[osc]));
 
         ParamKleo p;
         if (osc == 0)
-            ParamToRangeOsc(recordValue(123), 0.5f, &p, nullptr);  // oscillator 1 has no coarse control
+            ParamToRangeOsc(recordValue(kParamRangeOsc1), 0.5f, &p, nullptr);  // oscillator 1 has no coarse control
         else if (osc == 1)
-            ParamToRangeOsc(recordValue(124), recordValue(129), &p, nullptr);
+            ParamToRangeOsc(recordValue(kParamRangeOsc2), recordValue(kParamAccordOsc2), &p, nullptr);
         else
-            ParamToRangeOsc3(recordValue(125), recordValue(130), &p, nullptr);
-        sendPerVoice(p, kCodeRange1 + osc);
+            ParamToRangeOsc3(recordValue(kParamRangeOsc3), recordValue(kParamAccordOsc3), &p, nullptr);
+        sendPerVoice(p, kEngineRangeOsc1 + osc);
 
         // A new waveform zone resets the width, except while a whole record is re-sent: the
         // record's width is then the one to keep.
@@ -814,10 +711,10 @@ void KleoVarnVParameters::applyOscillator(int osc)
         if (osc < 2)
             ParamToWaveOsc(wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
         else
-            ParamToWaveOsc3(recordValue(125), wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
+            ParamToWaveOsc3(recordValue(kParamRangeOsc3), wave, &width, &p, nullptr, nullptr, changed, m_lastWave[osc]);
         if (width != before)
             m_manager.setParameter(kWidthId[osc], width, m_record.get());
-        sendPerVoice(p, kCodeWave1 + osc);
+        sendPerVoice(p, kEngineWaveOsc1 + osc);
         m_lastWave[osc] = wave;
     });
 }
@@ -825,10 +722,10 @@ void KleoVarnVParameters::applyOscillator(int osc)
 void KleoVarnVParameters::applyNoise()
 {
     withRouting([&] {
-        patchMixerSource(kNoise, flag(137));
+        patchMixerSource(kNoise, flag(kParamOnNoise));
         ParamKleo p;
-        p.op = flag(139) ? 5 : 3;  // pink or white
-        send(p, kCodeNoiseColour);
+        p.op = flag(kParamOnRose) ? 5 : 3;  // pink or white
+        send(p, kEngineNoiseColour);
     });
 }
 
@@ -837,7 +734,7 @@ void KleoVarnVParameters::applyExternalInput()
     withRouting([&] {
         static constexpr int kStateOfZone[3] = {0, 2, 1};
         static constexpr long kSourceOfState[3] = {-1, kExternalSourceA, kExternalSourceB};
-        const int state = kStateOfZone[Zone(recordValue(138), 3)];
+        const int state = kStateOfZone[Zone(recordValue(kParamOnExt), 3)];
         if (state == m_extState)
             return;
         if (IEngineCommands* engine = m_links.engine)
@@ -858,12 +755,12 @@ void KleoVarnVParameters::applyExternalInput()
 
 void KleoVarnVParameters::applyKeyboardFollow()
 {
-    const bool one = flag(141);
-    const bool two = flag(142);
+    const bool one = flag(kParamKeybFollow1On);
+    const bool two = flag(kParamKeybFollow2On);
     ParamKleo p;
     p.op = (one || two) ? 1 : 0;
     p.amount = (one ? 4.0f : 0.0f) + (two ? 8.0f : 0.0f);
-    send(p, kCodeTracking);
+    send(p, kEngineKeyTracking);
 }
 
 long KleoVarnVParameters::voiceCount(float n)
@@ -888,14 +785,14 @@ void KleoVarnVParameters::applyVoiceMode()
 {
     static constexpr long kLegato[3] = {0, 2, 1};
     ParamKleo p;
-    p.legato = kLegato[Zone(recordValue(144), 3)];
-    const long count = voiceCount(recordValue(147));
-    if (!flag(145))
+    p.legato = kLegato[Zone(recordValue(kParamModeLegato), 3)];
+    const long count = voiceCount(recordValue(kParamNbrVoies));
+    if (!flag(kParamPolyOn))
     {
         // The mono zone is a whole number: 0, 1 or anything else.
-        const float zone = recordValue(143);
+        const float zone = recordValue(kParamModeZone);
         p.voiceMode = (zone > -1.0f && zone < 1.0f) ? 4 : ((zone >= 1.0f && zone < 2.0f) ? 5 : 6);
-        p.count = flag(146) ? count : 1;
+        p.count = flag(kParamUnissonOn) ? count : 1;
     }
     else
     {
@@ -903,10 +800,10 @@ void KleoVarnVParameters::applyVoiceMode()
         p.count = count;
     }
     GestionDetune();
-    send(p, kCodeVoiceCount);
-    send(p, kCodeVoiceMode);
+    send(p, kEngineVoiceCount);
+    send(p, kEngineVoiceMode);
 
-    const long channel = midiChannel(recordValue(148));
+    const long channel = midiChannel(recordValue(kParamCanalMidi));
     if (m_links.process != nullptr)
         m_links.process->SetSelectedMidiChannel(channel);
     m_midiChannel = channel;
@@ -914,7 +811,7 @@ void KleoVarnVParameters::applyVoiceMode()
 
 void KleoVarnVParameters::ChangeMidiChannel(long channel)
 {
-    m_manager.setParameter(148, static_cast<float>(channel), m_record.get());
+    m_manager.setParameter(kParamCanalMidi, static_cast<float>(channel), m_record.get());
     const long selected = (channel >= 0 && channel <= 16) ? channel : 0;
     if (m_links.process != nullptr)
         m_links.process->SetSelectedMidiChannel(selected);
@@ -929,9 +826,9 @@ long KleoVarnVParameters::GetMidiChannel() const
 void KleoVarnVParameters::applyMatrixSwitch()
 {
     withRouting([&] {
-        if (flag(119))
+        if (flag(kParamTrappeModul))
         {
-            for (int id = 168; id <= 183; ++id)
+            for (int id = kParamMatrixFirst; id <= kParamMatrixLast; ++id)
                 setParameter(id, getParameter(id));
             return;
         }
@@ -959,9 +856,9 @@ void KleoVarnVParameters::applyMatrixSwitch()
 void KleoVarnVParameters::applyMatrixDestination(int row)
 {
     withRouting([&] {
-        if (!flag(119))
+        if (!flag(kParamTrappeModul))
             return;
-        const int choice = choiceIndex(recordValue(168 + 2 * row), 36);
+        const int choice = choiceIndex(recordValue(kParamMatrixFirst + 2 * row), 36);
         if (choice >= 0)
             setMatrixRowDest(row, static_cast<int>(kDestinationInput[choice]));
     });
@@ -970,12 +867,12 @@ void KleoVarnVParameters::applyMatrixDestination(int row)
 void KleoVarnVParameters::applyMatrixSource(int row)
 {
     withRouting([&] {
-        if (!flag(119))
+        if (!flag(kParamTrappeModul))
             return;
-        const int choice = choiceIndex(recordValue(169 + 2 * row), 16);
+        const int choice = choiceIndex(recordValue(kParamMatrixFirst + 1 + 2 * row), 16);
         if (choice < 0)
         {
-            m_manager.setParameter(169 + 2 * row, kNoSource, m_record.get());
+            m_manager.setParameter(kParamMatrixFirst + 1 + 2 * row, kNoSource, m_record.get());
             setMatrixRowSource(row, -1);
             return;
         }
@@ -1039,8 +936,8 @@ int KleoVarnVParameters::setAutomationRecorderDest(int recorder, int input)
 
 void KleoVarnVParameters::applyRecorder(int k, int j)
 {
-    const int id = 187 + 12 * k + j;
-    if (j == 1)
+    const int id = recorderParamId(k, j);
+    if (j == kParamRecorderDest)
     {
         const int choice = choiceIndex(recordValue(id), 36);
         if (choice >= 0)
@@ -1049,28 +946,28 @@ void KleoVarnVParameters::applyRecorder(int k, int j)
     }
     IEngineCommands* engine = m_links.engine;
     const float value = recordValue(id);
-    if (j == 2 || j == 3)
+    if (j == kParamRecorderStart || j == kParamRecorderStop)
     {
-        setLocator(j == 2 ? k : 4 + k, value);
+        setLocator(j == kParamRecorderStart ? k : 4 + k, value);
         if (engine != nullptr)
-            engine->SetAutomationRecorderLocatorPos(k, j - 2, value);
+            engine->SetAutomationRecorderLocatorPos(k, j - kParamRecorderStart, value);
         return;
     }
     if (engine == nullptr)
         return;
     switch (j)
     {
-    case 6: engine->SetAutomationRecorderLoop(k, value); break;
-    case 7:
+    case kParamRecorderLoop: engine->SetAutomationRecorderLoop(k, value); break;
+    case kParamRecorderQuant:
     {
         const int q = choiceIndex(value, 8);
         engine->SetAutomationRecorderQuantValue(k, q >= 0 ? kQuantisation[q] : 0.0f);
         break;
     }
-    case 8: engine->SetAutomationRecorderSpeed(k, value); break;
-    case 9: engine->SetAutomationRecorderRead(k, value); break;
-    case 10: engine->SetAutomationRecorderWrite(k, value); break;
-    case 11: engine->SetAutomationRecorderAmount(k, value); break;
+    case kParamRecorderSpeed: engine->SetAutomationRecorderSpeed(k, value); break;
+    case kParamRecorderRead: engine->SetAutomationRecorderRead(k, value); break;
+    case kParamRecorderWrite: engine->SetAutomationRecorderWrite(k, value); break;
+    case kParamRecorderAmount: engine->SetAutomationRecorderAmount(k, value); break;
     default: break;  // the curve and the two reserved settings are stored only
     }
 }
@@ -1095,20 +992,20 @@ void KleoVarnVParameters::applySelectors(int id)
 
     long bank = presets->GetIndiceFichier();
     long subBank = presets->GetIndiceBanque();
-    if (id == 120)
+    if (id == kParamBankSelector)
     {
         const long count = presets->GetNbrFichiers();
-        bank = index(recordValue(120), count);
+        bank = index(recordValue(kParamBankSelector), count);
         presets->SelectBank(bank, count);
     }
-    if (id <= 121)
+    if (id <= kParamSubBankSelector)
     {
         const long count = presets->GetNbrBanque(bank);
-        subBank = index(recordValue(121), count);
+        subBank = index(recordValue(kParamSubBankSelector), count);
         presets->SelectSubBank(subBank, count);
     }
     const long count = presets->GetNbrInstrument(bank, subBank);
-    presets->SelectPreset(index(recordValue(122), count), count);
+    presets->SelectPreset(index(recordValue(kParamPresetSelector), count), count);
 
     // A record being re-sent only repositions: a pending program-change request must not load
     // a preset over the record that is being restored.
@@ -1148,7 +1045,7 @@ void KleoVarnVParameters::SetCurve(long curve, const float* points)
     else
         copy();
     if (curve == 0 || curve == 1)
-        setParameter(curve == 0 ? 187 : 199, 1.0f);
+        setParameter(recorderParamId(static_cast<int>(curve), kParamRecorderCurve), 1.0f);
     else if (m_links.engine != nullptr)
         m_links.engine->SetAutomationCurvePtr(curve == 2 ? 2 : 3, target);
 }
@@ -1159,7 +1056,7 @@ void KleoVarnVParameters::autoRecordAutomation()
     {
         if (!m_record->isMRCurvePresent(k))
         {
-            setParameter(197 + 12 * k, 0.75f);
+            setParameter(recorderParamId(k, kParamRecorderWrite), 0.75f);
             return;
         }
     }
@@ -1172,19 +1069,19 @@ void KleoVarnVParameters::AffecteParametre(const char* name, float value, long)
 
 void KleoVarnVParameters::TransformIndexGeneralToIndex(long id, long* index, long* type, long* base)
 {
-    const bool internal = id >= 100;
+    const bool internal = id >= kParamFirstInternal;
     if (index != nullptr)
-        *index = internal ? id - 100 : id;
+        *index = internal ? id - kParamFirstInternal : id;
     if (type != nullptr)
         *type = internal ? 3 : 2;
     if (base != nullptr)
-        *base = internal ? 100 : 0;
+        *base = internal ? kParamFirstInternal : 0;
 }
 
 void KleoVarnVParameters::TransformIndexToIndexGeneral(long* id, long index, long type)
 {
     if (id != nullptr)
-        *id = type == 2 ? index : (type == 3 ? index + 100 : -1);
+        *id = type == 2 ? index : (type == 3 ? index + kParamFirstInternal : -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1201,12 +1098,12 @@ const char* KleoVarnVParameters::ParamToValue(int id)
 
     switch (id)
     {
-    case 0:
-    case 18:
-    case 19:
-    case 20:
-    case 24:
-    case 25:
+    case kParamVolume:
+    case kParamLevelOsc1:
+    case kParamLevelOsc2:
+    case kParamLevelOsc3:
+    case kParamLevelNoise:
+    case kParamLevelExt:
     {
         const float level = v > 0.0f ? ParamToLevelOsc(v, 0.0f) : 0.0f;
         if (level > 0.0f)
@@ -1215,35 +1112,35 @@ const char* KleoVarnVParameters::ParamToValue(int id)
             std::snprintf(out, size, "-200 dB");
         break;
     }
-    case 1:
+    case kParamPortamento:
         ParamToMilliSecPort(v, &display);
         std::snprintf(out, size, "%.2f ", d(display));
         break;
-    case 2: std::snprintf(out, size, "%.4f ", d((v - 0.5f) * 10.0f)); break;
-    case 3:
-    case 5:
-    case 8:
-    case 10:
-    case 15: std::snprintf(out, size, "%.2f ", d(v)); break;
-    case 4: std::snprintf(out, size, "%.2f Hz", d(ParamToLowFreqChor(v))); break;
-    case 6:
-    case 11: std::snprintf(out, size, "Wet:%.2f %% Dry:%.2f %% ", d(100.0f * v), d(100.0f * (1.0f - v))); break;
-    case 7:
-    case 9:
-        if (flag(116))
+    case kParamTune: std::snprintf(out, size, "%.4f ", d((v - 0.5f) * 10.0f)); break;
+    case kParamDetuneVoies:
+    case kParamDepthChorus:
+    case kParamDepthDelaiLeft:
+    case kParamDepthDelaiRight:
+    case kParamMixeModulation: std::snprintf(out, size, "%.2f ", d(v)); break;
+    case kParamSpeedChorus: std::snprintf(out, size, "%.2f Hz", d(ParamToLowFreqChor(v))); break;
+    case kParamDryWetChorus:
+    case kParamDryWetDelai: std::snprintf(out, size, "Wet:%.2f %% Dry:%.2f %% ", d(100.0f * v), d(100.0f * (1.0f - v))); break;
+    case kParamSpeedDelaiLeft:
+    case kParamSpeedDelaiRight:
+        if (flag(kParamSyncDelai))
             tempoText(out, size, ParamToSyncLfo(v));
         else
             std::snprintf(out, size, "%.2f ms", d(ParamToMilliSecDelaiSte(v)));
         break;
-    case 12: std::snprintf(out, size, "%.2f ", d(2.0f * v - 1.0f)); break;
-    case 13:
+    case kParamPitchWheelControl: std::snprintf(out, size, "%.2f ", d(2.0f * v - 1.0f)); break;
+    case kParamModulationWheelControl:
         if (v == 0.0f)
             std::snprintf(out, size, "%.2f no-modulation", d(v));
         else
             std::snprintf(out, size, "%.2f ", d(v));
         break;
-    case 16:
-    case 17:
+    case kParamFineOsc2:
+    case kParamFineOsc3:
     {
         // A percentage of a semitone; the two constants make the ends exactly 100 %.
         const float ratio = ParamToFineTuneOsc(v);
@@ -1257,118 +1154,118 @@ const char* KleoVarnVParameters::ParamToValue(int id)
             std::snprintf(out, size, "-%.4f %%", (1.0 - d(ratio)) * 1781.71537451);
         break;
     }
-    case 21:
-    case 22:
-    case 23:
-    case 126:
-    case 127:
-    case 128:
+    case kParamWidthOsc1:
+    case kParamWidthOsc2:
+    case kParamWidthOsc3:
+    case kParamWaveOsc1:
+    case kParamWaveOsc2:
+    case kParamWaveOsc3:
     {
-        const int osc = (id <= 23) ? id - 21 : id - 126;
-        float width = recordValue(21 + osc);  // a copy: showing a text never changes the record
+        const int osc = (id <= kParamWidthOsc3) ? id - kParamWidthOsc1 : id - kParamWaveOsc1;
+        float width = recordValue(kParamWidthOsc1 + osc);  // a copy: showing a text never changes the record
         char wave[kChoiceTextSize];
         if (osc < 2)
-            ParamToWaveOsc(recordValue(126 + osc), &width, nullptr, wave, nullptr, false, 0.0f);
+            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, nullptr, false, 0.0f);
         else
-            ParamToWaveOsc3(recordValue(125), recordValue(128), &width, nullptr, wave, nullptr, false, 0.0f);
+            ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, wave, nullptr, false, 0.0f);
         std::snprintf(out, size, "%s", wave);
         break;
     }
-    case 26:
+    case kParamCutOff:
     {
         const float hz = ParamToFreq(v, &display);
         std::snprintf(out, size, "%.2f : %.2f Hz", d(display), d(hz));
         break;
     }
-    case 27: std::snprintf(out, size, "%.2f ", d(10.0f * v)); break;
-    case 28: std::snprintf(out, size, "%.2f %%", d(100.0f * v)); break;
-    case 29:
-    case 30:
-    case 32:
-    case 33:
-        if (id == 33 && v == 1.0f)
+    case kParamEmphasis: std::snprintf(out, size, "%.2f ", d(10.0f * v)); break;
+    case kParamAmount: std::snprintf(out, size, "%.2f %%", d(100.0f * v)); break;
+    case kParamTempsAttaqueVcf:
+    case kParamTempsDecayVcf:
+    case kParamTempsAttaqueVca:
+    case kParamTempsDecayVca:
+        if (id == kParamTempsDecayVca && v == 1.0f)
         {
             std::snprintf(out, size, "Note Hold");
             break;
         }
-        if (id == 29)
+        if (id == kParamTempsAttaqueVcf)
             ParamToMilliSecAttaqueVcf(v, &display);
-        else if (id == 30)
+        else if (id == kParamTempsDecayVcf)
             ParamToMilliSecDecayVcf(v, &display);
-        else if (id == 32)
+        else if (id == kParamTempsAttaqueVca)
             ParamToMilliSecAttaqueVca(v, &display);
         else
             ParamToMilliSecDecayVca(v, &display);
         std::snprintf(out, size, "%.2f ms", d(display));
         break;
-    case 31:
-    case 34:
+    case kParamLevelSustainVcf:
+    case kParamLevelSustainVca:
         ParamToSustainLevel(v, &display);
         std::snprintf(out, size, "%.2f ", d(display));
         break;
-    case 35:
-        if (flag(151))
+    case kParamLfoRate:
+        if (flag(kParamLfoSync))
             tempoText(out, size, ParamToSyncLfo(v));
         else
             std::snprintf(out, size, "%.2f Hz", d(ParamToFreqLfo(v)));
         break;
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 41:
-    case 42:
-    case 43: std::snprintf(out, size, "%.4f ", d(ParamToGainModul(v, 0))); break;
-    case 105:
+    case kParamModulation01Amount:
+    case kParamModulation02Amount:
+    case kParamModulation03Amount:
+    case kParamModulation04Amount:
+    case kParamModulation05Amount:
+    case kParamModulation06Amount:
+    case kParamModulation07Amount:
+    case kParamModulation08Amount: std::snprintf(out, size, "%.4f ", d(ParamToGainModul(v, 0))); break;
+    case kParamArpMode:
     {
         static constexpr const char* kModes[5] = {"key match ", "Random ", "backward-forward ", "decreasing ",
                                                   "increassing"};
         std::snprintf(out, size, "%s", kModes[Zone(v, 5)]);
         break;
     }
-    case 106:
-        if (flag(107))
+    case kParamArpSpeed:
+        if (flag(kParamArpSync))
             tempoText(out, size, ParamToSyncArp(1.0f - v));
         else
             std::snprintf(out, size, "%.2f ms ", d(ParamToMilliSecDelaiSte(1.0f - v)));
         break;
-    case 109:
+    case kParamArpOctave:
     {
         static constexpr const char* kOctaves[5] = {"1 octave  ", "2 octaves ", "3 octaves ", "4 octaves ",
                                                     "5 octaves "};
         std::snprintf(out, size, "%s", kOctaves[Zone(v, 5)]);
         break;
     }
-    case 111: std::snprintf(out, size, "%d Repeat ", 1 + Zone(v, 5)); break;
-    case 117:
+    case kParamArpRepeat: std::snprintf(out, size, "%d Repeat ", 1 + Zone(v, 5)); break;
+    case kParamPitchBendCoarse:
         std::snprintf(out, size, "%.2d semi tone", static_cast<int>(12.0f * clampUnit(v, 0.0f, 1.0f) + 0.5f));
         break;
-    case 123:
-    case 124:
+    case kParamRangeOsc1:
+    case kParamRangeOsc2:
     {
         char text[kChoiceTextSize];
         ParamToRangeOsc(v, 0.5f, nullptr, text);
         std::snprintf(out, size, "%s", text);
         break;
     }
-    case 125:
+    case kParamRangeOsc3:
     {
         char text[kChoiceTextSize];
-        ParamToRangeOsc3(v, recordValue(130), nullptr, text);
+        ParamToRangeOsc3(v, recordValue(kParamAccordOsc3), nullptr, text);
         std::snprintf(out, size, "%s", text);
         break;
     }
-    case 129:
-    case 130:
+    case kParamAccordOsc2:
+    case kParamAccordOsc3:
     {
         char text[kChoiceTextSize];
-        ParamToValueAccordOsc(recordValue(id == 129 ? 124 : 125), v, text, id == 129);
+        ParamToValueAccordOsc(recordValue(id == kParamAccordOsc2 ? kParamRangeOsc2 : kParamRangeOsc3), v, text, id == kParamAccordOsc2);
         std::snprintf(out, size, "%s", text);
         break;
     }
-    case 150:
-    case 165:
+    case kParamLfoWave:
+    case kParamLfoWaveExt:
     {
         char text[kChoiceTextSize];
         ParamToWaveLfo(v, nullptr, text);
@@ -1524,7 +1421,7 @@ void KleoVarnVParameters::setProgram(long program)
         for (int id = 0; id < kHostParameters; ++id)
             setParameterAutomated(id, getParameter(id));
         m_loading.store(true, std::memory_order_release);
-        for (int id = 100; id <= CParamManager::kMaxId; ++id)
+        for (int id = kParamFirstInternal; id <= CParamManager::kMaxId; ++id)
             setParameter(id, getParameter(id));
         m_loading.store(false, std::memory_order_release);
         m_resending.fetch_sub(1, std::memory_order_acq_rel);

@@ -500,13 +500,13 @@ void KleoVarnVPresets::SetIndicePreset(long bank, long subBank, long preset)
     ScopedProcessLock hold(m_links.processLock);
     m_nbBanks = GetNbrFichiers();
     m_bank = wrap(bank, m_nbBanks);
-    setSelector(120, m_bank, m_nbBanks);
+    setSelector(kParamBankSelector, m_bank, m_nbBanks);
     m_nbSubBanks = GetNbrBanque(static_cast<long>(m_bank.load()));
     m_subBank = wrap(subBank, m_nbSubBanks);
-    setSelector(121, m_subBank, m_nbSubBanks);
+    setSelector(kParamSubBankSelector, m_subBank, m_nbSubBanks);
     m_nbPresets = GetNbrInstrument(static_cast<long>(m_bank.load()), static_cast<long>(m_subBank.load()));
     m_preset = wrap(preset, m_nbPresets);
-    setSelector(122, m_preset, m_nbPresets);
+    setSelector(kParamPresetSelector, m_preset, m_nbPresets);
     ReadModularParameter();
 }
 
@@ -521,9 +521,9 @@ void KleoVarnVPresets::SetIndiceFichier(long bank)
     m_nbPresets = GetNbrInstrument(static_cast<long>(m_bank.load()), static_cast<long>(m_subBank.load()));
     if (m_preset >= m_nbPresets)
         m_preset = 0;
-    setSelector(120, m_bank, m_nbBanks);
-    setSelector(121, m_subBank, m_nbSubBanks);
-    setSelector(122, m_preset, m_nbPresets);
+    setSelector(kParamBankSelector, m_bank, m_nbBanks);
+    setSelector(kParamSubBankSelector, m_subBank, m_nbSubBanks);
+    setSelector(kParamPresetSelector, m_preset, m_nbPresets);
     ReadModularParameter();
 }
 
@@ -534,8 +534,8 @@ void KleoVarnVPresets::SetIndiceBanque(long subBank)
     m_nbPresets = GetNbrInstrument(static_cast<long>(m_bank.load()), static_cast<long>(m_subBank.load()));
     if (m_preset >= m_nbPresets)
         m_preset = 0;
-    setSelector(121, m_subBank, m_nbSubBanks);
-    setSelector(122, m_preset, m_nbPresets);
+    setSelector(kParamSubBankSelector, m_subBank, m_nbSubBanks);
+    setSelector(kParamPresetSelector, m_preset, m_nbPresets);
     ReadModularParameter();
 }
 
@@ -543,7 +543,7 @@ void KleoVarnVPresets::SetIndiceInstrument(long preset)
 {
     auto guard = guardRecord();
     m_preset = wrap(preset, m_nbPresets);
-    setSelector(122, m_preset, m_nbPresets);
+    setSelector(kParamPresetSelector, m_preset, m_nbPresets);
     ReadModularParameter();
 }
 
@@ -648,7 +648,7 @@ void KleoVarnVPresets::readPresetFile(CCPFileIO& file, int bank, int subBank, in
     scratch.setOriginNames(names[0], names[1], names[2]);
     const CParamManager& manager = m_links.params->getParamManager();
     for (int i = 0; i < 3; ++i)
-        manager.setParameter(120 + i,
+        manager.setParameter(kParamBankSelector + i,
                              settled[i][1] > 0 ? static_cast<float>(settled[i][0]) / static_cast<float>(settled[i][1]) : 0.0f,
                              &scratch);
     PresetTextFile::Read(&file, scratch, manager, [&](const char* text) {
@@ -1084,9 +1084,9 @@ long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::
 
     // 7.
     retakeCounts();
-    setSelector(120, m_bank, m_nbBanks);
-    setSelector(121, m_subBank, m_nbSubBanks);
-    setSelector(122, m_preset, m_nbPresets);
+    setSelector(kParamBankSelector, m_bank, m_nbBanks);
+    setSelector(kParamSubBankSelector, m_subBank, m_nbSubBanks);
+    setSelector(kParamPresetSelector, m_preset, m_nbPresets);
     params->getRecord().setOriginNames(m_newNames[0], m_newNames[1], m_newNames[2]);
     tree->RefreshBankAll();
     return 0;
@@ -1096,7 +1096,7 @@ long KleoVarnVPresets::NewFichier()
 {
     m_newBankRequest = true;
     const long r = WriteModularParameter();
-    setSelector(120, m_bank, m_nbBanks);
+    setSelector(kParamBankSelector, m_bank, m_nbBanks);
     return r;
 }
 
@@ -1113,7 +1113,7 @@ long KleoVarnVPresets::NewBanque(long bank)
     copyName(m_savedNames[0], name.c_str());
     copyName(m_newNames[0], name.c_str());
     const long r = WriteModularParameter();
-    setSelector(121, m_subBank, m_nbSubBanks);
+    setSelector(kParamSubBankSelector, m_subBank, m_nbSubBanks);
     return r;
 }
 
@@ -1133,9 +1133,9 @@ long KleoVarnVPresets::NewInstrument(long bank, long subBank)
     copyName(m_savedNames[1], subBankName.c_str());
     copyName(m_newNames[1], subBankName.c_str());
     const long r = WriteModularParameter();
-    setSelector(122, m_preset, m_nbPresets);
-    setSelector(121, m_subBank, m_nbSubBanks);
-    setSelector(120, m_bank, m_nbBanks);
+    setSelector(kParamPresetSelector, m_preset, m_nbPresets);
+    setSelector(kParamSubBankSelector, m_subBank, m_nbSubBanks);
+    setSelector(kParamBankSelector, m_bank, m_nbBanks);
     return r;
 }
 

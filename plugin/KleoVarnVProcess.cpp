@@ -14,28 +14,9 @@
 
 namespace
 {
-// Engine command codes used here.
-constexpr long kCodeNote = 1;
-constexpr long kCodeSampleRate = 2;
-constexpr long kCodeAftertouch = 81;
-constexpr long kCodeSustain = 98;
-constexpr long kNoteOn = 104;
-constexpr long kNoteOff = 105;
-
-// Parameter ids used here.
-constexpr int kIdPitchWheel = 12;
-constexpr int kIdModWheel = 13;
-constexpr int kIdFootWheel = 14;
-constexpr int kIdArpSync = 107;
-constexpr int kIdDelaySync = 116;
-constexpr int kIdBendRange = 117;
-constexpr int kIdBendOn = 118;
-constexpr int kIdBankSelector = 120;
-constexpr int kIdSubBankSelector = 121;
-constexpr int kIdPresetSelector = 122;
-constexpr int kIdLfoSync = 151;
 // Each motion recorder's "curve present" parameter, set again at every note-off.
-constexpr int kIdRecorderCurve[4] = {187, 199, 211, 223};
+constexpr int kIdRecorderCurve[4] = {recorderParamId(0, kParamRecorderCurve), recorderParamId(1, kParamRecorderCurve),
+                                     recorderParamId(2, kParamRecorderCurve), recorderParamId(3, kParamRecorderCurve)};
 
 constexpr float kInv127 = 1.0f / 127.0f;
 constexpr int kClocksPerBeat = 24;
@@ -106,12 +87,12 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
             queueEvent(-1, 0, channel, offset);
         else if (data1 == 1)
         {
-            setParameterFromMidi(kIdModWheel, data2 * kInv127);
+            setParameterFromMidi(kParamModulationWheelControl, data2 * kInv127);
             ProgrammationControler(data1, data2);
         }
         else if (data1 == 4 || data1 == 11)
         {
-            setParameterFromMidi(kIdFootWheel, data2 * kInv127);
+            setParameterFromMidi(kParamFootWheelControl, data2 * kInv127);
             ProgrammationControler(data1, data2);
         }
         else
@@ -122,7 +103,7 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
         ParamKleo p;
         p.note = data1;
         p.pressure = data2 * kInv127;
-        engineCommand(p, kCodeAftertouch);
+        engineCommand(p, kEngineAftertouch);
         break;
     }
     case 0xD0:
@@ -130,13 +111,13 @@ void KleoVarnV::handleMidi(unsigned char status, unsigned char data1, unsigned c
         ParamKleo p;
         p.note = -1;
         p.pressure = data1 * kInv127;
-        engineCommand(p, kCodeAftertouch);
+        engineCommand(p, kEngineAftertouch);
         break;
     }
     case 0xE0:
     {
         const int v = ((data2 << 7) & 0x3F80) | (data1 & 0x7F);
-        setParameterFromMidi(kIdPitchWheel, static_cast<float>(v) / 16384.0f);
+        setParameterFromMidi(kParamPitchWheelControl, static_cast<float>(v) / 16384.0f);
         break;
     }
     case 0xC0:
@@ -184,7 +165,7 @@ void KleoVarnV::programChange(int program)
     if (presets <= 0)
         return;
     m_params->setLoadRequest(true);
-    selectorChange(kIdPresetSelector, program, presets);
+    selectorChange(kParamPresetSelector, program, presets);
 }
 
 void KleoVarnV::retryPendingProgram()
@@ -225,14 +206,14 @@ void KleoVarnV::ProgrammationControler(long controller, long value)
                                    : m_presets->GetNbrFichiers();
         if (count <= 0)
             return;
-        selectorChange(subBank ? kIdSubBankSelector : kIdBankSelector, value - 1, count);
+        selectorChange(subBank ? kParamSubBankSelector : kParamBankSelector, value - 1, count);
         return;
     }
     case 64:
     {
         ParamKleo p;
         p.op = value > 63 ? 1 : 0;
-        engineCommand(p, kCodeSustain);
+        engineCommand(p, kEngineSustainPedal);
         return;
     }
     default:
@@ -260,8 +241,8 @@ void KleoVarnV::receivedNRPN(int number, int value)
 
 void KleoVarnV::receivedPitchBendRange(int semitones)
 {
-    setParameterFromMidi(kIdBendRange, semitones <= 24 ? static_cast<float>(semitones) / 24.0f : 1.0f);
-    setParameterFromMidi(kIdBendOn, semitones >= 1 ? 1.0f : 0.0f);
+    setParameterFromMidi(kParamPitchBendCoarse, semitones <= 24 ? static_cast<float>(semitones) / 24.0f : 1.0f);
+    setParameterFromMidi(kParamPitchBendActif, semitones >= 1 ? 1.0f : 0.0f);
 }
 
 void KleoVarnV::handleControl(int parameter, float value)
@@ -299,14 +280,14 @@ void KleoVarnV::TraitEvenement(int note, int velocity, int)
     IKleoVarnVEdit* edit = getKleoEditor();
     if (velocity != 0)
     {
-        p.op = kNoteOn;
-        engineCommand(p, kCodeNote);
+        p.op = kEngineNoteOn;
+        engineCommand(p, kEngineNote);
         if (edit != nullptr)
             edit->sendNoteOn(note);
         return;
     }
-    p.op = kNoteOff;
-    engineCommand(p, kCodeNote);
+    p.op = kEngineNoteOff;
+    engineCommand(p, kEngineNote);
     for (int id : kIdRecorderCurve)
         setParameter(id, 1.0f);
     if (edit != nullptr)
@@ -340,7 +321,7 @@ void KleoVarnV::tempoChanged(double tempo)
 {
     m_tempo.store(tempo, std::memory_order_relaxed);
     // The synced periods are computed from the tempo when these are applied.
-    for (int id : {kIdArpSync, kIdDelaySync, kIdLfoSync})
+    for (int id : {kParamArpSync, kParamSyncDelai, kParamLfoSync})
         setParameterFromMidi(id, m_params->getParameter(id));
 }
 
@@ -386,7 +367,7 @@ void KleoVarnV::setSampleRate(float rate)
     m_invRate.store(1.0f / r, std::memory_order_relaxed);
     ParamKleo p;
     p.sampleRate = r;
-    engineCommand(p, kCodeSampleRate);
+    engineCommand(p, kEngineSampleRate);
     m_reconfiguring.store(false, std::memory_order_seq_cst);
 }
 
@@ -404,7 +385,7 @@ bool KleoVarnV::initProcess()
     if (m_engine.Init(&p) != 0)
         return false;
     p.sampleRate = kStartRate;
-    engineCommand(p, kCodeSampleRate);
+    engineCommand(p, kEngineSampleRate);
 
     m_engineReady.store(true, std::memory_order_release);
     m_queueCount = 0;

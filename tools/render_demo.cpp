@@ -52,52 +52,52 @@ void setUpPatch(CKleo& k, ParamKleo& p)
         p.pulse = 0;
         p.triangle = 0;
         p.triShape = 0;
-        k.Parametrage(&p, 16);
-        k.Parametrage(&p, 17);
+        k.Parametrage(&p, kEngineWaveOsc1);
+        k.Parametrage(&p, kEngineWaveOsc2);
         p.saw = 0;
         p.pulse = 1;
         p.option = 0;
-        k.Parametrage(&p, 18);
+        k.Parametrage(&p, kEngineWaveOsc3);
         p.range = 3;
         p.coarse = 0;
         p.option = 0;
-        k.Parametrage(&p, 4);
+        k.Parametrage(&p, kEngineRangeOsc1);
         p.coarse = 0;
-        k.Parametrage(&p, 5);
+        k.Parametrage(&p, kEngineRangeOsc2);
         p.range = 2;
-        k.Parametrage(&p, 6);
+        k.Parametrage(&p, kEngineRangeOsc3);
         p.value = 1.003f;
-        k.Parametrage(&p, 8);
+        k.Parametrage(&p, kEngineFineOsc2);
         for (long row = 0; row < 3; ++row)
         {
             p.row = row;
             p.level = row == 2 ? 0.5f : 0.8f;
-            k.Parametrage(&p, 87);
+            k.Parametrage(&p, kEngineMixerLevel);
         }
         p.cutOff = 1800.0f;
         p.emphasis = 1.2f;
-        k.Parametrage(&p, 3);
+        k.Parametrage(&p, kEngineFilter);
         p.amount = 0.3f;
-        k.Parametrage(&p, 33);
+        k.Parametrage(&p, kEngineFilterContour);
         p.level = 1.0f;
-        k.Parametrage(&p, 39);
+        k.Parametrage(&p, kEngineOutputLevel);
         const float filterEnv[6] = {5.0f, 400.0f, 400.0f, 0.0f, 1.0f, 0.3f};
         const float ampEnv[6] = {8.0f, 600.0f, 600.0f, 0.0f, 1.0f, 0.7f};
         std::copy(filterEnv, filterEnv + 6, p.envelope);
         p.row = 0;
-        k.Parametrage(&p, 55);
+        k.Parametrage(&p, kEngineEnvelope);
         std::copy(ampEnv, ampEnv + 6, p.envelope);
         p.row = 1;
-        k.Parametrage(&p, 55);
+        k.Parametrage(&p, kEngineEnvelope);
     }
     p.value = 0.3f;
-    k.Parametrage(&p, 256);
+    k.Parametrage(&p, kEngineDetune);
     p.amount = 0.4f;
     p.speed = 0.6f;
     p.shape = 1;
     p.dryWet = 0.3f;
     p.option = 1;
-    k.Parametrage(&p, 80);
+    k.Parametrage(&p, kEngineChorus);
 }
 } // namespace
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return 1;
     }
     p.sampleRate = kRate;
-    engine->Parametrage(&p, 2);
+    engine->Parametrage(&p, kEngineSampleRate);
     setUpPatch(*engine, p);
 
     struct Event { double at; long note; bool on; };
@@ -132,10 +132,10 @@ int main(int argc, char** argv)
     {
         while (next < std::size(phrase) && phrase[next].at * kRate <= done)
         {
-            p.op = phrase[next].on ? 104 : 105;
+            p.op = phrase[next].on ? kEngineNoteOn : kEngineNoteOff;
             p.note = phrase[next].note;
             p.velocity = 100;
-            engine->Parametrage(&p, 1);
+            engine->Parametrage(&p, kEngineNote);
             ++next;
         }
         const long want = std::min(hostBlock, total - done);

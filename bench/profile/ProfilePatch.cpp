@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     if (engine->Init(&p) != 0)
         return 1;
     p.sampleRate = rate;
-    engine->Parametrage(&p, 2);
+    engine->Parametrage(&p, kEngineSampleRate);
     engine->SeedRandomSource(12345, 67890);
     params->SetAutomationCurves();
     float L[CKleo::kBlock], R[CKleo::kBlock];
@@ -100,10 +100,10 @@ int main(int argc, char** argv)
     params->setChunk(record.get(), static_cast<int>(sizeof(ParamProgramme)), false);
     for (int i = 0; i < voices; ++i)
     {
-        p.op = 104;
+        p.op = kEngineNoteOn;
         p.note = kleo::bench::heldNote(i);
         p.velocity = 100;
-        engine->Parametrage(&p, 1);
+        engine->Parametrage(&p, kEngineNote);
     }
     for (long done = 0; done < static_cast<long>(rate); done += CKleo::kBlock)
         engine->Synthese(L, R);

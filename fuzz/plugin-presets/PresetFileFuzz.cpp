@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ParamProgramme back = read(product, "again", again);
     if (again.GetNbAttributs() != preset.GetNbAttributs())
         __builtin_trap();
-    for (int id = 100; id <= CParamManager::kMaxId; ++id)
+    for (int id = kParamFirstInternal; id <= CParamManager::kMaxId; ++id)
     {
         const auto* d = manager().find(id);
         if (d == nullptr || d->scrambled == 0 || d->keyName == nullptr)

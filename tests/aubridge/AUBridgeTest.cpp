@@ -207,10 +207,10 @@ TEST_F(AUBridges, AStateOfAnotherUnitOrVersionIsRefused)
     KleoAUHost host;
     ASSERT_TRUE(host.load(KLEO_AU_INSTRUMENT_BRIDGE)) << host.error();
     ASSERT_EQ(host.initialize(), noErr);
-    ASSERT_EQ(host.setParameter(5, 0.25f), noErr);
+    ASSERT_EQ(host.setParameter(kParamDepthChorus, 0.25f), noErr);
     PlistHolder ours;
     ASSERT_EQ(host.saveState(ours), noErr);
-    ASSERT_EQ(host.setParameter(5, 0.75f), noErr);
+    ASSERT_EQ(host.setParameter(kParamDepthChorus, 0.75f), noErr);
     PlistHolder changed;
     ASSERT_EQ(host.saveState(changed), noErr);
 
@@ -229,13 +229,13 @@ TEST_F(AUBridges, AStateOfAnotherUnitOrVersionIsRefused)
         ASSERT_TRUE(plistDictSet(state.get(), c.key, value.get()));
         EXPECT_EQ(host.restoreState(state.get()), kAudioUnitErr_InvalidPropertyValue) << c.key;
         float now = 0.0f;
-        ASSERT_EQ(host.getParameter(5, now), noErr);
+        ASSERT_EQ(host.getParameter(kParamDepthChorus, now), noErr);
         EXPECT_EQ(now, 0.75f) << "a refused state (" << c.key << ") reached the plug-in";
     }
     // Our own state still restores.
     ASSERT_EQ(host.restoreState(ours.get()), noErr);
     float now = 0.0f;
-    ASSERT_EQ(host.getParameter(5, now), noErr);
+    ASSERT_EQ(host.getParameter(kParamDepthChorus, now), noErr);
     EXPECT_EQ(now, 0.25f);
 }
 
@@ -253,15 +253,15 @@ TEST_F(AUBridges, StateCrossesAsThePluginsChunk)
     // A change, then the first state back. The plug-in brings a restored record up to date once
     // (a fresh record marks its extended LFO wave as absent), so bytes compare from the second
     // round on; the probe's tests check that the plug-in gets exactly the bytes.
-    ASSERT_EQ(host.setParameter(5, 0.123f), noErr);
+    ASSERT_EQ(host.setParameter(kParamDepthChorus, 0.123f), noErr);
     PlistHolder changed;
     ASSERT_EQ(host.saveState(changed), noErr);
     ASSERT_EQ(host.restoreState(a.get()), noErr);
     float value = 0.0f;
-    ASSERT_EQ(host.getParameter(5, value), noErr);
+    ASSERT_EQ(host.getParameter(kParamDepthChorus, value), noErr);
     EXPECT_NE(value, 0.123f);
     ASSERT_EQ(host.restoreState(changed.get()), noErr);
-    ASSERT_EQ(host.getParameter(5, value), noErr);
+    ASSERT_EQ(host.getParameter(kParamDepthChorus, value), noErr);
     EXPECT_EQ(value, 0.123f);
     PlistHolder settled, again2;
     ASSERT_EQ(host.saveState(settled), noErr);

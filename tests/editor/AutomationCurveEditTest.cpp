@@ -247,9 +247,9 @@ TEST_F(CurveEditTest, LocatorsAreGrabbedAtTheTopKeptApartAndSnappedToTheGrid)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        plugin->setParameter(194, c.quantChoice);
-        plugin->setParameter(189, c.start);
-        plugin->setParameter(190, c.stop);
+        plugin->setParameter(kParamCourbe1Quant, c.quantChoice);
+        plugin->setParameter(kParamCourbe1Start, c.start);
+        plugin->setParameter(kParamCourbe1Stop, c.stop);
         fill(0, 0.25f);
         auto pane = makePane();
         seen.got.clear();
@@ -264,8 +264,8 @@ TEST_F(CurveEditTest, LocatorsAreGrabbedAtTheTopKeptApartAndSnappedToTheGrid)
         EXPECT_EQ(seen.got, std::vector<std::string>{"187=1.00"});
     }
     // Below the handles a press draws.
-    plugin->setParameter(194, 0.0f);
-    plugin->setParameter(189, -0.5f);
+    plugin->setParameter(kParamCourbe1Quant, 0.0f);
+    plugin->setParameter(kParamCourbe1Start, -0.5f);
     auto pane = makePane();
     pane->_mousePressed(-0.48f, 0.9f, 2);
     EXPECT_FALSE(pane->isLocatorGrabbed());
@@ -278,18 +278,18 @@ TEST_F(CurveEditTest, QuantisedCurvesShowInStepsAndTheLocatorsStartAtTheSoundsPl
     open();
     for (int i = 0; i < 384; ++i)
         CurvePoints::Store(curve(1), i, static_cast<float>(i) / 384.0f);
-    plugin->setParameter(201, -0.25f);
-    plugin->setParameter(202, 0.75f);
-    plugin->setParameter(206, 3.0f);  // recorder 2: 8 divisions, steps of 6 indices
+    plugin->setParameter(kParamCourbe2Start, -0.25f);
+    plugin->setParameter(kParamCourbe2Stop, 0.75f);
+    plugin->setParameter(kParamCourbe2Quant, 3.0f); // recorder 2: 8 divisions, steps of 6 indices
     auto pane = makePane(1);
     EXPECT_FLOAT_EQ(pane->getStartLocator(1), -0.25f) << "the preset's locators, not fixed ones";
     EXPECT_FLOAT_EQ(pane->getStopLocator(1), 0.75f);
     EXPECT_EQ(pane->displayStep(1), 6.0f);
     for (int i : {0, 5, 6, 11, 12, 383})
         EXPECT_EQ(pane->quantisedValue(curve(1), i, 6.0f), static_cast<float>((i / 6) * 6) / 384.0f) << i;
-    plugin->setParameter(206, 7.0f);  // 2 divisions: 24
+    plugin->setParameter(kParamCourbe2Quant, 7.0f); // 2 divisions: 24
     EXPECT_EQ(pane->displayStep(1), 24.0f);
-    plugin->setParameter(206, 0.0f);
+    plugin->setParameter(kParamCourbe2Quant, 0.0f);
     EXPECT_EQ(pane->displayStep(1), 1.0f);
 }
 
@@ -363,11 +363,11 @@ TEST_F(CurveEditTest, TrailsFollowPlaybackAndShowInTheEditor)
     open();
     for (int i = 0; i < 384; ++i)
         CurvePoints::Store(curve(0), i, 0.8f * std::sin(static_cast<float>(i) * 0.05f));
-    plugin->setParameter(167, 1.0f);  // the recorder section
-    plugin->setParameter(188, 3.0f);  // a destination, so that the recorder plays
-    plugin->setParameter(189, -1.0f);
-    plugin->setParameter(190, -0.75f);  // stop at index 48
-    plugin->setParameter(193, 1.0f);   // loop
+    plugin->setParameter(kParamOnMotionRecorder, 1.0f); // the recorder section
+    plugin->setParameter(kParamCourbe1Dest, 3.0f);      // a destination, so that the recorder plays
+    plugin->setParameter(kParamCourbe1Start, -1.0f);
+    plugin->setParameter(kParamCourbe1Stop, -0.75f); // stop at index 48
+    plugin->setParameter(kParamCourbe1Loop, 1.0f);   // loop
     struct Case
     {
         float speedValue;  // 8^(2v - 1)
@@ -376,7 +376,7 @@ TEST_F(CurveEditTest, TrailsFollowPlaybackAndShowInTheEditor)
     for (const Case& c : {Case{0.5f, 1.0f}, Case{2.0f / 3.0f, 2.0f}})
     {
         SCOPED_TRACE(c.factor);
-        plugin->setParameter(195, c.speedValue);
+        plugin->setParameter(kParamCourbe1Speed, c.speedValue);
         plugin->TraitEvenement(60, 100, 0);
         render(1);  // the note starts at the next block
         const float* trail = plugin->GetAutomationRecorderRemanenceTable(0);
@@ -401,14 +401,14 @@ TEST_F(CurveEditTest, TrailsFollowPlaybackAndShowInTheEditor)
         for (int e = 0; e < 10; ++e)
             EXPECT_EQ(CurvePoints::Load(trail, voice * 10 + e), -1.0f) << "an idle voice has no trail";
     }
-    plugin->setParameter(195, 0.5f);
+    plugin->setParameter(kParamCourbe1Speed, 0.5f);
     plugin->TraitEvenement(60, 100, 0);
     render(201 * 6 + 1);
 
     // The picture: the curve editor with its trails, a line stroke in progress, the quantised
     // curve and the locators.
-    plugin->setParameter(194, 3.0f);
-    plugin->setParameter(190, 0.9f);
+    plugin->setParameter(kParamCourbe1Quant, 3.0f);
+    plugin->setParameter(kParamCourbe1Stop, 0.9f);
     AutomationCurveEditWindow window(facade, facade->getGuiInterface(), 0, 0);
     OpenPane& pane = static_cast<OpenPane&>(*window.getPane());
     pane.selectTool(ACurvePane::kLine);

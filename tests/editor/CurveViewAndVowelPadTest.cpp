@@ -107,7 +107,7 @@ TEST_F(ViewsTest, TheSmallViewCachesQuantisedCurvesAndChoosesTheEditedRecorder)
         CurvePoints::Store(curve, i, static_cast<float>(i) / 400.0f);
     AutomationSmallCurveView view(facade, 136, 97);
     EXPECT_FLOAT_EQ(view.cachedCurve(1)[30], 30.0f / 400.0f);
-    plugin->setParameter(206, 7.0f);  // 2 divisions: steps of 24
+    plugin->setParameter(kParamCourbe2Quant, 7.0f); // 2 divisions: steps of 24
     EXPECT_EQ(view.divisions(1), 2);
     for (int i : {0, 23, 24, 47, 383})
         EXPECT_FLOAT_EQ(view.cachedCurve(1)[static_cast<std::size_t>(i)], static_cast<float>((i / 24) * 24) / 400.0f) << i;
@@ -131,12 +131,12 @@ TEST_F(ViewsTest, TheSmallViewCachesQuantisedCurvesAndChoosesTheEditedRecorder)
     gui->removeParameterListener(&asked);
 
     // Its registrations go with it.
-    const std::size_t before = gui->getParameterListenerCount(187);
+    const std::size_t before = gui->getParameterListenerCount(kParamCourbe1Recorder);
     {
         AutomationSmallCurveView another(facade, 136, 97);
-        EXPECT_EQ(gui->getParameterListenerCount(187), before + 1);
+        EXPECT_EQ(gui->getParameterListenerCount(kParamCourbe1Recorder), before + 1);
     }
-    EXPECT_EQ(gui->getParameterListenerCount(187), before);
+    EXPECT_EQ(gui->getParameterListenerCount(kParamCourbe1Recorder), before);
 }
 
 TEST_F(ViewsTest, TheSmallViewDrawsTheTrailOfAPlayingVoiceOnly)
@@ -145,8 +145,8 @@ TEST_F(ViewsTest, TheSmallViewDrawsTheTrailOfAPlayingVoiceOnly)
     float* curve = plugin->GetCurve(0);
     for (int i = 0; i < 384; ++i)
         CurvePoints::Store(curve, i, 0.6f * std::sin(static_cast<float>(i) * 0.03f));
-    plugin->setParameter(167, 1.0f);
-    plugin->setParameter(188, 3.0f);
+    plugin->setParameter(kParamOnMotionRecorder, 1.0f);
+    plugin->setParameter(kParamCourbe1Dest, 3.0f);
     for (int k = 0; k < 4; ++k)
     {
         plugin->setParameter(189 + 12 * k, -1.0f);
@@ -180,12 +180,12 @@ TEST_F(ViewsTest, TheSmallViewDrawsTheTrailOfAPlayingVoiceOnly)
 TEST_F(ViewsTest, ThePadStartsWhereTheSoundHasItsPointsAndDragsOnItsPixelGrid)
 {
     open();
-    plugin->setParameter(153, 0.5f);  // A at (54, 19)
-    plugin->setParameter(154, 0.2f);
-    plugin->setParameter(161, 0.3f);  // U at (32, 19)
-    plugin->setParameter(162, 0.2f);
-    plugin->setParameter(44, 0.8f);   // the listener at (87, 76)
-    plugin->setParameter(45, 0.8f);
+    plugin->setParameter(kParamFormantAX, 0.5f); // A at (54, 19)
+    plugin->setParameter(kParamFormantAY, 0.2f);
+    plugin->setParameter(kParamFormantUX, 0.3f); // U at (32, 19)
+    plugin->setParameter(kParamFormantUY, 0.2f);
+    plugin->setParameter(kParamFormantListenerX, 0.8f); // the listener at (87, 76)
+    plugin->setParameter(kParamFormantListenerY, 0.8f);
     auto pad = makePad();
     EXPECT_EQ(pad->getWidth(), 106);
     EXPECT_EQ(pad->getHeight(), 93);
@@ -231,12 +231,12 @@ TEST_F(ViewsTest, ThePadStartsWhereTheSoundHasItsPointsAndDragsOnItsPixelGrid)
     gui->removeParameterListener(&section);
 
     // Overlapping boxes: the listener before the vowels, U before A.
-    plugin->setParameter(153, 50.0f / 109.0f);
-    plugin->setParameter(154, 50.0f / 95.0f);
-    plugin->setParameter(161, 55.0f / 109.0f);
-    plugin->setParameter(162, 50.0f / 95.0f);
-    plugin->setParameter(44, 61.0f / 109.0f);
-    plugin->setParameter(45, 50.0f / 95.0f);
+    plugin->setParameter(kParamFormantAX, 50.0f / 109.0f);
+    plugin->setParameter(kParamFormantAY, 50.0f / 95.0f);
+    plugin->setParameter(kParamFormantUX, 55.0f / 109.0f);
+    plugin->setParameter(kParamFormantUY, 50.0f / 95.0f);
+    plugin->setParameter(kParamFormantListenerX, 61.0f / 109.0f);
+    plugin->setParameter(kParamFormantListenerY, 50.0f / 95.0f);
     struct Priority
     {
         int x;
@@ -252,21 +252,21 @@ TEST_F(ViewsTest, ThePadStartsWhereTheSoundHasItsPointsAndDragsOnItsPixelGrid)
 
     // Registrations: 186, the pad's own id, the ten vowel coordinates and the listener; withdrawn
     // when the pad goes.
-    const std::size_t ticks = gui->getParameterListenerCount(186);
+    const std::size_t ticks = gui->getParameterListenerCount(kParamOpenPageTick);
     const std::size_t total = gui->getParameterListenerCount();
     pad.reset();
-    EXPECT_EQ(gui->getParameterListenerCount(186), ticks - 1);
+    EXPECT_EQ(gui->getParameterListenerCount(kParamOpenPageTick), ticks - 1);
     EXPECT_EQ(gui->getParameterListenerCount(), total - 14);
 }
 
 TEST_F(ViewsTest, WithTheFormantLfoOnTheListenerTurnsWhileTheEngineRenders)
 {
     open();
-    plugin->setParameter(166, 1.0f);  // the vocal filter
-    plugin->setParameter(44, 0.8f);
-    plugin->setParameter(45, 0.5f);
-    plugin->setParameter(163, 0.9f);
-    plugin->setParameter(164, 1.0f);  // its LFO
+    plugin->setParameter(kParamOnFormantFilter, 1.0f); // the vocal filter
+    plugin->setParameter(kParamFormantListenerX, 0.8f);
+    plugin->setParameter(kParamFormantListenerY, 0.5f);
+    plugin->setParameter(kParamFormantLfoRate, 0.9f);
+    plugin->setParameter(kParamFormantLfoOn, 1.0f); // its LFO
     auto pad = makePad();
     render(4);
     float x0 = 0, y0 = 0, r0 = 0;

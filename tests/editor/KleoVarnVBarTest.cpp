@@ -43,7 +43,11 @@ namespace fs = std::filesystem;
 
 RecordEdit cutoff(float v)
 {
-    return [v](ParamProgramme& r) { CParamManager m; m.initParamDescTable(); m.setParameter(26, v, &r); };
+    return [v](ParamProgramme& r) {
+        CParamManager m;
+        m.initParamDescTable();
+        m.setParameter(kParamCutOff, v, &r);
+    };
 }
 
 // One MIDI event into the plug-in, as a host's audio thread gives it.
@@ -435,7 +439,7 @@ TEST_F(ToolbarTest, AnUnchangedNameRenamesNothingAndSaysNothing)
         SCOPED_TRACE(c.name);
         go(c.where[0], c.where[1], c.where[2]);
         if (c.modified)
-            facade->setParameter(26, 0.66f);
+            facade->setParameter(kParamCutOff, 0.66f);
         ASSERT_EQ(bar->isModified(), c.modified);
         idle();
         const auto files = snapshot();
@@ -452,7 +456,7 @@ TEST_F(ToolbarTest, AnUnchangedNameRenamesNothingAndSaysNothing)
     }
 
     go(2, 0, 0);
-    facade->setParameter(26, 0.66f);
+    facade->setParameter(kParamCutOff, 0.66f);
     type(5003, "* Brass");
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(onDisk("NomInstrument").count("Brass"), 1u);
@@ -477,7 +481,7 @@ TEST_F(ToolbarTest, AFailedSaveSaysSoAndKeepsTheMark)
     {
         SCOPED_TRACE(c.name);
         go(2, 0, 0);
-        facade->setParameter(26, 0.66f);
+        facade->setParameter(kParamCutOff, 0.66f);
         fs::path parameters;
         for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
             if (entry.path().filename() == "NomInstrument"
@@ -531,14 +535,14 @@ TEST_F(ToolbarTest, SaveOnAFactoryBankDoesNothing)
 {
     openFour();
     go(0, 0, 0);
-    facade->setParameter(26, 0.9f);
+    facade->setParameter(kParamCutOff, 0.9f);
     const auto files = snapshot();
     press(5000);
     EXPECT_EQ(snapshot(), files);
     EXPECT_TRUE(dialogs.shown.empty());
 
     go(2, 0, 0);
-    facade->setParameter(26, 0.9f);
+    facade->setParameter(kParamCutOff, 0.9f);
     press(5000);
     EXPECT_NE(snapshot(), files) << "on a user bank the preset is stored";
 }
@@ -628,8 +632,8 @@ TEST_F(ToolbarTest, RecordButtonArmsBlinksAndFollowsTheEngine)
     EXPECT_EQ(bar->getMRState(), KleoVarnVBar::kWaitingLit);
     EXPECT_EQ(button(242), 1.0f);
     EXPECT_EQ(button(167), 1.0f) << "arming switches the motion recorder on";
-    EXPECT_GT(plugin->getParameter(167), 0.5f);
-    EXPECT_FLOAT_EQ(plugin->getParameter(197), 0.75f) << "the first empty recorder is armed";
+    EXPECT_GT(plugin->getParameter(kParamOnMotionRecorder), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(kParamCourbe1Write), 0.75f) << "the first empty recorder is armed";
 
     // 300 ms lit, 200 ms dark, lit again.
     TestClock::advance(299);
@@ -689,8 +693,8 @@ TEST_F(ToolbarTest, SectionRequestsSwitchSectionsOnInOrder)
     RecordingReceptor switched;
     for (int id : {166, 167, 119, 113, 115})
         edit()->getGuiFacade()->addParameterListener(id, &switched);
-    facade->setParameter(247, 1.0f);  // chorus
-    facade->setParameter(244, 1.0f);  // formant filter
+    facade->setParameter(kParamChorusSectionRequest, 1.0f); // chorus
+    facade->setParameter(kParamVowelSectionRequest, 1.0f);  // formant filter
     EXPECT_TRUE(switched.got.empty()) << "requests wait for the idle";
     idle();
     EXPECT_THAT(switched.got, ElementsAre("166=1.00", "113=1.00"));
@@ -698,7 +702,7 @@ TEST_F(ToolbarTest, SectionRequestsSwitchSectionsOnInOrder)
     EXPECT_EQ(button(113), 1.0f);
     // A section already on is left alone.
     switched.got.clear();
-    facade->setParameter(244, 1.0f);
+    facade->setParameter(kParamVowelSectionRequest, 1.0f);
     idle();
     EXPECT_TRUE(switched.got.empty());
     edit()->getGuiFacade()->removeParameterListener(&switched);
@@ -725,11 +729,11 @@ TEST_F(ToolbarTest, ButtonsAndMenusMirrorTheirParameters)
         EXPECT_EQ(button(c.id), c.shown);
     }
     auto* midi = dynamic_cast<COptionMenu*>(bar->getControl(148));
-    bar->setParameter(148, 20.0f);
+    bar->setParameter(kParamCanalMidi, 20.0f);
     char text[256];
     midi->getCurrent(text);
     EXPECT_STREQ(text, "16");
-    bar->setParameter(148, -3.0f);
+    bar->setParameter(kParamCanalMidi, -3.0f);
     midi->getCurrent(text);
     EXPECT_STREQ(text, "All");
 }
@@ -738,11 +742,11 @@ TEST_F(ToolbarTest, OtherThreadsReachTheToolbarOnlyThroughTheEditorsIdle)
 {
     openFour();
     go(2, 0, 0);
-    facade->setParameter(113, 0.0f);
-    facade->setParameter(26, 0.4f);
+    facade->setParameter(kParamOnChorus, 0.0f);
+    facade->setParameter(kParamCutOff, 0.4f);
     ASSERT_TRUE(bar->isModified());
     std::thread audio([&] {
-        plugin->setParameter(113, 1.0f);
+        plugin->setParameter(kParamOnChorus, 1.0f);
         edit()->programChanged();
     });
     audio.join();
@@ -758,13 +762,13 @@ TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
     openFour();
     go(2, 0, 0);
     EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
-    facade->setParameter(26, 0.77f);
+    facade->setParameter(kParamCutOff, 0.77f);
     EXPECT_TRUE(bar->isModified());
     EXPECT_EQ(std::string(textEdit(5003)->getText()), "* l1");
     press(5000);
     EXPECT_FALSE(bar->isModified()) << "a store cleans";
     EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
-    facade->setParameter(26, 0.5f);
+    facade->setParameter(kParamCutOff, 0.5f);
     bar->programChanged();
     EXPECT_FALSE(bar->isModified());
     idle();
@@ -987,7 +991,7 @@ TEST_F(ToolbarTest, TheStripDrawnHeadless)
 {
     openFour();
     go(2, 0, 1);
-    facade->setParameter(26, 0.7f);  // the "* " mark
+    facade->setParameter(kParamCutOff, 0.7f); // the "* " mark
     idle(2);
     const juce::Image image = vstgui_juce::renderFrame(*edit()->getCFrame());
     ASSERT_EQ(image.getWidth(), 1016);

@@ -132,8 +132,8 @@ TEST_F(FrontPanelTest, TheClipLampFollowsTheOutputsOverload)
     EXPECT_EQ(lamp->getX(), 556);
     EXPECT_EQ(lamp->getY(), 107);
     EXPECT_EQ(lamp->getWidth(), KleoVarnVGuiInterface::getSwitchStyle(34)->width);
-    plugin->setParameter(138, 1.0f);  // external input on
-    plugin->setParameter(25, 1.0f);   // at full level
+    plugin->setParameter(kParamOnExt, 1.0f);    // external input on
+    plugin->setParameter(kParamLevelExt, 1.0f); // at full level
     std::vector<float> in(512), left(512), right(512);
     float* inputs[2] = {in.data(), in.data()};
     float* outputs[2] = {left.data(), right.data()};
@@ -494,7 +494,7 @@ TEST(DoubleKnobAlone, SnappingStylesSetWholeFrames)
     for (float v : {0.0f, 0.1f, 0.26f, 0.5f, 0.74f, 0.99f, 1.0f})
     {
         knob.setValue(v);
-        const float set = instrument.getParameter(16);
+        const float set = instrument.getParameter(kParamFineOsc2);
         EXPECT_FLOAT_EQ(set * 4.0f, std::floor(set * 4.0f)) << v;
         EXPECT_LE(set, v);
         EXPECT_EQ(knob.getFrameIndex(), static_cast<int>(set * 4.0f + 0.001f));

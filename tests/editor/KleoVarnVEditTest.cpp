@@ -61,7 +61,7 @@ TEST_F(EditorTest, ParameterIdsFrom100000AreHighlightsOfTheIdLess100000)
     edit()->getGuiFacade()->addParameterListener(5, &knob);
     edit()->setParameter(100000, 2.0f);
     edit()->setParameter(99999, 0.5f);
-    plugin->setParameter(5, 0.25f);  // the plug-in's own road into the editor
+    plugin->setParameter(kParamDepthChorus, 0.25f); // the plug-in's own road into the editor
     EXPECT_THAT(zero.got, ElementsAre("light 2.0"));
     EXPECT_THAT(below.got, ElementsAre("99999=0.50"));
     EXPECT_THAT(knob.got, ElementsAre("5=0.25"));
@@ -92,7 +92,7 @@ TEST_F(EditorTest, ReopeningInAnOrdinaryHostBuildsEverythingAnew)
     ASSERT_NE(edit()->getGuiFacade(), nullptr);
     EXPECT_EQ(edit()->getGuiFacade()->getParameterListenerCount(), widgets) << "a new facade";
     EXPECT_NE(edit()->getMainPanel(), nullptr);
-    plugin->setParameter(5, 1.0f);
+    plugin->setParameter(kParamDepthChorus, 1.0f);
     EXPECT_TRUE(r.got.empty());
     dispatch(effEditClose);
 }
@@ -116,7 +116,7 @@ TEST_F(EditorTest, UnderDigitalPerformerTheFacadesSurviveWithoutTheReleasedWidge
     ASSERT_NE(edit()->getSurvivingFrame(), nullptr) << "the old frame waits to be freed";
     EXPECT_FALSE(edit()->getSurvivingFrame()->isOpen()) << "out of the host's window";
     EXPECT_EQ(edit()->getEditorFrame(), nullptr) << "and no longer idled";
-    plugin->setParameter(5, 0.5f);
+    plugin->setParameter(kParamDepthChorus, 0.5f);
     edit()->sendNoteOn(60);
     idle(2);
     EXPECT_TRUE(r.got.empty());
@@ -210,7 +210,7 @@ TEST_F(EditorTest, CallsFromAnotherThreadApplyAtTheNextIdleAndOnTheEditorsThread
     KleoVarnVpanel* panel = edit()->getMainPanel();
 
     std::thread other([this] {
-        plugin->setParameter(20, 0.7f);  // as automation does, through the plug-in
+        plugin->setParameter(kParamLevelOsc3, 0.7f); // as automation does, through the plug-in
         edit()->setParameter(100007, 3.0f);
         edit()->sendNoteOn(61);
         edit()->skinChanged();
@@ -231,8 +231,8 @@ TEST_F(EditorTest, CallsFromAnotherThreadApplyAtTheNextIdleAndOnTheEditorsThread
     EXPECT_EQ(panel->getSkinChanges(), 1);
 
     // On the editor's thread a call acts at once, after whatever still waits.
-    std::thread([this] { plugin->setParameter(20, 0.1f); }).join();
-    plugin->setParameter(20, 0.3f);
+    std::thread([this] { plugin->setParameter(kParamLevelOsc3, 0.1f); }).join();
+    plugin->setParameter(kParamLevelOsc3, 0.3f);
     EXPECT_THAT(r.got, ElementsAre("20=0.70", "20=0.10", "20=0.30"));
     idle();
     EXPECT_EQ(r.got.size(), 3u) << "nothing applied twice";
@@ -243,10 +243,10 @@ TEST_F(EditorTest, AClosedEditorTakesNothingAndAnOpeningSeesNothingStale)
 {
     makePlugin();
     // Closed: from this thread and from another, every call does nothing.
-    edit()->setParameter(20, 0.5f);
+    edit()->setParameter(kParamLevelOsc3, 0.5f);
     EXPECT_EQ(edit()->sendNoteOn(60), 0);
     std::thread([this] {
-        edit()->setParameter(20, 0.9f);
+        edit()->setParameter(kParamLevelOsc3, 0.9f);
         edit()->sendNoteOn(62);
         edit()->skinChanged();
     }).join();

@@ -48,7 +48,11 @@ struct FakeDialogs : IUserDialogs
 
 RecordEdit cutoff(float v)
 {
-    return [v](ParamProgramme& r) { CParamManager m; m.initParamDescTable(); m.setParameter(26, v, &r); };
+    return [v](ParamProgramme& r) {
+        CParamManager m;
+        m.initParamDescTable();
+        m.setParameter(kParamCutOff, v, &r);
+    };
 }
 
 class FacadeTest : public EditorTest
@@ -137,10 +141,10 @@ TEST_F(FacadeTest, LearnRangeIdsWithAndWithoutAnAssignment)
         EXPECT_TRUE(facade->isLearningControl());
         if (assigned)
             facade->assignControl(InstrumentInterface::Type::kCC, 74, 26);
-        facade->setParameter(253, 0.2f);
-        facade->setParameter(254, 0.7f);
-        EXPECT_FLOAT_EQ(facade->getParameter(253), 0.2f);
-        EXPECT_FLOAT_EQ(facade->getParameter(254), 0.7f);
+        facade->setParameter(kParamLearnMin, 0.2f);
+        facade->setParameter(kParamLearnMax, 0.7f);
+        EXPECT_FLOAT_EQ(facade->getParameter(kParamLearnMin), 0.2f);
+        EXPECT_FLOAT_EQ(facade->getParameter(kParamLearnMax), 0.7f);
         facade->stopLearningControl(26);
         EXPECT_FALSE(facade->isLearningControl());
     }
@@ -159,7 +163,7 @@ TEST_F(FacadeTest, PresetStepsStopAtTheEndsOfTheSubBank)
     facade->decrementPreset();
     EXPECT_EQ(facade->GetIndiceInstrument(), 1);
     EXPECT_EQ(marks.cleans, 1);
-    EXPECT_NEAR(facade->getParameter(26), 0.32f, 1e-4);
+    EXPECT_NEAR(facade->getParameter(kParamCutOff), 0.32f, 1e-4);
     facade->decrementPreset();
     facade->decrementPreset();
     EXPECT_EQ(facade->GetIndiceInstrument(), 0);
@@ -172,21 +176,21 @@ TEST_F(FacadeTest, SaveAsOntoAnExistingPresetKeepsTheSoundAndTheTargetsName)
 {
     open();
     facade->SetIndicePreset(1, 0, 0);
-    facade->setParameter(26, 0.77f);
+    facade->setParameter(kParamCutOff, 0.77f);
     marks.cleans = 0;
     facade->saveAs(1, 0, 2);
     EXPECT_EQ(facade->GetIndiceFichier(), 1);
     EXPECT_EQ(facade->GetIndiceBanque(), 0);
     EXPECT_EQ(facade->GetIndiceInstrument(), 2);
-    EXPECT_NEAR(facade->getParameter(26), 0.77f, 1e-4) << "the target was not read first";
+    EXPECT_NEAR(facade->getParameter(kParamCutOff), 0.77f, 1e-4) << "the target was not read first";
     EXPECT_GE(marks.cleans, 1);
     EXPECT_EQ(name(1, 0, 2), "l3");
     EXPECT_EQ(name(1, 0, 0), "l1");
     // Stored: reading the target again gives the saved sound; the preset saved from is untouched.
     facade->SetIndicePreset(1, 0, 0);
-    EXPECT_NEAR(facade->getParameter(26), 0.31f, 1e-4);
+    EXPECT_NEAR(facade->getParameter(kParamCutOff), 0.31f, 1e-4);
     facade->SetIndicePreset(1, 0, 2);
-    EXPECT_NEAR(facade->getParameter(26), 0.77f, 1e-4);
+    EXPECT_NEAR(facade->getParameter(kParamCutOff), 0.77f, 1e-4);
 }
 
 TEST_F(FacadeTest, SaveAsBeyondTheEndsCreates)
@@ -194,7 +198,7 @@ TEST_F(FacadeTest, SaveAsBeyondTheEndsCreates)
     open();
     facade->SetIndicePreset(1, 0, 0);
     const long banks = facade->GetNbrFichier();
-    facade->setParameter(26, 0.66f);
+    facade->setParameter(kParamCutOff, 0.66f);
 
     facade->saveAs(1, 0, static_cast<int>(facade->GetNbrInstrument(1, 0)));
     EXPECT_EQ(facade->GetNbrInstrument(1, 0), 4) << "a new preset in the sub-bank";
@@ -202,7 +206,7 @@ TEST_F(FacadeTest, SaveAsBeyondTheEndsCreates)
     EXPECT_EQ(facade->GetNbrBanque(1), 3) << "a new sub-bank in the bank";
     facade->saveAs(static_cast<int>(facade->GetNbrFichier()), 0, 0);
     EXPECT_EQ(facade->GetNbrFichier(), banks + 1) << "a new bank";
-    EXPECT_NEAR(facade->getParameter(26), 0.66f, 1e-4);
+    EXPECT_NEAR(facade->getParameter(kParamCutOff), 0.66f, 1e-4);
 }
 
 TEST_F(FacadeTest, DeletionGuards)

@@ -135,19 +135,19 @@ TEST_F(KeyboardStripTest, ThePitchWheelReturnsToTheMiddle)
         drag(knob, 10, 10);
         release(knob, 10, 10);
     }
-    const float left = plugin->getParameter(12);
+    const float left = plugin->getParameter(kParamPitchWheelControl);
     ASSERT_GT(left, 0.8f);
-    const float modLeft = plugin->getParameter(13);
+    const float modLeft = plugin->getParameter(kParamModulationWheelControl);
     TestClock::advance(100);
     idle();
-    const float halfway = plugin->getParameter(12);
+    const float halfway = plugin->getParameter(kParamPitchWheelControl);
     EXPECT_LT(halfway, left);
     EXPECT_GT(halfway, 0.5f);
     TestClock::advance(101);
     idle();
-    EXPECT_FLOAT_EQ(plugin->getParameter(12), 0.5f);
+    EXPECT_FLOAT_EQ(plugin->getParameter(kParamPitchWheelControl), 0.5f);
     EXPECT_FALSE(bend->isSpringing());
-    EXPECT_FLOAT_EQ(plugin->getParameter(13), modLeft);
+    EXPECT_FLOAT_EQ(plugin->getParameter(kParamModulationWheelControl), modLeft);
 }
 
 // One note of the host's MIDI, as processEvents takes it.

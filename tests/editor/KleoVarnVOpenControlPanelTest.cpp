@@ -118,7 +118,7 @@ struct Counter : AParameterReceptor
 TEST_F(OpenPageTest, EveryKnobAndSliderFollowsAndSetsItsParameter)
 {
     open();
-    plugin->setParameter(119, 1.0f);  // the matrix amounts answer only while the matrix is on
+    plugin->setParameter(kParamTrappeModul, 1.0f); // the matrix amounts answer only while the matrix is on
     linearKnobs();
     int knobs = 0;
     for (const auto& row : kOpenPanelControls)
@@ -197,7 +197,7 @@ TEST_F(OpenPageTest, EveryKnobAndSliderFollowsAndSetsItsParameter)
 TEST_F(OpenPageTest, MenusSendTheirEntriesValuesAndTheMatrixSwitchEnablesTheMatrix)
 {
     open();
-    plugin->setParameter(119, 1.0f);
+    plugin->setParameter(kParamTrappeModul, 1.0f);
     for (int r = 0; r < 8; ++r)
     {
         SCOPED_TRACE(r);
@@ -228,14 +228,14 @@ TEST_F(OpenPageTest, MenusSendTheirEntriesValuesAndTheMatrixSwitchEnablesTheMatr
         }
         return n;
     };
-    plugin->setParameter(119, 0.0f);
+    plugin->setParameter(kParamTrappeModul, 0.0f);
     EXPECT_EQ(matrixEnabled(false), 24);
-    plugin->setParameter(119, 1.0f);
+    plugin->setParameter(kParamTrappeModul, 1.0f);
     EXPECT_EQ(matrixEnabled(true), 24);
 
     // Quantise menus send the choice index.
     pick(page->getRecorderQuantize(0), 3);
-    EXPECT_EQ(plugin->getParameter(194), 3.0f);
+    EXPECT_EQ(plugin->getParameter(kParamCourbe1Quant), 3.0f);
 }
 
 TEST_F(OpenPageTest, OperatingASectionsControlAsksForThatSection)
@@ -403,18 +403,18 @@ TEST_F(OpenPageTest, IdleRelaysRecordStatesTrailsAndTheTick)
     EXPECT_EQ(heard.times[186], 1) << "the tick comes at every idle";
 
     // Arming recorder 2 changes its state: only that one is relayed.
-    plugin->setParameter(209, 0.75f);
+    plugin->setParameter(kParamCourbe2Write, 0.75f);
     render(2);
     heard.times.clear();
     page->idle();
     EXPECT_EQ(heard.times[209], 1);
     EXPECT_EQ(heard.last[209], 1.0f);
     EXPECT_EQ(heard.times[197], 0);
-    plugin->setParameter(209, 0.0f);
+    plugin->setParameter(kParamCourbe2Write, 0.0f);
 
     // A trail that moved: 187 once, then not again until it moves again.
-    plugin->setParameter(167, 1.0f);
-    plugin->setParameter(188, 3.0f);
+    plugin->setParameter(kParamOnMotionRecorder, 1.0f);
+    plugin->setParameter(kParamCourbe1Dest, 3.0f);
     plugin->TraitEvenement(60, 100, 0);
     render(202);
     heard.times.clear();
@@ -529,16 +529,16 @@ TEST_F(OpenPageTest, APageWithdrawsItsRegistrationsWhenItGoes)
 {
     open();
     const std::size_t before = gui->getParameterListenerCount();
-    const std::size_t matrix = gui->getParameterListenerCount(119);
+    const std::size_t matrix = gui->getParameterListenerCount(kParamTrappeModul);
     {
         KleoVarnVOpenControlPanel another(facade, edit()->getGuiFacade());
-        EXPECT_EQ(gui->getParameterListenerCount(119), matrix + 1);
+        EXPECT_EQ(gui->getParameterListenerCount(kParamTrappeModul), matrix + 1);
         EXPECT_GT(gui->getParameterListenerCount(), before);
     }
-    EXPECT_EQ(gui->getParameterListenerCount(119), matrix);
+    EXPECT_EQ(gui->getParameterListenerCount(kParamTrappeModul), matrix);
     EXPECT_EQ(gui->getParameterListenerCount(), before);
-    plugin->setParameter(119, 1.0f);  // nothing left to reach the page that went
-    plugin->setParameter(186, 0.0f);
+    plugin->setParameter(kParamTrappeModul, 1.0f); // nothing left to reach the page that went
+    plugin->setParameter(kParamOpenPageTick, 0.0f);
 }
 
 TEST_F(OpenPageTest, PicturesBySection)
@@ -551,19 +551,19 @@ TEST_F(OpenPageTest, PicturesBySection)
         CurvePoints::Store(plugin->GetCurve(2), i, static_cast<float>(i) / 384.0f - 0.5f);
         CurvePoints::Store(plugin->GetCurve(3), i, -0.4f);
     }
-    plugin->setParameter(166, 1.0f);
-    plugin->setParameter(164, 1.0f);
-    plugin->setParameter(44, 0.75f);
-    plugin->setParameter(45, 0.4f);
+    plugin->setParameter(kParamOnFormantFilter, 1.0f);
+    plugin->setParameter(kParamFormantLfoOn, 1.0f);
+    plugin->setParameter(kParamFormantListenerX, 0.75f);
+    plugin->setParameter(kParamFormantListenerY, 0.4f);
     render(8);
-    plugin->setParameter(119, 1.0f);
+    plugin->setParameter(kParamTrappeModul, 1.0f);
     const juce::Image on = picture();
     savePart(on, "matrix-on", {398, 14, 560, 60});
     savePart(on, "lfo-arpeggiator", {395, 75, 325, 70});
     savePart(on, "chorus-delay", {712, 75, 290, 70});
     savePart(on, "vowel-pad", {278, 10, 120, 140});
     savePart(on, "lower-half", {0, 212, 1016, 197});
-    plugin->setParameter(119, 0.0f);
+    plugin->setParameter(kParamTrappeModul, 0.0f);
     const juce::Image off = picture();
     savePart(off, "matrix-off", {398, 14, 560, 60});
     for (int k = 0; k < 4; ++k)
@@ -657,7 +657,7 @@ TEST_F(OpenPageTest, OverTheKeyboardStripThePageIsOnePanel)
 TEST_F(OpenPageTest, ASwitchedOffMatrixRowsTextsStillRead)
 {
     open();
-    plugin->setParameter(119, 0.0f);
+    plugin->setParameter(kParamTrappeModul, 0.0f);
     const juce::Image image = picture();
     auto luminance = [](juce::Colour c) {
         auto lin = [](int v) {

@@ -32,7 +32,11 @@ namespace fs = std::filesystem;
 
 RecordEdit cutoff(float v)
 {
-    return [v](ParamProgramme& r) { CParamManager m; m.initParamDescTable(); m.setParameter(26, v, &r); };
+    return [v](ParamProgramme& r) {
+        CParamManager m;
+        m.initParamDescTable();
+        m.setParameter(kParamCutOff, v, &r);
+    };
 }
 
 juce::Rectangle<int> barRect(long tag)

@@ -101,7 +101,7 @@ protected:
             p.voice = v;
             p.voiceState = states[v];
             p.curve = curve;
-            rec.Parametrage(&p, 0);
+            rec.Parametrage(&p, CAutomationRecorder::kCodeVoice);
         }
         rec.Synthese();
         for (auto& g : gates)  // the engine clears the one-block flags after each block
@@ -554,7 +554,7 @@ TEST_F(RecorderRig, NothingHappensWithoutACurve)
         ParamAutomationRecorder p;
         p.voice = v;
         p.voiceState = states[v];
-        rec.Parametrage(&p, 0);
+        rec.Parametrage(&p, CAutomationRecorder::kCodeVoice);
     }
     rec.Synthese();
     EXPECT_EQ(rec.GetWriteMode(), CAutomationRecorder::kArmed);

@@ -19,7 +19,7 @@ struct Arp : EngineFixture
         p.arpMode = mode;
         p.hold = hold;
         p.arpOn = 1;
-        command(96);
+        command(kEngineArpeggiator);
     }
 
     // The single note the arpeggiator sounds now, or -1.
@@ -130,7 +130,7 @@ TEST(CKleoArpeggiator, SwitchingOffReleasesEverything)
     a.noteOn(60);
     a.play(1);
     a.p.arpOn = 0;
-    a.command(96);
+    a.command(kEngineArpeggiator);
     a.block();
     EXPECT_EQ(a.current(), -1);
     EXPECT_EQ(a.engine->GetHeldCount(), 0);
@@ -140,7 +140,7 @@ TEST(CKleoArpeggiator, PeriodShorterThanABlockStepsOncePerBlock)
 {
     Arp a(0);
     a.p.period = 0.1f;
-    a.command(96);
+    a.command(kEngineArpeggiator);
     a.noteOn(60);
     a.noteOn(64);
     a.noteOn(67);

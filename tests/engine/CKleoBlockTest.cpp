@@ -110,7 +110,7 @@ TEST(CKleoBlocks, TestToneIsASineOfPeakQuarter)
 {
     EngineFixture f;
     f.p.op = 1;
-    f.command(273);
+    f.command(kEngineTestTone);
     std::vector<float> L(4410);
     for (size_t i = 0; i < L.size(); i += CKleo::kBlock)
     {

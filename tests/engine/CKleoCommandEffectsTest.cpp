@@ -39,7 +39,7 @@ void setCutOff(EngineFixture& f, float hz)
         f.p.voice = v;
         f.p.cutOff = hz;
         f.p.emphasis = 0.0f;
-        f.command(3);
+        f.command(kEngineFilter);
     }
 }
 
@@ -52,7 +52,7 @@ void setAmpEnvelope(EngineFixture& f, float attack, float decay, float sustain)
         const float env[6] = {attack, decay, decay, 0.0f, 1.0f, sustain};
         std::copy(env, env + 6, f.p.envelope);
         f.p.row = 1;
-        f.command(55);
+        f.command(kEngineEnvelope);
     }
 }
 
@@ -66,7 +66,7 @@ void setTriangle(EngineFixture& f)
         f.p.pulse = 0;
         f.p.triangle = 1;
         f.p.triShape = 0;
-        f.command(16);
+        f.command(kEngineWaveOsc1);
     }
 }
 
@@ -74,20 +74,20 @@ void releaseSwitch(EngineFixture& f, long assigned, long on)
 {
     f.p.option = assigned;
     f.p.op = on;
-    f.command(272);
+    f.command(kEnginePedalRelease);
 }
 
 void glideAssignment(EngineFixture& f, long assigned, long on)
 {
     f.p.option = assigned;
     f.p.op = on;
-    f.command(259);
+    f.command(kEnginePedalGlide);
 }
 
 void pedal(EngineFixture& f, long down)
 {
     f.p.op = down;
-    f.command(98);
+    f.command(kEngineSustainPedal);
 }
 
 // The chorus fully wet, or the delay with 300 ms echoes fully wet, switched on.
@@ -98,7 +98,7 @@ void chorusOn(EngineFixture& f)
     f.p.shape = 0;
     f.p.dryWet = 1.0f;
     f.p.option = 1;
-    f.command(80);
+    f.command(kEngineChorus);
 }
 
 void delayOn(EngineFixture& f)
@@ -108,11 +108,11 @@ void delayOn(EngineFixture& f)
     f.p.ratio = 1.0f;
     f.p.period = 300.0f;
     f.p.level = 0.3f;
-    f.command(264);
-    f.command(265);
+    f.command(kEngineDelayRight);
+    f.command(kEngineDelayLeft);
     f.p.amount = 1.0f;
     f.p.option = 1;
-    f.command(263);
+    f.command(kEngineDelayLevel);
 }
 
 // Level of a note released after `held` samples, in the window [from, to) after the release.
@@ -139,10 +139,10 @@ double vibratoWidth(float w)
         f.p.pulse = 0;
         f.p.triangle = 1;
         f.p.option = 0;
-        f.command(18);
+        f.command(kEngineWaveOsc3);
         f.p.range = 0;  // the lowest footage: a few hertz off the keyboard
         f.p.coarse = 0;
-        f.command(6);
+        f.command(kEngineRangeOsc3);
     }
     f.p.modMix = 0.0f;  // oscillator 3 alone into the modulation mix
     f.p.keyOsc3 = 0;
@@ -150,9 +150,9 @@ double vibratoWidth(float w)
     f.p.op = 0;
     f.p.modOsc = 1;
     f.p.voice = 31;
-    f.command(20);
+    f.command(kEngineModRouting);
     f.p.wheel = w;
-    f.command(85);
+    f.command(kEngineModWheel);
     f.noteOn(69, 126);
     const auto L = renderLeft(f, 48000);
     double low = 1e9, high = 0.0;
@@ -185,7 +185,7 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
                  setCutOff(f, cutOff);
                  f.p.amount = 12.0f;
                  f.p.op = tracking ? 1 : 0;
-                 f.command(56);
+                 f.command(kEngineKeyTracking);
                  f.noteOn(81, 126);
                  const auto L = renderLeft(f, 8192);
                  *position = f.engine->GetGlidePosition(f.voicesPlaying(81).at(0));
@@ -207,7 +207,7 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
                  setCutOff(f, 300.0f);
                  f.p.amount = 12.0f * static_cast<float>(on);
                  f.p.op = 0;
-                 f.command(56);
+                 f.command(kEngineKeyTracking);
                  f.noteOn(81, 126);
                  return rms(renderLeft(f, 8192), 2048);
              };
@@ -225,7 +225,7 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
                  if (offFirst)
                  {
                      f.p.option = 0;
-                     f.command(80);
+                     f.command(kEngineChorus);
                  }
                  chorusOn(f);
                  // The block rendered ahead of the switch still comes out first.
@@ -248,7 +248,7 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
                  {
                      f.p.amount = 1.0f;
                      f.p.option = 0;
-                     f.command(263);
+                     f.command(kEngineDelayLevel);
                  }
                  delayOn(f);
                  return rms(renderLeft(f, 22050));
@@ -273,12 +273,12 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
              setTriangle(f);
              f.p.op = 1;
              f.p.bend = 1.0f;  // a range of one octave
-             f.command(103);
+             f.command(kEngineBendRange);
              f.noteOn(81, 126);
              const auto before = renderLeft(f, 8192);
              const double f0 = zeroCrossingFrequency(slice(before, 4096, 8192), kRate);
              f.p.bend = 1.0f;
-             f.command(86);
+             f.command(kEngineBend);
              const auto L = renderLeft(f, 44100);
              // Block by block: 1 - 0.32 e^(-n / 35.3), n blocks after the first.
              const double early = std::log2(zeroCrossingFrequency(slice(L, 88, 88 + 441), kRate) / f0);
@@ -327,7 +327,7 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
                  f.setMode(4);
                  f.p.glideTime = 200.0f;
                  f.p.op = 0;
-                 f.command(52);
+                 f.command(kEngineGlide);
                  glideAssignment(f, 1, 0);
                  pedal(f, down);
                  f.noteOn(60, 126);
@@ -375,7 +375,7 @@ TEST(CKleoCommandEffects, EachCommandChangesTheSoundAsItShould)
              f.noteOn(69, 126);
              renderLeft(f, 8192);
              f.p.sampleRate = 48000.0f;
-             f.command(2);
+             f.command(kEngineSampleRate);
              EXPECT_LT(rms(renderLeft(f, 4800), 88), 1e-4) << "nothing sounds across the change";
              f.noteOff(69);
              renderLeft(f, 4800);

@@ -15,7 +15,7 @@ TEST(CKleoCommands, PulseWidthIsClampedAndWrittenBack)
         EngineFixture f;
         f.p.voice = 3;
         f.p.width = c.width;
-        f.command(16);
+        f.command(kEngineWaveOsc1);
         EXPECT_FLOAT_EQ(f.p.width, c.expected);
         EXPECT_FLOAT_EQ(f.engine->GetPulseWidth(0, 3), c.expected);
     }
@@ -64,7 +64,7 @@ TEST(CKleoCommands, ArpeggiatorPeriod)
         f.p.tempo = c.tempo;
         f.p.ratio = c.ratio;
         f.p.period = c.period;
-        f.command(96);
+        f.command(kEngineArpeggiator);
         EXPECT_FLOAT_EQ(f.engine->GetArpPeriod(), c.expected);
         EXPECT_FLOAT_EQ(f.p.tempo, c.tempoBack);
     }
@@ -74,7 +74,7 @@ TEST(CKleoCommands, DetuneWithoutSpreadOnlyKeepsTheTinyRandomOffset)
 {
     EngineFixture f;
     f.p.value = 0.1f;
-    f.command(256);
+    f.command(kEngineDetune);
     for (long v = 0; v < 32; ++v)
     {
         EXPECT_GE(f.engine->GetDetune(v), 1.0f);
@@ -82,7 +82,7 @@ TEST(CKleoCommands, DetuneWithoutSpreadOnlyKeepsTheTinyRandomOffset)
         EXPECT_NEAR(f.engine->GetPanGain(0, v) + f.engine->GetPanGain(1, v), 1.0f, 1e-6);
     }
     f.p.value = 1.0f;
-    f.command(256);
+    f.command(kEngineDetune);
     float lo = 2, hi = 0;
     for (long v = 0; v < 32; ++v)
     {
@@ -96,9 +96,9 @@ TEST(CKleoCommands, CallsBeforeInitOrAfterFinDoNothing)
 {
     CKleo engine;
     ParamKleo p;
-    p.op = 104;
+    p.op = kEngineNoteOn;
     p.note = 60;
-    engine.Parametrage(&p, 1);
+    engine.Parametrage(&p, kEngineNote);
     EXPECT_EQ(engine.GetPendingNotes(), 0);
     EXPECT_EQ(engine.ValideConnection(0, 19, 0), 1);
     EXPECT_EQ(engine.GetToucheEnfoncee(0), 0);
@@ -111,7 +111,7 @@ TEST(CKleoCommands, CallsBeforeInitOrAfterFinDoNothing)
     p.count = 2;
     ASSERT_EQ(engine.Init(&p), 0);
     engine.Fin();
-    engine.Parametrage(&p, 1);
+    engine.Parametrage(&p, kEngineNote);
     EXPECT_EQ(engine.GetPendingNotes(), 0);
     engine.Fin();  // twice is harmless
     EXPECT_FALSE(engine.IsInitialised());
@@ -156,12 +156,12 @@ TEST(CKleoPatching, PitchBendSwitchConnectsAndRemovesWhatItMade)
     EngineFixture f;
     f.p.op = 1;
     f.p.bend = 2.0f / 12.0f;
-    f.command(103);
+    f.command(kEngineBendRange);
     EXPECT_EQ(f.engine->GetPatch(1, 0, 0), 16);
     EXPECT_EQ(f.engine->GetPatch(5, 0, 0), 16);
     EXPECT_EQ(f.engine->GetPatch(10, 0, 0), 16);
     f.p.op = 0;
-    f.command(103);
+    f.command(kEngineBendRange);
     EXPECT_EQ(f.engine->GetPatch(1, 0, 0), -1);
     EXPECT_EQ(f.engine->GetPatch(5, 0, 0), -1);
     EXPECT_EQ(f.engine->GetPatch(10, 0, 0), -1);
@@ -175,13 +175,13 @@ TEST(CKleoPatching, ModulationRoutingFollowsItsSwitches)
     f.p.keyOsc3 = 1;
     f.p.op = 1;      // filter modulation
     f.p.modOsc = 0;  // no oscillator modulation
-    f.command(20);
+    f.command(kEngineModRouting);
     EXPECT_EQ(f.engine->GetPatch(24, 7, 0), 3);
     EXPECT_EQ(f.engine->GetPatch(25, 7, 0), 4);
     EXPECT_EQ(f.engine->GetPatch(14, 7, 0), 10);
     EXPECT_EQ(f.engine->GetPatch(0, 7, 0), -1);
     f.p.op = 0;
-    f.command(20);
+    f.command(kEngineModRouting);
     EXPECT_EQ(f.engine->GetPatch(24, 7, 0), -1);
     EXPECT_EQ(f.engine->GetPatch(14, 7, 0), -1);
 }

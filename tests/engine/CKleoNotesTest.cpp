@@ -72,7 +72,7 @@ TEST(CKleoGlide, NewVoicesGlideFromTheReferenceNote)
     f.setMode(1);
     f.p.glideTime = 100.0f;
     f.p.op = 1;
-    f.command(52);
+    f.command(kEngineGlide);
     f.noteOn(60);
     f.block();
     const long v = f.voicesPlaying(60).at(0);
@@ -91,7 +91,7 @@ TEST(CKleoGlide, ReferenceNoteChangesOnlyAfterTheThreshold)
     f.setMode(1);
     f.p.glideTime = 100.0f;
     f.p.op = 1;
-    f.command(52);
+    f.command(kEngineGlide);
     f.blocks(250);
     f.noteOn(48);  // more than 200 blocks after Init: becomes the reference
     f.block();
@@ -113,7 +113,7 @@ TEST(CKleoGlide, GlideTimeZeroMeansNoGlide)
     EngineFixture f;
     f.p.glideTime = 0.0f;
     f.p.op = 1;
-    f.command(52);
+    f.command(kEngineGlide);
     EXPECT_FLOAT_EQ(f.engine->GetGlideCoefficient(), 1.0f);
     f.noteOn(60);
     f.block();
@@ -126,7 +126,7 @@ TEST(CKleoGlide, GlideToTheTopNoteStaysInsideTheTable)
     f.setMode(1);
     f.p.glideTime = 5.0f;
     f.p.op = 1;
-    f.command(52);
+    f.command(kEngineGlide);
     f.noteOn(127);
     f.blocks(300);
     const long v = f.voicesPlaying(127).at(0);

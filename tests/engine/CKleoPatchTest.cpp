@@ -57,21 +57,21 @@ TEST(CKleoPatch, NaNSettingsOfTheEffectsAndTheSpreadLeaveTheSoundAlive)
              f.p.shape = 1;
              f.p.dryWet = w;
              f.p.option = 1;
-             f.command(80);
+             f.command(kEngineChorus);
          }},
         {"delay level", [](EngineFixture& f, float w) {
              f.p.sync = 0;
              f.p.period = 120.0f;
              f.p.level = 0.3f;
-             f.command(264);
-             f.command(265);
+             f.command(kEngineDelayRight);
+             f.command(kEngineDelayLeft);
              f.p.amount = w;
              f.p.option = 1;
-             f.command(263);
+             f.command(kEngineDelayLevel);
          }},
         {"voice spread", [](EngineFixture& f, float w) {
              f.p.value = w;
-             f.command(256);
+             f.command(kEngineDetune);
          }},
         {"chorus dry/wet beyond 1", [](EngineFixture& f, float w) {
              f.p.amount = 0.4f;
@@ -79,17 +79,17 @@ TEST(CKleoPatch, NaNSettingsOfTheEffectsAndTheSpreadLeaveTheSoundAlive)
              f.p.shape = 1;
              f.p.dryWet = std::isnan(w) ? 1e30f : w;
              f.p.option = 1;
-             f.command(80);
+             f.command(kEngineChorus);
          }},
         {"delay level beyond 1", [](EngineFixture& f, float w) {
              f.p.sync = 0;
              f.p.period = 120.0f;
              f.p.level = 0.3f;
-             f.command(264);
-             f.command(265);
+             f.command(kEngineDelayRight);
+             f.command(kEngineDelayLeft);
              f.p.amount = std::isnan(w) ? 1e30f : w;
              f.p.option = 1;
-             f.command(263);
+             f.command(kEngineDelayLevel);
          }},
     };
     for (const Case& c : cases)

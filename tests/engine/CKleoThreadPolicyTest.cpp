@@ -70,7 +70,7 @@ TEST(CKleoThreadPolicy, CommandsApplyAtOnceWhenTheRenderThreadHasStopped)
         host.p.voice = 3;
         host.p.width = 0.4f;
         host.p.saw = 1;
-        k.Parametrage(&host.p, 17);
+        k.Parametrage(&host.p, kEngineWaveOsc2);
         float x = 0, y = 0;
         k.GetPosFormant(5, &x, &y);
         EXPECT_EQ(x == 0.2f && y == 0.7f, c.appliedAtOnce);

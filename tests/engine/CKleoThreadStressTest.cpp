@@ -17,7 +17,7 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
     init.count = 2;
     ASSERT_EQ(engine.Init(&init), 0);
     init.sampleRate = 48000.0f;
-    engine.Parametrage(&init, 2);
+    engine.Parametrage(&init, kEngineSampleRate);
 
     std::atomic<bool> done{false};
     std::atomic<bool> badSample{false};
@@ -39,7 +39,7 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
                 p.op = (block / 3) % 2 ? 105 : 104;
                 p.note = 48 + (block / 6) % 24;
                 p.velocity = 100;
-                engine.Parametrage(&p, 1);
+                engine.Parametrage(&p, kEngineNote);
             }
             long filled = 0;
             while (filled < 256)
@@ -62,10 +62,10 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
             p.speed = 0.5f + (i % 10);
             p.shape = 64 + i % 7;
             p.sync = 0;
-            engine.Parametrage(&p, 262);
+            engine.Parametrage(&p, kEngineLfo);
             p.glideTime = static_cast<float>(i % 50);
             p.op = 1;
-            engine.Parametrage(&p, 52);
+            engine.Parametrage(&p, kEngineGlide);
             (void)engine.GetToucheEnfoncee(i % 32);
             (void)engine.GetEtatOverload();
             // What the editor polls while the audio thread plays the recorders and moves the
@@ -99,10 +99,10 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
         p.voice = i % 32;
         p.cutOff = 200.0f + (i % 100) * 50.0f;
         p.emphasis = (i % 5) * 0.5f;
-        engine.Parametrage(&p, 3);
+        engine.Parametrage(&p, kEngineFilter);
         p.row = i % 8;
         p.level = (i % 10) * 0.1f;
-        engine.Parametrage(&p, 51);
+        engine.Parametrage(&p, kEngineMatrixAmount);
         engine.ValideConnection(13, 16, i % 32);
         engine.LibereConnectionEntree(16, 13, i % 32);
         if (i % 2000 == 0)
@@ -115,7 +115,7 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
                 p.width = (k % 90) / 100.0f;
                 p.saw = 1;
                 p.pulse = k % 2;
-                engine.Parametrage(&p, 16 + k % 3);
+                engine.Parametrage(&p, kEngineWaveOsc1 + k % 3);
             }
         }
         if (i % 64 == 0)
@@ -131,7 +131,7 @@ TEST(CKleoThreadStress, CommandsFromEveryThreadWhileRendering)
     // The last command from this thread is in force once this thread renders.
     p.voice = 5;
     p.width = 0.37f;
-    engine.Parametrage(&p, 17);
+    engine.Parametrage(&p, kEngineWaveOsc2);
     float L[64], R[64];
     long count = 64, more = 0;
     engine.SortieEchantillons(L, R, &count, &more);
@@ -168,7 +168,7 @@ TEST(CKleoThreadStress, ExclusiveSectionSilencesBlocksWithoutBlockingThem)
     {
         CKleo::ExclusiveSection hold(engine);
         p.op = 1;
-        engine.Parametrage(&p, 273);  // test tone on, applied at once
+        engine.Parametrage(&p, kEngineTestTone);  // test tone on, applied at once
         holding = true;
         const long before = calls;
         for (long spin = 0; spin < 100000000 && calls < before + 20; ++spin)
@@ -203,11 +203,11 @@ TEST(CKleoThreadStress, TwoThreadsThatTakeTurnsRenderingNeverRunSideBySide)
             p.width = static_cast<float>(i % 90) / 100.0f;
             p.saw = 1;
             p.pulse = 1;
-            engine.Parametrage(&p, 17);
+            engine.Parametrage(&p, kEngineWaveOsc2);
             p.op = i % 2 ? 105 : 104;
             p.note = 48 + i % 12;
             p.velocity = 100;
-            engine.Parametrage(&p, 1);
+            engine.Parametrage(&p, kEngineNote);
             long count = 64, more = 0;
             engine.SortieEchantillons(L, R, &count, &more);
             for (float s : L)
@@ -216,7 +216,7 @@ TEST(CKleoThreadStress, TwoThreadsThatTakeTurnsRenderingNeverRunSideBySide)
         }
         p.voice = voice;
         p.width = 0.25f + 0.5f * static_cast<float>(voice) / 31.0f;
-        engine.Parametrage(&p, 17);
+        engine.Parametrage(&p, kEngineWaveOsc2);
     };
     std::thread first(worker, 3L), second(worker, 31L);
     first.join();

@@ -160,7 +160,7 @@ TEST(CKleoVoiceAllocation, MonoLastNoteLegatoChangesPitchWithoutTrigger)
     f.setMode(6, 1);
     f.p.glideTime = 50.0f;
     f.p.op = 1;
-    f.command(52);
+    f.command(kEngineGlide);
     f.noteOn(60);
     f.block();
     EXPECT_EQ(f.engine->GetTrigger(0).gate, 1);

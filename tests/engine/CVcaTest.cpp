@@ -369,7 +369,7 @@ TEST(Vca, VoiceStatesAndUsersDecideWhatIsRendered)
     EXPECT_EQ(rig.vca.GetDcState(5), 0.0f);
     EXPECT_EQ(rig.out->samples[3], 0.0f);
     // The operating-variant codes do not concern the amplifier.
-    rig.vca.Parametrage(&rig.record, 112);
+    rig.vca.Parametrage(&rig.record, CVca::kAllVoicesOn);
     rig.run(x);
     EXPECT_EQ(rig.out->samples[3], 0.0f);
 

@@ -16,7 +16,7 @@ public:
         p.count = 2;
         engine->Init(&p);
         p.sampleRate = 44100.0f;
-        engine->Parametrage(&p, 2);
+        engine->Parametrage(&p, kEngineSampleRate);
         block();
     }
 
@@ -24,31 +24,31 @@ public:
 
     void noteOn(long note, long velocity = 100)
     {
-        p.op = 104;
+        p.op = kEngineNoteOn;
         p.note = note;
         p.velocity = velocity;
-        command(1);
+        command(kEngineNote);
     }
 
     void noteOff(long note)
     {
-        p.op = 105;
+        p.op = kEngineNoteOff;
         p.note = note;
         p.velocity = 0;
-        command(1);
+        command(kEngineNote);
     }
 
     void setVoices(long count)
     {
         p.count = count;
-        command(21);
+        command(kEngineVoiceCount);
     }
 
     void setMode(long mode, long legato = 0)
     {
         p.voiceMode = mode;
         p.legato = legato;
-        command(82);
+        command(kEngineVoiceMode);
     }
 
     // A small patch that sounds: oscillator 1 alone as a sawtooth at 8', at mixer level 0.8,
@@ -64,24 +64,24 @@ public:
             p.pulse = 0;
             p.triangle = 0;
             p.triShape = 0;
-            command(16);
+            command(kEngineWaveOsc1);
             p.range = 3;
             p.coarse = 0;
             p.option = 0;
-            command(4);
+            command(kEngineRangeOsc1);
             p.row = 0;
             p.level = 0.8f;
-            command(87);
+            command(kEngineMixerLevel);
             p.cutOff = 20000.0f;
             p.emphasis = 0.0f;
-            command(3);
+            command(kEngineFilter);
             const float amp[6] = {1.0f, 10.0f, 50.0f, 0.0f, 1.0f, 1.0f};
             std::copy(amp, amp + 6, p.envelope);
             p.row = 1;
-            command(55);
+            command(kEngineEnvelope);
         }
         p.value = 0.1f;
-        command(256);
+        command(kEngineDetune);
     }
 
     // Renders n samples through host blocks of hostBlock samples, each filled as a plug-in

@@ -67,7 +67,7 @@ Rendered render(const BenchmarkPatch& patch, bool plain)
     kleo::ForcePlainKernels(false);
     engine->SeedRandomSource(12345, 67890);  // the sample-and-hold values, seeded by the clock otherwise
     p.sampleRate = static_cast<float>(kRate);
-    engine->Parametrage(&p, 2);
+    engine->Parametrage(&p, kEngineSampleRate);
     params->SetAutomationCurves();
 
     float L[CKleo::kBlock], R[CKleo::kBlock];
@@ -82,10 +82,10 @@ Rendered render(const BenchmarkPatch& patch, bool plain)
         {
             if (oddOnly && i % 2 == 0)
                 continue;
-            p.op = on ? 104 : 105;
+            p.op = on ? kEngineNoteOn : kEngineNoteOff;
             p.note = kleo::bench::heldNote(i);
             p.velocity = on ? 100 : 0;
-            engine->Parametrage(&p, 1);
+            engine->Parametrage(&p, kEngineNote);
         }
     };
     const long blocks = static_cast<long>(kSeconds * kRate) / CKleo::kBlock;

@@ -40,113 +40,114 @@ struct Entry
 const std::vector<Entry>& fieldEntries()
 {
     static const std::vector<Entry> t = {
-        {0, "VOLUME", "General Level", &ParamProgramme::VOLUME},
-        {1, "PORTAMENTO", "Glide", &ParamProgramme::PORTAMENTO},
-        {2, "TUNE", "Tune", &ParamProgramme::TUNE},
-        {3, "DETUNE_VOIES", "Voices/Osc detune", &ParamProgramme::DETUNE_VOIES},
-        {4, "SPEED_CHORUS", "Chorus Speed", &ParamProgramme::SPEED_CHORUS},
-        {5, "DEPTH_CHORUS", "Chorus Depth", &ParamProgramme::DEPTH_CHORUS},
-        {6, "DRY_WET_CHORUS", "Chorus Dry/Wet", &ParamProgramme::DRY_WET_CHORUS},
-        {7, "SPEED_DELAI_LEFT", "Delay Time Left", &ParamProgramme::SPEED_DELAI_LEFT},
-        {8, "DEPTH_DELAI_LEFT", "Delay FeedBack Left", &ParamProgramme::DEPTH_DELAI_LEFT},
-        {9, "SPEED_DELAI_RIGHT", "Delay Time Right", &ParamProgramme::SPEED_DELAI_RIGHT},
-        {10, "DEPTH_DELAI_RIGHT", "Delay FeedBack Right", &ParamProgramme::DEPTH_DELAI_RIGHT},
-        {11, "DRY_WET_DELAI", "Delay Wet", &ParamProgramme::DRY_WET_DELAI},
-        {12, "PITCH_WHEEL_CONTROL", "Pitch Bend Wheel", &ParamProgramme::PITCH_WHEEL_CONTROL},
-        {13, "MODULATION_WHEEL_CONTROL", "Modulation Wheel", &ParamProgramme::MODULATION_WHEEL_CONTROL},
-        {14, "FOOT_WHEEL_CONTROL", "Expression Pedal", &ParamProgramme::FOOT_WHEEL_CONTROL},
-        {15, "MIXE_MODULATION", "Mix Modulation", &ParamProgramme::MIXE_MODULATION},
-        {16, "FINE_OSC2", "Fine Osc2", &ParamProgramme::FINE_OSC2},
-        {17, "FINE_OSC3", "Fine Osc3", &ParamProgramme::FINE_OSC3},
-        {18, "LEVEL_OSC1", "Level Osc1", &ParamProgramme::LEVEL_OSC1},
-        {19, "LEVEL_OSC2", "Level Osc2", &ParamProgramme::LEVEL_OSC2},
-        {20, "LEVEL_OSC3", "Level Osc3", &ParamProgramme::LEVEL_OSC3},
-        {21, "WIDTH_OSC1", "Width Osc1", &ParamProgramme::WIDTH_OSC1},
-        {22, "WIDTH_OSC2", "Width Osc2", &ParamProgramme::WIDTH_OSC2},
-        {23, "WIDTH_OSC3", "Width Osc3", &ParamProgramme::WIDTH_OSC3},
-        {24, "LEVEL_NOISE", "Level Noise", &ParamProgramme::LEVEL_NOISE},
-        {25, "LEVEL_EXT", "Level Ext", &ParamProgramme::LEVEL_EXT},
-        {26, "CUT_OFF", "CutOff", &ParamProgramme::CUT_OFF},
-        {27, "EMPHASIS", "Emphasis", &ParamProgramme::EMPHASIS},
-        {28, "AMOUNT", "Amount", &ParamProgramme::AMOUNT},
-        {29, "TEMPS_ATTAQUE_VCF", "VCF Attack", &ParamProgramme::TEMPS_ATTAQUE_VCF},
-        {30, "TEMPS_DECAY_VCF", "VCF Decay", &ParamProgramme::TEMPS_DECAY_VCF},
-        {31, "LEVEL_SUSTAIN_VCF", "VCF Sustain", &ParamProgramme::LEVEL_SUSTAIN_VCF},
-        {32, "TEMPS_ATTAQUE_VCA", "VCA Attack", &ParamProgramme::TEMPS_ATTAQUE_VCA},
-        {33, "TEMPS_DECAY_VCA", "VCA Decay", &ParamProgramme::TEMPS_DECAY_VCA},
-        {34, "LEVEL_SUSTAIN_VCA", "VCA Sustain", &ParamProgramme::LEVEL_SUSTAIN_VCA},
-        {35, "LFO_RATE", "Lfo Rate", &ParamProgramme::LFO_RATE},
-        {44, "FORMANT_LISTENER_X", "Vocal Filter X", &ParamProgramme::FORMANT_LISTENER_X},
-        {45, "FORMANT_LISTENER_Y", "Vocal Filter Y", &ParamProgramme::FORMANT_LISTENER_Y},
-        {46, "FORMANT_DRY_WET", "Vocal Filter Dry/wet", &ParamProgramme::FORMANT_DRY_WET},
-        {47, "FORMANT_Q", "Vocal Filter resonance", &ParamProgramme::FORMANT_Q},
-        {100, "ON_GLIDE", "Glide On", &ParamProgramme::ON_GLIDE},
-        {101, "ON_RELEASE", "Release On", &ParamProgramme::ON_RELEASE},
-        {102, "PEDAL_GLIDE", "Pedal Glide", &ParamProgramme::PEDAL_GLIDE},
-        {103, "PEDAL_RELEASE", "Pedal Release", &ParamProgramme::PEDAL_RELEASE},
-        {104, "ON_A440", "", &ParamProgramme::ON_A440},
-        {105, "ARP_MODE", "Arpegiator Mode", &ParamProgramme::ARP_MODE},
-        {106, "ARP_SPEED", "Arpegiator Speed", &ParamProgramme::ARP_SPEED},
-        {107, "ARP_SYNC", "Arpegiator Sync", &ParamProgramme::ARP_SYNC},
-        {108, "ARP_HOLD", "Arpegiator Hold", &ParamProgramme::ARP_HOLD},
-        {109, "ARP_OCTAVE", "Arpegiator Octave ", &ParamProgramme::ARP_OCTAVE},
-        {110, "ARP_PLAY", "Arpegiator Play", &ParamProgramme::ARP_PLAY},
-        {111, "ARP_REPEAT", "Arpegiator Repeat", &ParamProgramme::ARP_REPEAT},
-        {113, "ON_CHORUS", "Chorus On", &ParamProgramme::ON_CHORUS},
-        {114, "TYPE_CHORUS", "Chorus Type", &ParamProgramme::TYPE_CHORUS},
-        {115, "ON_DELAI", "Delay On", &ParamProgramme::ON_DELAI},
-        {116, "SYNC_DELAI", "Delay Sync", &ParamProgramme::SYNC_DELAI},
-        {117, "PITCH_BEND_COARSE", "PitchBend Coarse ", &ParamProgramme::PITCH_BEND_COARSE},
-        {118, "PITCH_BEND_ACTIF", nullptr, &ParamProgramme::PITCH_BEND_ACTIF},
-        {119, "TRAPPE_MODUL", nullptr, &ParamProgramme::TRAPPE_MODUL},
-        {120, nullptr, nullptr, &ParamProgramme::bankSelector},
-        {121, nullptr, nullptr, &ParamProgramme::subBankSelector},
-        {122, nullptr, nullptr, &ParamProgramme::presetSelector},
-        {123, "RANGE_OSC1", "Range Osc1", &ParamProgramme::RANGE_OSC1},
-        {124, "RANGE_OSC2", "Range Osc2", &ParamProgramme::RANGE_OSC2},
-        {125, "RANGE_OSC3", "Range Osc3", &ParamProgramme::RANGE_OSC3},
-        {126, "WAVE_OSC1", "Wave Osc1", &ParamProgramme::WAVE_OSC1},
-        {127, "WAVE_OSC2", "Wave Osc2", &ParamProgramme::WAVE_OSC2},
-        {128, "WAVE_OSC3", "Wave Osc3", &ParamProgramme::WAVE_OSC3},
-        {129, "ACCORD_OSC2", "Coarse Osc2", &ParamProgramme::ACCORD_OSC2},
-        {130, "ACCORD_OSC3", "Coarse Osc3", &ParamProgramme::ACCORD_OSC3},
-        {131, "KEYB_OSC3", "Osc3 Keyb. Ctrl.", &ParamProgramme::KEYB_OSC3},
-        {132, "MODUL_OSC", "Osc. Modulation", &ParamProgramme::MODUL_OSC},
-        {133, "SYNCHRO_OSC1", "Sync. Osc1=>Osc2", &ParamProgramme::SYNCHRO_OSC1},
-        {134, "ON_OSC1", "Osc1 On", &ParamProgramme::ON_OSC1},
-        {135, "ON_OSC2", "Osc2 On", &ParamProgramme::ON_OSC2},
-        {136, "ON_OSC3", "Osc3 On", &ParamProgramme::ON_OSC3},
-        {137, "ON_NOISE", "Noise On", &ParamProgramme::ON_NOISE},
-        {138, "ON_EXT", "Ext. On", &ParamProgramme::ON_EXT},
-        {139, "ON_ROSE", "Pink Noise", &ParamProgramme::ON_ROSE},
-        {140, "MODUL_FILTRE", "Filter Modulation", &ParamProgramme::MODUL_FILTRE},
-        {141, "KEYB_FOLLOW1_ON", "Keyb. Follow1", &ParamProgramme::KEYB_FOLLOW1_ON},
-        {142, "KEYB_FOLLOW2_ON", "Keyb. Follow2", &ParamProgramme::KEYB_FOLLOW2_ON},
-        {143, "MODE_ZONE", "", &ParamProgramme::MODE_ZONE},
-        {144, "MODE_LEGATO", "Legato On", &ParamProgramme::MODE_LEGATO},
-        {145, "POLY_ON", "Poly On", &ParamProgramme::POLY_ON},
-        {146, "UNISSON_ON", "Unison On", &ParamProgramme::UNISSON_ON},
-        {147, "NBR_VOIES", "", &ParamProgramme::NBR_VOIES},
-        {148, "CANAL_MIDI", "", &ParamProgramme::CANAL_MIDI},
-        {149, "SOFT_DIST", "Soft Clipping", &ParamProgramme::SOFT_DIST},
-        {150, "LFO_WAVE", "Wave Lfo", &ParamProgramme::LFO_WAVE},
-        {151, "LFO_SYNC", "Lfo Sync", &ParamProgramme::LFO_SYNC},
-        {152, "KEYB_OSC2", "Osc2 Keyb. Ctrl.", &ParamProgramme::KEYB_OSC2},
-        {153, "FORMANT_A_X", "Vocal Filter 'A' X", &ParamProgramme::FORMANT_A_X},
-        {154, "FORMANT_A_Y", "Vocal Filter 'A' Y", &ParamProgramme::FORMANT_A_Y},
-        {155, "FORMANT_E_X", "Vocal Filter 'E' X", &ParamProgramme::FORMANT_E_X},
-        {156, "FORMANT_E_Y", "Vocal Filter 'E' Y", &ParamProgramme::FORMANT_E_Y},
-        {157, "FORMANT_I_X", "Vocal Filter 'I' X", &ParamProgramme::FORMANT_I_X},
-        {158, "FORMANT_I_Y", "Vocal Filter 'I' Y", &ParamProgramme::FORMANT_I_Y},
-        {159, "FORMANT_O_X", "Vocal Filter 'O' X", &ParamProgramme::FORMANT_O_X},
-        {160, "FORMANT_O_Y", "Vocal Filter 'O' Y", &ParamProgramme::FORMANT_O_Y},
-        {161, "FORMANT_U_X", "Vocal Filter 'U' X", &ParamProgramme::FORMANT_U_X},
-        {162, "FORMANT_U_Y", "Vocal Filter 'U' Y", &ParamProgramme::FORMANT_U_Y},
-        {163, "FORMANT_LFO_RATE", "Vocal Filter Lfo Rate", &ParamProgramme::FORMANT_LFO_RATE},
-        {164, "FORMANT_LFO_ON", "Vocal Filter Lfo On", &ParamProgramme::FORMANT_LFO_ON},
-        {165, "LFO_WAVE_EXT", "Wave Lfo", &ParamProgramme::LFO_WAVE_EXT},
-        {166, "ON_FORMANT_FILTER", nullptr, &ParamProgramme::ON_FORMANT_FILTER},
-        {167, "ON_MOTION_RECORDER", nullptr, &ParamProgramme::ON_MOTION_RECORDER},
+        {kParamVolume, "VOLUME", "General Level", &ParamProgramme::VOLUME},
+        {kParamPortamento, "PORTAMENTO", "Glide", &ParamProgramme::PORTAMENTO},
+        {kParamTune, "TUNE", "Tune", &ParamProgramme::TUNE},
+        {kParamDetuneVoies, "DETUNE_VOIES", "Voices/Osc detune", &ParamProgramme::DETUNE_VOIES},
+        {kParamSpeedChorus, "SPEED_CHORUS", "Chorus Speed", &ParamProgramme::SPEED_CHORUS},
+        {kParamDepthChorus, "DEPTH_CHORUS", "Chorus Depth", &ParamProgramme::DEPTH_CHORUS},
+        {kParamDryWetChorus, "DRY_WET_CHORUS", "Chorus Dry/Wet", &ParamProgramme::DRY_WET_CHORUS},
+        {kParamSpeedDelaiLeft, "SPEED_DELAI_LEFT", "Delay Time Left", &ParamProgramme::SPEED_DELAI_LEFT},
+        {kParamDepthDelaiLeft, "DEPTH_DELAI_LEFT", "Delay FeedBack Left", &ParamProgramme::DEPTH_DELAI_LEFT},
+        {kParamSpeedDelaiRight, "SPEED_DELAI_RIGHT", "Delay Time Right", &ParamProgramme::SPEED_DELAI_RIGHT},
+        {kParamDepthDelaiRight, "DEPTH_DELAI_RIGHT", "Delay FeedBack Right", &ParamProgramme::DEPTH_DELAI_RIGHT},
+        {kParamDryWetDelai, "DRY_WET_DELAI", "Delay Wet", &ParamProgramme::DRY_WET_DELAI},
+        {kParamPitchWheelControl, "PITCH_WHEEL_CONTROL", "Pitch Bend Wheel", &ParamProgramme::PITCH_WHEEL_CONTROL},
+        {kParamModulationWheelControl, "MODULATION_WHEEL_CONTROL", "Modulation Wheel",
+         &ParamProgramme::MODULATION_WHEEL_CONTROL},
+        {kParamFootWheelControl, "FOOT_WHEEL_CONTROL", "Expression Pedal", &ParamProgramme::FOOT_WHEEL_CONTROL},
+        {kParamMixeModulation, "MIXE_MODULATION", "Mix Modulation", &ParamProgramme::MIXE_MODULATION},
+        {kParamFineOsc2, "FINE_OSC2", "Fine Osc2", &ParamProgramme::FINE_OSC2},
+        {kParamFineOsc3, "FINE_OSC3", "Fine Osc3", &ParamProgramme::FINE_OSC3},
+        {kParamLevelOsc1, "LEVEL_OSC1", "Level Osc1", &ParamProgramme::LEVEL_OSC1},
+        {kParamLevelOsc2, "LEVEL_OSC2", "Level Osc2", &ParamProgramme::LEVEL_OSC2},
+        {kParamLevelOsc3, "LEVEL_OSC3", "Level Osc3", &ParamProgramme::LEVEL_OSC3},
+        {kParamWidthOsc1, "WIDTH_OSC1", "Width Osc1", &ParamProgramme::WIDTH_OSC1},
+        {kParamWidthOsc2, "WIDTH_OSC2", "Width Osc2", &ParamProgramme::WIDTH_OSC2},
+        {kParamWidthOsc3, "WIDTH_OSC3", "Width Osc3", &ParamProgramme::WIDTH_OSC3},
+        {kParamLevelNoise, "LEVEL_NOISE", "Level Noise", &ParamProgramme::LEVEL_NOISE},
+        {kParamLevelExt, "LEVEL_EXT", "Level Ext", &ParamProgramme::LEVEL_EXT},
+        {kParamCutOff, "CUT_OFF", "CutOff", &ParamProgramme::CUT_OFF},
+        {kParamEmphasis, "EMPHASIS", "Emphasis", &ParamProgramme::EMPHASIS},
+        {kParamAmount, "AMOUNT", "Amount", &ParamProgramme::AMOUNT},
+        {kParamTempsAttaqueVcf, "TEMPS_ATTAQUE_VCF", "VCF Attack", &ParamProgramme::TEMPS_ATTAQUE_VCF},
+        {kParamTempsDecayVcf, "TEMPS_DECAY_VCF", "VCF Decay", &ParamProgramme::TEMPS_DECAY_VCF},
+        {kParamLevelSustainVcf, "LEVEL_SUSTAIN_VCF", "VCF Sustain", &ParamProgramme::LEVEL_SUSTAIN_VCF},
+        {kParamTempsAttaqueVca, "TEMPS_ATTAQUE_VCA", "VCA Attack", &ParamProgramme::TEMPS_ATTAQUE_VCA},
+        {kParamTempsDecayVca, "TEMPS_DECAY_VCA", "VCA Decay", &ParamProgramme::TEMPS_DECAY_VCA},
+        {kParamLevelSustainVca, "LEVEL_SUSTAIN_VCA", "VCA Sustain", &ParamProgramme::LEVEL_SUSTAIN_VCA},
+        {kParamLfoRate, "LFO_RATE", "Lfo Rate", &ParamProgramme::LFO_RATE},
+        {kParamFormantListenerX, "FORMANT_LISTENER_X", "Vocal Filter X", &ParamProgramme::FORMANT_LISTENER_X},
+        {kParamFormantListenerY, "FORMANT_LISTENER_Y", "Vocal Filter Y", &ParamProgramme::FORMANT_LISTENER_Y},
+        {kParamFormantDryWet, "FORMANT_DRY_WET", "Vocal Filter Dry/wet", &ParamProgramme::FORMANT_DRY_WET},
+        {kParamFormantQ, "FORMANT_Q", "Vocal Filter resonance", &ParamProgramme::FORMANT_Q},
+        {kParamOnGlide, "ON_GLIDE", "Glide On", &ParamProgramme::ON_GLIDE},
+        {kParamOnRelease, "ON_RELEASE", "Release On", &ParamProgramme::ON_RELEASE},
+        {kParamPedalGlide, "PEDAL_GLIDE", "Pedal Glide", &ParamProgramme::PEDAL_GLIDE},
+        {kParamPedalRelease, "PEDAL_RELEASE", "Pedal Release", &ParamProgramme::PEDAL_RELEASE},
+        {kParamOnA440, "ON_A440", "", &ParamProgramme::ON_A440},
+        {kParamArpMode, "ARP_MODE", "Arpegiator Mode", &ParamProgramme::ARP_MODE},
+        {kParamArpSpeed, "ARP_SPEED", "Arpegiator Speed", &ParamProgramme::ARP_SPEED},
+        {kParamArpSync, "ARP_SYNC", "Arpegiator Sync", &ParamProgramme::ARP_SYNC},
+        {kParamArpHold, "ARP_HOLD", "Arpegiator Hold", &ParamProgramme::ARP_HOLD},
+        {kParamArpOctave, "ARP_OCTAVE", "Arpegiator Octave ", &ParamProgramme::ARP_OCTAVE},
+        {kParamArpPlay, "ARP_PLAY", "Arpegiator Play", &ParamProgramme::ARP_PLAY},
+        {kParamArpRepeat, "ARP_REPEAT", "Arpegiator Repeat", &ParamProgramme::ARP_REPEAT},
+        {kParamOnChorus, "ON_CHORUS", "Chorus On", &ParamProgramme::ON_CHORUS},
+        {kParamTypeChorus, "TYPE_CHORUS", "Chorus Type", &ParamProgramme::TYPE_CHORUS},
+        {kParamOnDelai, "ON_DELAI", "Delay On", &ParamProgramme::ON_DELAI},
+        {kParamSyncDelai, "SYNC_DELAI", "Delay Sync", &ParamProgramme::SYNC_DELAI},
+        {kParamPitchBendCoarse, "PITCH_BEND_COARSE", "PitchBend Coarse ", &ParamProgramme::PITCH_BEND_COARSE},
+        {kParamPitchBendActif, "PITCH_BEND_ACTIF", nullptr, &ParamProgramme::PITCH_BEND_ACTIF},
+        {kParamTrappeModul, "TRAPPE_MODUL", nullptr, &ParamProgramme::TRAPPE_MODUL},
+        {kParamBankSelector, nullptr, nullptr, &ParamProgramme::bankSelector},
+        {kParamSubBankSelector, nullptr, nullptr, &ParamProgramme::subBankSelector},
+        {kParamPresetSelector, nullptr, nullptr, &ParamProgramme::presetSelector},
+        {kParamRangeOsc1, "RANGE_OSC1", "Range Osc1", &ParamProgramme::RANGE_OSC1},
+        {kParamRangeOsc2, "RANGE_OSC2", "Range Osc2", &ParamProgramme::RANGE_OSC2},
+        {kParamRangeOsc3, "RANGE_OSC3", "Range Osc3", &ParamProgramme::RANGE_OSC3},
+        {kParamWaveOsc1, "WAVE_OSC1", "Wave Osc1", &ParamProgramme::WAVE_OSC1},
+        {kParamWaveOsc2, "WAVE_OSC2", "Wave Osc2", &ParamProgramme::WAVE_OSC2},
+        {kParamWaveOsc3, "WAVE_OSC3", "Wave Osc3", &ParamProgramme::WAVE_OSC3},
+        {kParamAccordOsc2, "ACCORD_OSC2", "Coarse Osc2", &ParamProgramme::ACCORD_OSC2},
+        {kParamAccordOsc3, "ACCORD_OSC3", "Coarse Osc3", &ParamProgramme::ACCORD_OSC3},
+        {kParamKeybOsc3, "KEYB_OSC3", "Osc3 Keyb. Ctrl.", &ParamProgramme::KEYB_OSC3},
+        {kParamModulOsc, "MODUL_OSC", "Osc. Modulation", &ParamProgramme::MODUL_OSC},
+        {kParamSynchroOsc1, "SYNCHRO_OSC1", "Sync. Osc1=>Osc2", &ParamProgramme::SYNCHRO_OSC1},
+        {kParamOnOsc1, "ON_OSC1", "Osc1 On", &ParamProgramme::ON_OSC1},
+        {kParamOnOsc2, "ON_OSC2", "Osc2 On", &ParamProgramme::ON_OSC2},
+        {kParamOnOsc3, "ON_OSC3", "Osc3 On", &ParamProgramme::ON_OSC3},
+        {kParamOnNoise, "ON_NOISE", "Noise On", &ParamProgramme::ON_NOISE},
+        {kParamOnExt, "ON_EXT", "Ext. On", &ParamProgramme::ON_EXT},
+        {kParamOnRose, "ON_ROSE", "Pink Noise", &ParamProgramme::ON_ROSE},
+        {kParamModulFiltre, "MODUL_FILTRE", "Filter Modulation", &ParamProgramme::MODUL_FILTRE},
+        {kParamKeybFollow1On, "KEYB_FOLLOW1_ON", "Keyb. Follow1", &ParamProgramme::KEYB_FOLLOW1_ON},
+        {kParamKeybFollow2On, "KEYB_FOLLOW2_ON", "Keyb. Follow2", &ParamProgramme::KEYB_FOLLOW2_ON},
+        {kParamModeZone, "MODE_ZONE", "", &ParamProgramme::MODE_ZONE},
+        {kParamModeLegato, "MODE_LEGATO", "Legato On", &ParamProgramme::MODE_LEGATO},
+        {kParamPolyOn, "POLY_ON", "Poly On", &ParamProgramme::POLY_ON},
+        {kParamUnissonOn, "UNISSON_ON", "Unison On", &ParamProgramme::UNISSON_ON},
+        {kParamNbrVoies, "NBR_VOIES", "", &ParamProgramme::NBR_VOIES},
+        {kParamCanalMidi, "CANAL_MIDI", "", &ParamProgramme::CANAL_MIDI},
+        {kParamSoftDist, "SOFT_DIST", "Soft Clipping", &ParamProgramme::SOFT_DIST},
+        {kParamLfoWave, "LFO_WAVE", "Wave Lfo", &ParamProgramme::LFO_WAVE},
+        {kParamLfoSync, "LFO_SYNC", "Lfo Sync", &ParamProgramme::LFO_SYNC},
+        {kParamKeybOsc2, "KEYB_OSC2", "Osc2 Keyb. Ctrl.", &ParamProgramme::KEYB_OSC2},
+        {kParamFormantAX, "FORMANT_A_X", "Vocal Filter 'A' X", &ParamProgramme::FORMANT_A_X},
+        {kParamFormantAY, "FORMANT_A_Y", "Vocal Filter 'A' Y", &ParamProgramme::FORMANT_A_Y},
+        {kParamFormantEX, "FORMANT_E_X", "Vocal Filter 'E' X", &ParamProgramme::FORMANT_E_X},
+        {kParamFormantEY, "FORMANT_E_Y", "Vocal Filter 'E' Y", &ParamProgramme::FORMANT_E_Y},
+        {kParamFormantIX, "FORMANT_I_X", "Vocal Filter 'I' X", &ParamProgramme::FORMANT_I_X},
+        {kParamFormantIY, "FORMANT_I_Y", "Vocal Filter 'I' Y", &ParamProgramme::FORMANT_I_Y},
+        {kParamFormantOX, "FORMANT_O_X", "Vocal Filter 'O' X", &ParamProgramme::FORMANT_O_X},
+        {kParamFormantOY, "FORMANT_O_Y", "Vocal Filter 'O' Y", &ParamProgramme::FORMANT_O_Y},
+        {kParamFormantUX, "FORMANT_U_X", "Vocal Filter 'U' X", &ParamProgramme::FORMANT_U_X},
+        {kParamFormantUY, "FORMANT_U_Y", "Vocal Filter 'U' Y", &ParamProgramme::FORMANT_U_Y},
+        {kParamFormantLfoRate, "FORMANT_LFO_RATE", "Vocal Filter Lfo Rate", &ParamProgramme::FORMANT_LFO_RATE},
+        {kParamFormantLfoOn, "FORMANT_LFO_ON", "Vocal Filter Lfo On", &ParamProgramme::FORMANT_LFO_ON},
+        {kParamLfoWaveExt, "LFO_WAVE_EXT", "Wave Lfo", &ParamProgramme::LFO_WAVE_EXT},
+        {kParamOnFormantFilter, "ON_FORMANT_FILTER", nullptr, &ParamProgramme::ON_FORMANT_FILTER},
+        {kParamOnMotionRecorder, "ON_MOTION_RECORDER", nullptr, &ParamProgramme::ON_MOTION_RECORDER},
     };
     return t;
 }
@@ -170,7 +171,7 @@ TEST_F(ParamTable, EveryFieldEntryPointsAtItsField)
             EXPECT_EQ(d->displayName, nullptr);
         else
             EXPECT_STREQ(d->displayName, e.display);
-        EXPECT_EQ(d->shortName != nullptr, e.id < 48);
+        EXPECT_EQ(d->shortName != nullptr, e.id < kParamHostCount);
         EXPECT_EQ(d->curve, 0);
     }
 }
@@ -181,9 +182,9 @@ TEST_F(ParamTable, MatrixAndRecorderEntries)
     {
         SCOPED_TRACE("row " + std::to_string(r));
         const std::string n = std::to_string(r + 1);
-        const CParamManager::Desc* amount = manager.find(36 + r);
-        const CParamManager::Desc* dest = manager.find(168 + 2 * r);
-        const CParamManager::Desc* src = manager.find(169 + 2 * r);
+        const CParamManager::Desc* amount = manager.find(kParamMatrixAmountFirst + r);
+        const CParamManager::Desc* dest = manager.find(kParamMatrixFirst + 2 * r);
+        const CParamManager::Desc* src = manager.find(kParamMatrixFirst + 1 + 2 * r);
         ASSERT_TRUE(amount && dest && src);
         EXPECT_EQ(amount->valuePtr(&record), &record.Modulation[r].amount);
         EXPECT_EQ(dest->valuePtr(&record), &record.Modulation[r].destination);
@@ -210,7 +211,7 @@ TEST_F(ParamTable, MatrixAndRecorderEntries)
         std::copy(std::begin(s), std::end(s), settings);
         for (int j = 0; j < 12; ++j)
         {
-            const int id = 187 + 12 * k + j;
+            const int id = recorderParamId(k, j);
             SCOPED_TRACE("id " + std::to_string(id));
             const CParamManager::Desc* d = manager.find(id);
             ASSERT_NE(d, nullptr);
@@ -231,10 +232,10 @@ TEST_F(ParamTable, MatrixAndRecorderEntries)
             EXPECT_EQ(d->displayName != nullptr, j == 8 || j == 11);
         }
     }
-    EXPECT_STREQ(manager.find(195)->displayName, "Read Speed Ratio #1");
-    EXPECT_STREQ(manager.find(231)->displayName, "Read Speed Ratio");
-    EXPECT_STREQ(manager.find(222)->displayName, "Modulation Amount #3");
-    EXPECT_STREQ(manager.find(234)->displayName, "Modulation Amount");
+    EXPECT_STREQ(manager.find(kParamCourbe1Speed)->displayName, "Read Speed Ratio #1");
+    EXPECT_STREQ(manager.find(kParamCourbe4Speed)->displayName, "Read Speed Ratio");
+    EXPECT_STREQ(manager.find(kParamCourbe3Amount)->displayName, "Modulation Amount #3");
+    EXPECT_STREQ(manager.find(kParamCourbe4Amount)->displayName, "Modulation Amount");
 }
 
 TEST_F(ParamTable, IdsFlagsAndWeights)
@@ -244,7 +245,7 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
         ids.push_back(id);
     ASSERT_EQ(ids.size(), 179u);
     std::set<int> missing = {112, 184, 185, 186};
-    for (int id = 0; id <= 234; ++id)
+    for (int id = 0; id <= kParamLastRecordId; ++id)
     {
         const bool has = manager.find(id) != nullptr;
         const bool expected = (id <= 47 || id >= 100) && missing.count(id) == 0;
@@ -255,9 +256,20 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
     EXPECT_EQ(manager.getNextParameterID(234), -1);
     EXPECT_EQ(manager.getNextParameterID(112), -1);
 
-    const std::set<int> notMidi = {12, 13, 14, 102, 103, 104, 114, 117, 118, 119, 120, 121, 122, 143, 147, 148, 166, 167};
-    const std::set<int> notInterpolated = {16, 17, 129, 130};
-    const std::set<int> scrambled = {42, 43, 44, 45, 46, 47, 152, 163, 180, 181, 182, 183};
+    const std::set<int> notMidi = {kParamPitchWheelControl, kParamModulationWheelControl,
+                                   kParamFootWheelControl,  kParamPedalGlide,
+                                   kParamPedalRelease,      kParamOnA440,
+                                   kParamTypeChorus,        kParamPitchBendCoarse,
+                                   kParamPitchBendActif,    kParamTrappeModul,
+                                   kParamBankSelector,      kParamSubBankSelector,
+                                   kParamPresetSelector,    kParamModeZone,
+                                   kParamNbrVoies,          kParamCanalMidi,
+                                   kParamOnFormantFilter,   kParamOnMotionRecorder};
+    const std::set<int> notInterpolated = {kParamFineOsc2, kParamFineOsc3, kParamAccordOsc2, kParamAccordOsc3};
+    const std::set<int> scrambled = {kParamModulation07Amount, kParamModulation08Amount, kParamFormantListenerX,
+                                     kParamFormantListenerY,   kParamFormantDryWet,      kParamFormantQ,
+                                     kParamKeybOsc2,           kParamFormantLfoRate,     kParamModulation07Output,
+                                     kParamModulation07Input,  kParamModulation08Output, kParamModulation08Input};
     for (int id : ids)
     {
         SCOPED_TRACE("id " + std::to_string(id));
@@ -273,10 +285,10 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
         }
         EXPECT_EQ(d->reserved, 0);
     }
-    EXPECT_EQ(manager.find(143)->rangeMax, 2.0f);
-    EXPECT_EQ(manager.find(147)->rangeMax, 9.0f);
-    EXPECT_EQ(manager.find(148)->rangeMax, 0.0f);
-    EXPECT_EQ(manager.find(150)->rangeMax, 1.0f);
+    EXPECT_EQ(manager.find(kParamModeZone)->rangeMax, 2.0f);
+    EXPECT_EQ(manager.find(kParamNbrVoies)->rangeMax, 9.0f);
+    EXPECT_EQ(manager.find(kParamCanalMidi)->rangeMax, 0.0f);
+    EXPECT_EQ(manager.find(kParamLfoWave)->rangeMax, 1.0f);
 
     struct Weight
     {
@@ -284,10 +296,23 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
         std::vector<int> ids;
     };
     const Weight weights[] = {
-        {10.0f, {16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 28, 29, 32, 110, 123, 124, 125, 126, 127, 128, 129, 130}},
-        {6.0f, {1, 15, 30, 31, 33, 34, 35, 105, 109, 131, 132, 133, 140, 141, 142, 144, 146, 149, 150, 152, 165}},
-        {2.0f, {3, 4, 5, 6, 7, 8, 9, 10, 11, 25, 106, 107, 108, 111, 113, 114, 115, 116}},
-        {2.0f / 3.0f, {147}},
+        {10.0f, {kParamFineOsc2,  kParamFineOsc3,   kParamLevelOsc1,       kParamLevelOsc2,       kParamLevelOsc3,
+                 kParamWidthOsc1, kParamWidthOsc2,  kParamWidthOsc3,       kParamLevelNoise,      kParamCutOff,
+                 kParamEmphasis,  kParamAmount,     kParamTempsAttaqueVcf, kParamTempsAttaqueVca, kParamArpPlay,
+                 kParamRangeOsc1, kParamRangeOsc2,  kParamRangeOsc3,       kParamWaveOsc1,        kParamWaveOsc2,
+                 kParamWaveOsc3,  kParamAccordOsc2, kParamAccordOsc3}},
+        {6.0f,
+         {kParamPortamento,      kParamMixeModulation, kParamTempsDecayVcf, kParamLevelSustainVcf, kParamTempsDecayVca,
+          kParamLevelSustainVca, kParamLfoRate,        kParamArpMode,       kParamArpOctave,       kParamKeybOsc3,
+          kParamModulOsc,        kParamSynchroOsc1,    kParamModulFiltre,   kParamKeybFollow1On,   kParamKeybFollow2On,
+          kParamModeLegato,      kParamUnissonOn,      kParamSoftDist,      kParamLfoWave,         kParamKeybOsc2,
+          kParamLfoWaveExt}},
+        {2.0f,
+         {kParamDetuneVoies, kParamSpeedChorus, kParamDepthChorus, kParamDryWetChorus, kParamSpeedDelaiLeft,
+          kParamDepthDelaiLeft, kParamSpeedDelaiRight, kParamDepthDelaiRight, kParamDryWetDelai, kParamLevelExt,
+          kParamArpSpeed, kParamArpSync, kParamArpHold, kParamArpRepeat, kParamOnChorus, kParamTypeChorus,
+          kParamOnDelai, kParamSyncDelai}},
+        {2.0f / 3.0f, {kParamNbrVoies}},
     };
     std::set<int> weighted;
     for (const Weight& w : weights)
@@ -303,7 +328,7 @@ TEST_F(ParamTable, IdsFlagsAndWeights)
             EXPECT_EQ(manager.getParameterWeight(id), 0.0f) << id;
         }
     }
-    EXPECT_EQ(manager.getParameterWeight(0), 0.0f);
+    EXPECT_EQ(manager.getParameterWeight(kParamVolume), 0.0f);
 }
 
 TEST_F(ParamTable, ValuesWithoutPlaceAreNeitherReadNorWritten)
@@ -317,14 +342,14 @@ TEST_F(ParamTable, ValuesWithoutPlaceAreNeitherReadNorWritten)
         EXPECT_EQ(0, std::memcmp(&before, &record, sizeof record));
     }
 
-    manager.setParameter(170, 17.0f, &record);
+    manager.setParameter(kParamModulation02Output, 17.0f, &record);
     EXPECT_EQ(byteOf(&record.Modulation[1].destination), 204u);
     EXPECT_EQ(record.Modulation[1].destination, 17.0f);
-    manager.setParameter(43, 0.25f, &record);
+    manager.setParameter(kParamModulation08Amount, 0.25f, &record);
     EXPECT_EQ(byteOf(&record.Modulation[7].amount), 284u);
     EXPECT_EQ(record.Modulation[7].amount, 0.25f);
-    EXPECT_EQ(manager.getParameter(43, &record), 0.25f);
-    EXPECT_EQ(manager.getParameter(0, nullptr), 0.0f);
+    EXPECT_EQ(manager.getParameter(kParamModulation08Amount, &record), 0.25f);
+    EXPECT_EQ(manager.getParameter(kParamVolume, nullptr), 0.0f);
 }
 
 TEST_F(ParamTable, Names)
@@ -344,15 +369,15 @@ TEST_F(ParamTable, Names)
         EXPECT_STREQ(text, c.want) << c.id;
     }
     // A host buffer smaller than the name gets a cut, terminated text.
-    manager.getParameterName(15, text, 4);
+    manager.getParameterName(kParamMixeModulation, text, 4);
     EXPECT_STREQ(text, "def");
 
-    EXPECT_STREQ(manager.ParamName(0), "General Level");
-    EXPECT_STREQ(manager.ParamName(104), "");
-    EXPECT_STREQ(manager.ParamName(120), "");
+    EXPECT_STREQ(manager.ParamName(kParamVolume), "General Level");
+    EXPECT_STREQ(manager.ParamName(kParamOnA440), "");
+    EXPECT_STREQ(manager.ParamName(kParamBankSelector), "");
     EXPECT_STREQ(manager.ParamName(999), "");
-    EXPECT_TRUE(manager.isMidiAutomated(0));
-    EXPECT_FALSE(manager.isMidiAutomated(13));
+    EXPECT_TRUE(manager.isMidiAutomated(kParamVolume));
+    EXPECT_FALSE(manager.isMidiAutomated(kParamModulationWheelControl));
     EXPECT_FALSE(manager.isMidiAutomated(112));
 }
 
@@ -442,8 +467,8 @@ TEST(ParamTableLife, NothingIsFoundBeforeTheTableIsBuilt)
 {
     CParamManager manager;
     ParamProgramme record{};
-    EXPECT_EQ(manager.find(0), nullptr);
+    EXPECT_EQ(manager.find(kParamVolume), nullptr);
     EXPECT_EQ(manager.getNextParameterID(-1), -1);
-    manager.setParameter(0, 1.0f, &record);
+    manager.setParameter(kParamVolume, 1.0f, &record);
     EXPECT_EQ(record.VOLUME, 0.0f);
 }

@@ -173,7 +173,7 @@ TEST_F(KleoVarnVEndToEnd, PlaysItsDefaultSoundOnAFreshMachine)
             std::filesystem::create_directories(temp.dataFolder());
         Loaded p(nanFilled());
         ASSERT_TRUE(p->isLoaded());
-        EXPECT_FLOAT_EQ(p->getParameter(0), defaultRecord().VOLUME);
+        EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), defaultRecord().VOLUME);
         const RenderedAudio a = p->render(note(0, 22050), 44100);
         ASSERT_TRUE(allFinite(a.left) && allFinite(a.right));
         EXPECT_GT(windowRms(a.left, 2000, 22050), 0.01);
@@ -304,9 +304,9 @@ TEST_F(KleoVarnVEndToEnd, ChunksRestoreInEitherByteOrder)
     {
         Loaded a;
         // Some host parameters and some internal settings only a chunk carries.
-        a->setParameter(0, 0.61f);
-        a->setParameter(26, 0.33f);
-        a->setParameter(36, 0.8f);
+        a->setParameter(kParamVolume, 0.61f);
+        a->setParameter(kParamCutOff, 0.33f);
+        a->setParameter(kParamModulation01Amount, 0.8f);
         a->setChunk(editChunk(a->getChunk(), [](ParamProgramme& r) {
             r.ON_OSC3 = 1.0f;
             r.TRAPPE_MODUL = 1.0f;
@@ -332,7 +332,7 @@ TEST_F(KleoVarnVEndToEnd, ChunksRestoreInEitherByteOrder)
         Loaded b;
         b->setChunk(c.given);
         EXPECT_EQ(b->getChunk(), chunk);
-        EXPECT_FLOAT_EQ(b->getParameter(0), 0.61f);
+        EXPECT_FLOAT_EQ(b->getParameter(kParamVolume), 0.61f);
         EXPECT_EQ(b->programName(), "Round trip");
     }
 
@@ -509,28 +509,28 @@ TEST_F(KleoVarnVEndToEnd, ProgramChangesAndBankSelectsLoadPresets)
 
     // The start preset: the last bank (the merged one), its second sub-bank, preset 69 of a
     // sub-bank that has one, so its first.
-    EXPECT_FLOAT_EQ(p->getParameter(0), 0.9f);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), 0.9f);
 
     // Bank select to the first bank and sub-bank (counted from 1 on the wire) only moves the
     // selection; the program change that follows loads from there.
     send({{0, 0xB0, 0, 1}, {0, 0xB0, 32, 1}});
-    EXPECT_FLOAT_EQ(p->getParameter(0), 0.9f);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), 0.9f);
     send({{0, 0xC0, 1, 0}});
-    EXPECT_FLOAT_EQ(p->getParameter(0), volumes[1]);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), volumes[1]);
     // Past the last preset: the last.
     send({{0, 0xC0, 100, 0}});
-    EXPECT_FLOAT_EQ(p->getParameter(0), volumes[2]);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), volumes[2]);
     // A controller 0 on channel 16 is a program change on channel 1.
     send({{0, 0xBF, 0, 0}});
-    EXPECT_FLOAT_EQ(p->getParameter(0), volumes[0]);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), volumes[0]);
 
     // The preset already selected loads nothing (a changed value stays)...
-    p->setParameter(0, 0.05f);
+    p->setParameter(kParamVolume, 0.05f);
     send({{0, 0xC0, 0, 0}});
-    EXPECT_FLOAT_EQ(p->getParameter(0), 0.05f);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), 0.05f);
     // ...but the request stays, and the bank select that follows loads its selection at once.
     send({{0, 0xB0, 0, 2}});
-    EXPECT_FLOAT_EQ(p->getParameter(0), 0.9f);
+    EXPECT_FLOAT_EQ(p->getParameter(kParamVolume), 0.9f);
     // A preset load tells the host to show the new values.
     EXPECT_GT(p->records().updateDisplays, 0);
 }

@@ -135,7 +135,7 @@ const float kClockTempo20 = 60.0f / (20.0f * (1.0f / 44100.0f) * 44.0f * 24.0f);
 TEST_F(KleoVarnVInstance, HostTempoReappliesTheTempoSyncedParameters)
 {
     auto k = make();
-    k->setParameter(107, 1.0f);  // the arpeggiator follows the tempo
+    k->setParameter(kParamArpSync, 1.0f); // the arpeggiator follows the tempo
     block(*k, {}, 64);
     const float period120 = k->getEngine().GetArpPeriod();
 
@@ -184,8 +184,8 @@ TEST_F(KleoVarnVInstance, MidiClockGivesTheTempoOnItsChannel)
     {
         SCOPED_TRACE(c.channel);
         auto k = make();
-        k->setParameter(107, 1.0f);
-        k->setParameter(148, c.channel);
+        k->setParameter(kParamArpSync, 1.0f);
+        k->setParameter(kParamCanalMidi, c.channel);
         EXPECT_EQ(k->GetSelectedMidiChannel(), static_cast<long>(c.channel));
         block(*k, {}, 64);
         const float period120 = k->getEngine().GetArpPeriod();
@@ -253,10 +253,10 @@ TEST_F(KleoVarnVInstance, EventsOutsideTheBlockAndForeignEntries)
 TEST_F(KleoVarnVInstance, TheChannelTestSkipsOtherChannels)
 {
     auto k = make();
-    k->setParameter(148, 2.0f);
+    k->setParameter(kParamCanalMidi, 2.0f);
     block(*k, {{0, 0x92, 60, 100}, {0, 0x91, 62, 100}, {0, 0xE2, 0, 0}}, 64);
     EXPECT_EQ(k->getEngine().GetKeysDown(), 1);
-    EXPECT_EQ(k->getParameter(12), 0.5f);  // the bend on channel 3 did not reach it
+    EXPECT_EQ(k->getParameter(kParamPitchWheelControl), 0.5f); // the bend on channel 3 did not reach it
     EXPECT_EQ(k->GetEtatMidi(), 1);
     EXPECT_EQ(k->GetEtatMidi(), 0);
     block(*k, {{0, 0x92, 60, 0}}, 64);
@@ -283,7 +283,7 @@ TEST_F(KleoVarnVInstance, UnderTheProcessLockTheOutputIsSilentAndTheEngineRestar
     // Silence (not the NaN the buffers were filled with), and the record stays as it is.
     const auto locked = block(*k, {{0, 0xE0, 0x7F, 0x7F}}, 512);
     EXPECT_EQ(windowRms(locked, 0, 512), 0.0);
-    EXPECT_EQ(k->getParameter(12), 0.5f);
+    EXPECT_EQ(k->getParameter(kParamPitchWheelControl), 0.5f);
     lock->fetch_sub(1);
 
     // The held note did not survive the restart.
@@ -313,8 +313,8 @@ TEST_F(KleoVarnVInstance, PitchBendRangeArrivesByRegisteredParameter)
     {
         SCOPED_TRACE(static_cast<int>(c.semitones));
         block(*k, {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, c.semitones}}, 64);
-        EXPECT_FLOAT_EQ(k->getParameter(117), c.range);
-        EXPECT_FLOAT_EQ(k->getParameter(118), c.active);
+        EXPECT_FLOAT_EQ(k->getParameter(kParamPitchBendCoarse), c.range);
+        EXPECT_FLOAT_EQ(k->getParameter(kParamPitchBendActif), c.active);
     }
     // Decoder messages are MIDI activity, nothing else.
     EXPECT_EQ(k->GetEtatMidi(), 1);
@@ -478,7 +478,7 @@ TEST_F(KleoVarnVInstance, EditorFacingGetters)
     EXPECT_EQ(k->GetCurve(7), k->GetCurve(3));
     EXPECT_EQ(k->GetCurve(-1), k->GetCurve(3));
 
-    k->setParameter(230, 3.0f);  // the fourth recorder's quantisation: 8
+    k->setParameter(kParamCourbe4Quant, 3.0f); // the fourth recorder's quantisation: 8
     block(*k, {}, 64);
     EXPECT_EQ(k->GetAutomationQuant(-1), 8.0f);
     EXPECT_EQ(k->GetAutomationQuant(7), 8.0f);
@@ -528,9 +528,9 @@ TEST_F(KleoVarnVInstance, EditorFacingGetters)
     EXPECT_TRUE(k->getVendorString(vendor));
     EXPECT_STREQ(vendor, "Velmont");
     EXPECT_EQ(k->getPluginSpecific()->extension, ".kleobank");
-    EXPECT_STREQ(k->ParamName(0), k->getParameters().getParamManager().ParamName(0));
-    EXPECT_STRNE(k->ParamToValue(0), "");
-    EXPECT_EQ(k->isMidiAutomated(0), k->getParameters().getParamManager().isMidiAutomated(0));
+    EXPECT_STREQ(k->ParamName(kParamVolume), k->getParameters().getParamManager().ParamName(kParamVolume));
+    EXPECT_STRNE(k->ParamToValue(kParamVolume), "");
+    EXPECT_EQ(k->isMidiAutomated(kParamVolume), k->getParameters().getParamManager().isMidiAutomated(kParamVolume));
 
     // The learn operations with no configuration current answer without effect.
     k->setLearntParameter(5);

@@ -238,13 +238,13 @@ TEST_F(KleoVarnVPresetsTest, NothingToLoadLeavesTheSoundAndAnUnreadableFileGives
     // division by its count of 0.
     r.nav.SetIndicePreset(0, 0, 1);
     r.params.setLoadRequest(true);
-    r.params.setParameter(120, 3.0f / 6.0f);
+    r.params.setParameter(kParamBankSelector, 3.0f / 6.0f);
     EXPECT_EQ(r.indices(), (std::vector<long>{3, 0, 0}));
     EXPECT_FLOAT_EQ(volume(), 0.12f);
     EXPECT_EQ(r.loads(), loads + 1);
     // The same onto a bank without any sub-bank.
     r.params.setLoadRequest(true);
-    r.params.setParameter(120, 4.0f / 6.0f);
+    r.params.setParameter(kParamBankSelector, 4.0f / 6.0f);
     EXPECT_EQ(r.nav.GetIndiceFichier(), 4);
     EXPECT_EQ(r.nav.GetNbrBanqueCourante(), 0);
     EXPECT_FLOAT_EQ(volume(), 0.12f);
@@ -282,7 +282,7 @@ TEST_F(KleoVarnVPresetsTest, SaveWritesTheSoundWhereItIsStored)
 {
     PresetRig& r = startLibrary();
     r.nav.SetIndicePreset(0, 0, 1);
-    r.params.setParameter(0, 0.9f);
+    r.params.setParameter(kParamVolume, 0.9f);
     const auto before = describe(r.tree);
     EXPECT_EQ(r.nav.WriteModularParameter(), 0);
     EXPECT_EQ(describe(r.tree), before);
@@ -298,7 +298,7 @@ TEST_F(KleoVarnVPresetsTest, SaveRenamesWhatTheUserRenamedAndFollowsItThroughThe
 {
     PresetRig& r = startLibrary();
     r.nav.SetIndicePreset(0, 0, 0);
-    r.params.setParameter(0, 0.5f);
+    r.params.setParameter(kParamVolume, 0.5f);
     r.nav.SetNouveauxNoms("Alpha", "Basses", "zz");
     ASSERT_EQ(r.nav.WriteModularParameter(), 0);
     EXPECT_EQ(describe(r.tree), "Alpha[Basses{b2,b3,zz}][Lead{l1}];Beta[Bass{x1,x2}];Gamma[Pads{p1}];"
@@ -317,7 +317,7 @@ TEST_F(KleoVarnVPresetsTest, ABankRenamedToAnotherBanksNameStillSavesToItself)
 {
     PresetRig& r = startLibrary();
     r.nav.SetIndicePreset(2, 0, 0);  // Gamma/Pads/p1
-    r.params.setParameter(0, 0.6f);
+    r.params.setParameter(kParamVolume, 0.6f);
     r.nav.SetNouveauxNoms("Alpha", "Strings", "p1");
     const std::string alphaBass = read("save/P0/B0/I0/Parametres");
     ASSERT_EQ(r.nav.WriteModularParameter(), 0);
@@ -333,7 +333,7 @@ TEST_F(KleoVarnVPresetsTest, SavingInTheAllBankWritesAtTheOrigin)
 {
     PresetRig& r = startLibrary();
     r.nav.SetIndicePreset(3, 0, 3);  // All/Bass/x1, from Beta
-    r.params.setParameter(0, 0.77f);
+    r.params.setParameter(kParamVolume, 0.77f);
     r.nav.SetNouveauxNoms("All", "Bass", "x1b");
     ASSERT_EQ(r.nav.WriteModularParameter(), 0);
     EXPECT_EQ(describe(r.tree), "Alpha[Bass{b1,b2,b3}][Lead{l1}];Beta[Bass{x1b,x2}];Gamma[Pads{p1}];"
@@ -349,7 +349,7 @@ TEST_F(KleoVarnVPresetsTest, SavingInTheAllBankWritesAtTheOrigin)
 TEST_F(KleoVarnVPresetsTest, NewBankSubBankAndPresetTakeTheSound)
 {
     PresetRig& r = startLibrary();
-    r.params.setParameter(0, 0.4f);
+    r.params.setParameter(kParamVolume, 0.4f);
     struct Case
     {
         const char* name;

@@ -58,17 +58,17 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
     auto k = make();
     // Every recorder plays into a destination, the section and the vocal filter are on, the
     // listener circles (formant LFO) and recorder 1 waits for a note to record.
-    k->setParameter(167, 1.0f);
-    k->setParameter(166, 1.0f);
-    k->setParameter(164, 1.0f);
-    k->setParameter(163, 0.8f);
-    k->setParameter(44, 0.8f);
+    k->setParameter(kParamOnMotionRecorder, 1.0f);
+    k->setParameter(kParamOnFormantFilter, 1.0f);
+    k->setParameter(kParamFormantLfoOn, 1.0f);
+    k->setParameter(kParamFormantLfoRate, 0.8f);
+    k->setParameter(kParamFormantListenerX, 0.8f);
     for (int r = 0; r < 4; ++r)
         k->setParameter(188 + 12 * r, 3.0f + static_cast<float>(r));
-    k->setParameter(197, 0.75f);
+    k->setParameter(kParamCourbe1Write, 0.75f);
     // Recorder 1's stop short enough that its recording ends within the run, however the
     // editor's thread below is scheduled.
-    k->setParameter(190, 0.8f);
+    k->setParameter(kParamCourbe1Stop, 0.8f);
 
     // At least this many blocks, and on until the editor's thread has seen a recording stop
     // (however the two threads are scheduled); the wall-clock limit only ends a hung run.
@@ -136,10 +136,10 @@ TEST_F(RecorderStress, EngineRendersAndRecordsWhileTheEditorReadsAndWritesTheSha
         k->GetFormantPointRadius(&radius);
         EXPECT_TRUE(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f);
         if (passes % 16 == 0)
-            k->setParameter(45, 0.25f + 0.05f * static_cast<float>(passes % 8));
+            k->setParameter(kParamFormantListenerY, 0.25f + 0.05f * static_cast<float>(passes % 8));
 
         // Movements that a recording picks up, and the recorder events they cause.
-        k->setParameter(40, 0.3f + 0.01f * static_cast<float>(passes % 50));
+        k->setParameter(kParamModulation05Amount, 0.3f + 0.01f * static_cast<float>(passes % 50));
         AKMessageQueueItem item;
         while (k->DequeueEditorEvent(item))
             if (item.type == 1)

@@ -218,7 +218,7 @@ TEST_F(KleoVarnVSoundMapTest, ParametersComeFromTheDescriptorTable)
         EXPECT_EQ(map.getMorphingMethod(c.id), c.morph);
         EXPECT_EQ(map.isParameterAutomated(c.id), c.automated);
     }
-    EXPECT_EQ(map.getParameterWeight(16), 10.0f);
+    EXPECT_EQ(map.getParameterWeight(kParamFineOsc2), 10.0f);
     EXPECT_EQ(map.getParameterWeight(9999), 0.0f);
 
     // One weighted value per descriptor, appended in id order.
@@ -248,11 +248,11 @@ TEST_F(KleoVarnVSoundMapTest, ChunksAndSingleValues)
 
     // A value set in a record leaves the live sound alone; without a record it changes it.
     ParamProgramme other = map.getCurrentChunk();
-    map.setParameterValue(26, &other, 0.875f);
-    EXPECT_EQ(map.getParameterValue(26, other), 0.875f);
+    map.setParameterValue(kParamCutOff, &other, 0.875f);
+    EXPECT_EQ(map.getParameterValue(kParamCutOff, other), 0.875f);
     EXPECT_NE(r.params.getRecord().CUT_OFF, 0.875f);
     EXPECT_TRUE(r.engine.calls.empty());
-    map.setParameterValue(26, nullptr, 0.125f);
+    map.setParameterValue(kParamCutOff, nullptr, 0.125f);
     EXPECT_EQ(r.params.getRecord().CUT_OFF, 0.125f);
     EXPECT_FALSE(r.engine.calls.empty());
 

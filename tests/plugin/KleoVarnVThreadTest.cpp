@@ -151,15 +151,15 @@ TEST_F(KleoVarnVThreads, AProgramChangeDuringARewriteIsDeferredToTheNextBlock)
     writeLibrary();
     auto k = make();
     block(*k, {{0xC0, 0, 0}});
-    ASSERT_FLOAT_EQ(k->getParameter(0), 0.2f);
+    ASSERT_FLOAT_EQ(k->getParameter(kParamVolume), 0.2f);
     {
         ScopedProcessLock rewrite(k->getProcessLock(), std::chrono::milliseconds(0));
         block(*k, {{0xC0, 2, 0}});
-        EXPECT_FLOAT_EQ(k->getParameter(0), 0.2f) << "nothing loaded during the rewrite";
+        EXPECT_FLOAT_EQ(k->getParameter(kParamVolume), 0.2f) << "nothing loaded during the rewrite";
         block(*k, {{0xC0, 1, 0}});  // a later change replaces the deferred one
     }
     block(*k, {});
-    EXPECT_FLOAT_EQ(k->getParameter(0), 0.4f);
+    EXPECT_FLOAT_EQ(k->getParameter(kParamVolume), 0.4f);
 }
 
 // Program changes on the audio thread against chunk restores and preset selections on two other
@@ -204,13 +204,13 @@ TEST_F(KleoVarnVThreads, ProgramChangesAgainstChunkRestoresAndSelections)
     restorer.join();
     selector.join();
     EXPECT_FALSE(bad);
-    const float volume = k->getParameter(0);
+    const float volume = k->getParameter(kParamVolume);
     EXPECT_TRUE(volume == 0.2f || volume == 0.4f || volume == 0.6f || volume == 0.8f) << volume;
 
     // Whatever was deferred is settled by the next blocks; a last change loads as usual.
     block(*k, {});
     block(*k, {{0xC0, 2, 0}});
-    EXPECT_FLOAT_EQ(k->getParameter(0), 0.6f);
+    EXPECT_FLOAT_EQ(k->getParameter(kParamVolume), 0.6f);
 }
 
 // Mapped controllers move the matrix, the waveforms, the mixer and input switches and a recorder's

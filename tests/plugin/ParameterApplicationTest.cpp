@@ -52,10 +52,10 @@ protected:
 
 TEST_F(Application, FilterEnvelopeFansOutToEveryVoice)
 {
-    set(30, 0.25f);
+    set(kParamTempsDecayVcf, 0.25f);
     engine.clear();
-    set(29, 0.5f);
-    const auto calls = engine.commands(55);
+    set(kParamTempsAttaqueVcf, 0.5f);
+    const auto calls = engine.commands(kEngineEnvelope);
     expectVoices(calls);
     for (const EngineCall& c : calls)
     {
@@ -82,9 +82,9 @@ TEST_F(Application, AmplifierEnvelopeHoldsAtTheTopOfItsDecay)
     {
         SCOPED_TRACE(c.decay);
         engine.clear();
-        set(34, 1.0f);
-        set(33, c.decay);
-        const auto calls = engine.commands(55);
+        set(kParamLevelSustainVca, 1.0f);
+        set(kParamTempsDecayVca, c.decay);
+        const auto calls = engine.commands(kEngineEnvelope);
         ASSERT_EQ(calls.size(), 64u);
         const EngineCall& last = calls.back();
         EXPECT_EQ(last.p.row, 1);
@@ -119,19 +119,19 @@ TEST_F(Application, VoiceCountBandsAndModes)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        store(145, c.poly);
-        store(146, c.unison);
-        store(143, c.zone);
+        store(kParamPolyOn, c.poly);
+        store(kParamUnissonOn, c.unison);
+        store(kParamModeZone, c.zone);
         engine.clear();
-        set(147, c.voices);
-        ASSERT_EQ(engine.commands(21).size(), 1u);
-        EXPECT_EQ(engine.commands(21)[0].p.count, c.count);
-        ASSERT_EQ(engine.commands(82).size(), 1u);
-        EXPECT_EQ(engine.commands(82)[0].p.voiceMode, c.mode);
+        set(kParamNbrVoies, c.voices);
+        ASSERT_EQ(engine.commands(kEngineVoiceCount).size(), 1u);
+        EXPECT_EQ(engine.commands(kEngineVoiceCount)[0].p.count, c.count);
+        ASSERT_EQ(engine.commands(kEngineVoiceMode).size(), 1u);
+        EXPECT_EQ(engine.commands(kEngineVoiceMode)[0].p.voiceMode, c.mode);
         // Detune first, then the count, then the mode.
         const std::vector<long> order = codes();
         ASSERT_GE(order.size(), 4u);
-        EXPECT_EQ(std::vector<long>(order.end() - 2, order.end()), (std::vector<long>{21, 82}));
+        EXPECT_EQ(std::vector<long>(order.end() - 2, order.end()), (std::vector<long>{kEngineVoiceCount, kEngineVoiceMode}));
     }
 }
 
@@ -145,8 +145,8 @@ TEST_F(Application, LegatoBandsAndMidiChannel)
     for (const Case& c : {Case{0.0f, 0}, Case{0.4f, 2}, Case{0.7f, 1}, Case{1.0f, 1}})
     {
         engine.clear();
-        set(144, c.legato);
-        EXPECT_EQ(engine.commands(82).at(0).p.legato, c.want) << c.legato;
+        set(kParamModeLegato, c.legato);
+        EXPECT_EQ(engine.commands(kEngineVoiceMode).at(0).p.legato, c.want) << c.legato;
     }
 
     struct Channel
@@ -158,7 +158,7 @@ TEST_F(Application, LegatoBandsAndMidiChannel)
     for (const Channel& c : {Channel{5.0f, 5}, Channel{16.9f, 16}, Channel{0.0f, 0}, Channel{17.0f, 0},
                              Channel{-3.0f, 0}, Channel{1e9f, 0}, Channel{kNaN, 0}})
     {
-        set(148, c.value);
+        set(kParamCanalMidi, c.value);
         EXPECT_EQ(rig.process.channel, c.selected) << c.value;
     }
     params.ChangeMidiChannel(9);
@@ -185,10 +185,10 @@ TEST_F(Application, DetuneDependsOnTheVoiceMode)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        store(145, c.poly);
-        store(146, c.unison);
+        store(kParamPolyOn, c.poly);
+        store(kParamUnissonOn, c.unison);
         engine.clear();
-        set(3, d);
+        set(kParamDetuneVoies, d);
         std::vector<std::pair<long, float>> got;
         for (const EngineCall& e : engine.calls)
             if (e.kind == EngineCall::kCommand)
@@ -205,33 +205,33 @@ TEST_F(Application, DetuneDependsOnTheVoiceMode)
 TEST_F(Application, OscillatorSwitchPatchesOnlyOnChange)
 {
     // Every mixer source starts connected (the engine's own patch).
-    set(135, 1.0f);
+    set(kParamOnOsc2, 1.0f);
     EXPECT_EQ(engine.count(EngineCall::kConnect), 0);
-    set(135, 0.0f);
+    set(kParamOnOsc2, 0.0f);
     EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 2, 20), 32);
     engine.clear();
-    set(135, 1.0f);
+    set(kParamOnOsc2, 1.0f);
     EXPECT_EQ(engine.patches(EngineCall::kConnect, 2, 20), 32);
-    set(135, 1.0f);
+    set(kParamOnOsc2, 1.0f);
     EXPECT_EQ(engine.patches(EngineCall::kConnect, 2, 20), 32);  // only once
     EXPECT_TRUE(params.isMixerSourceConnected(P::kOsc2));
 
     // After the switch: range then waveform, per voice.
     engine.clear();
-    set(129, 1.0f);
-    const auto range = engine.commands(5);
+    set(kParamAccordOsc2, 1.0f);
+    const auto range = engine.commands(kEngineRangeOsc2);
     expectVoices(range);
     EXPECT_EQ(range[0].p.coarse, 12);
     EXPECT_EQ(range[0].p.range, 3);
-    expectVoices(engine.commands(17));
-    EXPECT_EQ(codes(), (std::vector<long>{5, 17}));
+    expectVoices(engine.commands(kEngineWaveOsc2));
+    EXPECT_EQ(codes(), (std::vector<long>{kEngineRangeOsc2, kEngineWaveOsc2}));
 
     struct Source
     {
         int id;
         long output, input;
     };
-    for (const Source& s : {Source{134, 0, 19}, Source{136, 3, 21}, Source{137, 4, 22}})
+    for (const Source& s : {Source{kParamOnOsc1, 0, 19}, Source{kParamOnOsc3, 3, 21}, Source{kParamOnNoise, 4, 22}})
     {
         SCOPED_TRACE(s.id);
         set(s.id, 1.0f);
@@ -259,7 +259,7 @@ TEST_F(Application, ExternalInputMovesBetweenItsSources)
     {
         SCOPED_TRACE(s.value);
         engine.clear();
-        set(138, s.value);
+        set(kParamOnExt, s.value);
         EXPECT_EQ(params.getExternalInputState(), s.state);
         EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 28, 23), s.disconnect28);
         EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 27, 23), s.disconnect27);
@@ -270,16 +270,16 @@ TEST_F(Application, ExternalInputMovesBetweenItsSources)
 
 TEST_F(Application, MatrixOffStoresOnlyThenOnPatchesEveryRow)
 {
-    set(119, 0.0f);
+    set(kParamTrappeModul, 0.0f);
     engine.clear();
-    set(170, 5.0f);  // row 1 destination: engine input 27
-    set(171, 2.0f);  // row 1 source: engine output 8
-    set(182, 13.0f); // row 7 destination: engine input 40
+    set(kParamModulation02Output, 5.0f);  // row 1 destination: engine input 27
+    set(kParamModulation02Input, 2.0f);   // row 1 source: engine output 8
+    set(kParamModulation08Output, 13.0f); // row 7 destination: engine input 40
     EXPECT_EQ(engine.count(EngineCall::kConnect) + engine.count(EngineCall::kDisconnect), 0);
     EXPECT_EQ(params.getRecord().Modulation[1].destination, 5.0f);
 
     engine.clear();
-    set(119, 1.0f);
+    set(kParamTrappeModul, 1.0f);
     EXPECT_EQ(engine.patches(EngineCall::kConnect, 20, 27), 32);   // row 1 output -> input 27
     EXPECT_EQ(engine.patches(EngineCall::kConnect, 8, 47), 32);    // output 8 -> row 1 input
     EXPECT_EQ(engine.patches(EngineCall::kConnect, 26, 40), 32);   // row 7 output -> input 40
@@ -289,14 +289,14 @@ TEST_F(Application, MatrixOffStoresOnlyThenOnPatchesEveryRow)
 
     // Moving a destination re-patches voice by voice: old one off, new one on.
     engine.clear();
-    set(170, 0.0f);
+    set(kParamModulation02Output, 0.0f);
     ASSERT_EQ(engine.calls.size(), 64u);
     EXPECT_EQ(engine.calls[0].kind, EngineCall::kDisconnect);
     EXPECT_EQ(engine.calls[1].kind, EngineCall::kConnect);
     EXPECT_EQ(engine.calls[1].b, 2);
 
     engine.clear();
-    set(119, 0.0f);
+    set(kParamTrappeModul, 0.0f);
     EXPECT_EQ(engine.count(EngineCall::kDisconnect), 96);
     EXPECT_EQ(engine.count(EngineCall::kConnect), 0);
     for (int i = 0; i < 8; ++i)
@@ -308,9 +308,9 @@ TEST_F(Application, MatrixOffStoresOnlyThenOnPatchesEveryRow)
 
 TEST_F(Application, MatrixChoicesOutsideTheirRange)
 {
-    set(119, 1.0f);
-    set(168, 3.0f);
-    set(169, 0.0f);
+    set(kParamTrappeModul, 1.0f);
+    set(kParamModulation01Output, 3.0f);
+    set(kParamModulation01Input, 0.0f);
     struct Case
     {
         const char* name;
@@ -320,13 +320,13 @@ TEST_F(Application, MatrixChoicesOutsideTheirRange)
         float stored;
     };
     const Case cases[] = {
-        {"destination 36 does nothing", 168, 36.0f, 7, 3, 36.0f},
-        {"destination -1 does nothing", 168, -1.0f, 7, 3, -1.0f},
-        {"destination NaN takes the default (none)", 168, kNaN, -1, 3, kNaN},
-        {"destination fractional is its integer part", 168, 4.9f, 6, 3, 4.9f},
-        {"source 16 is replaced by no source", 169, 16.0f, 6, -1, 12.0f},
-        {"source fractional", 169, 10.5f, 6, 28, 10.5f},
-        {"source -0.5 is replaced", 169, -0.5f, 6, -1, 12.0f},
+        {"destination 36 does nothing", kParamModulation01Output, 36.0f, 7, 3, 36.0f},
+        {"destination -1 does nothing", kParamModulation01Output, -1.0f, 7, 3, -1.0f},
+        {"destination NaN takes the default (none)", kParamModulation01Output, kNaN, -1, 3, kNaN},
+        {"destination fractional is its integer part", kParamModulation01Output, 4.9f, 6, 3, 4.9f},
+        {"source 16 is replaced by no source", kParamModulation01Input, 16.0f, 6, -1, 12.0f},
+        {"source fractional", kParamModulation01Input, 10.5f, 6, 28, 10.5f},
+        {"source -0.5 is replaced", kParamModulation01Input, -0.5f, 6, -1, 12.0f},
     };
     for (const Case& c : cases)
     {
@@ -344,12 +344,12 @@ TEST_F(Application, MatrixChoicesOutsideTheirRange)
 
 TEST_F(Application, RecorderDestinationsAndQuantisation)
 {
-    set(200, 8.0f);  // recorder 2 destination: engine input 28
+    set(kParamCourbe2Dest, 8.0f); // recorder 2 destination: engine input 28
     EXPECT_EQ(engine.patches(EngineCall::kConnect, 33, 28), 32);
     engine.clear();
-    set(200, 40.0f);
+    set(kParamCourbe2Dest, 40.0f);
     EXPECT_EQ(engine.calls.size(), 0u);
-    set(200, 32.0f);  // none: only disconnects
+    set(kParamCourbe2Dest, 32.0f); // none: only disconnects
     EXPECT_EQ(engine.patches(EngineCall::kDisconnect, 33, 28), 32);
     EXPECT_EQ(engine.count(EngineCall::kConnect), 0);
     EXPECT_EQ(params.getConnection(P::kRecorderDestinations + 1), -1);
@@ -365,7 +365,7 @@ TEST_F(Application, RecorderDestinationsAndQuantisation)
     {
         SCOPED_TRACE(c.value);
         engine.clear();
-        set(206, c.value);  // the second recorder
+        set(kParamCourbe2Quant, c.value); // the second recorder
         const auto q = engine.directs("SetAutomationRecorderQuantValue");
         ASSERT_EQ(q.size(), 1u);
         EXPECT_EQ(q[0].k, 1);
@@ -378,8 +378,8 @@ TEST_F(Application, RecorderLocatorsAndSettings)
     // The table is the instance's own from the start, whether an editor ever opens or not.
     float* table = params.GetLocatorsHandler();
     ASSERT_NE(table, nullptr);
-    set(213, 2.0f);  // recorder 3 start
-    set(226, -3.0f); // recorder 4 stop
+    set(kParamCourbe3Start, 2.0f); // recorder 3 start
+    set(kParamCourbe4Stop, -3.0f); // recorder 4 stop
     EXPECT_EQ(table[2], 1.0f);
     EXPECT_EQ(table[7], -1.0f);
     const auto pos = engine.directs("SetAutomationRecorderLocatorPos");
@@ -408,9 +408,12 @@ TEST_F(Application, RecorderLocatorsAndSettings)
         const char* setter;
         int k;
     };
-    const Case cases[] = {{193, "SetAutomationRecorderLoop", 0},   {219, "SetAutomationRecorderSpeed", 2},
-                          {232, "SetAutomationRecorderRead", 3},   {197, "SetAutomationRecorderWrite", 0},
-                          {210, "SetAutomationRecorderAmount", 1}, {167, "SetEtatAutomationRecorder", 0}};
+    const Case cases[] = {{kParamCourbe1Loop, "SetAutomationRecorderLoop", 0},
+                          {kParamCourbe3Speed, "SetAutomationRecorderSpeed", 2},
+                          {kParamCourbe4Read, "SetAutomationRecorderRead", 3},
+                          {kParamCourbe1Write, "SetAutomationRecorderWrite", 0},
+                          {kParamCourbe2Amount, "SetAutomationRecorderAmount", 1},
+                          {kParamOnMotionRecorder, "SetEtatAutomationRecorder", 0}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.setter);
@@ -422,7 +425,7 @@ TEST_F(Application, RecorderLocatorsAndSettings)
         EXPECT_EQ(d[0].x, 0.75f);
     }
     // The two reserved settings are only stored.
-    for (int id : {191, 192, 227, 228})
+    for (int id : {kParamCourbe1Reserved1, kParamCourbe1Reserved2, kParamCourbe4Reserved1, kParamCourbe4Reserved2})
     {
         engine.clear();
         set(id, 0.5f);
@@ -441,13 +444,20 @@ TEST_F(Application, VocalFilterSetters)
         float sent;
     };
     const Case cases[] = {
-        {44, "SetPosFormantX", 5, 0.3f, 0.3f},   {45, "SetPosFormantY", 5, 0.4f, 0.4f},
-        {153, "SetPosFormantX", 0, 0.1f, 0.1f},  {156, "SetPosFormantY", 1, 0.2f, 0.2f},
-        {161, "SetPosFormantX", 4, 0.6f, 0.6f},  {162, "SetPosFormantY", 4, 0.9f, 0.9f},
-        {46, "SetFormantDryWet", 0, 0.7f, 0.7f}, {47, "SetFormantQ", 0, 0.2f, 0.2f},
-        {163, "SetFormantLfoRate", 0, 0.3f, 0.3f}, {164, "SetFormantLfoState", 0, 1.0f, 1.0f},
-        {166, "SetEtat2DFormantFilter", 0, 1.0f, 1.0f}, {166, "SetEtat2DFormantFilter", 0, 0.5f, 0.0f},
-        {166, "SetEtat2DFormantFilter", 0, 1e30f, 1.0f}, {47, "SetFormantQ", 0, kNaN, 0.5f},
+        {kParamFormantListenerX, "SetPosFormantX", 5, 0.3f, 0.3f},
+        {kParamFormantListenerY, "SetPosFormantY", 5, 0.4f, 0.4f},
+        {kParamFormantAX, "SetPosFormantX", 0, 0.1f, 0.1f},
+        {kParamFormantEY, "SetPosFormantY", 1, 0.2f, 0.2f},
+        {kParamFormantUX, "SetPosFormantX", 4, 0.6f, 0.6f},
+        {kParamFormantUY, "SetPosFormantY", 4, 0.9f, 0.9f},
+        {kParamFormantDryWet, "SetFormantDryWet", 0, 0.7f, 0.7f},
+        {kParamFormantQ, "SetFormantQ", 0, 0.2f, 0.2f},
+        {kParamFormantLfoRate, "SetFormantLfoRate", 0, 0.3f, 0.3f},
+        {kParamFormantLfoOn, "SetFormantLfoState", 0, 1.0f, 1.0f},
+        {kParamOnFormantFilter, "SetEtat2DFormantFilter", 0, 1.0f, 1.0f},
+        {kParamOnFormantFilter, "SetEtat2DFormantFilter", 0, 0.5f, 0.0f},
+        {kParamOnFormantFilter, "SetEtat2DFormantFilter", 0, 1e30f, 1.0f},
+        {kParamFormantQ, "SetFormantQ", 0, kNaN, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -477,8 +487,16 @@ TEST_F(Application, MotionRecordersHearEveryChangeBelow100ButTheListener)
         }
     }
     // The editor hears every id, known or not.
-    const std::vector<std::pair<int, float>> want = {{0, 0.25f},   {43, 0.25f}, {44, 0.25f},  {45, 0.25f},  {46, 0.25f},
-                                                     {50, 0.25f},  {99, 0.25f}, {100, 0.25f}, {150, 0.25f}, {-1, 0.25f}};
+    const std::vector<std::pair<int, float>> want = {{kParamVolume, 0.25f},
+                                                     {kParamModulation08Amount, 0.25f},
+                                                     {kParamFormantListenerX, 0.25f},
+                                                     {kParamFormantListenerY, 0.25f},
+                                                     {kParamFormantDryWet, 0.25f},
+                                                     {50, 0.25f},
+                                                     {99, 0.25f},
+                                                     {kParamOnGlide, 0.25f},
+                                                     {kParamLfoWave, 0.25f},
+                                                     {-1, 0.25f}};
     EXPECT_EQ(rig.editor.told, want);
 }
 
@@ -488,7 +506,10 @@ TEST_F(Application, EditorOnlyIdsReachOnlyTheEditor)
 {
     params.setEditor(&rig.editor);
     const ParamProgramme before = params.getRecord();
-    for (int id : {186, 187, 199, 211, 223, 235, 237, 241, 242, 244, 248, 253, 254})
+    for (int id : std::initializer_list<int>{
+             kParamOpenPageTick, kParamCourbe1Recorder, kParamCourbe2Recorder, kParamCourbe3Recorder,
+             kParamCourbe4Recorder, kParamLastRecordId + 1, kParamEditCurrentCurve, kParamEditCurveLast,
+             kParamRecordButton, kParamVowelSectionRequest, kParamDelaySectionRequest, kParamLearnMin, kParamLearnMax})
     {
         SCOPED_TRACE(id);
         engine.clear();
@@ -504,47 +525,47 @@ TEST_F(Application, EditorOnlyIdsReachOnlyTheEditor)
 
     // Their neighbours are settings: stored and applied.
     engine.clear();
-    set(188, 3.0f);   // recorder 1 destination
-    set(200 + 1, 0.25f);  // recorder 2 start
+    set(kParamCourbe1Dest, 3.0f); // recorder 1 destination
+    set(recorderParamId(1, kParamRecorderStart), 0.25f);
     EXPECT_FALSE(engine.calls.empty());
-    EXPECT_EQ(params.getParameter(201), 0.25f);
+    EXPECT_EQ(params.getParameter(kParamCourbe2Start), 0.25f);
     params.setEditor(nullptr);
 }
 
 TEST_F(Application, OnlyHostParametersReachTheHost)
 {
-    params.setParameterAutomated(47, 0.5f);
+    params.setParameterAutomated(kParamFormantQ, 0.5f);
     params.setParameterAutomated(48, 0.5f);
-    params.setParameterAutomated(120, 0.5f);
+    params.setParameterAutomated(kParamBankSelector, 0.5f);
     params.setParameterAutomated(-1, 0.5f);
     ASSERT_EQ(rig.host.automated.size(), 1u);
     EXPECT_EQ(rig.host.automated[0].first, 47);
 
     // The host's own entries stop at 47.
-    params.setParameterFromHost(150, 0.9f);
+    params.setParameterFromHost(kParamLfoWave, 0.9f);
     params.setParameterFromHost(-4, 0.9f);
     EXPECT_EQ(params.getRecord().LFO_WAVE, 0.0f);
-    params.setParameterFromHost(0, 0.9f);
-    EXPECT_EQ(params.getParameterFromHost(0), 0.9f);
-    EXPECT_EQ(params.getParameterFromHost(150), 0.0f);
+    params.setParameterFromHost(kParamVolume, 0.9f);
+    EXPECT_EQ(params.getParameterFromHost(kParamVolume), 0.9f);
+    EXPECT_EQ(params.getParameterFromHost(kParamLfoWave), 0.0f);
     EXPECT_EQ(params.getParameterFromHost(1 << 20), 0.0f);
     char name[16] = "x";
     params.getParameterNameFromHost(48, name, sizeof name);
     EXPECT_STREQ(name, "");
-    params.getParameterNameFromHost(1, name, sizeof name);
+    params.getParameterNameFromHost(kParamPortamento, name, sizeof name);
     EXPECT_STREQ(name, "Glide");
 }
 
 TEST_F(Application, ProgramChangeLoadsOnceAtTheSelectorChange)
 {
     params.setLoadRequest(true);
-    set(122, 0.35f);  // 10 presets: index 4
+    set(kParamPresetSelector, 0.35f); // 10 presets: index 4
     EXPECT_EQ(rig.presets.loads, 1);
     EXPECT_FALSE(params.isLoadRequested());
     EXPECT_EQ(rig.presets.preset, 4);
     // The load re-sends the record, whose selectors only reposition.
     rig.clear();
-    set(122, 0.35f);
+    set(kParamPresetSelector, 0.35f);
     EXPECT_EQ(rig.presets.loads, 0);
 
     struct Case
@@ -554,17 +575,17 @@ TEST_F(Application, ProgramChangeLoadsOnceAtTheSelectorChange)
         float value;
         std::vector<std::string> selections;
     };
-    store(120, 0.0f);
-    store(121, 0.0f);
-    store(122, 0.0f);
+    store(kParamBankSelector, 0.0f);
+    store(kParamSubBankSelector, 0.0f);
+    store(kParamPresetSelector, 0.0f);
     const Case cases[] = {
-        {"bank rounds to nearest", 120, 0.6f, {"bank 3/5", "sub 0/4", "preset 0/10"}},
-        {"bank beyond the tree is the last", 120, 7.0f, {"bank 4/5", "sub 0/4", "preset 0/10"}},
-        {"negative bank is the first", 120, -0.5f, {"bank 0/5", "sub 0/4", "preset 0/10"}},
-        {"bank NaN is the first", 120, kNaN, {"bank 0/5", "sub 0/4", "preset 0/10"}},
-        {"sub-bank then preset", 121, 0.5f, {"sub 2/4", "preset 0/10"}},
-        {"preset only", 122, 0.99f, {"preset 9/10"}},
-        {"preset huge", 122, 1e30f, {"preset 9/10"}},
+        {"bank rounds to nearest", kParamBankSelector, 0.6f, {"bank 3/5", "sub 0/4", "preset 0/10"}},
+        {"bank beyond the tree is the last", kParamBankSelector, 7.0f, {"bank 4/5", "sub 0/4", "preset 0/10"}},
+        {"negative bank is the first", kParamBankSelector, -0.5f, {"bank 0/5", "sub 0/4", "preset 0/10"}},
+        {"bank NaN is the first", kParamBankSelector, kNaN, {"bank 0/5", "sub 0/4", "preset 0/10"}},
+        {"sub-bank then preset", kParamSubBankSelector, 0.5f, {"sub 2/4", "preset 0/10"}},
+        {"preset only", kParamPresetSelector, 0.99f, {"preset 9/10"}},
+        {"preset huge", kParamPresetSelector, 1e30f, {"preset 9/10"}},
     };
     for (const Case& c : cases)
     {
@@ -578,7 +599,7 @@ TEST_F(Application, ProgramChangeLoadsOnceAtTheSelectorChange)
 
     rig.presets.presets = 0;  // an empty sub-bank
     rig.clear();
-    set(122, 0.5f);
+    set(kParamPresetSelector, 0.5f);
     EXPECT_EQ(rig.presets.selections, (std::vector<std::string>{"preset 0/0"}));
 }
 
@@ -592,7 +613,13 @@ TEST_F(Application, ChoiceCommands)
         std::function<void(const ParamKleo&)> check;
     };
     const Case cases[] = {
-        {"chorus type bands", {{113, 1.0f}, {114, 0.5f}, {4, 1.0f}, {5, 0.3f}, {6, 0.2f}}, 80,
+        {"chorus type bands",
+         {{kParamOnChorus, 1.0f},
+          {kParamTypeChorus, 0.5f},
+          {kParamSpeedChorus, 1.0f},
+          {kParamDepthChorus, 0.3f},
+          {kParamDryWetChorus, 0.2f}},
+         kEngineChorus,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.option, 1);
              EXPECT_EQ(p.shape, 1);
@@ -600,7 +627,15 @@ TEST_F(Application, ChoiceCommands)
              EXPECT_EQ(p.amount, 0.3f);
              EXPECT_EQ(p.dryWet, 0.2f);
          }},
-        {"arpeggiator bands", {{110, 1.0f}, {108, 0.5f}, {105, 0.1f}, {109, 0.9f}, {111, 0.3f}, {107, 0.0f}, {106, 0.5f}}, 96,
+        {"arpeggiator bands",
+         {{kParamArpPlay, 1.0f},
+          {kParamArpHold, 0.5f},
+          {kParamArpMode, 0.1f},
+          {kParamArpOctave, 0.9f},
+          {kParamArpRepeat, 0.3f},
+          {kParamArpSync, 0.0f},
+          {kParamArpSpeed, 0.5f}},
+         kEngineArpeggiator,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.arpOn, 1);
              EXPECT_EQ(p.hold, 2);
@@ -612,7 +647,9 @@ TEST_F(Application, ChoiceCommands)
              EXPECT_EQ(p.ratio, 1.0f);
              EXPECT_FLOAT_EQ(p.period, 500.0f);
          }},
-        {"arpeggiator synced", {{107, 1.0f}, {106, 0.0f}, {108, 0.9f}, {105, 0.9f}}, 96,
+        {"arpeggiator synced",
+         {{kParamArpSync, 1.0f}, {kParamArpSpeed, 0.0f}, {kParamArpHold, 0.9f}, {kParamArpMode, 0.9f}},
+         kEngineArpeggiator,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.sync, 1);
              EXPECT_EQ(p.tempo, 90.0f);
@@ -621,19 +658,25 @@ TEST_F(Application, ChoiceCommands)
              EXPECT_EQ(p.hold, 1);
              EXPECT_EQ(p.arpMode, 0);
          }},
-        {"lfo from the extended waveform", {{150, 0.0f}, {165, 0.5f}, {35, 0.4f}, {151, 0.0f}}, 262,
+        {"lfo from the extended waveform",
+         {{kParamLfoWave, 0.0f}, {kParamLfoWaveExt, 0.5f}, {kParamLfoRate, 0.4f}, {kParamLfoSync, 0.0f}},
+         kEngineLfo,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.shape, 65);
              EXPECT_FLOAT_EQ(p.speed, 1.0f);
              EXPECT_EQ(p.sync, 0);
          }},
-        {"lfo synced", {{151, 1.0f}, {35, 0.5f}}, 262,
+        {"lfo synced",
+         {{kParamLfoSync, 1.0f}, {kParamLfoRate, 0.5f}},
+         kEngineLfo,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.sync, 1);
              EXPECT_EQ(p.tempo, 90.0f);
              EXPECT_EQ(p.ratio, 1.0f);
          }},
-        {"left delay synced", {{116, 1.0f}, {115, 1.0f}, {7, 1.0f}, {8, 0.3f}}, 265,
+        {"left delay synced",
+         {{kParamSyncDelai, 1.0f}, {kParamOnDelai, 1.0f}, {kParamSpeedDelaiLeft, 1.0f}, {kParamDepthDelaiLeft, 0.3f}},
+         kEngineDelayLeft,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.sync, 1);
              EXPECT_EQ(p.ratio, 8.0f);
@@ -641,48 +684,72 @@ TEST_F(Application, ChoiceCommands)
              EXPECT_EQ(p.level, 0.3f);
              EXPECT_EQ(p.option, 1);
          }},
-        {"right delay free", {{116, 0.0f}, {9, 0.1f}, {10, 0.6f}}, 264,
+        {"right delay free",
+         {{kParamSyncDelai, 0.0f}, {kParamSpeedDelaiRight, 0.1f}, {kParamDepthDelaiRight, 0.6f}},
+         kEngineDelayRight,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.sync, 0);
              EXPECT_EQ(p.ratio, 1.0f);
              EXPECT_FLOAT_EQ(p.period, 100.0f);
              EXPECT_EQ(p.level, 0.6f);
          }},
-        {"keyboard follow both", {{141, 1.0f}, {142, 1.0f}}, 56,
+        {"keyboard follow both",
+         {{kParamKeybFollow1On, 1.0f}, {kParamKeybFollow2On, 1.0f}},
+         kEngineKeyTracking,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.op, 1);
              EXPECT_EQ(p.amount, 12.0f);
          }},
-        {"keyboard follow second", {{141, 0.0f}, {142, 1.0f}}, 56,
+        {"keyboard follow second",
+         {{kParamKeybFollow1On, 0.0f}, {kParamKeybFollow2On, 1.0f}},
+         kEngineKeyTracking,
          [](const ParamKleo& p) { EXPECT_EQ(p.amount, 8.0f); }},
-        {"keyboard follow none", {{141, 0.0f}, {142, 0.0f}}, 56,
+        {"keyboard follow none",
+         {{kParamKeybFollow1On, 0.0f}, {kParamKeybFollow2On, 0.0f}},
+         kEngineKeyTracking,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.op, 0);
              EXPECT_EQ(p.amount, 0.0f);
          }},
-        {"pink noise", {{139, 1.0f}}, 257, [](const ParamKleo& p) { EXPECT_EQ(p.op, 5); }},
-        {"white noise", {{139, 0.0f}}, 257, [](const ParamKleo& p) { EXPECT_EQ(p.op, 3); }},
-        {"pitch bend range", {{118, 1.0f}, {117, 0.5f}}, 103,
+        {"pink noise", {{kParamOnRose, 1.0f}}, kEngineNoiseColour, [](const ParamKleo& p) { EXPECT_EQ(p.op, 5); }},
+        {"white noise", {{kParamOnRose, 0.0f}}, kEngineNoiseColour, [](const ParamKleo& p) { EXPECT_EQ(p.op, 3); }},
+        {"pitch bend range",
+         {{kParamPitchBendActif, 1.0f}, {kParamPitchBendCoarse, 0.5f}},
+         kEngineBendRange,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.op, 1);
              EXPECT_EQ(p.bend, 0.5f);
          }},
-        {"pitch bend range beyond two octaves", {{117, 30.0f}}, 103,
+        {"pitch bend range beyond two octaves",
+         {{kParamPitchBendCoarse, 30.0f}},
+         kEngineBendRange,
          [](const ParamKleo& p) { EXPECT_EQ(p.bend, 1.0f); }},
-        {"bend wheel", {{12, 0.25f}}, 86, [](const ParamKleo& p) { EXPECT_EQ(p.bend, -0.5f); }},
-        {"glide", {{100, 1.0f}, {1, 1.0f}}, 52,
+        {"bend wheel",
+         {{kParamPitchWheelControl, 0.25f}},
+         kEngineBend,
+         [](const ParamKleo& p) { EXPECT_EQ(p.bend, -0.5f); }},
+        {"glide",
+         {{kParamOnGlide, 1.0f}, {kParamPortamento, 1.0f}},
+         kEngineGlide,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.glideTime, 2000.0f);
              EXPECT_EQ(p.op, 1);
              EXPECT_EQ(p.option, 0);
          }},
-        {"pedal glide", {{100, 0.0f}, {102, 1.0f}}, 259,
+        {"pedal glide",
+         {{kParamOnGlide, 0.0f}, {kParamPedalGlide, 1.0f}},
+         kEnginePedalGlide,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.op, 0);
              EXPECT_EQ(p.option, 1);
          }},
-        {"master tune", {{2, 0.0f}}, 258, [](const ParamKleo& p) { EXPECT_FLOAT_EQ(p.value, 0.84896398f); }},
-        {"routing sent once for voice 31", {{131, 1.0f}, {15, 0.4f}, {152, 0.0f}}, 20,
+        {"master tune",
+         {{kParamTune, 0.0f}},
+         kEngineMasterTune,
+         [](const ParamKleo& p) { EXPECT_FLOAT_EQ(p.value, 0.84896398f); }},
+        {"routing sent once for voice 31",
+         {{kParamKeybOsc3, 1.0f}, {kParamMixeModulation, 0.4f}, {kParamKeybOsc2, 0.0f}},
+         kEngineModRouting,
          [](const ParamKleo& p) {
              EXPECT_EQ(p.voice, 31);
              EXPECT_EQ(p.keyOsc3, 1);
@@ -706,48 +773,48 @@ TEST_F(Application, ChoiceCommands)
 
 TEST_F(Application, SoftClippingSwitchesThenResendsTheFiveLevels)
 {
-    store(20, 1.0f);
+    store(kParamLevelOsc3, 1.0f);
     engine.clear();
-    set(149, 1.0f);
-    const auto sw = engine.commands(260);
+    set(kParamSoftDist, 1.0f);
+    const auto sw = engine.commands(kEngineSoftClip);
     ASSERT_EQ(sw.size(), 5u);
     for (int r = 0; r < 5; ++r)
     {
         EXPECT_EQ(sw[static_cast<std::size_t>(r)].p.row, r);
         EXPECT_EQ(sw[static_cast<std::size_t>(r)].p.option, 1);
     }
-    const auto levels = engine.commands(87);
+    const auto levels = engine.commands(kEngineMixerLevel);
     ASSERT_EQ(levels.size(), 5u * 32u);
     EXPECT_EQ(levels[64].p.row, 2);
     EXPECT_EQ(levels[64].p.level, 6.0f);  // oscillator 3 at the top of the soft-clipping table
-    EXPECT_EQ(codes(), (std::vector<long>{260, 87}));
+    EXPECT_EQ(codes(), (std::vector<long>{kEngineSoftClip, kEngineMixerLevel}));
 }
 
 TEST_F(Application, WaveformChangesResetTheWidthExceptWhileLoading)
 {
-    set(127, 0.45f);  // sawtooth: width always 0.5
+    set(kParamWaveOsc2, 0.45f); // sawtooth: width always 0.5
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.5f);
-    set(127, 0.55f);  // into square
+    set(kParamWaveOsc2, 0.55f); // into square
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.48f);
-    set(22, 0.33f);   // the user's width
-    EXPECT_EQ(engine.commands(17).back().p.width, 0.33f);
-    set(127, 0.6f);   // same zone
+    set(kParamWidthOsc2, 0.33f); // the user's width
+    EXPECT_EQ(engine.commands(kEngineWaveOsc2).back().p.width, 0.33f);
+    set(kParamWaveOsc2, 0.6f); // same zone
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.33f);
 
     // A record re-sent keeps the width it holds, whatever the previous waveform was.
-    store(127, 0.95f);
-    store(22, 0.4f);
+    store(kParamWaveOsc2, 0.95f);
+    store(kParamWidthOsc2, 0.4f);
     params.setProgram(0);
     EXPECT_EQ(params.getRecord().WIDTH_OSC2, 0.4f);
-    EXPECT_EQ(engine.commands(17).back().p.width, 0.4f);
+    EXPECT_EQ(engine.commands(kEngineWaveOsc2).back().p.width, 0.4f);
     EXPECT_FALSE(params.isLoading());
 }
 
 TEST_F(Application, NonFiniteValuesAreStoredButSendDefaults)
 {
-    set(26, kNaN);
+    set(kParamCutOff, kNaN);
     EXPECT_TRUE(std::isnan(params.getRecord().CUT_OFF));  // stored as it came
-    const auto filter = engine.commands(3);
+    const auto filter = engine.commands(kEngineFilter);
     ASSERT_EQ(filter.size(), 32u);
     EXPECT_FLOAT_EQ(filter[0].p.cutOff, 1044.0f);  // the default, 0.5
     const auto told = engine.directs("SetAutomationValueToWrite");
@@ -803,7 +870,9 @@ TEST_F(Application, StoredValuesBeyondTheirRangeReachTheEngineAsTheirHeldValues)
     // outside), and only as values the engine takes. On the chunk road the eight words a chunk's
     // byte order is told by stay in range, and so does the extended LFO waveform (165), whose
     // negative value marks a record older than it.
-    const std::set<int> probes = {0, 2, 29, 30, 31, 32, 33, 34, 165};
+    const std::set<int> probes = {
+        kParamVolume,          kParamTune,          kParamTempsAttaqueVcf, kParamTempsDecayVcf, kParamLevelSustainVcf,
+        kParamTempsAttaqueVca, kParamTempsDecayVca, kParamLevelSustainVca, kParamLfoWaveExt};
     const CParamManager& manager = params.getParamManager();
     struct Case
     {
@@ -817,7 +886,7 @@ TEST_F(Application, StoredValuesBeyondTheirRangeReachTheEngineAsTheirHeldValues)
         auto wildValue = [&](int id) { return id % 2 == 0 ? c.magnitude : -c.magnitude; };
         auto heldValue = [&](int id) { return manager.find(id)->applied(wildValue(id)); };
         std::vector<int> ids;
-        for (int id = 0; id <= 234; ++id)
+        for (int id = 0; id <= kParamLastRecordId; ++id)
             if (manager.find(id) != nullptr && manager.find(id)->valuePtr(&params.getRecord()) != nullptr)
                 ids.push_back(id);
         ASSERT_GT(ids.size(), 150u);
@@ -859,7 +928,7 @@ TEST_F(Application, CurvesAndAutoRecord)
     rig.editor.told.clear();
     params.SetCurve(1, points);
     EXPECT_EQ(params.getRecord().Courbe[1].curve[383], points[383]);
-    EXPECT_EQ(rig.editor.told, (std::vector<std::pair<int, float>>{{199, 1.0f}}));
+    EXPECT_EQ(rig.editor.told, (std::vector<std::pair<int, float>>{{kParamCourbe2Recorder, 1.0f}}));
     EXPECT_GT(engine.exclusiveEntries, 0);  // the copy happens between two blocks
 
     engine.clear();
@@ -892,7 +961,7 @@ TEST_F(Application, CurvesAndAutoRecord)
 TEST_F(Application, IndexSpaces)
 {
     long index, type, base, id;
-    P::TransformIndexGeneralToIndex(120, &index, &type, &base);
+    P::TransformIndexGeneralToIndex(kParamBankSelector, &index, &type, &base);
     EXPECT_EQ(index, 20);
     EXPECT_EQ(type, 3);
     EXPECT_EQ(base, 100);
@@ -901,7 +970,7 @@ TEST_F(Application, IndexSpaces)
     EXPECT_EQ(type, 2);
     EXPECT_EQ(base, 0);
     P::TransformIndexToIndexGeneral(&id, 20, 3);
-    EXPECT_EQ(id, 120);
+    EXPECT_EQ(id, kParamBankSelector);
     P::TransformIndexToIndexGeneral(&id, 20, 2);
     EXPECT_EQ(id, 20);
     P::TransformIndexToIndexGeneral(&id, 20, 7);

@@ -27,7 +27,7 @@ protected:
         p.count = 2;
         ASSERT_EQ(engine.Init(&p), 0);
         p.sampleRate = 44100.0f;
-        engine.Parametrage(&p, 2);
+        engine.Parametrage(&p, kEngineSampleRate);
         params.SetAutomationCurves();
         render(1);  // this thread renders: its commands apply at once
         params.setProgram(0);
@@ -48,10 +48,10 @@ protected:
     void note(long n, bool on)
     {
         ParamKleo p;
-        p.op = on ? 104 : 105;
+        p.op = on ? kEngineNoteOn : kEngineNoteOff;
         p.note = n;
         p.velocity = 100;
-        engine.Parametrage(&p, 1);
+        engine.Parametrage(&p, kEngineNote);
     }
 
     bool patched(long destination, long source, long voice) const
@@ -67,27 +67,27 @@ protected:
 TEST_F(WithEngine, VoiceCountReachesTheEngine)
 {
     EXPECT_EQ(engine.GetVoiceCount(), 1);  // the defaults: mono
-    params.setParameter(145, 1.0f);
-    params.setParameter(147, 8.0f);
+    params.setParameter(kParamPolyOn, 1.0f);
+    params.setParameter(kParamNbrVoies, 8.0f);
     EXPECT_EQ(engine.GetVoiceCount(), 16);
-    params.setParameter(147, 9.0f);
+    params.setParameter(kParamNbrVoies, 9.0f);
     EXPECT_EQ(engine.GetVoiceCount(), 32);
-    params.setParameter(147, 8.5f);
+    params.setParameter(kParamNbrVoies, 8.5f);
     EXPECT_EQ(engine.GetVoiceCount(), 1);
 }
 
 TEST_F(WithEngine, MatrixPatchingFollowsTheSwitch)
 {
-    params.setParameter(168, 3.0f);  // row 0 -> engine input 7
-    params.setParameter(169, 0.0f);  // engine output 3 -> row 0
+    params.setParameter(kParamModulation01Output, 3.0f); // row 0 -> engine input 7
+    params.setParameter(kParamModulation01Input, 0.0f);  // engine output 3 -> row 0
     EXPECT_FALSE(patched(7, 19, 5));
-    params.setParameter(119, 1.0f);
+    params.setParameter(kParamTrappeModul, 1.0f);
     for (long v : {0L, 17L, 31L})
     {
         EXPECT_TRUE(patched(7, 19, v)) << v;
         EXPECT_TRUE(patched(46, 3, v)) << v;
     }
-    params.setParameter(119, 0.0f);
+    params.setParameter(kParamTrappeModul, 0.0f);
     EXPECT_FALSE(patched(7, 19, 0));
     EXPECT_FALSE(patched(46, 3, 31));
 }
@@ -99,7 +99,7 @@ TEST_F(WithEngine, DefaultSoundPlaysAndVolumeScalesIt)
     const double loud = kleo::test::rms(left, 100 * CKleo::kBlock);
     EXPECT_GT(loud, 1e-3);
 
-    params.setParameter(0, 0.0f);  // general level 0: silence
+    params.setParameter(kParamVolume, 0.0f); // general level 0: silence
     render(50);
     render(50);
     EXPECT_LT(kleo::test::rms(left), loud * 1e-3);
@@ -126,10 +126,10 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
         {
             if (block++ % 8 == 0)
             {
-                p.op = (block / 8) % 2 ? 104 : 105;
+                p.op = (block / 8) % 2 ? kEngineNoteOn : kEngineNoteOff;
                 p.note = 48 + block % 24;
                 p.velocity = 90;
-                engine.Parametrage(&p, 1);
+                engine.Parametrage(&p, kEngineNote);
             }
             long count = CKleo::kBlock, more = 0;
             engine.SortieEchantillons(L.data(), R.data(), &count, &more);
@@ -149,7 +149,7 @@ TEST_F(WithEngine, ChunkRestoreWhileAnotherThreadRenders)
     {
         audioBlock();
         params.setChunk(&sound, sizeof sound, false);
-        params.setParameter(26, 0.1f * static_cast<float>(i));
+        params.setParameter(kParamCutOff, 0.1f * static_cast<float>(i));
     }
     stop = true;
     audio.join();

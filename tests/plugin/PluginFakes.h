@@ -259,35 +259,35 @@ private:
         const Spans& s = spans();
         switch (code)
         {
-        case 3: return s.cutOff.holds(p.cutOff) && s.emphasis.holds(p.emphasis);
-        case 8:
-        case 9: return s.fine.holds(p.value);
-        case 20: return unit(p.modMix);
-        case 33: return unit(p.amount);
-        case 39:
-        case 87: return Span{s.levelLow.low, s.level.high}.holds(p.level);
-        case 51: return s.gain.holds(p.level);
-        case 52: return s.glide.holds(p.glideTime);
-        case 55:
+        case kEngineFilter: return s.cutOff.holds(p.cutOff) && s.emphasis.holds(p.emphasis);
+        case kEngineFineOsc2:
+        case kEngineFineOsc3: return s.fine.holds(p.value);
+        case kEngineModRouting: return unit(p.modMix);
+        case kEngineFilterContour: return unit(p.amount);
+        case kEngineOutputLevel:
+        case kEngineMixerLevel: return Span{s.levelLow.low, s.level.high}.holds(p.level);
+        case kEngineMatrixAmount: return s.gain.holds(p.level);
+        case kEngineGlide: return s.glide.holds(p.glideTime);
+        case kEngineEnvelope:
         {
             const Span attack{s.attackLow.low, s.attack.high}, decay{s.decayLow.low, s.decay.high};
             const bool release = decay.holds(p.envelope[2]) || p.envelope[2] == -28000.0f;  // a held release
             return attack.holds(p.envelope[0]) && decay.holds(p.envelope[1]) && release && p.envelope[3] == 0.0f &&
                    p.envelope[4] == 1.0f && s.sustain.holds(p.envelope[5]);
         }
-        case 56: return p.amount == 0.0f || p.amount == 4.0f || p.amount == 8.0f || p.amount == 12.0f;
-        case 80: return s.chorusSpeed.holds(p.speed) && unit(p.amount) && unit(p.dryWet);
-        case 85:
-        case 275: return unit(p.wheel);
-        case 86: return p.bend >= -1.0f && p.bend <= 1.0f;
-        case 96: return s.delay.holds(p.period) && ratio(p.ratio, s.syncArp);
-        case 256:
-        case 274: return p.value >= 0.0f && p.value <= 2.1f + 1e-5f;
-        case 258: return s.tune.holds(p.value);
-        case 262: return s.lfo.holds(p.speed) && ratio(p.ratio, s.syncLfo);
-        case 263: return unit(p.amount);
-        case 264:
-        case 265: return s.delay.holds(p.period) && ratio(p.ratio, s.syncLfo) && unit(p.level);
+        case kEngineKeyTracking: return p.amount == 0.0f || p.amount == 4.0f || p.amount == 8.0f || p.amount == 12.0f;
+        case kEngineChorus: return s.chorusSpeed.holds(p.speed) && unit(p.amount) && unit(p.dryWet);
+        case kEngineModWheel:
+        case kEngineFootPedal: return unit(p.wheel);
+        case kEngineBend: return p.bend >= -1.0f && p.bend <= 1.0f;
+        case kEngineArpeggiator: return s.delay.holds(p.period) && ratio(p.ratio, s.syncArp);
+        case kEngineDetune:
+        case kEngineDrift: return p.value >= 0.0f && p.value <= 2.1f + 1e-5f;
+        case kEngineMasterTune: return s.tune.holds(p.value);
+        case kEngineLfo: return s.lfo.holds(p.speed) && ratio(p.ratio, s.syncLfo);
+        case kEngineDelayLevel: return unit(p.amount);
+        case kEngineDelayRight:
+        case kEngineDelayLeft: return s.delay.holds(p.period) && ratio(p.ratio, s.syncLfo) && unit(p.level);
         default: return true;
         }
     }
@@ -305,28 +305,28 @@ private:
         bool ok = p.voice >= 0 && p.voice < 32;
         switch (code)
         {
-        case 4:
-        case 5:
-        case 6: ok = ok && p.range >= 0 && p.range <= 5 && p.coarse >= -48 && p.coarse <= 71; break;
-        case 16:
-        case 17:
-        case 18: ok = ok && finite(p.width) && p.saw + p.pulse + p.triangle == 1; break;
-        case 21: ok = ok && p.count >= 1 && p.count <= 32; break;
-        case 51:
-        case 87: ok = ok && p.row >= 0 && p.row <= 7 && finite(p.level); break;
-        case 55: ok = ok && (p.row == 0 || p.row == 1) && std::all_of(p.envelope, p.envelope + 6, finite); break;
-        case 80: ok = ok && p.shape >= 0 && p.shape <= 2; break;
-        case 82: ok = ok && p.voiceMode >= 0 && p.voiceMode <= 6 && p.legato >= 0 && p.legato <= 2; break;
-        case 96:
+        case kEngineRangeOsc1:
+        case kEngineRangeOsc2:
+        case kEngineRangeOsc3: ok = ok && p.range >= 0 && p.range <= 5 && p.coarse >= -48 && p.coarse <= 71; break;
+        case kEngineWaveOsc1:
+        case kEngineWaveOsc2:
+        case kEngineWaveOsc3: ok = ok && finite(p.width) && p.saw + p.pulse + p.triangle == 1; break;
+        case kEngineVoiceCount: ok = ok && p.count >= 1 && p.count <= 32; break;
+        case kEngineMatrixAmount:
+        case kEngineMixerLevel: ok = ok && p.row >= 0 && p.row <= 7 && finite(p.level); break;
+        case kEngineEnvelope: ok = ok && (p.row == 0 || p.row == 1) && std::all_of(p.envelope, p.envelope + 6, finite); break;
+        case kEngineChorus: ok = ok && p.shape >= 0 && p.shape <= 2; break;
+        case kEngineVoiceMode: ok = ok && p.voiceMode >= 0 && p.voiceMode <= 6 && p.legato >= 0 && p.legato <= 2; break;
+        case kEngineArpeggiator:
             ok = ok && p.arpMode >= 0 && p.arpMode <= 4 && p.hold >= 0 && p.hold <= 2 && p.octaves >= 1 &&
                  p.octaves <= 5 && p.repeats >= 1 && p.repeats <= 5 && finite(p.period) && finite(p.ratio) &&
                  p.tempo > 0.0f;
             break;
-        case 103: ok = ok && p.bend >= 0.0f && p.bend <= 1.0f; break;
-        case 260: ok = ok && p.row >= 0 && p.row <= 4; break;
-        case 262: ok = ok && p.shape >= 64 && p.shape <= 70 && finite(p.speed) && finite(p.ratio) && p.tempo > 0.0f; break;
-        case 264:
-        case 265: ok = ok && finite(p.period) && finite(p.ratio) && finite(p.level) && p.tempo > 0.0f; break;
+        case kEngineBendRange: ok = ok && p.bend >= 0.0f && p.bend <= 1.0f; break;
+        case kEngineSoftClip: ok = ok && p.row >= 0 && p.row <= 4; break;
+        case kEngineLfo: ok = ok && p.shape >= 64 && p.shape <= 70 && finite(p.speed) && finite(p.ratio) && p.tempo > 0.0f; break;
+        case kEngineDelayRight:
+        case kEngineDelayLeft: ok = ok && finite(p.period) && finite(p.ratio) && finite(p.level) && p.tempo > 0.0f; break;
         default: break;
         }
         ok = ok && inRange(p, code);

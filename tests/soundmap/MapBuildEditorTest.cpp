@@ -74,7 +74,7 @@ TEST(MapBuildEditorTest, AFinishedOrStoppedRebuildLeavesTheEditedSoundAndTheTool
     plugin->loadPreset(1001003);
     plugin->programChanged();
     effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
-    plugin->setParameterValue(26, nullptr, 0.123f);
+    plugin->setParameterValue(kParamCutOff, nullptr, 0.123f);
     effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
     ASSERT_TRUE(bar->isModified());
     const std::string presetShown = shownText(*bar, kleo::editor::kTagPresetName);
@@ -115,7 +115,7 @@ TEST(MapBuildEditorTest, AFinishedOrStoppedRebuildLeavesTheEditedSoundAndTheTool
         EXPECT_EQ(plugin->getProcessLock()->load(), 0);
         const ParamProgramme after = plugin->getCurrentChunk();
         EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the sound changed";
-        EXPECT_FLOAT_EQ(plugin->getParameterValue(26, after), 0.123f);
+        EXPECT_FLOAT_EQ(plugin->getParameterValue(kParamCutOff, after), 0.123f);
         EXPECT_TRUE(cutOff.threads.empty() && emphasis.threads.empty()) << "the widgets heard the walk";
         EXPECT_TRUE(bar->isModified());
         EXPECT_EQ(shownText(*bar, kleo::editor::kTagPresetName), presetShown);

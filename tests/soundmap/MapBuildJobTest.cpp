@@ -198,8 +198,8 @@ TEST_F(MapBuildJobTest, TheInstancePlaysOnWhatItPlayedThroughAWholeOrStoppedRebu
 {
     PresetRig& r = startWith({.presets = 30, .types = 3});
     r.nav.SetIndicePreset(0, 1, 2);
-    r.params.setParameter(26, 0.123f);
-    r.params.setParameter(27, 0.877f);
+    r.params.setParameter(kParamCutOff, 0.123f);
+    r.params.setParameter(kParamEmphasis, 0.877f);
     r.nav.SetNouveauxNoms("Edited bank", "Edited sub", "Edited preset");
     MailboxEditor editor;
     r.params.setEditor(&editor);
