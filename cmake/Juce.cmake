@@ -19,3 +19,21 @@ if(JUCE_FOUND AND NOT TARGET kleo_juce)
         target_compile_options(kleo_juce PRIVATE -fno-sanitize=undefined)
     endif()
 endif()
+
+# kleo_use_juce(<target> [<library>...]): <target> uses JUCE through kleo_juce, or through our
+# libraries given that carry it. JUCE's module targets hand their sources to everything that
+# links them, transitively; linking plainly would compile the modules again into each of our
+# libraries and into everything that links them. This takes only the archives and their usage
+# requirements (include paths, definitions, options).
+function(kleo_use_juce target)
+    set(_libs ${ARGN})
+    if(NOT _libs)
+        set(_libs kleo_juce)
+    endif()
+    foreach(_lib ${_libs})
+        target_link_libraries(${target} PUBLIC $<LINK_ONLY:${_lib}>)
+        target_include_directories(${target} SYSTEM PUBLIC $<TARGET_PROPERTY:${_lib},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${target} PUBLIC $<TARGET_PROPERTY:${_lib},INTERFACE_COMPILE_DEFINITIONS>)
+        target_compile_options(${target} PUBLIC $<TARGET_PROPERTY:${_lib},INTERFACE_COMPILE_OPTIONS>)
+    endforeach()
+endfunction()

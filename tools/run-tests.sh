@@ -13,13 +13,13 @@ cmake --build build/debug -j "$jobs"
 # server or tool fails those tests instead of skipping them.
 KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
 
-# ThreadSanitizer: the engine's and the plug-in's cross-thread tests (only those are built). They
-# and the benchmarks get a virtual X server of their own too: with no display named, the GUI library
-# connects to ":0", whatever server that is, and the process ends when that server goes away.
+# ThreadSanitizer: the cross-thread tests, those labelled "thread" (tests/CMakeLists.txt), built by
+# their target kleo_thread_tests. They and the benchmarks get a virtual X server of their own too:
+# with no display named, the GUI library connects to ":0", whatever server that is, and the process
+# ends when that server goes away.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=ON -DKLEO_ENGINE_ONLY=OFF >/dev/null
-tsan_tests=$(ninja -C build/tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*\(Thread\|Stress\)[A-Za-z0-9_]*Test\): .*/\1/p' | grep -v '^cmake_' | sort -u)
-cmake --build build/tsan -j "$jobs" --target $tsan_tests
-TSAN_OPTIONS="halt_on_error=1" xvfb-run -a ctest --test-dir build/tsan -j "$jobs" -R 'Stress|Thread' --output-on-failure --timeout 600
+cmake --build build/tsan -j "$jobs" --target kleo_thread_tests
+TSAN_OPTIONS="halt_on_error=1" xvfb-run -a ctest --test-dir build/tsan -j "$jobs" -L thread --output-on-failure --timeout 600
 
 # Fuzz targets (libFuzzer needs clang): a short, fixed number of runs on each seed corpus.
 if command -v clang++ >/dev/null; then

@@ -1,6 +1,5 @@
-// The effect build's choice of record, linked into the effect's shared object only. Linked there
-// as an object of its own, it defines the build's record before any library is searched, so the
-// instrument's default in the plug-in library's link interface is never taken.
+// The effect build's choice of record (kleo_variant_effect), linked into the programs whose
+// KLEO_VARIANT is "effect": the effect's shared object and the tests of its editor.
 #include "KleoVarnVVariant.h"
 
 const KleoVarnVVariant& kleoVarnVBuild()

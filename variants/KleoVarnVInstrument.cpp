@@ -1,5 +1,6 @@
-// The instrument build's choice of record. Linked into the instrument's shared object, and, as the
-// plug-in library's default, into every program that links that library without naming a build.
+// The instrument build's choice of record (kleo_variant_instrument), linked into the programs
+// whose KLEO_VARIANT is "instrument" or unset: the instrument's shared object, the tests and the
+// tools.
 #include "KleoVarnVVariant.h"
 
 const KleoVarnVVariant& kleoVarnVBuild()

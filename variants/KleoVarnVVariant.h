@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // What the instrument and the effect builds of the plug-in set differently. Both shared objects
-// are linked from the same compiled plug-in library; each links exactly one of the two sources of
-// this folder (KleoVarnVInstrument.cpp, KleoVarnVEffect.cpp), which says which record is its own.
+// are linked from the same compiled plug-in library; each links exactly one of the two libraries of
+// this folder (KleoVarnVInstrument.cpp, KleoVarnVEffect.cpp; its KLEO_VARIANT property names it),
+// which says which record is its own.
 // No code asks which build it runs in: it reads its values from the record.
 //
 // Everything else is the same in both builds: 2 inputs and 2 outputs, 48 parameters, 1 program,

@@ -5,15 +5,7 @@ set(_kleo_gallery_dir ${CMAKE_CURRENT_SOURCE_DIR}/gallery)
 add_library(kleo_gallery_plugin MODULE ${_kleo_gallery_dir}/KleoGalleryPlugin.cpp ${_kleo_gallery_dir}/KleoGalleryEditor.cpp)
 target_link_libraries(kleo_gallery_plugin PRIVATE kleo_widgets kleo_vst kleo_vstgui kleo_product)
 target_include_directories(kleo_gallery_plugin PRIVATE ${_kleo_gallery_dir} ${PROJECT_SOURCE_DIR}/plugin)
-set(_kleo_gallery_exports ${CMAKE_CURRENT_BINARY_DIR}/kleo_gallery_plugin_exports.map)
-file(WRITE ${_kleo_gallery_exports} "{\n  global: VSTPluginMain;\n  local: *;\n};\n")
-target_link_options(kleo_gallery_plugin PRIVATE
-    -Wl,--version-script=${_kleo_gallery_exports} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-set_target_properties(kleo_gallery_plugin PROPERTIES
-    PREFIX ""
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    LINK_DEPENDS ${_kleo_gallery_exports})
+kleo_module_exports(kleo_gallery_plugin VSTPluginMain)
 
 file(GLOB _kleo_gallery_tests CONFIGURE_DEPENDS ${_kleo_gallery_dir}/*Test.cpp)
 foreach(t ${_kleo_gallery_tests})

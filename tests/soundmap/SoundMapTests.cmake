@@ -1,6 +1,6 @@
 # The sound map's tests. They build the plug-in's preset side without a host (tests/plugin's rig)
 # or whole instances in-process (tests/platform's fake host callback).
-kleo_add_tests(soundmap kleo_soundmap kleo_editor_mailbox)
+kleo_add_tests(soundmap kleo_soundmap kleo_editor_mailbox THREAD MorphAudioThreadTest)
 file(GLOB _soundmap_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/soundmap/*Test.cpp)
 foreach(t ${_soundmap_tests})
     get_filename_component(n ${t} NAME_WE)

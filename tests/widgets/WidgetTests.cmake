@@ -25,7 +25,7 @@ foreach(n InstrumentUnderXTest ToolbarUnderXTest)
     endif()
 endforeach()
 
-# The effect's editor: the effect build's record compiled in, as the effect's shared object does.
+# The effect's editor: the effect build's record, as in the effect's shared object.
 if(TARGET EffectAboutBoxTest)
-    target_sources(EffectAboutBoxTest PRIVATE ${KLEO_EFFECT_VARIANT_SOURCE})
+    set_target_properties(EffectAboutBoxTest PROPERTIES KLEO_VARIANT effect)
 endif()

@@ -1,11 +1,17 @@
-// Draws every bitmap of the artwork manifest and writes, into the folder given:
+// kleo_artwork <folder>: draws every bitmap of the artwork manifest and writes, into the folder:
 //   png/<number>.png      one PNG per bitmap number
 //   KleoBitmapData.cpp    the table that links those PNGs into the plug-in (kleo::resources)
 //   preview/*.png         each page with its controls at rest, for people to look at
 // PNGs whose bytes did not change are not rewritten. Fails (exit 1) when a control that wants a
 // label found no room for it.
+//
+// kleo_artwork --soundmap <folder>: draws the sound map window's pictures and writes
+//   png/<Class>_<name>.png  one PNG per picture, for people to look at
+//   SoundMapArt.cpp         the PNGs as the statics their classes declare (Class::name_png and
+//                           Class::name_pngSize), compiled into the sound map's library
 
 #include "ArtworkPainters.h"
+#include "SoundMapPainters.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
 #include "KleoVarnVOpenLayout.h"
@@ -13,6 +19,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -145,19 +153,92 @@ int run(const juce::File& outFolder)
     }
     return unlabelled ? 1 : 0;
 }
+
+// The sound map's pictures as the C++ statics their classes declare. The bytes are written out
+// in the source, not included from the PNG files, so that a compiler cache sees every change.
+std::string soundMapSource(std::span<const SoundMapPicture> pictures, const std::vector<juce::MemoryBlock>& pngs)
+{
+    std::string out = "// Made by kleo_artwork --soundmap (tools/artwork/SoundMapPainters.cpp); do not edit.\n\n";
+    std::set<std::string> owners;
+    for (const auto& picture : pictures)
+        owners.insert(picture.owner);
+    for (const auto& owner : owners)
+        out += "#include \"" + owner + ".h\"\n";
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+    {
+        const auto& picture = pictures[i];
+        const std::string owner = picture.owner, name = picture.name, stem = owner + "_" + name;
+        const auto* bytes = static_cast<const unsigned char*>(pngs[i].getData());
+        const std::size_t size = pngs[i].getSize();
+        out += "\nstatic const unsigned char " + stem + "_data[] = {";
+        for (std::size_t b = 0; b < size; ++b)
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02x", bytes[b]);
+            out += b % 12 == 0 ? "\n  " : " ";
+            out += hex;
+            if (b + 1 < size)
+                out += ',';
+        }
+        out += "\n};\n";
+        out += "const char* const " + owner + "::" + name + "_png = reinterpret_cast<const char*>(" + stem + "_data);\n";
+        out += "const int " + owner + "::" + name + "_pngSize = " + std::to_string(size) + ";\n";
+    }
+    return out;
+}
+
+int runSoundMap(const juce::File& outFolder)
+{
+    const juce::File pngFolder = outFolder.getChildFile("png");
+    if (!pngFolder.createDirectory())
+    {
+        std::fprintf(stderr, "kleo_artwork: cannot create %s\n", pngFolder.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    const auto pictures = soundMapPictures();
+    std::vector<juce::MemoryBlock> pngs;
+    for (const auto& picture : pictures)
+    {
+        // With their alpha: the buttons' corners and the cursor show what is behind them.
+        juce::MemoryBlock bytes;
+        {
+            juce::MemoryOutputStream stream(bytes, false);
+            juce::PNGImageFormat().writeImageToStream(renderSoundMapPicture(picture), stream);
+        }
+        pngs.push_back(std::move(bytes));
+        const juce::String file = juce::String(picture.owner) + "_" + picture.name + ".png";
+        if (!writeIfChanged(pngFolder.getChildFile(file), pngs.back()))
+        {
+            std::fprintf(stderr, "kleo_artwork: cannot write %s\n", file.toRawUTF8());
+            return 1;
+        }
+    }
+    // Left alone when unchanged: the generator is relinked whenever the plug-in library changes,
+    // and the sound map's library need not be rebuilt then.
+    const std::string source = soundMapSource(pictures, pngs);
+    if (!writeIfChanged(outFolder.getChildFile("SoundMapArt.cpp"), juce::MemoryBlock(source.data(), source.size())))
+    {
+        std::fprintf(stderr, "kleo_artwork: cannot write the sound map's pictures\n");
+        return 1;
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool soundMap = argc == 3 && juce::String(argv[1]) == "--soundmap";
+    if (argc != 2 && !soundMap)
     {
-        std::fprintf(stderr, "usage: kleo_artwork <output folder>\n");
+        std::fprintf(stderr, "usage: kleo_artwork <output folder>\n"
+                             "       kleo_artwork --soundmap <output folder>\n");
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI gui;
     try
     {
-        return run(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+        const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[argc - 1]);
+        return soundMap ? runSoundMap(folder) : run(folder);
     }
     catch (const std::exception& e)
     {

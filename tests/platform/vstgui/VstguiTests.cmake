@@ -7,15 +7,7 @@ if(TARGET kleo_product AND NOT KLEO_TSAN)  # the test plug-ins are left out unde
     target_link_libraries(kleo_test_plugin_gui PRIVATE kleo_vst kleo_vstgui kleo_product)
     target_include_directories(kleo_test_plugin_gui PRIVATE ${_kleo_test_plugin_dir})
     target_compile_definitions(kleo_test_plugin_gui PRIVATE KLEO_TEST_PLUGIN_GUI)
-    set(_kleo_gui_exports ${CMAKE_CURRENT_BINARY_DIR}/kleo_test_plugin_gui_exports.map)
-    file(WRITE ${_kleo_gui_exports} "{\n  global: VSTPluginMain; main;\n  local: *;\n};\n")
-    target_link_options(kleo_test_plugin_gui PRIVATE
-        -Wl,--version-script=${_kleo_gui_exports} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-    set_target_properties(kleo_test_plugin_gui PROPERTIES
-        PREFIX ""
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON
-        LINK_DEPENDS ${_kleo_gui_exports})
+    kleo_module_exports(kleo_test_plugin_gui VSTPluginMain main)
 endif()
 
 file(GLOB _kleo_vstgui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/vstgui/*Test.cpp)
