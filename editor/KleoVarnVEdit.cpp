@@ -272,9 +272,11 @@ void KleoVarnVEdit::idle()
 
 void KleoVarnVEdit::updateSessionTree()
 {
-    if (kleo != nullptr)
-        if (PresetTree* tree = kleo->GetPresetTree())
-            tree->UpdateSessionTree();
+    if (kleo == nullptr)
+        return;
+    kleo->finishAutoLoad();
+    if (PresetTree* tree = kleo->GetPresetTree())
+        tree->UpdateSessionTree();
 }
 
 bool KleoVarnVEdit::onKeyDown(VstKeyCode& key)

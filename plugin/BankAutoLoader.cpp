@@ -56,8 +56,17 @@ void BankAutoLoader::run()
         std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
         if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
             continue;
-        m_plugin.ImportBank(io.get());
+        auto bank = std::make_unique<CBank>(m_plugin.GetPluginSpecific());
+        const bool read = bank->ReadExchangeFile(io.get()) == 0;
         io->Close();
+        if (read && KleoVarnVPresets::presetCount(*bank) > KleoVarnVPresets::kBackgroundImportPresets)
+        {
+            // Recorded once it is in the library (finishAutoLoad).
+            m_plugin.queueBackgroundImport(file, std::move(bank));
+            continue;
+        }
+        if (read)
+            m_plugin.ImportParsedBank(std::move(bank));
         // A file that opened is recorded whether it imported or not: a broken bank would else
         // be tried again, and its alert shown again, by every new instance.
         m_plugin.addToImportedRecord(file.name);

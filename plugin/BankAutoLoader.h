@@ -5,8 +5,9 @@
 
 class KleoVarnVPresets;
 
-// Imports the auto-load folder's new bank files into the preset tree. Named "autoload" as a
-// thread would be, but its body runs on the caller's thread, inside the plug-in's constructor.
+// Imports the auto-load folder's new bank files into the preset tree. Its body runs on the
+// caller's thread, inside the plug-in's constructor; a bank too large to be written there is
+// handed to the instance's background import (KleoVarnVPresets::loadNewBanksIfNeeded).
 class BankAutoLoader
 {
 public:
@@ -21,7 +22,8 @@ public:
     BankAutoLoader(KleoVarnVPresets& plugin, Files files, int count);
 
     // Each listed file that is still new is opened, imported and recorded as tried (imported or
-    // not); a file that cannot be opened is left for the next start.
+    // not); a file that cannot be opened is left for the next start. A large bank is read here
+    // and written in the background.
     void run();
 
     // A file is new while no bank bears its name and neither the record of imported files nor,

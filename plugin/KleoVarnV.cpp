@@ -295,6 +295,12 @@ void KleoVarnV::setSelectorWord(int id, long index, long count)
     m_params->getParamManager().setParameter(id, value, &m_params->getRecord());
 }
 
+void KleoVarnV::finishAutoLoad()
+{
+    if (m_presets != nullptr)
+        m_presets->finishAutoLoad(false);
+}
+
 void KleoVarnV::selectStartPreset()
 {
     const long banks = m_presets->GetNbrFichiers();

@@ -241,6 +241,8 @@ public:
     ControlMapClient& getControlMapClient() { return m_controls->getControlMapClient(); }
     CKleo& getEngine() { return m_engine; }
     PresetTree* GetPresetTree() const { return m_tree; }
+    // Takes auto-load banks written in the background into the library (main or GUI thread).
+    void finishAutoLoad();
     double GetTempo() override;
     long GetSelectedMidiChannel() override;
     // The process-wide tree and the count of live instances, read under the instance lock.

@@ -17,6 +17,10 @@
 #include <climits>
 #include <cstring>
 #include <set>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -117,6 +121,13 @@ KleoVarnVPresets::KleoVarnVPresets(const Links& links)
 
 KleoVarnVPresets::~KleoVarnVPresets()
 {
+    // A bank still being written is given up (its file stays new for the next start); one
+    // written but not yet taken in is taken away again the same way.
+    m_stopImport.store(true);
+    if (m_importThread.joinable())
+        m_importThread.join();
+    for (auto& import : m_written)
+        dropBackgroundImport(*import);
     if (m_links.tree != nullptr)
         m_links.tree->RemovePresetTreeListener(this);
 }
@@ -541,7 +552,10 @@ void KleoVarnVPresets::SetIndiceInstrument(long preset)
 void KleoVarnVPresets::followLibrary()
 {
     PresetTree* tree = m_links.tree;
-    if (std::this_thread::get_id() != m_owner || !tree->LibraryChanged())
+    if (std::this_thread::get_id() != m_owner)
+        return;
+    finishAutoLoad(false);
+    if (!tree->LibraryChanged())
         return;
     // Another process or build changed the library: the indices were chosen in the tree as it
     // was, so the preset they name is found again by its names in the tree read now.
@@ -1250,9 +1264,19 @@ std::string KleoVarnVPresets::uniqueBankName(const std::string& requested) const
 
 long KleoVarnVPresets::ImportBank(CCPFileIO* file)
 {
+    if (file == nullptr || m_links.tree == nullptr || m_links.product == nullptr)
+        return 1;
+    auto bank = std::make_unique<CBank>(m_links.product);
+    if (bank->ReadExchangeFile(file) != 0)
+        return 1;
+    return ImportParsedBank(std::move(bank));
+}
+
+long KleoVarnVPresets::ImportParsedBank(std::unique_ptr<CBank> bank, const std::string* writtenFolder)
+{
     PresetTree* tree = m_links.tree;
     PluginSpecific* product = m_links.product;
-    if (file == nullptr || tree == nullptr || product == nullptr)
+    if (bank == nullptr || tree == nullptr || product == nullptr)
         return 1;
     // The bank's folder is the first free number on disk, which is the tree's bank count only
     // while the tree is the library as it is now: the scope reads it again when another process
@@ -1260,8 +1284,7 @@ long KleoVarnVPresets::ImportBank(CCPFileIO* file)
     PresetTree::WriteScope library(*tree);
     if (!library.ok())
         return 1;
-    auto bank = std::make_unique<CBank>(product);
-    if (bank->ImportBank(product->presetRoot, file) != 0)
+    if ((writtenFolder != nullptr ? bank->AdoptBankFolder(*writtenFolder) : bank->CreateBankDirectory()) != 0)
         return 1;
 
     BusyScope busy(*this);
@@ -1361,6 +1384,13 @@ std::set<std::string>& processImports()
     return imports;
 }
 
+// Auto-load files whose banks an instance of this process is writing in the background.
+std::set<std::string>& importsUnderWay()
+{
+    static std::set<std::string> imports;
+    return imports;
+}
+
 std::string importKey(const PluginSpecific& product, const std::string& fileName)
 {
     const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
@@ -1394,7 +1424,145 @@ bool KleoVarnVPresets::importedRecordWritable() const
 bool KleoVarnVPresets::importedInProcess(const std::string& fileName) const
 {
     std::lock_guard<std::mutex> hold(processImportsLock());
-    return processImports().count(importKey(*m_links.product, fileName)) != 0;
+    const std::string key = importKey(*m_links.product, fileName);
+    return processImports().count(key) != 0 || importsUnderWay().count(key) != 0;
+}
+
+// ---- auto-load banks written in the background ---------------------------------------------
+
+struct KleoVarnVPresets::BackgroundImport
+{
+    BankAutoLoader::File file;
+    std::unique_ptr<CBank> bank;
+    std::string folder;    // where it was written, relative to the data folder; empty: nowhere yet
+    int status = -1;       // of the write
+    bool stopped = false;  // the write was given up: the file is still new
+};
+
+int KleoVarnVPresets::presetCount(const CBank& bank)
+{
+    int count = 0;
+    for (int j = 0; j < bank.GetNbSubBank(); ++j)
+        if (const CSubBank* sub = bank.GetSubBankAt(j))
+            count += sub->GetNbPresets();
+    return count;
+}
+
+void KleoVarnVPresets::queueBackgroundImport(const BankAutoLoader::File& file, std::unique_ptr<CBank> bank)
+{
+    {
+        std::lock_guard<std::mutex> hold(processImportsLock());
+        importsUnderWay().insert(importKey(*m_links.product, file.name));
+    }
+    auto import = std::make_unique<BackgroundImport>();
+    import->file = file;
+    import->bank = std::move(bank);
+    m_toWrite.push_back(std::move(import));
+}
+
+void KleoVarnVPresets::startBackgroundImport()
+{
+    if (m_toWrite.empty())
+        return;
+    // One writer per instance: an earlier one ends (and its banks are taken in) first.
+    finishAutoLoad(true);
+    m_stopImport.store(false);
+    m_importWritten.store(false);
+    m_importThread = std::thread([this, work = std::move(m_toWrite)]() mutable { writeInBackground(std::move(work)); });
+    m_toWrite.clear();
+}
+
+void KleoVarnVPresets::writeInBackground(std::vector<std::unique_ptr<BackgroundImport>> work)
+{
+    static std::atomic<unsigned> serial{0};
+    for (auto& import : work)
+    {
+        if (m_stopImport.load())
+            import->stopped = true;
+        else
+        {
+            // A folder beside the library, not in it: no tree counts it, and the library's
+            // repair pass never walks it.
+            std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
+            const std::string name = "autoload-writing-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+            if (io->Mkdir("", name.c_str()) == 0)
+            {
+                import->folder = name;
+                import->bank->SetStopFlag(&m_stopImport);
+                import->status = import->bank->WriteBankFolder(name);
+                import->bank->SetStopFlag(nullptr);
+                import->stopped = import->status != 0 && m_stopImport.load();
+            }
+        }
+        std::lock_guard<std::mutex> hold(m_importLock);
+        m_written.push_back(std::move(import));
+    }
+    m_importWritten.store(true);
+}
+
+void KleoVarnVPresets::removeAbandonedWrites()
+{
+    // What a process that ended in the middle of writing a bank left beside the library.
+    const std::string prefix = "autoload-writing-";
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
+    std::vector<std::string> folders;
+    if (io->GetNameList("", CCPFileIO::ListKind::folders, folders) < 0)
+        return;
+    for (const auto& name : folders)
+    {
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            io->Rmdir(name.c_str());
+    }
+}
+
+void KleoVarnVPresets::dropBackgroundImport(BackgroundImport& import)
+{
+    if (!import.folder.empty() && m_links.product != nullptr)
+    {
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
+        io->Rmdir(import.folder.c_str());
+    }
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    importsUnderWay().erase(importKey(*m_links.product, import.file.name));
+}
+
+bool KleoVarnVPresets::finishAutoLoad(bool wait)
+{
+    std::unique_lock<std::recursive_mutex> finishing(m_finishLock, std::try_to_lock);
+    if (!finishing.owns_lock())
+        return true;
+    if (!m_importThread.joinable())
+        return false;
+    const bool ended = wait || m_importWritten.load();
+    if (ended)
+        m_importThread.join();
+    std::vector<std::unique_ptr<BackgroundImport>> written;
+    {
+        std::lock_guard<std::mutex> hold(m_importLock);
+        written.swap(m_written);
+    }
+    for (auto& import : written)
+    {
+        if (import->stopped)
+        {
+            dropBackgroundImport(*import);
+            continue;
+        }
+        // As an import at once: a file whose bank could not be written or taken in is recorded
+        // as tried all the same.
+        if (import->status != 0 || ImportParsedBank(std::move(import->bank), &import->folder) != 0)
+            dropBackgroundImport(*import);
+        else
+        {
+            import->folder.clear();
+            dropBackgroundImport(*import);
+        }
+        addToImportedRecord(import->file.name);
+    }
+    return !ended;
 }
 
 bool KleoVarnVPresets::holdsImportOf(const CBank& parsed)
@@ -1447,6 +1615,7 @@ void KleoVarnVPresets::loadNewBanksIfNeeded()
 {
     if (m_links.tree == nullptr || m_links.product == nullptr)
         return;
+    removeAbandonedWrites();
     const juce::File folder = PluginDataDirectory::getAutoLoadFolder(*m_links.product);
     if (folder == juce::File() || !folder.isDirectory())
         return;
@@ -1473,4 +1642,5 @@ void KleoVarnVPresets::loadNewBanksIfNeeded()
         return;
     BankAutoLoader loader(*this, std::move(files), count);
     loader.run();
+    startBackgroundImport();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BankAutoLoader.h"
 #include "IPresetSelection.h"
 #include "PresetTree.h"
 #include "PresetTreeListener.h"
@@ -135,13 +136,23 @@ public:
 
     // ---- exchange files: 0 done, 1 failed (no file given, or the file refused).
     long ImportBank(CCPFileIO* file);
+    // The same for a bank already read; writtenFolder: the bank's folder, written beforehand
+    // elsewhere in the data folder (CBank::WriteBankFolder), moves into the library.
+    long ImportParsedBank(std::unique_ptr<CBank> bank, const std::string* writtenFolder = nullptr);
     long ExportBank(CCPFileIO* file);
     long ExportSubbank(CCPFileIO* file);
     long ExportPreset(CCPFileIO* file);
 
     // Imports each bank file of the auto-load folder once: a file is new while no bank bears its
-    // name and it is not in the folder's record of imported files.
+    // name and it is not in the folder's record of imported files. A bank of more than
+    // kBackgroundImportPresets presets is written to disk on a thread of its own (a host that
+    // builds an instance to scan it would otherwise wait seconds) and joins the library at the
+    // next finishAutoLoad; smaller ones are imported at once.
     void loadNewBanksIfNeeded();
+    static constexpr int kBackgroundImportPresets = 500;
+    // Takes the banks written in the background into the library (host's main or GUI thread).
+    // wait: first lets the writing end. Answers whether a background import is still under way.
+    bool finishAutoLoad(bool wait);
     // The auto-load folder (with a trailing separator) and the record of files imported from it.
     std::string GetDefAutoLoadPath() const;
     static constexpr const char* kAutoLoadRecord = "autoload.imported";
@@ -229,4 +240,22 @@ private:
     bool m_newSubBankRequest = false;
     bool m_newPresetRequest = false;
     int m_busy = 0;  // a save or an import is rewriting the tree: the listener waits for its end
+
+    // Auto-load banks written in the background (see loadNewBanksIfNeeded): the thread takes
+    // m_toWrite, hands each bank on through m_written (under m_importLock) and stops early when
+    // m_stopImport is set.
+    struct BackgroundImport;
+    static int presetCount(const CBank& bank);
+    void queueBackgroundImport(const BankAutoLoader::File& file, std::unique_ptr<CBank> bank);
+    void startBackgroundImport();
+    void writeInBackground(std::vector<std::unique_ptr<BackgroundImport>> work);
+    void dropBackgroundImport(BackgroundImport& import);
+    void removeAbandonedWrites();
+    std::thread m_importThread;
+    std::mutex m_importLock;
+    std::recursive_mutex m_finishLock;
+    std::vector<std::unique_ptr<BackgroundImport>> m_toWrite;  // main thread, until the thread starts
+    std::vector<std::unique_ptr<BackgroundImport>> m_written;
+    std::atomic<bool> m_stopImport{false};
+    std::atomic<bool> m_importWritten{false};
 };

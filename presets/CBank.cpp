@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 using namespace FileIOStatus;
 
@@ -510,6 +511,15 @@ int CBank::CreateBankDirectory()
     if (r != 0)
         return r;
     index_ = n;
+    return WriteBankFolder(bankPath);
+}
+
+int CBank::WriteBankFolder(const std::string& bankPath)
+{
+    if (product_ == nullptr)
+        return kBadArgument;
+    auto io = newIO(product_);
+    int r = 0;
     for (int j = 0; r == 0 && j < GetNbSubBank(); ++j)
         r = WriteSubBank(bankPath, j);
     // The name file, which makes the bank part of the library, comes last, once everything below
@@ -538,8 +548,39 @@ int CBank::WriteSubBank(const std::string& bankPath, int j)
     if (io->WriteNewFile(folder + "/NomBanque", sub->GetName()) != 0)
         return kBadArgument;
     for (int k = 0; k < sub->GetNbPresets(); ++k)
+    {
+        if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+            return kNotAllowed;
         if ((r = WritePresets(bankPath, j, k)) != 0)
             return r;
+    }
+    return 0;
+}
+
+int CBank::AdoptBankFolder(const std::string& writtenPath)
+{
+    if (product_ == nullptr)
+        return kBadArgument;
+    auto io = newIO(product_);
+    std::string data;
+    io->GetSavePath(data);
+    if (data.empty())
+        return kNotAllowed;
+    const int n = GetNbBank(product_);
+    // Claim leaves an empty folder under the number (whatever was there moved aside), which the
+    // rename replaces: the bank appears whole or not at all.
+    int r = FolderRenumbering::Claim(product_, product_->presetRoot, "P", n);
+    if (r != 0)
+        return r;
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(data) / writtenPath,
+                            std::filesystem::path(data) / BankPath(product_, n), ec);
+    if (ec)
+    {
+        io->Rmdir(BankPath(product_, n).c_str());
+        return kNotAllowed;
+    }
+    index_ = n;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "CChunk.h"
 #include "CSubBank.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,14 @@ public:
     int FillSubBanks(CSubBank* subBank, int j, int count);
     int FillPresets(CPreset* preset, int j, int k, int count);
     int CreateBankDirectory();
+    // The writing half of CreateBankDirectory into an existing empty folder (relative to the data
+    // folder): sub-banks and presets, then the name file; a failure removes the folder.
+    int WriteBankFolder(const std::string& bankPath);
+    // Moves a folder that WriteBankFolder wrote elsewhere in the data folder into the library,
+    // as its next free bank number (CreateBankDirectory's number), in one rename.
+    int AdoptBankFolder(const std::string& writtenPath);
+    // A write under way stops between two presets once this flag is set (failing).
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
     int WriteSubBank(const std::string& bankPath, int j);
     int WritePresets(const std::string& bankPath, int j, int k);
 
@@ -98,5 +107,6 @@ private:
     int index_ = -1;
     bool user_ = true;
     PluginSpecific* product_;
+    const std::atomic<bool>* stop_ = nullptr;
     std::string name_ = "Bank?";
 };

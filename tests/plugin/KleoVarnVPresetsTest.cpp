@@ -761,6 +761,63 @@ TEST_F(KleoVarnVPresetsTest, ALibraryHeldByOneProcessIsNotWrittenByAnother)
               0);
 }
 
+// A bank too large to write inside the host's construction of the instance is written on a
+// thread of its own and joins the library when the instance next looks (finishAutoLoad). An
+// instance that goes first leaves nothing behind, and the file stays new for the next one; while
+// one instance writes it, another of the same process does not import it again.
+TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
+{
+    makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+    const int presets = KleoVarnVPresets::kBackgroundImportPresets + 1;
+    {
+        auto rec = [](const std::string& id, const std::string& data) {
+            return id + std::string{static_cast<char>(data.size() >> 8), static_cast<char>(data.size() & 0xFF)} + data;
+        };
+        std::string bank = rec("KLEO", "0000") + rec("BANK", "Big") + rec("NBSB", "01") + rec("SBNK", "Many")
+                         + rec("NBPR", std::to_string(presets));
+        for (int k = 0; k < presets; ++k)
+            bank += rec("PRST", "p" + std::to_string(k)) + rec("NBPA", "01") + rec("PARA", "VOLUME") + rec("PARV", "0.5");
+        std::filesystem::create_directories(data() / "autoload");
+        TempDataFolder::writeFile(data() / "autoload/Large.kleobank", bank);
+    }
+    const BankAutoLoader::File large{(data() / "autoload/Large.kleobank").string(), "Large.kleobank", "Large"};
+    auto writingFolders = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(data()))
+            n += e.path().filename().string().rfind("autoload-writing-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+
+    // Left by a process that ended while writing (no process has this number).
+    std::filesystem::create_directories(data() / "autoload-writing-2147483646-0/B0");
+
+    // Given up: the instance goes before (or just after) the bank is written.
+    start().nav.loadNewBanksIfNeeded();
+    start();
+    EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"});
+    EXPECT_EQ(writingFolders(), 0);
+    EXPECT_TRUE(BankAutoLoader::isNew(rig->nav, large));
+
+    // Written while another instance of the process starts: that one leaves the file alone.
+    rig->nav.loadNewBanksIfNeeded();
+    {
+        PresetRig other(product);
+        other.nav.loadNewBanksIfNeeded();
+        EXPECT_FALSE(other.nav.finishAutoLoad(true));
+    }
+    EXPECT_FALSE(rig->nav.finishAutoLoad(true)) << "nothing is under way once it is taken in";
+    EXPECT_EQ(bankNames(*rig), (std::vector<std::string>{"Big", "Mine"}));
+    EXPECT_EQ(rig->nav.GetNbrInstrument(0, 0), presets);
+    EXPECT_EQ(rig->nav.LectureNomInstrument(0, 0, presets - 1), "p" + std::to_string(presets - 1));
+    EXPECT_EQ(writingFolders(), 0);
+    EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, large));
+
+    // The next instance reads it from disk and imports nothing more.
+    start().nav.loadNewBanksIfNeeded();
+    rig->nav.finishAutoLoad(true);
+    EXPECT_EQ(bankNames(*rig), (std::vector<std::string>{"Big", "Mine"}));
+}
+
 // The record of imported files cannot be written (here a folder stands where the file would be):
 // the auto-load bank is still imported once, by this process and by the next ones, which find
 // the bank already in the library.
