@@ -7,12 +7,11 @@
 #include "ControlMapClient.h"
 #include "IKleoVarnVEdit.h"
 #include "IParameterEditor.h"
-#include "JuceStartup.h"
-#include "KleoMessageThread.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
 #include "KleoVarnVVariant.h"
 #include "PluginDataDirectory.h"
+#include "PluginGuiLibrary.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 #include "Singleton.h"
@@ -186,14 +185,14 @@ void KleoVarnV::construct()
         ProcessState& state = processState();
         if (state.tree == nullptr)
         {
-            juceInit();
+            PluginGuiLibrary::start();
             try
             {
                 state.tree = new PresetTree(m_product.get());
             }
             catch (...)
             {
-                juceTerminate();
+                PluginGuiLibrary::stop();
                 throw;
             }
             state.treeProduct = m_product;
@@ -243,7 +242,7 @@ void KleoVarnV::construct()
         }
         setEditor(made);
         // The host's GUI thread becomes the GUI library's message thread while the editor is open.
-        setEditorEventLoop(&KleoMessageThread::editorEventLoop());
+        setEditorEventLoop(&PluginGuiLibrary::editorEventLoop());
     }
     faultPoint(ConstructionStep::kEditor);
 
@@ -361,7 +360,7 @@ void KleoVarnV::teardown()
             }
             state.treeProduct.reset();
             Singleton<Preferences>::deleteInstance();
-            juceTerminate();
+            PluginGuiLibrary::stop();
         }
     }
     m_tree = nullptr;

@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh tests
+# The layers first: an include that runs from a lower layer to a higher one fails the run at once.
+python3 tools/check-layers.py
 jobs="${KLEO_JOBS:-$(nproc)}"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLEO_SANITIZE=ON >/dev/null

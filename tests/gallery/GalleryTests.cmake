@@ -3,7 +3,7 @@
 # the offline host by the tests beside it.
 set(_kleo_gallery_dir ${CMAKE_CURRENT_SOURCE_DIR}/gallery)
 add_library(kleo_gallery_plugin MODULE ${_kleo_gallery_dir}/KleoGalleryPlugin.cpp ${_kleo_gallery_dir}/KleoGalleryEditor.cpp)
-target_link_libraries(kleo_gallery_plugin PRIVATE kleo_widgets kleo_vst kleo_vstgui kleo_product)
+target_link_libraries(kleo_gallery_plugin PRIVATE kleo_widgets kleo_vst kleo_vstgui kleo_gui)
 target_include_directories(kleo_gallery_plugin PRIVATE ${_kleo_gallery_dir} ${PROJECT_SOURCE_DIR}/plugin)
 kleo_module_exports(kleo_gallery_plugin VSTPluginMain)
 

@@ -503,6 +503,31 @@ TEST_F(FileIOTest, OpenDialog)
     EXPECT_EQ(c, 'z');
 }
 
+// Storage opens no window of its own: it asks only the dialogs the layer above hands it (the GUI
+// start hands the GUI library's), and before any are handed its choosers count as cancelled and its
+// warnings go to the log. This program links no GUI layer at all.
+TEST_F(FileIOTest, DialogsOnlyThroughWhatStorageIsHanded)
+{
+    IUserDialogs* replaced = UserDialogs::set(nullptr);
+    ASSERT_EQ(replaced, &dialogs);
+    auto f = io();
+    EXPECT_EQ(f->OpenWithFileDialog(nullptr, nullptr, nullptr, nullptr), kNotAllowed);
+    EXPECT_EQ(f->NewWithFileDialog("Mine", nullptr, nullptr), kNotAllowed);
+    EXPECT_FALSE(UserDialogs::get().askOkCancel("Replace?", "It exists.", "OK", "Cancel"));
+    UserDialogs::get().showWarning("Import failed", "Your file seems to be corrupted !");
+    EXPECT_TRUE(dialogs.titles.empty());
+
+    // Handed dialogs are asked; a replacement (as the tests' own) still goes before them.
+    UserDialogs::setWindowDialogs(&dialogs);
+    EXPECT_EQ(f->OpenWithFileDialog(nullptr, nullptr, nullptr, nullptr), kNotAllowed);
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>{ "Please select the file you want to import..." });
+    kleo::test::ScriptedDialogs other;
+    EXPECT_EQ(&UserDialogs::get(), &other);
+    UserDialogs::set(nullptr);
+    UserDialogs::setWindowDialogs(nullptr);
+    UserDialogs::set(&dialogs);
+}
+
 // Builds a comma-decimal locale for this test when the machine has none installed.
 // A locale of only a comma decimal separator is quick to compile; localedef warns about the
 // categories it lacks, so only the result of setlocale counts.

@@ -1,6 +1,8 @@
 #include "CMapLookAndFeel.h"
 #include "JuceStartup.h"
+#include "JuceUserDialogs.h"
 #include "KleoMessageThread.h"
+#include "UserDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,18 @@ TEST(JuceStartupTest, RepeatedStartAndStopRunAMessageLoopEachTime)
         EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
         EXPECT_FALSE(KleoMessageThread::isStarted());
     }
+}
+
+// Storage and the windows reach the GUI library's dialogs through storage's slot, handed over at
+// the start and kept after the stop (they show nothing without a message thread).
+TEST(JuceStartupTest, StartHandsStorageTheLibrarysDialogs)
+{
+    juceInit();
+    IUserDialogs* handed = &UserDialogs::get();
+    EXPECT_NE(dynamic_cast<JuceUserDialogs*>(handed), nullptr);
+    juceTerminate();
+    EXPECT_EQ(&UserDialogs::get(), handed);
+    EXPECT_EQ(UserDialogs::get().chooseFileToOpen("Open", juce::File(), "*"), juce::File());
 }
 
 TEST(JuceStartupTest, TerminateDeletesEveryTopLevelWindow)

@@ -2,9 +2,9 @@
 # open the test plug-in's editor (the small synthesizer with a graphical editor on this layer,
 # linked as the instrument is: the GUI library inside, nothing but its entries exported) in the
 # editor host tool, and check the exported symbols of both plug-ins.
-if(TARGET kleo_product AND NOT KLEO_TSAN)  # the test plug-ins are left out under ThreadSanitizer
+if(TARGET kleo_gui AND NOT KLEO_TSAN)  # the test plug-ins are left out under ThreadSanitizer
     add_library(kleo_test_plugin_gui MODULE ${_kleo_test_plugin_src} ${_kleo_test_plugin_dir}/KleoTestGuiEditor.cpp)
-    target_link_libraries(kleo_test_plugin_gui PRIVATE kleo_vst kleo_vstgui kleo_product)
+    target_link_libraries(kleo_test_plugin_gui PRIVATE kleo_vst kleo_vstgui kleo_gui)
     target_include_directories(kleo_test_plugin_gui PRIVATE ${_kleo_test_plugin_dir})
     target_compile_definitions(kleo_test_plugin_gui PRIVATE KLEO_TEST_PLUGIN_GUI)
     kleo_module_exports(kleo_test_plugin_gui VSTPluginMain main)

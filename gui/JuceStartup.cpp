@@ -1,7 +1,9 @@
 #include "JuceStartup.h"
 
 #include "CMapLookAndFeel.h"
+#include "JuceUserDialogs.h"
 #include "KleoMessageThread.h"
+#include "UserDialogs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,6 +14,14 @@ juce::TooltipWindow* tooltipWindow = nullptr;
 // Made at the first start and freed at a full stop, once every window that used it is gone, so
 // unloading the plug-in leaves nothing behind.
 CMapLookAndFeel* lookAndFeel = nullptr;
+
+// Storage and the windows reach the GUI library's dialogs through the slot storage declares; they
+// are handed over at the first start and stay for the life of the process.
+void handDialogsToStorage()
+{
+    static JuceUserDialogs dialogs;
+    UserDialogs::setWindowDialogs(&dialogs);
+}
 
 void startOnMessageThread()
 {
@@ -53,6 +63,7 @@ void stopOnMessageThread(bool handleDeletes)
 
 void juceInit()
 {
+    handDialogsToStorage();
     KleoMessageThread::start(&startOnMessageThread);
 }
 
@@ -71,6 +82,7 @@ void juceTerminate()
 
 void kleovarnvInit()
 {
+    handDialogsToStorage();
     KleoMessageThread::start(&startOnMessageThread);
 }
 

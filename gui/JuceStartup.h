@@ -5,8 +5,9 @@
 // goes, both under its process-wide instance lock. On Linux the library's message loop runs on a
 // thread of ours between the two (see KleoMessageThread).
 
-// Starts the library, creates the tooltip window (300 ms delay), sets the fallback font and makes
-// the process's CMapLookAndFeel (created on first use, kept for the life of the process) the default.
+// Hands storage the GUI library's dialogs (JuceUserDialogs, through UserDialogs), starts the
+// library, creates the tooltip window (300 ms delay), sets the fallback font and makes the
+// process's CMapLookAndFeel (created on first use, kept for the life of the process) the default.
 void juceInit();
 
 // Deletes the tooltip window and every top-level window (handling the system's notifications after

@@ -37,7 +37,8 @@ public:
     CCPFileIO(const CCPFileIO&) = delete;
     CCPFileIO& operator=(const CCPFileIO&) = delete;
 
-    // A new file object bound to the product record, closed. The caller deletes it.
+    // A new file object bound to the product record, closed. The caller deletes it. Storage
+    // (presets/), which makes the file objects, defines this and FileExists (a second object).
     static CCPFileIO* GetFileIO(PluginSpecific* product);
 
     virtual int OpenWithFileDialog(void* owner, char*, char*, char*) = 0;

@@ -1,20 +1,42 @@
 #include "UserDialogs.h"
 
-#include "JuceUserDialogs.h"
-
 #include <atomic>
 
 namespace
 {
 std::atomic<IUserDialogs*> replacement{ nullptr };
-}
+std::atomic<IUserDialogs*> windowDialogs{ nullptr };
+
+// Before the GUI layer has given its dialogs: no window, every choice cancelled, messages logged.
+class NoWindowDialogs : public IUserDialogs
+{
+public:
+    juce::File chooseFileToOpen(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    bool askOkCancel(const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
+    {
+        return false;
+    }
+    void showWarning(const juce::String& title, const juce::String& message) override
+    {
+        juce::Logger::writeToLog(title + ": " + message);
+    }
+};
+} // namespace
 
 IUserDialogs& UserDialogs::get()
 {
     if (auto* d = replacement.load())
         return *d;
-    static JuceUserDialogs library;
-    return library;
+    if (auto* d = windowDialogs.load())
+        return *d;
+    static NoWindowDialogs none;
+    return none;
+}
+
+void UserDialogs::setWindowDialogs(IUserDialogs* dialogs)
+{
+    windowDialogs.store(dialogs);
 }
 
 IUserDialogs* UserDialogs::set(IUserDialogs* dialogs)

@@ -83,14 +83,6 @@ bool CCPFileIO::FolderExists(const char* relativeParent, const char* name)
     return false;
 }
 
-bool CCPFileIO::FileExists(const char* relativePath)
-{
-    auto* probe = GetFileIO(product_);
-    const bool ok = probe->Open(relativePath, "r") == 0;
-    delete probe;
-    return ok;
-}
-
 int CCPFileIO::WriteWholeFile(const std::string& relativePath, const std::string& bytes, const char* mode)
 {
     int r = Open(relativePath.c_str(), mode);
