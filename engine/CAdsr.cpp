@@ -1,5 +1,7 @@
 #include "CAdsr.h"
 
+#include "OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,7 +64,7 @@ int CAdsr::modIndex(long kind)
 
 float CAdsr::coefficient(double ms) const
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (ms * static_cast<double>(samplesPerMs_))));
+    return static_cast<float>(kleo::OnePoleCoefficient(ms * static_cast<double>(samplesPerMs_)));
 }
 
 long CAdsr::Init(ParamAdsr* p, long code, float sampleRate)

@@ -1,6 +1,7 @@
 #include "COscillateur.h"
 
 #include "KleoTables.h"
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ float firstSample(const BufferAudio* b)
 
 float onePole(float sampleRate, float ms)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (ms * sampleRate / 1000.0)));
+    return static_cast<float>(kleo::OnePoleCoefficient(ms * sampleRate / 1000.0));
 }
 
 double logisticStep(double x, double factor)
