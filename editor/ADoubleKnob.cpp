@@ -222,8 +222,7 @@ bool ADoubleKnob::mousePressed(int px, int py, int buttons)
     springActive = false;
     dragging = true;
     dragged = false;
-    startY = py;
-    startValue = getValue();
+    drag.begin(getValue(), -py);
     if (instrumentInterface->isPressPopupEnabled())
         showControlPopup();
     frameIndex = frameOf(getValue());

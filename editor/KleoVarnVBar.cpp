@@ -8,6 +8,7 @@
 #include "CMovieBitmap.h"
 #include "COnOffButton.h"
 #include "COptionMenu.h"
+#include "MessageThreadCheck.h"
 #include "CPresetBrowserWindow.h"
 #include "CTextEdit.h"
 #include "CTooltipSupport.h"
@@ -1112,6 +1113,7 @@ void KleoVarnVBar::handleEngineEvent()
 
 void KleoVarnVBar::idle()
 {
+    KLEO_EXPECT_GUI("KleoVarnVBar::idle");
     if (instrument == nullptr)
         return;
     const long now = getTimeMillis();

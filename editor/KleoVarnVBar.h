@@ -75,7 +75,7 @@ public:
 
     void draw(CDrawContext* context) override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;
-    // Every editor idle.
+    // Every editor idle, on the message thread (checked in debug builds).
     virtual void idle();
     void presetModified(int id) override;
     void presetClean() override;

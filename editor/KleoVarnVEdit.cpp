@@ -11,6 +11,7 @@
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVpanel.h"
+#include "MessageThreadCheck.h"
 #include "PresetTree.h"
 
 namespace
@@ -97,6 +98,7 @@ bool KleoVarnVEdit::openOffscreen()
 
 bool KleoVarnVEdit::openIn(void* parentWindow, bool needWindow)
 {
+    KLEO_EXPECT_GUI("KleoVarnVEdit::open");
     if (isEditorOpen())
         return true;
     editorThread.store(std::this_thread::get_id(), std::memory_order_release);
@@ -196,6 +198,10 @@ void KleoVarnVEdit::releaseContent()
 
 void KleoVarnVEdit::close()
 {
+    // A host may close a closed editor from any of its threads (a bridge does before it lets the
+    // plug-in go); an open one is closed on the message thread.
+    if (frame != nullptr || isEditorOpen())
+        KLEO_EXPECT_GUI("KleoVarnVEdit::close");
     closing.store(true, std::memory_order_release);
     editorOpen.store(false, std::memory_order_release);
     AEffEditor::close();
@@ -241,6 +247,9 @@ void KleoVarnVEdit::releaseSurvivingFrame()
 
 void KleoVarnVEdit::idle()
 {
+    // Hosts idle a closed editor from their GUI thread too, which is not the message thread then.
+    if (isEditorOpen())
+        KLEO_EXPECT_GUI("KleoVarnVEdit::idle");
     // The host's idle runs on its GUI thread, which is the message thread from now on.
     editorThread.store(std::this_thread::get_id(), std::memory_order_release);
     drainMailbox();
@@ -281,6 +290,8 @@ void KleoVarnVEdit::updateSessionTree()
 
 bool KleoVarnVEdit::onKeyDown(VstKeyCode& key)
 {
+    if (isEditorOpen())
+        KLEO_EXPECT_GUI("KleoVarnVEdit::onKeyDown");
     if (closing.load(std::memory_order_acquire))
         return false;
     return AEffGUIEditor::onKeyDown(key);

@@ -55,6 +55,9 @@ public:
     ~KleoVarnVEdit() override;
 
     // ---- the host's calls ------------------------------------------------------------------------
+    // Opening, and every call to an open editor, on the message thread (the dispatcher hands the
+    // role to the host's GUI thread first); checked in debug builds. A closed editor's idle, keys
+    // and close may come from any of the host's threads and do nothing.
     // parentWindow is the host's X11 window id. False, with nothing left behind, when there is none
     // or the frame cannot become its child.
     bool open(void* parentWindow) override;

@@ -1,4 +1,28 @@
+// How this file works
+//   State per voice: the segment state (idle, gate on, attack, decay, sustain, released,
+//     finished), the level reached (double), the attack, decay and sustain settings and the
+//     one-pole coefficients made from them (base, and with this block's modulation), the peak
+//     of the current attack, and the output block with its history.
+//   One block (GestionAdsr), for each voice up to the voice count (or the highest one still
+//     moving): 1) the trigger's gate turns it on (or retriggers it) and off; 2) the modulation
+//     slots' first samples move sustain, attack and decay, and give the coefficients in force;
+//     3) the state picks the segment to render: attack aims at kind x peak (1.5 for the filter
+//     envelope, 1.05 else) and ends at the peak; decay aims 0.2 x peak below the sustain and
+//     ends on it; release aims as far below 0 and ends at 0 (finished); each end snaps the
+//     level and hands the rest of the block on; 4) voices with a segment run side by side,
+//     one lane each.
+//   Invariants: the level never creeps towards an end (it is aimed past it and snapped within
+//     the 0.001 threshold), so it never sinks into denormals; a gate on from rest gives one
+//     block of silence first; a retrigger attacks towards 1 + 0.45 x the level it starts from;
+//     a finished voice outputs silence from the next block on; the history never outgrows the
+//     block.
+//   Constants that shape the sound (change only with a render diff): kMinAttackMs,
+//     kMinDecayMs, kMinModulatedDecayMs, kMaxShortReleaseMs, the attack factors (1.5, 1.05),
+//     the undershoot (0.2), the threshold (10^-3), the retrigger peak (0.45), the modulation
+//     scales (1000 ms and 5000 ms per unit).
 #include "CAdsr.h"
+
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +86,7 @@ int CAdsr::modIndex(long kind)
 
 float CAdsr::coefficient(double ms) const
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (ms * static_cast<double>(samplesPerMs_))));
+    return static_cast<float>(kleo::OnePoleCoefficient(ms * static_cast<double>(samplesPerMs_)));
 }
 
 long CAdsr::Init(ParamAdsr* p, long code, float sampleRate)

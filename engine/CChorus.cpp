@@ -1,6 +1,7 @@
 #include "CChorus.h"
 
 #include "KleoTables.h"
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ constexpr float kSpreadMs = 50.0f;
 
 float SmoothingCoefficient(float samplesPerMs)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingMs * samplesPerMs)));
+    return static_cast<float>(kleo::OnePoleCoefficient(kSmoothingMs * samplesPerMs));
 }
 
 // One-pole step that lands on the target once within kSnap of it. Without the landing a

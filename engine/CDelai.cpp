@@ -1,5 +1,7 @@
 #include "CDelai.h"
 
+#include "OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +13,7 @@ constexpr float kMoveThreshold = 1e-4f;
 
 float SmoothingCoefficient(float samplesPerMs)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingMs * samplesPerMs)));
+    return static_cast<float>(kleo::OnePoleCoefficient(kSmoothingMs * samplesPerMs));
 }
 } // namespace
 

@@ -1,3 +1,25 @@
+// How this file works
+//   State per voice: the cut-off target and its smoothed value (Hz), the resonance and the
+//     modulation depths, the ten section states (FiltreKernel.h: each section's previous input
+//     and output, the filter input's last two values), the voice's output block with its
+//     history. Shared by the voices: the drift and noise generators (logistic maps), the
+//     design rows kept for the last resonance used, and the lanes the kernels run on.
+//   One block (Filtrage): 1) for each playing voice, in voice order (the drift and noise
+//     generators advance in that order): move the smoothed cut-off kSmoothing of the way to its
+//     drifted target; sum the cut-off modulation per sample in semitones (envelope, modulation
+//     mix, slots) and the resonance modulation; clamp the resonance to 0..kMaxResonance; look
+//     up each sample's design frequency, feedback and gain (once when the modulation holds
+//     still for the block) and turn them into section coefficients; add the resonance's
+//     excitation and noise to the input; scatter all of it into the voice's lane; 2) run the
+//     four-section recursion over every lane at once (the kernels); 3) take the states back,
+//     flushing tiny ones to 0, and copy each lane to its voice's output.
+//   Invariants: a voice that turns idle gets its output cleared once; a non-finite state
+//     restarts its voice from rest with a silent block; states and outputs below kStateFlush /
+//     kOutputFlush are 0, never denormals; the design frequency never falls to 0.
+//   Constants that shape the sound (change only with a render diff): kEnvelopeSemitones,
+//     kModMixSemitones, kSlotSemitones, kResonancePerUnit, kMaxResonance, kSmoothing, the
+//     excitation amounts in prepareVoice (0.00125 r and 5e-5 r^4), the drift map's factors, and
+//     the design tables (FiltreTables.cpp).
 #include "CFiltrage.h"
 
 #include "FiltreKernel.h"

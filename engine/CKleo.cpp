@@ -2,6 +2,7 @@
 #include "CKleo.h"
 
 #include "CurvePoints.h"
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace
 {
 double onePole(double ms, double samplesPerMs)
 {
-    return 1.0 - std::exp(-1.0 / (samplesPerMs * ms));
+    return kleo::OnePoleCoefficient(samplesPerMs * ms);
 }
 
 float footage(long range, int osc)

@@ -1,6 +1,8 @@
 // Note ring, voice allocation, held notes, triggers and glide.
 #include "CKleo.h"
 
+#include "OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -376,7 +378,7 @@ float CKleo::GlideAndPitch(long v)
             const float J = 5000.0f * m + m_glideTime;
             if (J > 0.0f)
             {
-                K = static_cast<float>(1.0 - std::exp(-1.0 / (double(J) * m_S)));
+                K = static_cast<float>(kleo::OnePoleCoefficient(double(J) * m_S));
                 s = 127.0f / (J * 20.0f);
             }
             else

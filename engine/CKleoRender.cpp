@@ -1,4 +1,25 @@
 // Patching between modules, the per-block rendering order and the audio hand-over.
+//
+// How this file works
+//   State: the patch (which module output feeds which input, per voice and slot), the output
+//     ring that hands a host any count of samples from whole blocks (m_outL, m_outR), the
+//     external input's buffer, and the per-voice values each block sends the modules.
+//   One block (RenderBlock, kBlock = 44 samples; entered through RenderEnter, which applies the
+//     queued commands first, or renders silence while another thread holds the engine):
+//     1) notes from the ring, then the arpeggiator; 2) the external input's block; 3) both
+//     envelopes; 4) wheel, foot and bend glide to their targets (3 ms; bend 0.8 ms, or 0.02 ms
+//     for a jump over half a unit); 5) per voice (the voice count, or up to the highest still
+//     sounding): its state from the amplifier's envelope, touch, glide and pitch, then the
+//     LFO, oscillators, recorders, filter, noise and mixer get their per-voice values;
+//     6) recorders, then the modules in a fixed order: LFO, noise, oscillators 3, 1, 2, mixer,
+//     matrix, filter, amplifier; 7) the test tone, then each sounding voice panned and summed
+//     at a quarter of its level; 8) vocal filter, chorus, delay; 9) the block's trigger flags
+//     cleared, the gate mask and overload published.
+//   Invariants: the order of step 6 is fixed (a module reads what the ones before it wrote this
+//     block); nothing is patched or applied in the middle of a block; a host call hands out at
+//     most what it asked for and keeps the rest of a block for the next call.
+//   Constants that shape the sound (change only with a render diff): kWheelCurve, kFixedPatch,
+//     the 0.25 voice gain, the controllers' time constants (CKleo.cpp), the spread formula.
 #include "CKleo.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "CLfo.h"
 
 #include "KleoTables.h"
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -363,7 +364,7 @@ void CLfo::ChgtFreq(float sampleRate)
     msRate_ = sampleRate / 1000.0f;
     inverseSampleRate_ = 1.0f / sampleRate;
     // 8 ms time constant, applied once per block.
-    amountCoef_ = 1.0f - std::exp(-static_cast<float>(blockLength_) / (8.0f * msRate_));
+    amountCoef_ = kleo::OnePoleCoefficientFloat(8.0f * msRate_, static_cast<float>(blockLength_));
 }
 
 BufferAudio* CLfo::GetAdrOutput(long kind)

@@ -1,5 +1,7 @@
 #include "CMatrice.h"
 
+#include "OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,7 +37,7 @@ long CMatrice::Init(const ParamMatrice* record, long code, long rate)
     inverseSampleRate_ = 1.0f / sampleRate_;
     // A 0.03 x 0.1 ms time constant is far below one block: in single precision the
     // coefficient is exactly 1, so an amount change lands in full at the next block.
-    amountCoef_ = 1.0f - std::exp(-static_cast<float>(blockLength_) / (0.03f * sampleRate_ * 0.0001f));
+    amountCoef_ = kleo::OnePoleCoefficientFloat(0.03f * sampleRate_ * 0.0001f, static_cast<float>(blockLength_));
 
     std::fill(std::begin(rowOn_), std::end(rowOn_), 0L);
     std::fill(std::begin(rowUsers_), std::end(rowUsers_), 0L);

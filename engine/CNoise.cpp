@@ -1,5 +1,7 @@
 #include "CNoise.h"
 
+#include "ModuleGeometry.h"
+
 #include <algorithm>
 #include <iterator>
 #include <new>
@@ -36,19 +38,13 @@ CNoise::~CNoise()
 long CNoise::Init(ParamNoise* record, long mode, float sampleRate)
 {
     Fin();
-    long voices = 1;
-    long n = kDefaultBlock;
-    long g = kDefaultHistory;
-    if (mode == kInit && record != nullptr)
-    {
-        voices = clampLong(static_cast<long>(record->voiceCount), 0, kVoices);
-        n = static_cast<long>(record->blockLength);
-        g = static_cast<long>(record->history);
-    }
-    if (n < 1 || n > kMaxLength || g < 0 || g > kMaxLength)
+    kleo::BlockGeometry shape{1, kDefaultBlock, kDefaultHistory};
+    if (!kleo::ReadBlockGeometry(record, mode == kInit, {kVoices, 1, kMaxLength}, shape))
         return 1;
+    const long n = shape.blockLength;
+    const long g = shape.history;
 
-    m_voiceCount = voices;
+    m_voiceCount = shape.voices;
     m_blockLength = n;
     m_history = g;
     ChgtFreq(sampleRate);

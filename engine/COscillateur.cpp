@@ -1,6 +1,33 @@
+// How this file works
+//   State per voice: the phase (table steps, pos and phi), one ring per waveform (sawtooth,
+//     pulse, the triangle's own pulse and its output) written up to m_lookAhead samples ahead
+//     of the read position that all voices share, the record of each generated sample's period
+//     and width (for the triangle), the cycle positions slaves read, the master starts a synced
+//     voice has used, and each waveform's output level gliding to its target.
+//   One block (Synthese), for every voice that plays (all of them with all-voices on; voice 0
+//     alone when shared, copied to the others):
+//     1) generate ahead in chunks of one block (at most three) until the write position is
+//        m_lookAhead ahead: per sample, step the phase; at each discontinuity (cycle start,
+//        pulse edge, a master's start when synced) add the tabulated band-limited step, scaled
+//        by the jump, at the edge's sub-sample time; a sync edge rewinds and regenerates the
+//        samples after it; the triangle integrates its pulse ring (scaled by period and width,
+//        a sawtooth blended in by its shape switch) through a DC blocker, two quarters of the
+//        table behind the write position;
+//     2) read one block back (WaveOut): each waveform times its level, summed into the voice's
+//        output, then that block is cleared from the rings a look-ahead later;
+//     3) publish the block's cycle positions for slaves; 4) advance the read position.
+//   Invariants: the write position is never behind the read position nor more than
+//     m_lookAhead ahead of it (it is set back to it otherwise); every step lands on ring
+//     samples not yet read; a slave reads its master's cycle positions and never writes them;
+//     each master start is taken once per slave voice.
+//   Constants that shape the sound (change only with a render diff): kLevelMs, kWidthMs,
+//     kDcExponent, kDcExponentConstant, kMinPeriodSamples, kDriftMultiplier, kDriftIncrement,
+//     kStartPhaseFactor, kIrregularFactor, kIrregularSmoothing, kIdleNoiseScale, and the step
+//     tables (OscStepTables).
 #include "COscillateur.h"
 
 #include "KleoTables.h"
+#include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +94,7 @@ float firstSample(const BufferAudio* b)
 
 float onePole(float sampleRate, float ms)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (ms * sampleRate / 1000.0)));
+    return static_cast<float>(kleo::OnePoleCoefficient(ms * sampleRate / 1000.0));
 }
 
 double logisticStep(double x, double factor)

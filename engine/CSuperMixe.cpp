@@ -1,5 +1,8 @@
 #include "CSuperMixe.h"
 
+#include "ModuleGeometry.h"
+#include "OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +14,9 @@ namespace
 // Block lengths outside this range are not a configuration the engine makes; refusing them
 // keeps every "second sample" read and history move inside the buffers.
 constexpr long kMaxBlock = 1 << 16;
+// A voice's block tells whether it still sounds by its second sample (GestionSuperMixe), so a
+// block holds two at least; the amplifier and the noise, which read no such sample, take one.
+constexpr long kMinBlock = 2;
 
 // A ramp closer than this to its target jumps onto it.
 constexpr float kRampSnap = 1e-4f;
@@ -40,25 +46,20 @@ CSuperMixe::~CSuperMixe()
 
 float CSuperMixe::RampCoefficient(float sampleRate, float milliseconds)
 {
-    return static_cast<float>(1.0 - std::exp(-1.0 / (milliseconds * sampleRate / 1000.0)));
+    return static_cast<float>(kleo::OnePoleCoefficient(milliseconds * sampleRate / 1000.0));
 }
 
 long CSuperMixe::Init(ParamSuperMixe* record, long mode, float sampleRate)
 {
     Fin();
-    long voices = kVoices;
-    long n = 44;
-    long g = 9;
-    if (mode == kInit && record != nullptr)
-    {
-        voices = clampIndex(static_cast<long>(record->voiceCount), kVoices);
-        n = static_cast<long>(record->blockLength);
-        g = static_cast<long>(record->history);
-    }
-    if (n < 2 || n > kMaxBlock || g < 0 || g > kMaxBlock || !(sampleRate > 0.0f))
+    kleo::BlockGeometry shape{kVoices, 44, 9};
+    if (!kleo::ReadBlockGeometry(record, mode == kInit, {kVoices, kMinBlock, kMaxBlock}, shape) ||
+        !(sampleRate > 0.0f))
         return 1;
+    const long n = shape.blockLength;
+    const long g = shape.history;
 
-    m_voiceCount = voices;
+    m_voiceCount = shape.voices;
     m_blockLength = n;
     m_history = g;
     m_sampleRate = sampleRate;

@@ -1,5 +1,8 @@
 #include "CVca.h"
 
+#include "ModuleGeometry.h"
+#include "OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -55,9 +58,9 @@ CVca::~CVca()
 void CVca::SetRateCoefficients()
 {
     const double samplesPerMs = m_sampleRate / 1000.0;
-    m_modCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (kModulationMs * samplesPerMs)));
-    m_modBlockCoefficient =
-        static_cast<float>(1.0 - std::exp(-static_cast<double>(m_blockLength) / (kModulationMs * samplesPerMs)));
+    m_modCoefficient = static_cast<float>(kleo::OnePoleCoefficient(kModulationMs * samplesPerMs));
+    m_modBlockCoefficient = static_cast<float>(
+        kleo::OnePoleCoefficient(kModulationMs * samplesPerMs, static_cast<double>(m_blockLength)));
     m_dcA = static_cast<float>(std::pow(10.0, -40.0 / m_sampleRate));
     m_dcB = 1.0f - m_dcA;
     // Bilinear one-pole with tan(pi fc / fs) = 400 / fs, i.e. fc close to 400/pi Hz.
@@ -69,19 +72,14 @@ void CVca::SetRateCoefficients()
 long CVca::Init(ParamVca* record, long mode, float sampleRate)
 {
     Fin();
-    long voices = kVoices;
-    long n = 44;
-    long g = 9;
-    if (mode == kInit && record != nullptr)
-    {
-        voices = clampIndex(static_cast<long>(record->voiceCount), kVoices);
-        n = static_cast<long>(record->blockLength);
-        g = static_cast<long>(record->history);
-    }
-    if (n < 1 || n > kMaxBlock || g < 0 || g > kMaxBlock || !(sampleRate > 0.0f))
+    kleo::BlockGeometry shape{kVoices, 44, 9};
+    if (!kleo::ReadBlockGeometry(record, mode == kInit, {kVoices, 1, kMaxBlock}, shape) ||
+        !(sampleRate > 0.0f))
         return 1;
+    const long n = shape.blockLength;
+    const long g = shape.history;
 
-    m_voiceCount = voices;
+    m_voiceCount = shape.voices;
     m_blockLength = n;
     m_history = g;
     m_sampleRate = sampleRate;

@@ -1,3 +1,20 @@
+// How this file works
+//   State per voice: an input history and an output history (kHistoryLength floats each, every
+//     value written twice, kHalf apart, so the newest kHalf values always lie in one run) and
+//     their write positions. Shared by every instance: the 66-tap filter and the arctangent
+//     table (16384 entries over [-10, 10)), built once; the kernel (plain, AVX2 or AVX-512)
+//     is chosen at Init.
+//   One call (Traitement) on one voice's block, in chunks of at most kChunk samples:
+//     1) admit each input (NaN, infinities and denormal-sized values become 0) into the input
+//     history; 2) interpolate every sample to two (the filter's two phases, doubled for the
+//     zero-stuffing); 3) shape both through the table, linearly interpolated, saturating at
+//     +-10; 4) append the pair to the output history and decimate the 66 newest values with
+//     the same taps back to one sample, written over the input in place.
+//   Invariants: every build makes the same sums in the same order without fused multiply-add,
+//     so the builds agree to the bit; the histories hold only finite values of audible size;
+//     a write position past the history's end carries on from its middle.
+//   Constants that shape the sound (change only with a render diff): kHalfFilter (its taps
+//     sum to 1.00632: a small gain at low frequencies), the table's range (+-10) and size.
 #include "CWaveShape.h"
 
 // No fused multiply-add anywhere in this file: the AVX-512 build below must round every product

@@ -1,3 +1,21 @@
+// How this file works
+//   State: none of its own. The caller's LaneBlock holds one block of per-sample input and
+//     coefficients, one lane per voice, and LaneStates the ten states of every lane; the
+//     plain, AVX2 and AVX-512 builds of each kernel are picked once (selectKernels).
+//   One block: 1) lookup: each sample's cut-off (pitch ratio of the modulation times the
+//     smoothed cut-off) goes through the design tables for the frequency to design the
+//     sections for, the feedback and the gain; 2) coefficients: per sample a bilinear
+//     one-pole section at four times the sample rate, k = 1 - 8 fs / w and g = 1 / (2 - k),
+//     and the feedback C = r x feedback / gain; 3) run: per sample four sub-steps (three
+//     points interpolated from the last three inputs by kW, then the sample), each through the
+//     four chained sections with C x atan(last output) taken off the input when the lane
+//     resonates; the output is half the sum of the four sub-steps' last section.
+//   Invariants: every lane does the same operations in the same order whatever the vector
+//     width, without fused multiply-add, so all builds agree to the bit; the design frequency
+//     is at least kMinDesignHz; a lane without resonance has C exactly 0 and skips the
+//     arctangent.
+//   Constants that shape the sound (change only with a render diff): kW, kAtan, kMinDesignHz,
+//     and the design tables (FiltreTables.cpp).
 #include "FiltreKernel.h"
 
 // No fused multiply-add anywhere in this file: the AVX-512 build below must round every

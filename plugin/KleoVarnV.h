@@ -42,7 +42,9 @@ class PresetTree;
 // auto-load step.
 //
 // Threads.
-//  - Host main thread: construction, destruction, dispatcher calls (chunks, names, vendor calls).
+//  - Host main thread: construction, destruction, dispatcher calls (names, vendor calls). Chunks
+//    come from whichever of the host's threads saves or restores a session (never its audio
+//    thread: setChunk is checked in debug builds).
 //  - Host audio thread: processEvents, then processReplacing or process, one after the other. The
 //    event queue, the processing flag and the clock step count belong to it alone. It never
 //    allocates or waits, except that a MIDI program change loads a preset file on it, and only

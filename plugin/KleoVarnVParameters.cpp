@@ -4,6 +4,7 @@
 
 #include "CurvePoints.h"
 #include "EngineCode.h"
+#include "ThreadContract.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1372,6 +1373,7 @@ std::size_t KleoVarnVParameters::RestoreChunk(ParamProgramme& record, const void
 
 long KleoVarnVParameters::setChunk(const void* data, int byteSize, bool)
 {
+    KLEO_EXPECT_NOT_RENDER("setChunk");
     // One rewrite of the record at a time (a MIDI program change's load on the audio thread
     // never waits for this guard: it defers itself). The audio callback outputs silence while
     // the process lock is held; the engine is held for the whole rewrite and re-send.

@@ -34,8 +34,9 @@
 // output silence, taken as every preset load takes it), and setChunk and setProgram run inside
 // the engine's exclusive section, so the thousands of commands of a re-send apply at once,
 // between two blocks, and no block reads the curves while the record is rewritten. On the
-// render thread itself (a MIDI program change) the exclusive section is a no-op and the process
-// lock is not taken, as the audio thread must never wait. While the process lock is held the
+// render thread itself (a MIDI program change's setProgram) the exclusive section is a no-op and
+// the process lock is not taken, as the audio thread must never wait: setChunk, which takes it,
+// is for any thread but the render thread (checked in debug builds). While the process lock is held the
 // plug-in's audio callback must not call setParameter (it outputs silence and returns).
 // The patching state (matrix and recorder connections, mixer switches, external input, the last
 // waveforms) is read and changed only while holding the engine (withRouting): other threads
@@ -154,7 +155,7 @@ public:
     // The text the editor shows beside a control: valid until the next call.
     const char* ParamToValue(int id);
 
-    // The host chunk and the program.
+    // The host chunk and the program. setChunk: any thread but the render thread.
     long getChunk(void** data, bool isPreset);
     long setChunk(const void* data, int byteSize, bool isPreset);
     void setProgram(long program);

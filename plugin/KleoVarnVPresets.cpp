@@ -12,6 +12,7 @@
 #include "PresetTextFile.h"
 #include "PresetTree.h"
 #include "ScopedProcessLock.h"
+#include "ThreadContract.h"
 
 #include <algorithm>
 #include <climits>
@@ -496,6 +497,7 @@ void KleoVarnVPresets::SelectPreset(long index, long count)
 
 void KleoVarnVPresets::SetIndicePreset(long bank, long subBank, long preset)
 {
+    KLEO_EXPECT_NOT_RENDER("a preset selection");
     auto guard = guardRecord();
     ScopedProcessLock hold(m_links.processLock);
     m_nbBanks = GetNbrFichiers();
@@ -835,6 +837,7 @@ void KleoVarnVPresets::undo(const Undo& entry)
 
 long KleoVarnVPresets::WriteModularParameter()
 {
+    KLEO_EXPECT_NOT_RENDER("a preset save");
     // The create requests live until the end of the save that consumes them, whatever it gives.
     const bool newBank = m_newBankRequest, newSubBank = m_newSubBankRequest, newPreset = m_newPresetRequest;
     m_newBankRequest = m_newSubBankRequest = m_newPresetRequest = false;

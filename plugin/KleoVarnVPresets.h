@@ -43,7 +43,8 @@ struct ParamProgramme;
 // (the main thread). The indices and counts are atomics; the names are plain bytes that every
 // reader copies bounded. SetIndicePreset holds the process lock around its load, so that the
 // audio callback outputs silence meanwhile; the record is rewritten inside the engine's exclusive
-// section, as a chunk restore is.
+// section, as a chunk restore is. A save (WriteModularParameter) and a selection (SetIndicePreset)
+// are for any thread but the audio thread: checked in debug builds.
 class KleoVarnVPresets : public IPresetSelection, public PresetTreeListener
 {
 public:

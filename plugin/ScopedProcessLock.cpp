@@ -1,5 +1,7 @@
 #include "ScopedProcessLock.h"
 
+#include "ThreadContract.h"
+
 #include <thread>
 
 ScopedProcessLock::ScopedProcessLock(std::atomic<int32_t>* counter, std::chrono::milliseconds settle)
@@ -7,6 +9,7 @@ ScopedProcessLock::ScopedProcessLock(std::atomic<int32_t>* counter, std::chrono:
 {
     if (m_counter == nullptr)
         return;
+    KLEO_EXPECT_NOT_RENDER("ScopedProcessLock");
     if (m_counter->fetch_add(1, std::memory_order_acq_rel) == 0)
     {
         m_waited = true;

@@ -9,6 +9,9 @@
 // builder). Several holders may nest; the counter counts them. The first holder waits so that a
 // block already in progress can finish before the work begins; the counter is given back on
 // every way out of the scope, exceptions included. A null counter holds nothing.
+//
+// Thread: any thread but the render thread (the first holder sleeps; the audio callback only
+// reads the counter). Checked in debug builds.
 class ScopedProcessLock
 {
 public:

@@ -9,23 +9,15 @@
 #include "GuiInterface.h"
 #include "IComponentOperationListener.h"
 #include "InstrumentInterface.h"
+#include "LinearDrag.h"
 #include "WidgetUtilities.h"
 
 #include <cmath>
 
 namespace
 {
-constexpr int kShiftOrRight = 8 | 16;  // Shift key or right button: fine drag or the second id
 constexpr int kAltOrCtrl = 64 | 32;  // Alt or Ctrl: the other drag mode
 constexpr float kTwoPi = 6.2831855f;
-
-// Every value the knob writes lies in 0..1; a value that is not a number keeps `fallback`.
-float limit(double v, float fallback)
-{
-    if (std::isnan(v))
-        return fallback;
-    return static_cast<float>(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
-}
 
 GuiInterface* guiOf(InstrumentInterface* facade)
 {
@@ -283,20 +275,19 @@ bool AKnob::mousePressed(int px, int py, int buttons)
     sensitivity = normalSensitivity;
     if (secondId >= 0)
     {
-        editedId = (buttons & kShiftOrRight) != 0 ? secondId : parameterId;
+        editedId = LinearDrag::isFine(buttons) ? secondId : parameterId;
     }
     else
     {
         editedId = parameterId;
-        if ((buttons & kShiftOrRight) != 0)
+        if (LinearDrag::isFine(buttons))
             sensitivity = fineSensitivity;
     }
-    startValue = instrumentInterface->getParameter(editedId);
+    drag.begin(instrumentInterface->getParameter(editedId), -py);
 
     instrumentInterface->beginParameterAutomated(editedId);
     springActive = false;
     dragging = true;
-    startY = py;
 
     // A double click has just set the default: the pointer's angle must not overwrite it.
     if (dragMode == kCircular && !doubleClick)
@@ -315,7 +306,7 @@ bool AKnob::mouseDragged(int px, int py)
     mixed = false;
     float value;
     if (dragMode == kLinear)
-        value = limit(static_cast<double>(startValue) - static_cast<double>(py - startY) / sensitivity, startValue);
+        value = drag.valueAt(-py, sensitivity);
     else
         value = getValueFromPosition(px, py, getValue());
     setValue(value);
@@ -358,7 +349,7 @@ bool AKnob::onWheel(int, int, float distance)
         return true;
     instrumentInterface->beginParameterAutomated(editedId);
     const float current = getValue();
-    setValue(limit(static_cast<double>(current) + static_cast<double>(distance) * kWheelStep, current));
+    setValue(limitToUnit(static_cast<double>(current) + static_cast<double>(distance) * kWheelStep, current));
     instrumentInterface->endParameterAutomated(editedId);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "AAssignableComponent.h"
 #include "AHoverPopup.h"
 #include "AParameterReceptor.h"
+#include "LinearDrag.h"
 #include "ParameterRegistrations.h"
 
 #include <string>
@@ -106,8 +107,7 @@ protected:
     int editedId = -1;
     int secondId = -1;
     int frameIndex = 0;
-    float startValue = 0.0f;
-    int startY = 0;
+    LinearDrag drag;
     bool dragging = false;
     int dragMode = kCircular;
     double sensitivity = kNormalSensitivity;

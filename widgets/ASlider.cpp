@@ -9,6 +9,7 @@
 #include "GuiInterface.h"
 #include "IComponentOperationListener.h"
 #include "InstrumentInterface.h"
+#include "LinearDrag.h"
 #include "WidgetUtilities.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@
 
 namespace
 {
-constexpr int kShiftOrRight = 8 | 16;  // Shift key or right button: the fine drag
-
-// Every value the slider writes lies in 0..1; a value that is not a number keeps `fallback`.
-float limit(double v, float fallback)
-{
-    if (std::isnan(v))
-        return fallback;
-    return static_cast<float>(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v));
-}
-
 GuiInterface* guiOf(InstrumentInterface* facade)
 {
     return facade != nullptr ? facade->getGuiInterface() : nullptr;
@@ -207,10 +198,9 @@ bool ASlider::mousePressed(int px, int py, int buttons)
         return true;
     }
     instrumentInterface->beginParameterAutomated(parameterId);
-    sensitivity = (buttons & kShiftOrRight) != 0 ? fineSensitivity : normalSensitivity;
+    sensitivity = LinearDrag::isFine(buttons) ? fineSensitivity : normalSensitivity;
     dragging = true;
-    anchor = style != nullptr && style->horizontal ? px : py;
-    startValue = getValue();
+    drag.begin(getValue(), style != nullptr && style->horizontal ? px : -py);
     if (instrumentInterface->isPressPopupEnabled())
         showControlPopup();
     return true;
@@ -223,9 +213,7 @@ bool ASlider::mouseDragged(int px, int py)
     if (!dragging)
         return true;
     mixed = false;
-    const bool horizontal = style != nullptr && style->horizontal;
-    const double moved = horizontal ? static_cast<double>(px - anchor) : static_cast<double>(anchor - py);
-    setValue(limit(static_cast<double>(startValue) + moved / sensitivity, startValue));
+    setValue(drag.valueAt(style != nullptr && style->horizontal ? px : -py, sensitivity));
     dragged = true;
     return true;
 }
@@ -266,7 +254,7 @@ bool ASlider::onWheel(int, int, float distance)
     instrumentInterface->beginParameterAutomated(parameterId);
     const float current = getValue();
     const double change = steps >= 1 ? static_cast<double>(distance) / steps : static_cast<double>(distance) * kWheelStep;
-    setValue(limit(static_cast<double>(current) + change, current));
+    setValue(limitToUnit(static_cast<double>(current) + change, current));
     instrumentInterface->endParameterAutomated(parameterId);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "AAssignableComponent.h"
 #include "AHoverPopup.h"
 #include "AParameterReceptor.h"
+#include "LinearDrag.h"
 #include "ParameterRegistrations.h"
 
 #include <string>
@@ -87,8 +88,7 @@ private:
     ParameterRegistrations registrations;
     int parameterId = -1;
     int cursorPosition = 0;
-    float startValue = 0.0f;
-    int anchor = 0;
+    LinearDrag drag;
     bool dragging = false;
     float sensitivity = kNormalSensitivity;
     AControlPopup* popup = nullptr;

@@ -34,16 +34,9 @@ Sample** inputList(Sample** inputs, VstInt32 count)
     return inputs != nullptr && count > 0 && inputs[0] != nullptr ? inputs : nullptr;
 }
 
-// Set while this thread runs a plug-in's process or event call: the host's audio thread.
-thread_local int t_audioCalls = 0;
-
-struct AudioCallScope
-{
-    AudioCallScope() { ++t_audioCalls; }
-    ~AudioCallScope() { --t_audioCalls; }
-    AudioCallScope(const AudioCallScope&) = delete;
-    AudioCallScope& operator=(const AudioCallScope&) = delete;
-};
+// Held while this thread runs a plug-in's process or event call: the host's audio thread, the
+// render thread of the thread contracts.
+using AudioCallScope = kleo::threads::RenderRole;
 
 template <typename Sample>
 void writeSilence(Sample** outputs, VstInt32 channels, VstInt32 frames)
@@ -128,7 +121,7 @@ VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value
 
 VstIntPtr AudioEffect::callHostEdit(VstInt32 opcode, VstInt32 index, float value)
 {
-    if (!editCallsDeferred || t_audioCalls > 0 || audioMaster == nullptr)
+    if (!editCallsDeferred || kleo::threads::onRenderThread() || audioMaster == nullptr)
         return callHost(opcode, index, 0, nullptr, value);
     editCalls.push({opcode, index, value});
     return 1;

@@ -18,6 +18,7 @@ void HostEditQueue::moveBacklog()
 
 void HostEditQueue::push(const Call& call)
 {
+    KLEO_EXPECT_NOT_RENDER("HostEditQueue::push");
     std::lock_guard<std::mutex> hold(adders);
     moveBacklog();
     if (backlog.empty() && tryWrite(call))
@@ -33,12 +34,14 @@ void HostEditQueue::push(const Call& call)
 
 void HostEditQueue::flush()
 {
+    KLEO_EXPECT_NOT_RENDER("HostEditQueue::flush");
     std::lock_guard<std::mutex> hold(adders);
     moveBacklog();
 }
 
 bool HostEditQueue::empty()
 {
+    KLEO_EXPECT_NOT_RENDER("HostEditQueue::empty");
     std::lock_guard<std::mutex> hold(adders);
     return backlog.empty() &&
            writeIndex.load(std::memory_order_relaxed) == readIndex.load(std::memory_order_acquire);

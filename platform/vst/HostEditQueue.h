@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ThreadContract.h"
 #include "VstAbi.h"
 
 #include <array>
@@ -46,6 +47,7 @@ public:
     template <typename Deliver>
     void drain(Deliver&& deliver)
     {
+        KLEO_EXPECT_RENDER("HostEditQueue::drain");
         std::uint32_t read = readIndex.load(std::memory_order_relaxed);
         const std::uint32_t write = writeIndex.load(std::memory_order_acquire);
         while (read != write)

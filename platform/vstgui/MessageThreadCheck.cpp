@@ -1,19 +1,18 @@
-#include "VSTGUIInternals.h"
+#include "MessageThreadCheck.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "VSTGUIInternals.h"
 
 namespace vstgui_detail
 {
 void checkMessageThread(const char* what)
 {
-#ifndef NDEBUG
+#if KLEO_THREAD_CHECKS
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm != nullptr && mm->isThisTheMessageThread())
         return;
-    std::fprintf(stderr, "%s: used off the GUI library's message thread%s\n", what,
-                 mm == nullptr ? " (the library is not started)" : "");
-    std::abort();
+    kleo::threads::violated(mm == nullptr ? "the GUI library's message thread only (the library is not started)"
+                                          : kleo::threads::kGuiOnly,
+                            what);
 #else
     (void) what;
 #endif

@@ -4,6 +4,7 @@
 #include "CDrawContext.h"
 #include "CColor.h"
 #include "CFontDesc.h"
+#include "MessageThreadCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,8 +25,6 @@ inline juce::Colour toJuce(const CColor& c)
 juce::String toJuceString(const char* text);
 juce::Font makeFont(const CFontDesc* font, long size, long style);
 
-// Aborts in debug builds when the calling thread is not the GUI library's message thread.
-void checkMessageThread(const char* what);
 } // namespace vstgui_detail
 
 struct CDrawContext::Impl

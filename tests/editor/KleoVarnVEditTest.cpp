@@ -5,8 +5,10 @@
 
 #include "AFrame.h"
 #include "CFrame.h"
+#include "ContractViolations.h"
 #include "EditorTestSupport.h"
 #include "KleoBitmapResources.h"
+#include "KleoVarnVBar.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVpanel.h"
 #include "VSTGUIJuce.h"
@@ -259,6 +261,46 @@ TEST_F(EditorTest, AClosedEditorTakesNothingAndAnOpeningSeesNothingStale)
     EXPECT_EQ(edit()->getMainPanel()->getSkinChanges(), 0);
     dispatch(effEditClose);
 }
+
+#if KLEO_THREAD_CHECKS
+// An open editor's host calls belong to the message thread: one from another thread stops the
+// process in debug builds, naming the call, before it touches a widget. The plug-in's own calls
+// above may come from any thread, and so may a host's idle, keys and close to a closed editor
+// (hosts idle it from their GUI thread, a bridge closes it before letting the plug-in go): none
+// of those is reported.
+TEST_F(EditorTest, AnOpenEditorsHostCallsFromAnotherThreadAreCaught)
+{
+    makePlugin();
+    {
+        ContractViolations broken;
+        ASSERT_TRUE(edit()->openOffscreen());
+        idle(2);
+        std::thread([this] {
+            plugin->setParameter(20, 0.7f);
+            edit()->programChanged();
+        }).join();
+        idle();
+        dispatch(effEditClose);
+        std::thread([this] {
+            edit()->idle();
+            VstKeyCode key{};
+            edit()->onKeyDown(key);
+            edit()->close();
+        }).join();
+        EXPECT_THAT(broken.seen(), ::testing::IsEmpty());
+    }
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(std::thread([this] { edit()->openOffscreen(); }).join(),
+                 "KleoVarnVEdit::open is for the GUI library's message thread only");
+    ASSERT_TRUE(edit()->openOffscreen());
+    EXPECT_DEATH(std::thread([this] { edit()->idle(); }).join(),
+                 "KleoVarnVEdit::idle is for the GUI library's message thread only");
+    EXPECT_DEATH(std::thread([this] { edit()->getToolbar()->idle(); }).join(),
+                 "KleoVarnVBar::idle is for the GUI library's message thread only");
+    dispatch(effEditClose);
+}
+#endif
 
 TEST_F(EditorTest, DestroyingThePluginWithItsEditorOpenClosesItFirst)
 {

@@ -210,8 +210,10 @@ TEST(CKleoThreadStress, TwoThreadsThatTakeTurnsRenderingNeverRunSideBySide)
             engine.Parametrage(&p, kEngineNote);
             long count = 64, more = 0;
             engine.SortieEchantillons(L, R, &count, &more);
-            for (float s : L)
-                if (!std::isfinite(s))
+            // Only what the call handed out: one block (44 samples) of the 64 asked for; the
+            // rest of L is whatever the stack held.
+            for (long k = 0; k < count; ++k)
+                if (!std::isfinite(L[k]))
                     badSample = true;
         }
         p.voice = voice;

@@ -1,6 +1,7 @@
 // The instance's audio callbacks against other threads: they never wait for the engine or for a
 // whole-record rewrite, and a MIDI program change that meets a rewrite is deferred, not raced.
 // These tests also run under ThreadSanitizer.
+#include "ContractViolations.h"
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
@@ -9,12 +10,15 @@
 #include "ScopedProcessLock.h"
 #include "TempDataFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -279,3 +283,68 @@ TEST_F(KleoVarnVThreads, MappedControllersAndTheEditorPatchTheSameConnections)
         EXPECT_EQ(live.isMixerSourceConnected(s), fresh.isMixerSourceConnected(s)) << "mixer source " << s;
     EXPECT_EQ(live.getExternalInputState(), fresh.getExternalInputState());
 }
+
+#if KLEO_THREAD_CHECKS
+// A chunk restore, a preset selection and a save wait for the process lock or for the disk, which
+// the audio thread never does: a host that calls them from inside its audio callback is reported,
+// at once, in debug builds. A MIDI program change's preset load on the audio thread takes no such
+// lock, and the same calls from the host's own thread are in order: neither is reported.
+TEST_F(KleoVarnVThreads, RewritesAndSavesFromInsideTheAudioCallbackAreReported)
+{
+    writeLibrary();
+    ContractViolations broken;
+    auto k = make();
+    AEffect* fx = k->getAeffect();
+    void* data = nullptr;
+    const VstIntPtr size = fx->dispatcher(fx, effGetChunk, 0, 0, &data, 0.0f);
+    ASSERT_GT(size, 0);
+    std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
+
+    std::vector<float> left(256), right(256);
+    float* outputs[2] = {left.data(), right.data()};
+    auto hostBlock = [&](const std::vector<Midi>& midi) {
+        EventList list(midi);
+        fx->dispatcher(fx, effProcessEvents, 0, 0, list.get(), 0.0f);
+        fx->processReplacing(fx, nullptr, outputs, 256);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        std::vector<std::string> reported;  // from inside the audio callback
+    };
+    const std::string notRender = ": any thread but the render thread";
+    const Case cases[] = {
+        {"chunk restore", [&] { fx->dispatcher(fx, effSetChunk, 0, size, chunk.data(), 0.0f); },
+         {"setChunk" + notRender, "ScopedProcessLock" + notRender}},
+        {"preset selection", [&] { k->getPresets()->SetIndicePreset(0, 0, 2); },
+         {"a preset selection" + notRender, "ScopedProcessLock" + notRender}},
+        {"save", [&] { k->getPresets()->WriteModularParameter(); }, {"a preset save" + notRender}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        hostBlock({{0xC0, 1, 0}});
+        EXPECT_FLOAT_EQ(k->getParameter(0), 0.4f) << "the program change loaded its preset";
+        c.call();
+        EXPECT_THAT(broken.seen(), ::testing::IsEmpty());
+
+        // The host's time request comes from inside the block: this host calls from there.
+        bool called = false;
+        host.other = [&](VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
+            if (opcode == audioMasterGetTime && !called)
+            {
+                called = true;
+                c.call();
+            }
+            return 0;
+        };
+        hostBlock({});
+        host.other = nullptr;
+        ASSERT_TRUE(called);
+        EXPECT_EQ(broken.seen(), c.reported);
+        broken.clear();
+    }
+}
+#endif
