@@ -109,9 +109,10 @@ void CMorpherUtil::loadFullPreset()
     ScopedProcessLock hold(m_support->getProcessLock());
     // Only the sound is blended: the selectors and the origin say where the instance stands in
     // the library (a blend of the selectors would point it at an unrelated preset, the first
-    // source's origin would name another than the one it stands on). They stay as the instance
-    // has them.
+    // source's origin would name another than the one it stands on), and the MIDI channel is the
+    // one the instance listens on, which no preset changes. They stay as the instance has them.
     const ParamProgramme live = m_support->getCurrentChunk();
+    m_morphed.CANAL_MIDI = live.CANAL_MIDI;
     m_morphed.bankSelector = live.bankSelector;
     m_morphed.subBankSelector = live.subBankSelector;
     m_morphed.presetSelector = live.presetSelector;

@@ -82,12 +82,20 @@ protected:
         KleoVarnV::setEditorFactory(nullptr);
     }
 
+    // The MIDI channel preset P<k> listens on.
+    static float channelOf(int k) { return static_cast<float>(1 + k % 3); }
+
     // Six pads, P0 to P5, with a map of them in the data folder; the instance with its editor open.
-    void open()
+    // channels: each listens on its own MIDI channel (channelOf), else on all of them.
+    void open(bool channels = false)
     {
         SubBankSpec pads{"Pads", {}};
         for (int k = 0; k < 6; ++k)
-            pads.presets.push_back({"P" + std::to_string(k), setValues({26}, {0.2f + 0.1f * static_cast<float>(k)})});
+            pads.presets.push_back({"P" + std::to_string(k), [k, channels](ParamProgramme& r) {
+                                        setValues({26}, {0.2f + 0.1f * static_cast<float>(k)})(r);
+                                        if (channels)
+                                            r.CANAL_MIDI = channelOf(k);
+                                    }});
         writeBank(temp.dataFolder(), 0, "Session", {pads});
         plugin.reset(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
         ASSERT_NE(plugin, nullptr);
@@ -262,7 +270,7 @@ TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNo
         std::unique_ptr<KleoVarnV>& instance;
         ~Release() { instance.reset(); }
     } release{plugin};
-    open();
+    open(true);
     if (HasFatalFailure())
         return;
     facade->SetIndicePreset(0, 0, 0);
@@ -290,6 +298,7 @@ TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNo
     char names[3][64] = {};
     facade->GetNouveauxNoms(names[0], names[1], names[2]);
     EXPECT_EQ(std::string(names[2]), "P" + std::to_string(last)) << "the names it stands under";
+    EXPECT_EQ(plugin->getCurrentChunk().CANAL_MIDI, channelOf(last)) << "the channel of the preset it stands on, not a blend";
     EXPECT_TRUE(juce::String(plugin->getCurrentChunk().originPath).endsWith("/P" + juce::String(last)))
         << plugin->getCurrentChunk().originPath;
     // Not the user's choice: the window's preset and history are as they were.
