@@ -157,6 +157,10 @@ bool CPresetMapComponent::pressAt(int x, int y)
             }
         if (m_selector != nullptr && loads > 0)
             m_selector->morphSourcesLoaded(loaded, loads);
+        // The instance now stands on the last source: the toolbar drops the mark the first load
+        // left and names that preset; the blend below marks it modified again.
+        if (m_support != nullptr && loads > 0)
+            m_support->programChanged();
         highlightPresets(m_slots.data(), kSlots, true);
         morphingPress({static_cast<float>(x), static_cast<float>(y)});
     }

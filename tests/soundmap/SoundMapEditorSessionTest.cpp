@@ -299,6 +299,7 @@ TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNo
     facade->GetNouveauxNoms(names[0], names[1], names[2]);
     EXPECT_EQ(std::string(names[2]), "P" + std::to_string(last)) << "the names it stands under";
     EXPECT_EQ(plugin->getCurrentChunk().CANAL_MIDI, channelOf(last)) << "the channel of the preset it stands on, not a blend";
+    EXPECT_EQ(toolbarPresetName(), "* P" + std::to_string(last)) << "the toolbar names that preset, modified by the blend";
     EXPECT_TRUE(juce::String(plugin->getCurrentChunk().originPath).endsWith("/P" + juce::String(last)))
         << plugin->getCurrentChunk().originPath;
     // Not the user's choice: the window's preset and history are as they were.
