@@ -16,9 +16,11 @@
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "VstguiTestSupport.h"
+#include "XWindowManager.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -149,10 +151,28 @@ protected:
 };
 }  // namespace
 
-TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
+// The three fields renamed through clicks and keys, on a bare server or under a window manager
+// (which moves the server's input focus to the top-level window it frames at each click).
+class ToolbarRenameUnderX : public ToolbarUnderX, public ::testing::WithParamInterface<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktop, ToolbarRenameUnderX, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "UnderAWindowManager" : "OnABareServer"; });
+
+TEST_P(ToolbarRenameUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
+    std::unique_ptr<XWindowManager> manager;
+    if (GetParam())
+    {
+        if (!XWindowManager::installed() && !PrivateXServer::required())
+            GTEST_SKIP() << "no openbox";
+        manager = std::make_unique<XWindowManager>(xserver.name());
+        ASSERT_TRUE(manager->running()) << "openbox manages the screen";
+    }
     EditorHost host({KLEO_INSTRUMENT});
+    const std::string shot = GetParam() ? "wm-" : "";
     ASSERT_TRUE(host.running());
     const std::string window = windowId(host.waitFor("window 0 "));
     ASSERT_FALSE(window.empty());
@@ -160,7 +180,7 @@ TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
     host.send("sync");
     ASSERT_FALSE(host.waitFor("synced").empty());
     chooseFirstPreset(host, window);
-    const juce::Image menusBefore = openedMenus(host, window, "rename-menus-before");
+    const juce::Image menusBefore = openedMenus(host, window, shot + "rename-menus-before");
     ASSERT_TRUE(menusBefore.isValid());
 
     struct Case
@@ -179,7 +199,7 @@ TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
     {
         SCOPED_TRACE(c.file);
         ASSERT_EQ(onDisk(c.file).count(c.before), 1u);
-        const juce::Image shownBefore = screenshot(window, std::string("rename-before-") + c.after);
+        const juce::Image shownBefore = screenshot(window, shot + "rename-before-" + c.after);
         clickField(host, window, c.tag);
         EXPECT_TRUE(alertWindow("Unable to rename").empty()) << "no alert while the field opens";
         // The field's whole text is selected: what is typed replaces it.
@@ -190,7 +210,7 @@ TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
         EXPECT_EQ(onDisk(c.file).count(c.before), 0u);
         EXPECT_TRUE(alertWindow("Unable to rename").empty());
         settle(host);
-        const juce::Image shownAfter = screenshot(window, std::string("rename-after-") + c.after);
+        const juce::Image shownAfter = screenshot(window, shot + "rename-after-" + c.after);
         const juce::Rectangle<int> field = barRect(c.tag);
         int changed = 0;
         for (int y = field.getY(); y < field.getBottom(); ++y)
@@ -200,7 +220,7 @@ TEST_F(ToolbarUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
     }
 
     // The three lists, row by row, show other names now: one row of each list changed.
-    const juce::Image menusAfter = openedMenus(host, window, "rename-menus-after");
+    const juce::Image menusAfter = openedMenus(host, window, shot + "rename-menus-after");
     ASSERT_TRUE(menusAfter.isValid());
     std::vector<int> changedColumns;
     for (int x = 0; x < menusBefore.getWidth(); ++x)

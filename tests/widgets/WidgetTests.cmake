@@ -24,6 +24,11 @@ foreach(n InstrumentUnderXTest ToolbarUnderXTest)
             KLEO_TEST_PNG_DIR="${KLEO_PNG_DIR}")
     endif()
 endforeach()
+# The toolbar's fields are also tried under a window manager, which the test starts itself.
+if(TARGET ToolbarUnderXTest)
+    find_package(X11 REQUIRED)
+    target_link_libraries(ToolbarUnderXTest PRIVATE X11::X11)
+endif()
 
 # The effect's editor: the effect build's record, as in the effect's shared object.
 if(TARGET EffectAboutBoxTest)
