@@ -13,7 +13,7 @@
 #
 # Environment:
 #   ARDOUR_RENDER_KEEP=1             keep the temporary work folder (logs, session)
-#   ARDOUR_RENDER_FAIL_ON_SILENCE=1  exit 4 if sox measures an RMS of 0
+#   ARDOUR_RENDER_FAIL_ON_SILENCE=1  exit 4 if the RMS is 0 (measured by sox, else by python3)
 #   ARDOUR_RENDER_SAMPLE_FORMAT=float|24|16  WAV sample format (default float)
 #   ARDOUR_RENDER_ATTEMPTS=N         export attempts (default 3, see below)
 #   ARDOUR_RENDER_TIMEOUT=N          seconds allowed for each Ardour step (default 120)
@@ -155,8 +155,42 @@ if command -v sox > /dev/null 2>&1; then
 		echo "WARNING: output is silent"
 		[ "${ARDOUR_RENDER_FAIL_ON_SILENCE:-0}" = 1 ] && status=4
 	fi
+elif command -v python3 > /dev/null 2>&1; then
+	# Without sox: the WAV's own samples (32-bit float or 16/24-bit PCM, as written above).
+	STAT=$(python3 - "$OUT_ABS" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pos, fmt, samples = 12, None, None
+while pos + 8 <= len(data):
+    cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    body = data[pos + 8:pos + 8 + size]
+    if cid == b"fmt ":
+        fmt = struct.unpack("<HHIIHH", body[:16])
+    elif cid == b"data":
+        samples = body
+    pos += 8 + size + (size & 1)
+tag, channels, rate, _, align, bits = fmt
+width = bits // 8
+n = len(samples) // width
+if tag == 3 or (tag == 0xFFFE and bits == 32):
+    values = struct.unpack("<%df" % n, samples[:n * 4])
+else:
+    scale = float(1 << (bits - 1))
+    values = [int.from_bytes(samples[i:i + width], "little", signed=True) / scale for i in range(0, n * width, width)]
+peak = max((abs(v) for v in values), default=0.0)
+rms = (sum(v * v for v in values) / n) ** 0.5 if n else 0.0
+print("%.3f %d %d %.9g %.9g" % (n / channels / rate, channels, rate, rms, peak))
+PY
+)
+	read -r DURATION CHANNELS RATE RMS PEAK <<< "$STAT"
+	echo "duration: $DURATION s, channels: $CHANNELS, rate: $RATE Hz"
+	echo "RMS amplitude: $RMS  (peak $PEAK)"
+	if awk -v r="${RMS:-0}" 'BEGIN { exit !(r + 0 == 0) }'; then
+		echo "WARNING: output is silent"
+		[ "${ARDOUR_RENDER_FAIL_ON_SILENCE:-0}" = 1 ] && status=4
+	fi
 else
 	BYTES=$(stat -c %s "$OUT_ABS")
-	echo "duration: ~$(awk -v b="$BYTES" 'BEGIN { printf "%.3f", (b - 88) / (44100 * 2 * 4) }') s (from file size; install sox for RMS)"
+	echo "duration: ~$(awk -v b="$BYTES" 'BEGIN { printf "%.3f", (b - 88) / (44100 * 2 * 4) }') s (from file size; install sox or python3 for RMS)"
 fi
 exit $status
