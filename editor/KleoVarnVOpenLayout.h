@@ -23,12 +23,14 @@ struct OpenPanelControl
 
     // The same row with the words its label says on the page (short: the section's title
     // says what they belong to) and where the label goes first.
-    constexpr OpenPanelControl named(const char* text, LabelSide side = LabelSide::Below, int width = 0) const
+    constexpr OpenPanelControl named(const char* text, LabelSide side = LabelSide::Below, int width = 0,
+                                     int away = 0) const
     {
         OpenPanelControl r = *this;
         r.control.text = text;
         r.control.label = side;
         r.control.labelWidth = width;
+        r.control.labelAway = away;
         return r;
     }
     // The same row, its label (the plug-in's name for its parameter) above it.
@@ -142,7 +144,8 @@ inline constexpr std::array<OpenPanelControl, 77> kOpenPanelControls = {{
     {{74, ControlKind::Lamp, 17, -1, -1, 560, 266, 0, 0, LabelSide::Above, "Clip"}, -1},
     // the arpeggiator's sliders
     open_layout::slider(75, 0, kParamArpMode, 644, 87).named("Mode"),
-    open_layout::slider(76, 0, kParamArpOctave, 668, 87).named("Octave"),
+    // the middle slider's name a line lower, between its neighbours' names
+    open_layout::slider(76, 0, kParamArpOctave, 668, 87).named("Octave", LabelSide::Below, 0, 1),
     open_layout::slider(77, 0, kParamArpRepeat, 695, 87).named("Repeat"),
 }};
 

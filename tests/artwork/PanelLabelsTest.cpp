@@ -340,3 +340,49 @@ TEST_F(PanelLabelsTest, EveryLetterIKeepsItsDot)
     EXPECT_GT(checked, 30);
 }
 }  // namespace
+namespace
+{
+// A label is read as the name of what it stands directly over or under. So a label beside its
+// control must not stand over or under another control, and a label must not continue another
+// control's label, above or below it, while it lies nearer that label's middle than its own
+// control's. "Osc2 Keyb. Ctrl." sat left of its switch right over the Mix Modulation knob, and
+// "Osc3 Keyb. Ctrl." ran on under that knob's "Mix Modulation": both read as its names.
+TEST_F(PanelLabelsTest, NoLabelReadsAsAnotherControlsName)
+{
+    // Rows that may part a name from what it names, at most: from a control, from a label.
+    constexpr int kToAControl = 8;
+    constexpr int kToALabel = 4;
+    auto over = [&](juce::Rectangle<int> label, juce::Rectangle<int> r, int rows) {
+        const bool columns = label.getRight() > r.getX() && r.getRight() > label.getX();
+        const int apart = std::max(r.getY() - label.getBottom(), label.getY() - r.getBottom());
+        return columns && apart >= 0 && apart <= rows;
+    };
+    auto middle = [](juce::Rectangle<int> a, juce::Rectangle<int> b) {
+        return std::abs(a.toFloat().getCentreX() - b.toFloat().getCentreX());
+    };
+    for (const PanelLayout* panel : kPanels)
+    {
+        const auto& labels = context.labels(*panel);
+        const auto rects = seenParts(*panel);
+        for (const auto& l : labels.labels)
+        {
+            if (l.inside)
+                continue;
+            const auto& own = rects[static_cast<std::size_t>(l.control)];
+            SCOPED_TRACE(std::string(panel->name) + " \"" + l.lines.joinIntoString(" ").toStdString() + "\" at " +
+                         l.box.toString().toStdString());
+            if (!over(l.box, own, kToAControl))
+                for (std::size_t i = 0; i < rects.size(); ++i)
+                    if (static_cast<int>(i) != l.control && wantsLabel(panel->controls[i]) &&
+                        panel->controls[i].kind != ControlKind::HitZone && panel->controls[i].kind != ControlKind::PageButton)
+                        EXPECT_FALSE(over(l.box, rects[i], kToAControl)) << "beside its control, over or under control "
+                                                            << panel->controls[i].number;
+            for (const auto& m : labels.labels)
+                if (!m.inside && m.control != l.control && over(l.box, m.box, kToALabel))
+                    EXPECT_GE(middle(l.box, m.box), middle(l.box, own))
+                        << "runs on from the label of control "
+                        << panel->controls[static_cast<std::size_t>(m.control)].number << " at " << m.box.toString();
+        }
+    }
+}
+}  // namespace

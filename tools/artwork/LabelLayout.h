@@ -4,7 +4,9 @@
 // panel's table prefers and tries the other sides, smaller type and wrapped lines until the
 // label touches no control, no other label and stays inside the panel; a label is also kept
 // nearer to its own control than to any other where that is possible, so it cannot be read as
-// another control's name. The generator draws what this returns and the tests check it.
+// another control's name: in no pass does a label beside its control stand directly over or
+// under another control, nor run on under or over another control's label nearer that label's
+// middle than its own control's. The generator draws what this returns and the tests check it.
 
 #include "PanelLayout.h"
 
