@@ -199,9 +199,16 @@ inline constexpr int kCurveWindowX = 164, kCurveWindowY = 146;
 // The band that brings back the front page.
 inline constexpr int kOpenBandX = 10, kOpenBandY = 164, kOpenBandWidth = 997, kOpenBandHeight = 48;
 
-// The open page is as wide as the front page and reaches 109 rows over the keyboard strip.
+// The open page is as wide as the front page and reaches 109 rows over the keyboard strip,
+// all but its lower left corner: there, left of kStripCornerRight and from kStripCornerTop
+// down, the page is cut away, and the strip's glide, release and legato switches with their
+// names show whole and take the mouse, as on the front page. The page's ledge runs along the
+// cut, on the page's side (kStripCornerLedge rows and columns).
 inline constexpr int kOpenPageWidth = 1016;
 inline constexpr int kOpenPageHeight = 409;
+inline constexpr int kStripCornerRight = 129;
+inline constexpr int kStripCornerTop = 364;
+inline constexpr int kStripCornerLedge = 3;
 
 // Everything the open page shows, as its background is labelled: the rows of kOpenPanelControls,
 // then the parts the page builds itself (numbered on from 78): the vowel pad, the matrix menus

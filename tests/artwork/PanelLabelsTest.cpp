@@ -180,17 +180,21 @@ TEST_F(PanelLabelsTest, BackgroundsCarryTheLabelInk)
                     continue;
                 const auto box = l.box.translated(w.panel->originX, w.panel->originY + kleo::artwork::kPageTop);
                 const int number = w.panel->controls[static_cast<std::size_t>(l.control)].number;
-                // The open page is one panel over the strip's top rows: what lies there is hidden.
-                if (w.page == 1 && w.panel->originY + l.box.getBottom() <= kleo::editor::kOpenPageHeight)
+                // The open page is one panel over the strip's top rows: what lies there is
+                // hidden, but for the page's cut-away corner, where the strip's names show whole.
+                const bool inCorner = l.box.getRight() <= kleo::editor::kStripCornerRight &&
+                                      w.panel->originY + l.box.getY() >= kleo::editor::kStripCornerTop;
+                if (w.page == 1 && w.panel->originY + l.box.getBottom() <= kleo::editor::kOpenPageHeight && !inCorner)
                     continue;
                 EXPECT_GE(kleo::test::countNear(back, box, ink, 40), 4) << "no ink for control " << number;
             }
         }
 }
 // The open page stacks its sections: each label stays inside the section of its control, and
-// the page's lowest rows, over the keyboard strip, leave the strip's controls and names alone
-// both ways: no open-page name on a strip control or name, no open-page control over a strip name
-// (it would hide it while the open page shows).
+// the page's lowest rows, over the keyboard strip, leave what shows of the strip alone both ways:
+// no open-page name in the cut-away corner where the strip's switches show, or on a strip
+// control or name there; no open-page control over a strip name (it would hide it while the
+// open page shows).
 TEST_F(PanelLabelsTest, OpenPageLabelsKeepToTheirSectionsAndClearOfTheStrip)
 {
     const PanelLayout& open = kleo::editor::kOpenPanelLayout;
@@ -205,16 +209,17 @@ TEST_F(PanelLabelsTest, OpenPageLabelsKeepToTheirSectionsAndClearOfTheStrip)
         }
         return juce::Rectangle<int>();
     };
-    // The strip's name plate is left out of the open page's background: its lowest controls
-    // cover it.
+    // Under the open page the strip shows only in the page's cut-away corner.
+    const juce::Rectangle<int> corner(0, kleo::editor::kStripCornerTop, kleo::editor::kStripCornerRight,
+                                      kleo::editor::kOpenPageHeight - kleo::editor::kStripCornerTop);
     const int dy = strip.originY - open.originY;
-    std::vector<juce::Rectangle<int>> stripThings;
+    std::vector<juce::Rectangle<int>> stripThings{corner};
     const auto stripParts = seenParts(strip);
     for (std::size_t i = 0; i < stripParts.size(); ++i)
-        if (strip.controls[i].kind != ControlKind::HitZone)
+        if (stripParts[i].translated(0, dy).intersects(corner))
             stripThings.push_back(stripParts[i].translated(0, dy));
     for (const auto& l : context.labels(strip).labels)
-        if (!l.inside)
+        if (!l.inside && l.box.translated(0, dy).intersects(corner))
             stripThings.push_back(l.box.translated(0, dy));
 
     for (const auto& l : context.labels(open).labels)
