@@ -6,6 +6,7 @@
 
 #include "ArtworkPainters.h"
 #include "ArtworkTestSupport.h"
+#include "CurveEditorPainters.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
 #include "KleoVarnVOpenLayout.h"
@@ -274,10 +275,56 @@ TEST_F(PanelLabelsTest, OpenPageSectionsCarryTheirTitles)
 
 namespace
 {
-// Every i of every label keeps its dot on the compiled backgrounds, in every skin: down the
-// glyph's middle column the ink fades between the dot and the stem. Where the gap fell across
-// two rows the dot ran into the stem, and "Voices", "Pitch" or "Sustain" read "Volces", "Pltch",
-// "Sustaln".
+// Down the middle column of every i of a label drawn on `back` (its panel's top-left corner at
+// origin) the ink fades between the dot and the stem; counts the i's looked at.
+int checkDotsOfI(const juce::Image& back, const kleo::artwork::PlacedLabel& l, juce::Point<int> origin, juce::Colour ink)
+{
+    int checked = 0;
+    auto glyphs = kleo::artwork::labelGlyphs(l, origin);
+    for (int n = 0; n < glyphs.getNumGlyphs(); ++n)
+    {
+        const auto& glyph = glyphs.getGlyph(n);
+        if (glyph.getCharacter() != 'i')
+            continue;
+        SCOPED_TRACE("\"" + l.lines.joinIntoString(" ").toStdString() + "\"");
+        // How near each row of the glyph's middle comes to the ink colour, 0..1.
+        const int x = juce::roundToInt(glyph.getLeft() + glyph.getRight()) / 2;
+        const int top = static_cast<int>(std::floor(glyph.getBaselineY() - l.font().getAscent()));
+        const int bottom = static_cast<int>(std::ceil(glyph.getBaselineY()));
+        const juce::Colour paper = back.getPixelAt(l.box.getX() + origin.x - 2, bottom - 3);
+        const float full = static_cast<float>(kleo::test::colourDistance(paper, ink));
+        std::vector<float> rows;
+        for (int y = top; y < bottom; ++y)
+        {
+            float best = 0.0f;
+            for (int dx : {-1, 0, 1})
+            {
+                const float d = static_cast<float>(kleo::test::colourDistance(back.getPixelAt(x + dx, y), paper));
+                best = std::max(best, d / full);
+            }
+            rows.push_back(best);
+        }
+        // A valley down the column: a row clearly lighter than the dot above it and the stem
+        // below it.
+        bool dotSeen = false;
+        for (std::size_t g = 1; g + 1 < rows.size() && !dotSeen; ++g)
+        {
+            const float above = *std::max_element(rows.begin(), rows.begin() + static_cast<long>(g));
+            const float below = *std::max_element(rows.begin() + static_cast<long>(g) + 1, rows.end());
+            dotSeen = above >= 0.6f && below >= 0.6f && rows[g] < 0.6f * std::min(above, below);
+        }
+        std::string profile;
+        for (float v : rows)
+            profile += std::to_string(static_cast<int>(v * 100)) + " ";
+        EXPECT_TRUE(dotSeen) << "the i at x " << x << " has no dot; ink down its middle: " << profile;
+        ++checked;
+    }
+    return checked;
+}
+
+// Every i of every label keeps its dot on the compiled backgrounds, in every skin: where the gap
+// fell across two rows the dot ran into the stem, and "Voices", "Pitch" or "Sustain" read
+// "Volces", "Pltch", "Sustaln".
 TEST_F(PanelLabelsTest, EveryLetterIKeepsItsDot)
 {
     struct Where
@@ -292,59 +339,35 @@ TEST_F(PanelLabelsTest, EveryLetterIKeepsItsDot)
     for (int skin : kleo::artwork::kSkins)
         for (const auto& w : places)
         {
+            SCOPED_TRACE(std::string(w.panel->name) + " skin " + std::to_string(skin));
             const juce::Image back = kleo::test::compiledImage(1000 + skin + w.page);
             ASSERT_TRUE(back.isValid());
             const juce::Colour ink = kleo::artwork::skinPalette(skin).label;
             const juce::Point<int> origin(w.panel->originX, w.panel->originY + kleo::artwork::kPageTop);
             for (const auto& l : context.labels(*w.panel).labels)
-            {
-                if (l.inside)
-                    continue;
-                auto glyphs = kleo::artwork::labelGlyphs(l, origin);
-                for (int n = 0; n < glyphs.getNumGlyphs(); ++n)
-                {
-                    const auto& glyph = glyphs.getGlyph(n);
-                    if (glyph.getCharacter() != 'i')
-                        continue;
-                    SCOPED_TRACE(std::string(w.panel->name) + " skin " + std::to_string(skin) + ": \"" +
-                                 l.lines.joinIntoString(" ").toStdString() + "\"");
-                    // How near each row of the glyph's middle comes to the ink colour, 0..1.
-                    const int x = juce::roundToInt(glyph.getLeft() + glyph.getRight()) / 2;
-                    const int top = static_cast<int>(std::floor(glyph.getBaselineY() - l.font().getAscent()));
-                    const int bottom = static_cast<int>(std::ceil(glyph.getBaselineY()));
-                    const juce::Colour paper = back.getPixelAt(l.box.getX() + origin.x - 2, bottom - 3);
-                    const float full = static_cast<float>(kleo::test::colourDistance(paper, ink));
-                    std::vector<float> rows;
-                    for (int y = top; y < bottom; ++y)
-                    {
-                        float best = 0.0f;
-                        for (int dx : {-1, 0, 1})
-                        {
-                            const float d = static_cast<float>(kleo::test::colourDistance(back.getPixelAt(x + dx, y), paper));
-                            best = std::max(best, d / full);
-                        }
-                        rows.push_back(best);
-                    }
-                    // A valley down the column: a row clearly lighter than the dot above it and
-                    // the stem below it.
-                    bool dotSeen = false;
-                    for (std::size_t g = 1; g + 1 < rows.size() && !dotSeen; ++g)
-                    {
-                        const float above = *std::max_element(rows.begin(), rows.begin() + static_cast<long>(g));
-                        const float below = *std::max_element(rows.begin() + static_cast<long>(g) + 1, rows.end());
-                        dotSeen = above >= 0.6f && below >= 0.6f && rows[g] < 0.6f * std::min(above, below);
-                    }
-                    std::string profile;
-                    for (float v : rows)
-                        profile += std::to_string(static_cast<int>(v * 100)) + " ";
-                    EXPECT_TRUE(dotSeen) << "the i at x " << x << " has no dot; ink down its middle: " << profile;
-                    ++checked;
-                }
-            }
+                if (!l.inside)
+                    checked += checkDotsOfI(back, l, origin, ink);
         }
     EXPECT_GT(checked, 30);
 }
+
+// The same for the tool words over the curve editor's buttons: "Line", "Noise" and "Sine" read
+// "Llne", "Nolse" and "Slne".
+TEST_F(PanelLabelsTest, TheCurveEditorsToolWordsKeepTheirDots)
+{
+    int checked = 0;
+    for (int skin : kleo::artwork::kSkins)
+    {
+        SCOPED_TRACE("skin " + std::to_string(skin));
+        const juce::Image window = kleo::test::compiledImage(kleo::artwork::kCurveWindow + skin);
+        ASSERT_TRUE(window.isValid());
+        for (const auto& word : kleo::artwork::curveToolWords())
+            checked += checkDotsOfI(window, word, {0, 0}, kleo::artwork::skinPalette(skin).label);
+    }
+    EXPECT_EQ(checked, 3 * static_cast<int>(std::size(kleo::artwork::kSkins)));  // Line, Noise, Sine
+}
 }  // namespace
+
 namespace
 {
 // A label is read as the name of what it stands directly over or under. So a label beside its
