@@ -277,7 +277,8 @@ namespace
 {
 // Down the middle column of every i of a label drawn on `back` (its panel's top-left corner at
 // origin) the ink fades between the dot and the stem; counts the i's looked at.
-int checkDotsOfI(const juce::Image& back, const kleo::artwork::PlacedLabel& l, juce::Point<int> origin, juce::Colour ink)
+int checkDotsOfI(const juce::Image& back, const kleo::artwork::PlacedLabel& l, juce::Point<int> origin,
+                 juce::Colour ink)
 {
     int checked = 0;
     auto glyphs = kleo::artwork::labelGlyphs(l, origin);
@@ -402,7 +403,8 @@ TEST_F(PanelLabelsTest, NoLabelReadsAsAnotherControlsName)
             if (!over(l.box, own, kToAControl))
                 for (std::size_t i = 0; i < rects.size(); ++i)
                     if (static_cast<int>(i) != l.control && wantsLabel(panel->controls[i]) &&
-                        panel->controls[i].kind != ControlKind::HitZone && panel->controls[i].kind != ControlKind::PageButton)
+                        panel->controls[i].kind != ControlKind::HitZone &&
+                        panel->controls[i].kind != ControlKind::PageButton)
                         EXPECT_FALSE(over(l.box, rects[i], kToAControl)) << "beside its control, over or under control "
                                                             << panel->controls[i].number;
             for (const auto& m : labels.labels)

@@ -150,7 +150,8 @@ TEST_F(KeyboardStripTest, BesideTheOpenPageEverySwitchShowsWholeAndWorks)
     juce::Rectangle<int> area;
     for (ASwitch* sw : strip->getSwitches())
     {
-        const juce::Rectangle<int> box(sw->getAbsolutePosX(true), sw->getAbsolutePosY(true), sw->getWidth(), sw->getHeight());
+        const juce::Rectangle<int> box(sw->getAbsolutePosX(true), sw->getAbsolutePosY(true), sw->getWidth(),
+                                       sw->getHeight());
         area = area.isEmpty() ? box : area.getUnion(box);
         EXPECT_TRUE(samePixels(cut(front, sw), cut(beside, sw))) << "switch of parameter " << sw->getParameterIndex();
     }

@@ -167,8 +167,9 @@ juce::RectangleList<int> stripShownArea(int page)
 void drawLedge(Graphics& g, const SkinPalette& p, Rectangle<int> r, bool across)
 {
     const auto f = r.toFloat();
-    g.setGradientFill(across ? juce::ColourGradient(p.line.brighter(0.4f), 0.0f, f.getY(), p.chassis, 0.0f, f.getBottom(), false)
-                             : juce::ColourGradient(p.line.brighter(0.4f), f.getX(), 0.0f, p.chassis, f.getRight(), 0.0f, false));
+    const Colour light = p.line.brighter(0.4f);
+    g.setGradientFill(across ? juce::ColourGradient(light, 0.0f, f.getY(), p.chassis, 0.0f, f.getBottom(), false)
+                             : juce::ColourGradient(light, f.getX(), 0.0f, p.chassis, f.getRight(), 0.0f, false));
     g.fillRect(r);
 }
 
