@@ -424,14 +424,52 @@ void KleoVarnVOpenControlPanel::idle()
     APanel::idle();
 }
 
+namespace
+{
+// The page's cut-away lower left corner, in page coordinates.
+bool inStripCorner(int px, int py)
+{
+    return px < kleo::editor::kStripCornerRight && py >= kleo::editor::kStripCornerTop;
+}
+} // namespace
+
+bool KleoVarnVOpenControlPanel::contains(int px, int py)
+{
+    return APanel::contains(px, py) && !inStripCorner(px - getX(), py - getY());
+}
+
+void KleoVarnVOpenControlPanel::paintBack(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha)
+{
+    // rect is in context coordinates, offset its top-left corner in this page. The corner is
+    // the strip's: the page's background left out there, it keeps what the strip drew.
+    const CCoord left = rect.left - offset.x;
+    const CCoord top = rect.top - offset.y;
+    const CCoord cornerRight = left + kleo::editor::kStripCornerRight;
+    const CCoord cornerTop = top + kleo::editor::kStripCornerTop;
+    if (rect.left >= cornerRight || rect.bottom <= cornerTop)
+    {
+        APanel::paintBack(context, rect, offset, alpha);
+        return;
+    }
+    auto forward = [&](CRect part) {
+        if (part.isEmpty())
+            return;
+        const CPoint at(offset.x + (part.left - rect.left), offset.y + (part.top - rect.top));
+        APanel::paintBack(context, part, at, alpha);
+    };
+    // Above the corner, all the width; beside it, right of the corner.
+    forward(CRect(rect.left, rect.top, rect.right, std::min(rect.bottom, cornerTop)));
+    forward(CRect(std::max(rect.left, cornerRight), std::max(rect.top, cornerTop), rect.right, rect.bottom));
+}
+
 bool KleoVarnVOpenControlPanel::mousePressed(int px, int py, int buttons)
 {
     // Over the keyboard strip the page is a panel of its own: a press on its face between its
     // controls plays no key and works no switch of the strip under it.
-    return APanel::mousePressed(px, py, buttons) || py >= kStripTop;
+    return APanel::mousePressed(px, py, buttons) || (py >= kStripTop && !inStripCorner(px, py));
 }
 
 bool KleoVarnVOpenControlPanel::mouseMoved(int px, int py)
 {
-    return APanel::mouseMoved(px, py) || py >= kStripTop;
+    return APanel::mouseMoved(px, py) || (py >= kStripTop && !inStripCorner(px, py));
 }

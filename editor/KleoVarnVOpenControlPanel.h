@@ -26,7 +26,9 @@ class KleoVarnVInterface;
 // pad and the four motion recorders with their small curve view and curve editor window. It
 // reaches over the top of the keyboard strip, where its lowest controls lie; there it is one
 // panel with the rest of the page: its own background all over, hiding the strip's top rows, and
-// presses and moves on its face go no further.
+// presses and moves on its face go no further. Its lower left corner is cut away
+// (kStripCornerRight, kStripCornerTop): there the page neither draws nor takes the mouse, so the
+// strip's glide, release and legato switches show whole and work.
 //
 // Besides its bound controls: operating a control of the vowel filter, motion recorder, chorus
 // or delay section asks for that section (244, 245, 247, 248); the recorder section shows one
@@ -57,6 +59,9 @@ public:
     KleoVarnVOpenControlPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui);
     ~KleoVarnVOpenControlPanel() override;
 
+    // Not in the cut-away corner over the keyboard strip (x, y in the main panel).
+    bool contains(int x, int y) override;
+    void paintBack(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha) override;
     bool mousePressed(int x, int y, int buttons) override;
     bool mouseMoved(int x, int y) override;
     void idle() override;

@@ -23,12 +23,14 @@ struct OpenPanelControl
 
     // The same row with the words its label says on the page (short: the section's title
     // says what they belong to) and where the label goes first.
-    constexpr OpenPanelControl named(const char* text, LabelSide side = LabelSide::Below, int width = 0) const
+    constexpr OpenPanelControl named(const char* text, LabelSide side = LabelSide::Below, int width = 0,
+                                     int away = 0) const
     {
         OpenPanelControl r = *this;
         r.control.text = text;
         r.control.label = side;
         r.control.labelWidth = width;
+        r.control.labelAway = away;
         return r;
     }
     // The same row, its label (the plug-in's name for its parameter) above it.
@@ -142,7 +144,8 @@ inline constexpr std::array<OpenPanelControl, 77> kOpenPanelControls = {{
     {{74, ControlKind::Lamp, 17, -1, -1, 560, 266, 0, 0, LabelSide::Above, "Clip"}, -1},
     // the arpeggiator's sliders
     open_layout::slider(75, 0, kParamArpMode, 644, 87).named("Mode"),
-    open_layout::slider(76, 0, kParamArpOctave, 668, 87).named("Octave"),
+    // the middle slider's name a line lower, between its neighbours' names
+    open_layout::slider(76, 0, kParamArpOctave, 668, 87).named("Octave", LabelSide::Below, 0, 1),
     open_layout::slider(77, 0, kParamArpRepeat, 695, 87).named("Repeat"),
 }};
 
@@ -196,9 +199,16 @@ inline constexpr int kCurveWindowX = 164, kCurveWindowY = 146;
 // The band that brings back the front page.
 inline constexpr int kOpenBandX = 10, kOpenBandY = 164, kOpenBandWidth = 997, kOpenBandHeight = 48;
 
-// The open page is as wide as the front page and reaches 109 rows over the keyboard strip.
+// The open page is as wide as the front page and reaches 109 rows over the keyboard strip,
+// all but its lower left corner: there, left of kStripCornerRight and from kStripCornerTop
+// down, the page is cut away, and the strip's glide, release and legato switches with their
+// names show whole and take the mouse, as on the front page. The page's ledge runs along the
+// cut, on the page's side (kStripCornerLedge rows and columns).
 inline constexpr int kOpenPageWidth = 1016;
 inline constexpr int kOpenPageHeight = 409;
+inline constexpr int kStripCornerRight = 129;
+inline constexpr int kStripCornerTop = 364;
+inline constexpr int kStripCornerLedge = 3;
 
 // Everything the open page shows, as its background is labelled: the rows of kOpenPanelControls,
 // then the parts the page builds itself (numbered on from 78): the vowel pad, the matrix menus

@@ -24,7 +24,8 @@ class KleoVarnVOpenControlPanel;
 //
 // The open page holds controls down to y 392, over the top of the keyboard strip: it is made tall
 // enough to hold them and always lies above the keyboard strip, so that its lower controls take
-// the mouse and hide the strip's top rows (see KleoVarnVOpenControlPanel).
+// the mouse and hide the strip's top rows, but for its cut-away lower left corner, where the
+// strip's glide, release and legato switches show and work (see KleoVarnVOpenControlPanel).
 //
 // Thread: the editor's thread.
 class KleoVarnVpanel : public APanel, public AParameterReceptor

@@ -52,6 +52,8 @@ struct PanelControl
     const char* text = nullptr;  // label text where the plug-in has no display name for param
     int labelWidth = 0;          // widest the label may be (it wraps); 0 no limit
     int labelShift = 0;          // where along its side the label is tried first
+    int labelAway = 0;           // lines (or widths) out from its side, leaving the place next to
+                                 // the control to a neighbour's label
 };
 
 struct ControlRect

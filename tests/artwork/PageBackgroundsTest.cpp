@@ -51,8 +51,11 @@ TEST_F(PageBackgroundsTest, ControlsSitOnTheWellColourInEverySkin)
                 const kleo::test::Pixels strip(kleo::test::compiledImage(e->number));
                 const kleo::test::Pixels under(back);
                 const auto drawn = kleo::test::drawnPart(kleo::test::compiledImage(e->number), e->frameHeight);
-                // The open page is one panel over the strip's top rows: what lies there is hidden.
-                const int hiddenAbove = w.page == 1 ? kleo::editor::kOpenPageHeight : 0;
+                // The open page is one panel over the strip's top rows: what lies there is
+                // hidden, but for the page's cut-away corner, where the strip's switches show.
+                const bool inCorner = c.x + drawn.getRight() <= kleo::editor::kStripCornerRight &&
+                                      w.panel->originY + c.y + drawn.getY() >= kleo::editor::kStripCornerTop;
+                const int hiddenAbove = w.page == 1 && !inCorner ? kleo::editor::kOpenPageHeight : 0;
                 if (w.panel->originY + c.y + drawn.getBottom() <= hiddenAbove)
                     continue;
                 int checked = 0, wrong = 0;

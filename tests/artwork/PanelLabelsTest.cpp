@@ -6,6 +6,7 @@
 
 #include "ArtworkPainters.h"
 #include "ArtworkTestSupport.h"
+#include "CurveEditorPainters.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVKeyboardLayout.h"
 #include "KleoVarnVOpenLayout.h"
@@ -180,17 +181,21 @@ TEST_F(PanelLabelsTest, BackgroundsCarryTheLabelInk)
                     continue;
                 const auto box = l.box.translated(w.panel->originX, w.panel->originY + kleo::artwork::kPageTop);
                 const int number = w.panel->controls[static_cast<std::size_t>(l.control)].number;
-                // The open page is one panel over the strip's top rows: what lies there is hidden.
-                if (w.page == 1 && w.panel->originY + l.box.getBottom() <= kleo::editor::kOpenPageHeight)
+                // The open page is one panel over the strip's top rows: what lies there is
+                // hidden, but for the page's cut-away corner, where the strip's names show whole.
+                const bool inCorner = l.box.getRight() <= kleo::editor::kStripCornerRight &&
+                                      w.panel->originY + l.box.getY() >= kleo::editor::kStripCornerTop;
+                if (w.page == 1 && w.panel->originY + l.box.getBottom() <= kleo::editor::kOpenPageHeight && !inCorner)
                     continue;
                 EXPECT_GE(kleo::test::countNear(back, box, ink, 40), 4) << "no ink for control " << number;
             }
         }
 }
 // The open page stacks its sections: each label stays inside the section of its control, and
-// the page's lowest rows, over the keyboard strip, leave the strip's controls and names alone
-// both ways: no open-page name on a strip control or name, no open-page control over a strip name
-// (it would hide it while the open page shows).
+// the page's lowest rows, over the keyboard strip, leave what shows of the strip alone both ways:
+// no open-page name in the cut-away corner where the strip's switches show, or on a strip
+// control or name there; no open-page control over a strip name (it would hide it while the
+// open page shows).
 TEST_F(PanelLabelsTest, OpenPageLabelsKeepToTheirSectionsAndClearOfTheStrip)
 {
     const PanelLayout& open = kleo::editor::kOpenPanelLayout;
@@ -205,16 +210,17 @@ TEST_F(PanelLabelsTest, OpenPageLabelsKeepToTheirSectionsAndClearOfTheStrip)
         }
         return juce::Rectangle<int>();
     };
-    // The strip's name plate is left out of the open page's background: its lowest controls
-    // cover it.
+    // Under the open page the strip shows only in the page's cut-away corner.
+    const juce::Rectangle<int> corner(0, kleo::editor::kStripCornerTop, kleo::editor::kStripCornerRight,
+                                      kleo::editor::kOpenPageHeight - kleo::editor::kStripCornerTop);
     const int dy = strip.originY - open.originY;
-    std::vector<juce::Rectangle<int>> stripThings;
+    std::vector<juce::Rectangle<int>> stripThings{corner};
     const auto stripParts = seenParts(strip);
     for (std::size_t i = 0; i < stripParts.size(); ++i)
-        if (strip.controls[i].kind != ControlKind::HitZone)
+        if (stripParts[i].translated(0, dy).intersects(corner))
             stripThings.push_back(stripParts[i].translated(0, dy));
     for (const auto& l : context.labels(strip).labels)
-        if (!l.inside)
+        if (!l.inside && l.box.translated(0, dy).intersects(corner))
             stripThings.push_back(l.box.translated(0, dy));
 
     for (const auto& l : context.labels(open).labels)
@@ -269,10 +275,57 @@ TEST_F(PanelLabelsTest, OpenPageSectionsCarryTheirTitles)
 
 namespace
 {
-// Every i of every label keeps its dot on the compiled backgrounds, in every skin: down the
-// glyph's middle column the ink fades between the dot and the stem. Where the gap fell across
-// two rows the dot ran into the stem, and "Voices", "Pitch" or "Sustain" read "Volces", "Pltch",
-// "Sustaln".
+// Down the middle column of every i of a label drawn on `back` (its panel's top-left corner at
+// origin) the ink fades between the dot and the stem; counts the i's looked at.
+int checkDotsOfI(const juce::Image& back, const kleo::artwork::PlacedLabel& l, juce::Point<int> origin,
+                 juce::Colour ink)
+{
+    int checked = 0;
+    auto glyphs = kleo::artwork::labelGlyphs(l, origin);
+    for (int n = 0; n < glyphs.getNumGlyphs(); ++n)
+    {
+        const auto& glyph = glyphs.getGlyph(n);
+        if (glyph.getCharacter() != 'i')
+            continue;
+        SCOPED_TRACE("\"" + l.lines.joinIntoString(" ").toStdString() + "\"");
+        // How near each row of the glyph's middle comes to the ink colour, 0..1.
+        const int x = juce::roundToInt(glyph.getLeft() + glyph.getRight()) / 2;
+        const int top = static_cast<int>(std::floor(glyph.getBaselineY() - l.font().getAscent()));
+        const int bottom = static_cast<int>(std::ceil(glyph.getBaselineY()));
+        const juce::Colour paper = back.getPixelAt(l.box.getX() + origin.x - 2, bottom - 3);
+        const float full = static_cast<float>(kleo::test::colourDistance(paper, ink));
+        std::vector<float> rows;
+        for (int y = top; y < bottom; ++y)
+        {
+            float best = 0.0f;
+            for (int dx : {-1, 0, 1})
+            {
+                const float d = static_cast<float>(kleo::test::colourDistance(back.getPixelAt(x + dx, y), paper));
+                best = std::max(best, d / full);
+            }
+            rows.push_back(best);
+        }
+        // A valley down the column: a row clearly lighter than the dot above it and the stem
+        // below it.
+        bool dotSeen = false;
+        for (std::size_t g = 1; g + 1 < rows.size() && !dotSeen; ++g)
+        {
+            const float above = *std::max_element(rows.begin(), rows.begin() + static_cast<long>(g));
+            const float below = *std::max_element(rows.begin() + static_cast<long>(g) + 1, rows.end());
+            dotSeen = above >= 0.6f && below >= 0.6f && rows[g] < 0.6f * std::min(above, below);
+        }
+        std::string profile;
+        for (float v : rows)
+            profile += std::to_string(static_cast<int>(v * 100)) + " ";
+        EXPECT_TRUE(dotSeen) << "the i at x " << x << " has no dot; ink down its middle: " << profile;
+        ++checked;
+    }
+    return checked;
+}
+
+// Every i of every label keeps its dot on the compiled backgrounds, in every skin: where the gap
+// fell across two rows the dot ran into the stem, and "Voices", "Pitch" or "Sustain" read
+// "Volces", "Pltch", "Sustaln".
 TEST_F(PanelLabelsTest, EveryLetterIKeepsItsDot)
 {
     struct Where
@@ -287,56 +340,79 @@ TEST_F(PanelLabelsTest, EveryLetterIKeepsItsDot)
     for (int skin : kleo::artwork::kSkins)
         for (const auto& w : places)
         {
+            SCOPED_TRACE(std::string(w.panel->name) + " skin " + std::to_string(skin));
             const juce::Image back = kleo::test::compiledImage(1000 + skin + w.page);
             ASSERT_TRUE(back.isValid());
             const juce::Colour ink = kleo::artwork::skinPalette(skin).label;
             const juce::Point<int> origin(w.panel->originX, w.panel->originY + kleo::artwork::kPageTop);
             for (const auto& l : context.labels(*w.panel).labels)
-            {
-                if (l.inside)
-                    continue;
-                auto glyphs = kleo::artwork::labelGlyphs(l, origin);
-                for (int n = 0; n < glyphs.getNumGlyphs(); ++n)
-                {
-                    const auto& glyph = glyphs.getGlyph(n);
-                    if (glyph.getCharacter() != 'i')
-                        continue;
-                    SCOPED_TRACE(std::string(w.panel->name) + " skin " + std::to_string(skin) + ": \"" +
-                                 l.lines.joinIntoString(" ").toStdString() + "\"");
-                    // How near each row of the glyph's middle comes to the ink colour, 0..1.
-                    const int x = juce::roundToInt(glyph.getLeft() + glyph.getRight()) / 2;
-                    const int top = static_cast<int>(std::floor(glyph.getBaselineY() - l.font().getAscent()));
-                    const int bottom = static_cast<int>(std::ceil(glyph.getBaselineY()));
-                    const juce::Colour paper = back.getPixelAt(l.box.getX() + origin.x - 2, bottom - 3);
-                    const float full = static_cast<float>(kleo::test::colourDistance(paper, ink));
-                    std::vector<float> rows;
-                    for (int y = top; y < bottom; ++y)
-                    {
-                        float best = 0.0f;
-                        for (int dx : {-1, 0, 1})
-                        {
-                            const float d = static_cast<float>(kleo::test::colourDistance(back.getPixelAt(x + dx, y), paper));
-                            best = std::max(best, d / full);
-                        }
-                        rows.push_back(best);
-                    }
-                    // A valley down the column: a row clearly lighter than the dot above it and
-                    // the stem below it.
-                    bool dotSeen = false;
-                    for (std::size_t g = 1; g + 1 < rows.size() && !dotSeen; ++g)
-                    {
-                        const float above = *std::max_element(rows.begin(), rows.begin() + static_cast<long>(g));
-                        const float below = *std::max_element(rows.begin() + static_cast<long>(g) + 1, rows.end());
-                        dotSeen = above >= 0.6f && below >= 0.6f && rows[g] < 0.6f * std::min(above, below);
-                    }
-                    std::string profile;
-                    for (float v : rows)
-                        profile += std::to_string(static_cast<int>(v * 100)) + " ";
-                    EXPECT_TRUE(dotSeen) << "the i at x " << x << " has no dot; ink down its middle: " << profile;
-                    ++checked;
-                }
-            }
+                if (!l.inside)
+                    checked += checkDotsOfI(back, l, origin, ink);
         }
     EXPECT_GT(checked, 30);
+}
+
+// The same for the tool words over the curve editor's buttons: "Line", "Noise" and "Sine" read
+// "Llne", "Nolse" and "Slne".
+TEST_F(PanelLabelsTest, TheCurveEditorsToolWordsKeepTheirDots)
+{
+    int checked = 0;
+    for (int skin : kleo::artwork::kSkins)
+    {
+        SCOPED_TRACE("skin " + std::to_string(skin));
+        const juce::Image window = kleo::test::compiledImage(kleo::artwork::kCurveWindow + skin);
+        ASSERT_TRUE(window.isValid());
+        for (const auto& word : kleo::artwork::curveToolWords())
+            checked += checkDotsOfI(window, word, {0, 0}, kleo::artwork::skinPalette(skin).label);
+    }
+    EXPECT_EQ(checked, 3 * static_cast<int>(std::size(kleo::artwork::kSkins)));  // Line, Noise, Sine
+}
+}  // namespace
+
+namespace
+{
+// A label is read as the name of what it stands directly over or under. So a label beside its
+// control must not stand over or under another control, and a label must not continue another
+// control's label, above or below it, while it lies nearer that label's middle than its own
+// control's. "Osc2 Keyb. Ctrl." sat left of its switch right over the Mix Modulation knob, and
+// "Osc3 Keyb. Ctrl." ran on under that knob's "Mix Modulation": both read as its names.
+TEST_F(PanelLabelsTest, NoLabelReadsAsAnotherControlsName)
+{
+    // Rows that may part a name from what it names, at most: from a control, from a label.
+    constexpr int kToAControl = 8;
+    constexpr int kToALabel = 4;
+    auto over = [&](juce::Rectangle<int> label, juce::Rectangle<int> r, int rows) {
+        const bool columns = label.getRight() > r.getX() && r.getRight() > label.getX();
+        const int apart = std::max(r.getY() - label.getBottom(), label.getY() - r.getBottom());
+        return columns && apart >= 0 && apart <= rows;
+    };
+    auto middle = [](juce::Rectangle<int> a, juce::Rectangle<int> b) {
+        return std::abs(a.toFloat().getCentreX() - b.toFloat().getCentreX());
+    };
+    for (const PanelLayout* panel : kPanels)
+    {
+        const auto& labels = context.labels(*panel);
+        const auto rects = seenParts(*panel);
+        for (const auto& l : labels.labels)
+        {
+            if (l.inside)
+                continue;
+            const auto& own = rects[static_cast<std::size_t>(l.control)];
+            SCOPED_TRACE(std::string(panel->name) + " \"" + l.lines.joinIntoString(" ").toStdString() + "\" at " +
+                         l.box.toString().toStdString());
+            if (!over(l.box, own, kToAControl))
+                for (std::size_t i = 0; i < rects.size(); ++i)
+                    if (static_cast<int>(i) != l.control && wantsLabel(panel->controls[i]) &&
+                        panel->controls[i].kind != ControlKind::HitZone &&
+                        panel->controls[i].kind != ControlKind::PageButton)
+                        EXPECT_FALSE(over(l.box, rects[i], kToAControl)) << "beside its control, over or under control "
+                                                            << panel->controls[i].number;
+            for (const auto& m : labels.labels)
+                if (!m.inside && m.control != l.control && over(l.box, m.box, kToALabel))
+                    EXPECT_GE(middle(l.box, m.box), middle(l.box, own))
+                        << "runs on from the label of control "
+                        << panel->controls[static_cast<std::size_t>(m.control)].number << " at " << m.box.toString();
+        }
+    }
 }
 }  // namespace

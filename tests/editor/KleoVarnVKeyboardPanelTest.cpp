@@ -122,6 +122,57 @@ TEST_F(KeyboardStripTest, SwitchesFollowAndSetTheirParameters)
     EXPECT_EQ(strip->getSwitches().size(), 6u);
 }
 
+// With the open page shown, the strip's glide, release and legato switches and their pedals,
+// which lie beside the page's lowest rows, show whole with their names, pixel for pixel as on
+// the front page, and clicks through the frame host work each of them: none is cut at the
+// page's edge ("Release On", "Pedal Release") or hidden under it ("Glide On", "Pedal Glide").
+TEST_F(KeyboardStripTest, BesideTheOpenPageEverySwitchShowsWholeAndWorks)
+{
+    open();
+    for (const auto& row : kleo::editor::kKeyboardPanelControls)
+        if (row.kind == kleo::editor::ControlKind::Switch)
+            plugin->setParameter(row.param, 0.0f);
+    idle();
+    const juce::Image front = render("strip-switches-front").createCopy();
+
+    KleoVarnVpanel* main = edit()->getMainPanel();
+    TestClock::set(0);
+    edit()->getGuiFacade()->setPage(1);
+    for (int i = 0; i < 30 && main->getAnimationFrame() != KleoVarnVpanel::kOpenFrame; ++i)
+    {
+        TestClock::advance(100);
+        main->idle();
+    }
+    ASSERT_EQ(main->getAnimationFrame(), KleoVarnVpanel::kOpenFrame);
+    const juce::Image beside = render("strip-switches-beside-the-open-page").createCopy();
+
+    // The switches, and ten rows and columns around them where their names are.
+    juce::Rectangle<int> area;
+    for (ASwitch* sw : strip->getSwitches())
+    {
+        const juce::Rectangle<int> box(sw->getAbsolutePosX(true), sw->getAbsolutePosY(true), sw->getWidth(),
+                                       sw->getHeight());
+        area = area.isEmpty() ? box : area.getUnion(box);
+        EXPECT_TRUE(samePixels(cut(front, sw), cut(beside, sw))) << "switch of parameter " << sw->getParameterIndex();
+    }
+    area = area.expanded(10).getIntersection(beside.getBounds());
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            differing += front.getPixelAt(x, y) != beside.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "around the switches, in " << area.toString();
+
+    std::size_t i = 0;
+    for (const auto& row : kleo::editor::kKeyboardPanelControls)
+    {
+        if (row.kind != kleo::editor::ControlKind::Switch)
+            continue;
+        SCOPED_TRACE("parameter " + std::to_string(row.param));
+        ASSERT_LT(i, strip->getSwitches().size());
+        checkSwitchRow(strip->getSwitches()[i++], row);
+    }
+}
+
 // The pitch-bend wheel slides back to the middle within 200 ms of its release; the modulation
 // wheel stays where it was left.
 TEST_F(KeyboardStripTest, ThePitchWheelReturnsToTheMiddle)

@@ -582,9 +582,10 @@ TEST_F(OpenPageTest, PicturesBySection)
     EXPECT_GT(differing, 10);
 }
 
-// Over the keyboard strip's top rows the open page is one panel: between its controls the page's
-// own background shows (no key, no switch of the strip), the keys show from the page's bottom on,
-// and a press on its face there plays nothing.
+// Over the keyboard strip's top rows the open page is one panel: wherever it lies (all but its
+// cut-away lower left corner) the page's own background shows between its controls (no key, no
+// switch of the strip), the keys show from the page's bottom on, and a press on its face there
+// plays nothing.
 TEST_F(OpenPageTest, OverTheKeyboardStripThePageIsOnePanel)
 {
     open();
@@ -626,6 +627,8 @@ TEST_F(OpenPageTest, OverTheKeyboardStripThePageIsOnePanel)
         for (int x = 0; x < page->getWidth(); ++x)
         {
             if (std::any_of(controls.begin(), controls.end(), [&](const auto& r) { return r.expanded(1).contains(x, y); }))
+                continue;
+            if (!page->contains(page->getX() + x, page->getY() + y))
                 continue;
             ++open;
             differing += same(x, y) ? 0 : 1;

@@ -677,6 +677,18 @@ TEST_F(BrowserTest, RendersWithPixelProbes)
         if (c != juce::Colour(40, 60, 90))
             break;
     }
+    // The zoom buttons' row shows four whole plates on the dark panel: no white of the
+    // browser's own background at their corners, and the last plate's right rim inside the
+    // window (the fit button reaches 2 pixels past its edge).
+    int white = 0;
+    for (int y = 182; y < 205; ++y)
+        for (int x = 512; x < 640; ++x)
+            white += whole.getPixelAt(x, y).getBrightness() > 0.95f ? 1 : 0;
+    EXPECT_EQ(white, 0) << "white around the zoom buttons";
+    const auto rim = whole.getPixelAt(639, 182 + 11);
+    const auto inside = whole.getPixelAt(636, 182 + 11);
+    EXPECT_LT(rim.getBrightness(), inside.getBrightness() - 0.1f) << "the fit button's right rim";
+
     // The type selector's background and the name field's lime text somewhere in its box.
     EXPECT_EQ(whole.getPixelAt(512 + 2, 205 + 300), juce::Colour(0xff292b2a));
     bool lime = false;

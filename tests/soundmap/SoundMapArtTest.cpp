@@ -1,6 +1,7 @@
 // The sound map window's pictures as compiled in (drawn at build time by tools/artwork): each
 // decodes at the size the window lays it out on; buttons are plates with a clear outside and a
-// label that stands out from the plate; the compass is opaque.
+// label that stands out from the plate, the zoom buttons plates on the panel's ground; the
+// compass is opaque.
 
 #include "CInstSelectorComponent.h"
 #include "CMorpherComponent.h"
@@ -16,6 +17,7 @@ namespace
 enum class Kind
 {
     Button,   // a plate with its label
+    Zoom,     // a zoom button: a plate 32 wide with its label, on the panel's dark ground
     Opaque,   // fills its whole frame
     Cursor,   // clear but for the cross and its letter
 };
@@ -34,14 +36,14 @@ struct Picture
 
 const Picture kPictures[] = {
     KLEO_PICTURE(CMorpherUtil, arrowMorph, 24, 24, Cursor),
-    KLEO_PICTURE(CPresetBrowser, zoomout, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomoutdown, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomin, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomindown, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomactual, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomactualdown, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomfill, 34, 23, Button),
-    KLEO_PICTURE(CPresetBrowser, zoomfilldown, 34, 23, Button),
+    KLEO_PICTURE(CPresetBrowser, zoomout, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomoutdown, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomin, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomindown, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomactual, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomactualdown, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomfill, 34, 23, Zoom),
+    KLEO_PICTURE(CPresetBrowser, zoomfilldown, 34, 23, Zoom),
     KLEO_PICTURE(CPresetBrowserBar, snap1, 38, 23, Button),
     KLEO_PICTURE(CPresetBrowserBar, snap1on, 38, 23, Button),
     KLEO_PICTURE(CPresetBrowserBar, snap1down, 38, 23, Button),
@@ -104,19 +106,34 @@ TEST(SoundMapArtTest, EveryPictureDecodesAtItsLayoutSizeAndReads)
             EXPECT_EQ(image.getPixelAt(23, 23).getAlpha(), 255);
             EXPECT_EQ(image.getPixelAt(23, 0).getAlpha(), 0);
             break;
+        case Kind::Zoom:
         case Kind::Button:
         {
-            // Rounded: the corner pixel is clear, the middle of each edge is the plate's rim.
-            EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0);
-            EXPECT_EQ(image.getPixelAt(w - 1, h - 1).getAlpha(), 0);
+            // Rounded: the corner pixel is clear (a zoom button's the panel's ground, as the
+            // two columns right of its plate, which the next button or the window's edge
+            // covers), the middle of each edge is the plate's rim.
+            const int plateWidth = p.kind == Kind::Zoom ? 32 : w;
+            const juce::Colour ground(0xff292b2a);
+            if (p.kind == Kind::Zoom)
+            {
+                for (const auto& [x, y] : {std::pair{0, 0}, std::pair{plateWidth - 1, h - 1}, std::pair{w - 1, h / 2}})
+                    EXPECT_EQ(image.getPixelAt(x, y), ground) << x << "," << y;
+            }
+            else
+            {
+                EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0);
+                EXPECT_EQ(image.getPixelAt(w - 1, h - 1).getAlpha(), 0);
+            }
             EXPECT_EQ(image.getPixelAt(w / 2, 0).getAlpha(), 255);
             EXPECT_EQ(image.getPixelAt(0, h / 2).getAlpha(), 255);
+            if (p.kind == Kind::Zoom)
+                EXPECT_GT(distance(image.getPixelAt(plateWidth - 1, h / 2), ground), 0.05f) << "the right rim";
             // The label: pixels near the middle that stand well apart from the plate's colour
             // inside its rim.
             const juce::Colour plate = image.getPixelAt(3, 3);
             int ink = 0;
             for (int y = 4; y < h - 4; ++y)
-                for (int x = 4; x < w - 4; ++x)
+                for (int x = 4; x < plateWidth - 4; ++x)
                     ink += distance(image.getPixelAt(x, y), plate) > 0.25f ? 1 : 0;
             EXPECT_GE(ink, 6) << "no legible label";
             break;

@@ -144,38 +144,74 @@ void drawCheek(Graphics& g, const SkinPalette& skin, Rectangle<int> area)
     g.fillRect(area);
 }
 
-// Where the keyboard strip shows on a page's background: the open page covers its top rows.
-int stripShownFrom(int page)
+// The open page's cut-away lower left corner, where the strip shows, in editor rows.
+Rectangle<int> openPageCorner()
 {
-    return page != 0 ? kPageTop + editor::kOpenPageHeight : kStripTop;
+    return {0, kPageTop + editor::kStripCornerTop, editor::kStripCornerRight,
+            editor::kOpenPageHeight - editor::kStripCornerTop};
 }
 
-// Base: chassis, the page face with its cheeks, the divider, the keyboard strip and its keybed.
-// The open page's face runs on over the strip's top rows down to the page's bottom, so that its
-// lower half is one panel: none of the strip shows between its controls.
+// Where the keyboard strip shows on a page's background: the open page covers its top rows but
+// for its lower left corner.
+juce::RectangleList<int> stripShownArea(int page)
+{
+    if (page == 0)
+        return juce::RectangleList<int>(Rectangle<int>(0, kStripTop, kEditorWidth, kEditorHeight - kStripTop));
+    const int below = kPageTop + editor::kOpenPageHeight;
+    juce::RectangleList<int> area(Rectangle<int>(0, below, kEditorWidth, kEditorHeight - below));
+    area.add(openPageCorner());
+    return area;
+}
+
+// A ledge along an edge of a page over the strip: light at the page's face, dark at the strip.
+void drawLedge(Graphics& g, const SkinPalette& p, Rectangle<int> r, bool across)
+{
+    const auto f = r.toFloat();
+    const Colour light = p.line.brighter(0.4f);
+    g.setGradientFill(across ? juce::ColourGradient(light, 0.0f, f.getY(), p.chassis, 0.0f, f.getBottom(), false)
+                             : juce::ColourGradient(light, f.getX(), 0.0f, p.chassis, f.getRight(), 0.0f, false));
+    g.fillRect(r);
+}
+
+// Base: chassis, the keyboard strip (alike under both pages), the page face with its cheeks and
+// the divider between page and strip. The open page's face runs on over the strip's top rows
+// down to the page's bottom, so that its lower half is one panel: none of the strip shows
+// between its controls; only its lower left corner is cut away for the strip's switches, with
+// a ledge along the cut.
 void paintBase(Graphics& g, int skin, int pageNumber, ArtworkContext&)
 {
     const SkinPalette& p = skinPalette(skin);
     g.fillAll(p.chassis);
-    const Rectangle<int> page(0, kPageTop, kEditorWidth, pageNumber != 0 ? editor::kOpenPageHeight : kPageRows);
-    g.setGradientFill(juce::ColourGradient(p.face, 0.0f, static_cast<float>(page.getY()), p.faceLow, 0.0f,
-                                           static_cast<float>(page.getBottom()), false));
-    g.fillRect(page);
-    drawCheek(g, p, {0, page.getY(), kCheekLeft, page.getHeight()});
-    drawCheek(g, p, {kCheekRight, page.getY(), kEditorWidth - kCheekRight, page.getHeight()});
-
-    // Between page and strip: a brushed bar; under the open page, a ledge of its own.
-    const int stripTop = stripShownFrom(pageNumber);
-    const Rectangle<int> bar = pageNumber != 0 ? Rectangle<int>(0, stripTop - 3, kEditorWidth, 3)
-                                               : Rectangle<int>(0, page.getBottom(), kEditorWidth, kStripTop - page.getBottom());
-    g.setGradientFill(juce::ColourGradient(p.line.brighter(0.4f), 0.0f, static_cast<float>(bar.getY()), p.chassis, 0.0f,
-                                           static_cast<float>(bar.getBottom()), false));
-    g.fillRect(bar);
-
-    const Rectangle<int> strip(0, stripTop, kEditorWidth, kEditorHeight - stripTop);
+    const Rectangle<int> strip(0, kStripTop, kEditorWidth, kEditorHeight - kStripTop);
     g.setGradientFill(juce::ColourGradient(p.strip.brighter(0.08f), 0.0f, static_cast<float>(strip.getY()), p.strip, 0.0f,
                                            static_cast<float>(strip.getBottom()), false));
     g.fillRect(strip);
+
+    const bool open = pageNumber != 0;
+    const Rectangle<int> page(0, kPageTop, kEditorWidth, open ? editor::kOpenPageHeight : kPageRows);
+    {
+        const Graphics::ScopedSaveState keep(g);
+        if (open)
+            g.excludeClipRegion(openPageCorner());
+        g.setGradientFill(juce::ColourGradient(p.face, 0.0f, static_cast<float>(page.getY()), p.faceLow, 0.0f,
+                                               static_cast<float>(page.getBottom()), false));
+        g.fillRect(page);
+        drawCheek(g, p, {0, page.getY(), kCheekLeft, page.getHeight()});
+        drawCheek(g, p, {kCheekRight, page.getY(), kEditorWidth - kCheekRight, page.getHeight()});
+    }
+
+    if (!open)
+    {
+        // Between page and strip: a brushed bar.
+        drawLedge(g, p, {0, page.getBottom(), kEditorWidth, kStripTop - page.getBottom()}, true);
+        return;
+    }
+    // The open page's own ledges: along its bottom and around the cut corner.
+    constexpr int ledge = editor::kStripCornerLedge;
+    const Rectangle<int> corner = openPageCorner();
+    drawLedge(g, p, {corner.getRight(), page.getBottom() - ledge, kEditorWidth - corner.getRight(), ledge}, true);
+    drawLedge(g, p, {0, corner.getY() - ledge, corner.getRight() + ledge, ledge}, true);
+    drawLedge(g, p, {corner.getRight(), corner.getY(), ledge, corner.getHeight() - ledge}, false);
 }
 
 // The band of a page whose click switches to the other page, and the words saying so.
@@ -292,9 +328,9 @@ void paintStrip(Graphics& g, int skin, int page, ArtworkContext& context)
     const SkinPalette& p = skinPalette(skin);
     const auto& panel = editor::kKeyboardPanelLayout;
     const auto& fonts = ArtworkFonts::get();
-    // Under the open page only the rows below it.
+    // Under the open page only what it leaves shown.
     const Graphics::ScopedSaveState keep(g);
-    g.reduceClipRegion(0, stripShownFrom(page), kEditorWidth, kEditorHeight - stripShownFrom(page));
+    g.reduceClipRegion(stripShownArea(page));
 
     // The keybed under the keys, with a strip of felt along their back.
     const auto& keys = panel.controls[9];
@@ -396,8 +432,8 @@ juce::Image pageWithControls(int skin, int page, ArtworkContext& context)
     Graphics g(image);
     if (page == 0)
         drawControlsAtRest(g, editor::kFrontPanelLayout, context);
-    // The open page hides the strip's top rows, keys and switches alike.
-    g.reduceClipRegion(0, stripShownFrom(page), kEditorWidth, kEditorHeight - stripShownFrom(page));
+    // The open page hides the strip's top rows, keys and switches alike, but for its corner.
+    g.reduceClipRegion(stripShownArea(page));
     drawControlsAtRest(g, editor::kKeyboardPanelLayout, context);
     drawKeysAtRest(g, context);
     return image;
@@ -512,7 +548,8 @@ const LabelObstacles& ArtworkContext::obstacles(const editor::PanelLayout& panel
     if (panel.controls.data() == editor::kOpenPanelLayout.controls.data())
     {
         // Each label stays in its control's section; the page's lowest rows lie over the
-        // keyboard strip, whose controls and labels are drawn on the same background.
+        // keyboard strip and hide it, but for the cut-away corner where the strip's switches
+        // and their names show.
         for (const auto& box : boxes)
         {
             juce::Rectangle<int> area;
@@ -524,15 +561,9 @@ const LabelObstacles& ArtworkContext::obstacles(const editor::PanelLayout& panel
             }
             o.areas.push_back(area);
         }
-        const auto& strip = editor::kKeyboardPanelLayout;
-        const int dy = strip.originY - panel.originY;
-        const auto& seen = obstacles(strip).controls;
-        for (std::size_t i = 0; i < seen.size(); ++i)
-            if (strip.controls[i].kind != ControlKind::HitZone)  // the name plate, left out there
-                o.others.push_back(seen[i].translated(strip.originX - panel.originX, dy));
-        for (const auto& l : labels(strip).labels)
-            if (!l.inside)
-                o.others.push_back(l.box.translated(strip.originX - panel.originX, dy));
+        constexpr int ledge = editor::kStripCornerLedge;
+        o.others.emplace_back(0, editor::kStripCornerTop - ledge, editor::kStripCornerRight + ledge,
+                              editor::kOpenPageHeight - editor::kStripCornerTop + ledge);
     }
     return m_obstacles.emplace(panel.controls.data(), std::move(o)).first->second;
 }

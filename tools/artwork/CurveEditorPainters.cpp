@@ -110,11 +110,10 @@ void paintCurveWindow(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
     g.drawText("tools (or right-click the curve)", Rectangle<float>(12.0f, 30.0f, 170.0f, 14.0f),
                juce::Justification::centredLeft, false);
 
-    // Each tool's word above its button.
-    g.setFont(fonts.labelFont(8.0f));
-    for (int t = 0; t < kCurveTools; ++t)
-        g.drawText(kToolWords[t], Rectangle<float>(kToolX[t] - 8.0f, 17.0f, 35.0f, 11.0f),
-                   juce::Justification::centred, false);
+    // Each tool's word above its button, set as the page labels are: drawn plainly, "Line",
+    // "Noise" and "Sine" read "Llne", "Nolse" and "Slne".
+    for (const auto& word : curveToolWords())
+        g.fillPath(labelOutline(word, {0, 0}));
 
     // The close mark: a white box with a black cross (the button over it draws nothing).
     const Rectangle<float> close(kCloseX, kCloseY, kCloseSize, kCloseSize);
@@ -173,6 +172,21 @@ void paintCurveShading(Graphics& g, const ArtworkEntry& e, int, ArtworkContext&)
     (void)e;
 }
 } // namespace
+
+std::vector<PlacedLabel> curveToolWords()
+{
+    std::vector<PlacedLabel> words;
+    for (int t = 0; t < kCurveTools; ++t)
+    {
+        PlacedLabel w;
+        w.control = t;
+        w.box = Rectangle<int>(static_cast<int>(kToolX[t]) - 8, 17, 35, 11);
+        w.lines = juce::StringArray(kToolWords[t]);
+        w.fontHeight = 8.0f;
+        words.push_back(w);
+    }
+    return words;
+}
 
 Painter curveEditorPainter(Look look)
 {

@@ -108,6 +108,23 @@ bool namesSomething(ControlKind kind)
            kind != ControlKind::View;
 }
 
+// A label reads as the name of what it lies directly over or under: they share columns and a
+// few rows at most part them (a control's, a little more than a label's).
+constexpr int kRowsToAControl = 8;
+constexpr int kRowsToALabel = 4;
+bool stacked(const juce::Rectangle<int>& label, const juce::Rectangle<int>& r, int rows)
+{
+    if (label.getHorizontalRange().getIntersectionWith(r.getHorizontalRange()).isEmpty())
+        return false;
+    const int apart = std::max(r.getY() - label.getBottom(), label.getY() - r.getBottom());
+    return apart >= 0 && apart <= rows;
+}
+
+float centreDistance(const juce::Rectangle<int>& a, const juce::Rectangle<int>& b)
+{
+    return std::abs(a.toFloat().getCentreX() - b.toFloat().getCentreX());
+}
+
 std::vector<LabelSide> sideOrder(LabelSide preferred)
 {
     std::vector<LabelSide> order{preferred};
@@ -186,6 +203,23 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
         for (const auto& l : result.labels)
             if (l.box.expanded(kClearance).intersects(box))
                 return false;
+        // Never read as another control's name: a label beside its control must not stand
+        // over or under another one, and no label may continue another control's label below
+        // or above it when it is centred nearer that label than its own control ("Osc2 Keyb.
+        // Ctrl." over the Mix Modulation knob, "Osc3 Keyb. Ctrl." under its label).
+        if (!stacked(box, rects[own], kRowsToAControl))
+            for (std::size_t i = 0; i < rects.size(); ++i)
+                if (i != own && namesSomething(panel.controls[i].kind) && stacked(box, rects[i], kRowsToAControl))
+                    return false;
+        for (const auto& l : result.labels)
+        {
+            if (l.inside)
+                continue;
+            const auto& theirs = rects[static_cast<std::size_t>(l.control)];
+            if (stacked(box, l.box, kRowsToALabel) && (centreDistance(box, l.box) < centreDistance(box, rects[own]) ||
+                                        centreDistance(l.box, box) < centreDistance(l.box, theirs)))
+                return false;
+        }
         if (unambiguous)
         {
             const double mine = distance(box, rects[own]);
@@ -264,7 +298,7 @@ PanelLabels layoutPanelLabels(const editor::PanelLayout& panel, const LabelText&
             result.labels.push_back(l);
             continue;
         }
-        if (!tryPlace(i, words, {c.label}, kFontHeights, kScales, false))
+        if (!tryPlace(i, words, {c.label}, kFontHeights, kScales, false, c.labelAway))
             waiting.push_back(i);
     }
     for (std::size_t i : waiting)

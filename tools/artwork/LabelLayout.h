@@ -4,7 +4,9 @@
 // panel's table prefers and tries the other sides, smaller type and wrapped lines until the
 // label touches no control, no other label and stays inside the panel; a label is also kept
 // nearer to its own control than to any other where that is possible, so it cannot be read as
-// another control's name. The generator draws what this returns and the tests check it.
+// another control's name: in no pass does a label beside its control stand directly over or
+// under another control, nor run on under or over another control's label nearer that label's
+// middle than its own control's. The generator draws what this returns and the tests check it.
 
 #include "PanelLayout.h"
 
@@ -40,9 +42,9 @@ using LabelText = std::function<std::string(const editor::PanelControl&)>;
 
 // What labels must keep clear of, in panel coordinates: for each control (in table order) the
 // part of it that is seen (a switch's art may leave margins of its box transparent, where a
-// label can sit; zones and the keyboard count whole), lines drawn on the page, and what another
-// panel shows on the same part of the background (the keyboard strip under the open page: its
-// controls and its labels). A page whose sections stack keeps each label inside the section of
+// label can sit; zones and the keyboard count whole), lines drawn on the page, and where another
+// panel shows on the same part of the background (the open page's cut-away corner, where the
+// keyboard strip shows). A page whose sections stack keeps each label inside the section of
 // its control: `areas` holds that section for each control, an empty rectangle the whole page.
 struct LabelObstacles
 {

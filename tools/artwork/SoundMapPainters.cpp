@@ -83,6 +83,31 @@ void plateDown(juce::Graphics& g, const SoundMapPicture& p)
     centredText(g, p, 1);
 }
 
+// The zoom buttons stand in a row, each laid 32 pixels right of the one before and 34 wide,
+// the last reaching 2 pixels past the window's edge, on the browser's white: each plate is 32
+// wide on the panel's dark ground, so that no white shows at its corners and the last one's
+// right rim stays inside the window.
+constexpr int kZoomPlateWidth = 32;
+const juce::Colour kZoomGround{0xff292b2a};
+
+void zoomPlate(juce::Graphics& g, const SoundMapPicture& p, void (*plate)(juce::Graphics&, const SoundMapPicture&))
+{
+    g.fillAll(kZoomGround);
+    SoundMapPicture narrower = p;
+    narrower.width = kZoomPlateWidth;
+    plate(g, narrower);
+}
+
+void zoomUp(juce::Graphics& g, const SoundMapPicture& p)
+{
+    zoomPlate(g, p, plateUp);
+}
+
+void zoomDown(juce::Graphics& g, const SoundMapPicture& p)
+{
+    zoomPlate(g, p, plateDown);
+}
+
 // A snapshot memory with nothing in it: outlined.
 void snapEmpty(juce::Graphics& g, const SoundMapPicture& p)
 {
@@ -173,14 +198,14 @@ const SoundMapPicture kPictures[] = {
     {"CMorpherUtil", "arrowMorph", 24, 24, morphCursor, nullptr, 0},
 
     // Zoom buttons.
-    {"CPresetBrowser", "zoomout", 34, 23, plateUp, "-", 14},
-    {"CPresetBrowser", "zoomoutdown", 34, 23, plateDown, "-", 14},
-    {"CPresetBrowser", "zoomin", 34, 23, plateUp, "+", 14},
-    {"CPresetBrowser", "zoomindown", 34, 23, plateDown, "+", 14},
-    {"CPresetBrowser", "zoomactual", 34, 23, plateUp, "1:1", 10},
-    {"CPresetBrowser", "zoomactualdown", 34, 23, plateDown, "1:1", 10},
-    {"CPresetBrowser", "zoomfill", 34, 23, plateUp, "fit", 10},
-    {"CPresetBrowser", "zoomfilldown", 34, 23, plateDown, "fit", 10},
+    {"CPresetBrowser", "zoomout", 34, 23, zoomUp, "-", 14},
+    {"CPresetBrowser", "zoomoutdown", 34, 23, zoomDown, "-", 14},
+    {"CPresetBrowser", "zoomin", 34, 23, zoomUp, "+", 14},
+    {"CPresetBrowser", "zoomindown", 34, 23, zoomDown, "+", 14},
+    {"CPresetBrowser", "zoomactual", 34, 23, zoomUp, "1:1", 10},
+    {"CPresetBrowser", "zoomactualdown", 34, 23, zoomDown, "1:1", 10},
+    {"CPresetBrowser", "zoomfill", 34, 23, zoomUp, "fit", 10},
+    {"CPresetBrowser", "zoomfilldown", 34, 23, zoomDown, "fit", 10},
 
     // Browser bar: the snapshot memories #1 to #4 empty, taken and pressed; history, view and
     // tools buttons; the bar's background.
