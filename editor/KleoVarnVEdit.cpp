@@ -4,6 +4,7 @@
 #include "BitmapManager.h"
 #include "CFrame.h"
 #include "ControlMapClient.h"
+#include "JuceStartup.h"
 #include "KleoBitmapResources.h"
 #include "KleoMessageThread.h"
 #include "KleoVarnV.h"
@@ -102,6 +103,7 @@ bool KleoVarnVEdit::openIn(void* parentWindow, bool needWindow)
     if (isEditorOpen())
         return true;
     editorThread.store(std::this_thread::get_id(), std::memory_order_release);
+    juceStartWindowing();
     releaseSurvivingFrame();
     mailbox.discard();
 

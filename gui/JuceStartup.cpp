@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 namespace
 {
 // Both live on the message thread: created, used and deleted there only.
@@ -23,14 +25,29 @@ void handDialogsToStorage()
     UserDialogs::setWindowDialogs(&dialogs);
 }
 
-void startOnMessageThread()
+// Whether the tooltip window and the default look-and-feel are in place: both open the library's
+// connection to the display (its desktop). With no display named the library falls back to ":0",
+// whatever server runs there, and a host without a display (a render from a terminal) would end
+// when that server goes away; so without one they wait for the first editor.
+bool windowing = false;
+
+void startWindowing()
 {
+    if (windowing || lookAndFeel == nullptr)
+        return;
+    windowing = true;
     if (tooltipWindow == nullptr)
         tooltipWindow = new juce::TooltipWindow(nullptr, 300);
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+}
+
+void startOnMessageThread()
+{
     juce::Font::setFallbackFontName("Verdana");
     if (lookAndFeel == nullptr)
         lookAndFeel = new CMapLookAndFeel();
-    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+    if (juceDisplayNamed())
+        startWindowing();
 }
 
 void runDeleteHandling()
@@ -61,6 +78,15 @@ void stopOnMessageThread(bool handleDeletes)
 }
 } // namespace
 
+bool juceDisplayNamed()
+{
+    auto named = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    return named("DISPLAY") || named("WAYLAND_DISPLAY");
+}
+
 void juceInit()
 {
     handDialogsToStorage();
@@ -71,12 +97,11 @@ void juceTerminate()
 {
     KleoMessageThread::stop([] {
         stopOnMessageThread(true);
-        if (lookAndFeel != nullptr)
-        {
+        if (windowing)
             juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-            delete lookAndFeel;
-            lookAndFeel = nullptr;
-        }
+        windowing = false;
+        delete lookAndFeel;
+        lookAndFeel = nullptr;
     });
 }
 
@@ -89,6 +114,11 @@ void kleovarnvInit()
 void kleovarnvTerminate()
 {
     KleoMessageThread::stop([] { stopOnMessageThread(false); });
+}
+
+void juceStartWindowing()
+{
+    KleoMessageThread::runOnMessageThread(&startWindowing);
 }
 
 void jucePostDeletePeerHandling()

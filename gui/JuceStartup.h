@@ -5,10 +5,18 @@
 // goes, both under its process-wide instance lock. On Linux the library's message loop runs on a
 // thread of ours between the two (see KleoMessageThread).
 
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY) that windows can open on.
+bool juceDisplayNamed();
+
 // Hands storage the GUI library's dialogs (JuceUserDialogs, through UserDialogs), starts the
-// library, creates the tooltip window (300 ms delay), sets the fallback font and makes the
+// library, and, where a display is named, creates the tooltip window (300 ms delay), sets the fallback font and makes the
 // process's CMapLookAndFeel (created on first use, kept for the life of the process) the default.
 void juceInit();
+
+// Creates the tooltip window and sets the default look-and-feel where juceInit left them for want
+// of a display: both open the library's connection to the display. Every editor calls it before
+// it opens, in a window or off-screen. Does nothing before juceInit or when they are in place.
+void juceStartWindowing();
 
 // Deletes the tooltip window and every top-level window (handling the system's notifications after
 // each), then stops the library.

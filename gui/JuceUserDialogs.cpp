@@ -1,5 +1,5 @@
 #include "JuceUserDialogs.h"
-
+#include "JuceStartup.h"
 #include "KleoMessageThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,11 +24,7 @@ void showAlertWithoutWaiting(juce::MessageBoxIconType icon, const juce::String& 
 
 bool JuceUserDialogs::canShowWindows()
 {
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v != nullptr && *v != '\0';
-    };
-    return (set("DISPLAY") || set("WAYLAND_DISPLAY")) && juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+    return juceDisplayNamed() && juce::MessageManager::getInstanceWithoutCreating() != nullptr;
 }
 
 juce::File JuceUserDialogs::chooseFileToOpen(const juce::String& title, const juce::File& startFolder,

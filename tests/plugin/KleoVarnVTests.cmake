@@ -1,7 +1,7 @@
 # The plug-in's own tests: the end-to-end ones load the built shared objects (instrument and
 # effect) through the offline host exactly as a host does; the instance ones build instances
 # in-process with the platform tests' fake host callback.
-foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest)
+foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest KleoVarnVHeadlessTest)
     if(TARGET ${n})
         add_dependencies(${n} kleovarn_vst kleovarn_fx_vst)
         target_link_libraries(${n} PRIVATE kleo_offline_host ${CMAKE_DL_LIBS})
@@ -11,6 +11,12 @@ foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVa
             KLEO_EFFECT_PATH="$<TARGET_FILE:kleovarn_fx_vst>")
     endif()
 endforeach()
+
+# The headless host answers connections to X servers itself: its `connect` is exported so that the
+# X client library, loaded with the plug-in's GUI library, finds it first.
+if(TARGET KleoVarnVHeadlessTest)
+    target_link_options(KleoVarnVHeadlessTest PRIVATE -Wl,--export-dynamic-symbol=connect)
+endif()
 
 # The cross-thread instance tests build instances in-process with the fake host callback (they
 # also run under ThreadSanitizer, where the shared object is not built).
