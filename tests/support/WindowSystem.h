@@ -11,9 +11,9 @@
 namespace kleo::test
 {
 // A connection of the test's own to the server, open for the whole test. It makes the atoms a
-// window manager's session has (the bare server has none of them, and the GUI library only
-// looks them up: without them it would take no close request), and keeps them: the server
-// would forget them if its last client went.
+// window manager's session has (the bare server has none of them, and the GUI library only looks
+// them up: without them it would take no close request, and would ask for window properties named
+// by atom 0, an X error), and keeps them: the server would forget them if its last client went.
 class WindowSystem
 {
 public:
@@ -21,6 +21,10 @@ public:
     {
         if (display == nullptr)
             return;
+        for (const char* name : {"WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE", "_NET_WM_PING", "_NET_WM_STATE",
+                                 "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                                 "_NET_FRAME_EXTENTS"})
+            XInternAtom(display, name, False);
         protocols = XInternAtom(display, "WM_PROTOCOLS", False);
         deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
         XSync(display, False);
