@@ -399,7 +399,16 @@ TEST_F(SoundMapEditorSessionTest, AfterTheCloseBoxTheButtonShowsOffThoughTheUnco
     ASSERT_FALSE(map->isVisible()) << "the window stays shown";
     EXPECT_EQ(dynamic_cast<CControl*>(button)->getValue(), 0.0f);
     // The area the map uncovered is painted by the library itself, before any idle: that paint
-    // draws every view marked since the last idle, the button among them.
+    // draws every view marked since the last idle, the button among them. The window system asks
+    // for it when the map leaves the screen; asked again here for that area (as it would be for
+    // a window that went only now), so the paint comes whatever the server's timing.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, hostWindow, &root, &parent, &children, &count) && count == 1) << "the editor's window";
+    const Window editorWindow = children[0];
+    XFree(children);
+    XClearArea(display, editorWindow, 20, 10, 640, 542, True);
+    XSync(display, False);
     while (button->isDirty() && juce::Time::getMillisecondCounter() < until)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     ASSERT_FALSE(button->isDirty()) << "the library did not paint the uncovered area";
