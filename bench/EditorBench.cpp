@@ -44,6 +44,8 @@ void BM_FullRepaintOfTheInstrumentEditor(benchmark::State& state)
 }
 BENCHMARK(BM_FullRepaintOfTheInstrumentEditor)->Teardown(kleo::bench::closeEditors)->Unit(benchmark::kMillisecond);
 
+// The toolbar used to mark itself whole at the end of every idle, so each idle redrew and copied
+// its 1016 x 31 pixels: about 160 µs here (Release), against 4 µs once only what changed is drawn.
 void BM_InstrumentEditorIdleWithNothingDirty(benchmark::State& state)
 {
     OpenEditor& e = openEditor();

@@ -1132,5 +1132,7 @@ void KleoVarnVBar::idle()
     else if (mrState == kWaitingDark && now >= mrDeadline)
         activateMRState(kWaitingLit);
     handleEngineEvent();
-    setDirty();
+    // Nothing more to draw: every change above marks its own views dirty (lamps, buttons, menus,
+    // the name field), and the frame redraws only those. Marking the whole bar here redrew and
+    // copied its 1016 x 31 pixels to the window at every host idle.
 }

@@ -41,6 +41,7 @@ KleoVarnVpanel::KleoVarnVpanel(AFrame*, KleoVarnVInterface* instrument, KleoVarn
     direction = 0;
     startTime = 0;
     loadBitmaps();
+    chooseBack();
 
     openPage = new KleoVarnVOpenControlPanel(instrument, gui);
     openPage->setBounds(0, 0, kPageWidth, kOpenPageHeight);
@@ -53,13 +54,11 @@ KleoVarnVpanel::KleoVarnVpanel(AFrame*, KleoVarnVInterface* instrument, KleoVarn
 
     if (getPage() != 0)
     {
-        shownBack = openBack;
         addComponent(openPage);
         animationFrame = kOpenFrame;
     }
     else
     {
-        shownBack = closedBack;
         addComponent(closedPage);
         animationFrame = 0;
     }
@@ -85,10 +84,9 @@ int KleoVarnVpanel::skinFromPreference(int value)
 void KleoVarnVpanel::loadBitmaps()
 {
     // The ten transition frames (1016 x 413 each, 17 MB decoded) come at the first switch that
-    // shows them: an editor that never changes page never holds them.
+    // shows them, and each page's background (2.5 MB) when its page shows (chooseBack): an editor
+    // that never changes page holds its page's background only.
     transitions.fill(nullptr);
-    closedBack = BitmapManager::getBitmap(kClosedBackground + skin);
-    openBack = BitmapManager::getBitmap(kOpenBackground + skin);
 }
 
 int KleoVarnVpanel::getPage()
@@ -98,7 +96,7 @@ int KleoVarnVpanel::getPage()
 
 void KleoVarnVpanel::chooseBack()
 {
-    shownBack = getPage() != 0 ? openBack : closedBack;
+    shownBack = BitmapManager::getBitmap((getPage() != 0 ? kOpenBackground : kClosedBackground) + skin);
 }
 
 void KleoVarnVpanel::skinChanged()

@@ -81,8 +81,6 @@ private:
     KleoVarnVClosedControlPanel* closedPage = nullptr;
     KleoVarnVKeyboardPanel* keyboardPanel = nullptr;
     CBitmap* shownBack = nullptr;
-    CBitmap* openBack = nullptr;
-    CBitmap* closedBack = nullptr;
     std::array<CBitmap*, kTransitionFrames> transitions{};
     int animationFrame = 0;
     int direction = 0;

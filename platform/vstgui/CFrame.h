@@ -19,7 +19,9 @@ class COptionMenu;
 // is off-screen from the start: it draws, takes mouse calls and renders to PNG like any other.
 //
 // Updates: views mark themselves dirty or invalid; idle (the host's idle through the editor)
-// redraws them into the backing image and shows the changed area at once.
+// redraws them into the backing image and shows the changed area at once. A paint the window
+// system asks for between idles (an area uncovered) draws what waits first; what it drew outside
+// its own area is shown at a following idle.
 //
 // Threads: made, used and deleted on the GUI library's message thread only (checked in debug
 // builds); other threads post to it.

@@ -102,7 +102,9 @@ void CFrame::Peer::resizeBacking(int width, int height)
 
 void CFrame::Peer::showChanged(juce::Rectangle<int> area)
 {
-    if (!painting)
+    if (painting)
+        drawnWhilePainting.add(area);
+    else
         repaint(area);
 }
 
@@ -161,11 +163,22 @@ void CFrame::Peer::deliverPendingChoices()
 
 void CFrame::Peer::paint(juce::Graphics& g)
 {
-    // A first paint can come before the first idle: draw what waits, without asking for another.
+    // The library paints when the window system asks (an area uncovered, the first show), which
+    // can come before the frame's idle: what waits for that idle is drawn here first. This paint
+    // puts only its own area on screen, though, and a view marked dirty elsewhere (a button
+    // switched off by the close of another window, in a window event just before this paint) is
+    // then drawn but not shown, and no longer dirty: the next idle would find nothing to do, and
+    // the window would keep the old picture. So what was drawn is asked for again: the library
+    // shows it at its next pass (a following idle of the frame, or its own paint timer), from the
+    // backing image alone.
     painting = true;
     owner.updateBackingImage();
     painting = false;
     g.drawImageAt(backing, 0, 0);
+    const juce::RectangleList<int> drawn = std::move(drawnWhilePainting);
+    drawnWhilePainting.clear();
+    for (const auto& area : drawn)
+        repaint(area);
 }
 
 void CFrame::Peer::mouseDown(const juce::MouseEvent& e)

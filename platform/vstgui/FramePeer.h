@@ -17,6 +17,9 @@ struct CFrame::Peer : juce::Component
     juce::Image backing;
     bool embedded = false;
     bool painting = false;
+    // Areas of the backing image that a paint brought up to date (views marked dirty since the
+    // last idle); that paint shows only its own area, so these are asked for again after it.
+    juce::RectangleList<int> drawnWhilePainting;
 
     // Pop-ups of this frame's menus that may still call back, and test choices waiting for the
     // next idle.

@@ -624,6 +624,25 @@ TEST_F(ToolbarTest, TheMidiLampStaysLitWhileInputComesAndDarkensAfterItsHold)
     EXPECT_EQ(lamp->getValue(), 0.0f);
 }
 
+// An idle with nothing new leaves the toolbar with nothing to redraw (it marked itself whole at
+// every idle, and the frame redrew and copied its 1016 x 31 pixels each time); what an idle does
+// change, the MIDI lamp here, is still drawn.
+TEST_F(ToolbarTest, AnIdleWithNothingNewLeavesNothingToRedraw)
+{
+    openFour();
+    for (int i = 0; i < 5; ++i)
+        idle();
+    ASSERT_FALSE(bar->isDirty());
+    bar->idle();
+    EXPECT_FALSE(bar->isDirty());
+    sendMidi(*plugin, 0xB0, 7, 100);
+    bar->idle();
+    ASSERT_TRUE(bar->isMidiLampLit());
+    EXPECT_TRUE(bar->getControl(5012)->isDirty()) << "the lamp that lit";
+    idle();
+    EXPECT_FALSE(bar->isDirty()) << "drawn by the editor's idle";
+}
+
 TEST_F(ToolbarTest, RecordButtonArmsBlinksAndFollowsTheEngine)
 {
     openFour();

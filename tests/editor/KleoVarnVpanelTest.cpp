@@ -263,7 +263,8 @@ TEST_F(MainPanelTest, OnlyTheSkinInUseAndTransitionsOnceShown)
             n += BitmapManager::isCached(id) ? 1 : 0;
         return n;
     };
-    EXPECT_EQ(held(1000, 2), 2) << "this skin's backgrounds";
+    EXPECT_TRUE(BitmapManager::isCached(1000)) << "the front page's background";
+    EXPECT_FALSE(BitmapManager::isCached(1001)) << "the open page's, before that page shows";
     for (int other : {100, 200})
     {
         EXPECT_EQ(held(1000 + other, 2), 0) << "skin " << other;
@@ -281,6 +282,11 @@ TEST_F(MainPanelTest, OnlyTheSkinInUseAndTransitionsOnceShown)
     }
     EXPECT_EQ(held(4000, KleoVarnVpanel::kTransitionFrames), KleoVarnVpanel::kTransitionFrames);
     EXPECT_EQ(held(4100, KleoVarnVpanel::kTransitionFrames) + held(4200, KleoVarnVpanel::kTransitionFrames), 0);
+    idleAfter(100);
+    render("main-panel-open-page");
+    ASSERT_NE(panel->getShownBackground(), nullptr);
+    EXPECT_TRUE(BitmapManager::isCached(1001)) << "the open page shows";
+    EXPECT_EQ(held(1100, 2) + held(1200, 2), 0);
 }
 
 TEST_F(MainPanelTest, HeldKeysAndAllNotesOff)

@@ -4,6 +4,7 @@
 // the window's list and navigator; a preset chosen elsewhere (the toolbar's preset menu, a MIDI
 // program change on the audio thread) shows in the window at the editor's next idle and enters
 // its history, without loading anything again.
+#include "CFrame.h"
 #include "ComponentClick.h"
 #include "COnOffButton.h"
 #include "COptionMenu.h"
@@ -24,26 +25,24 @@
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "ViewportNavigator.h"
+#include "WindowSystem.h"
+#include "XScreenshot.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
-
-extern "C" {
-using XErrorHandlerFunction = int (*)(void*, void*);
-XErrorHandlerFunction XSetErrorHandler(XErrorHandlerFunction);
-}
 
 namespace
 {
 using namespace kleo::test;
 using namespace kleo::editor;
 
-int ignoreXError(void*, void*)
+int ignoreXError(Display*, XErrorEvent*)
 {
     return 0;
 }
@@ -115,7 +114,13 @@ protected:
 
         auto* edit = dynamic_cast<KleoVarnVEdit*>(plugin->getEditor());
         ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(edit->openOffscreen());
+        if (hostWindow != 0)
+        {
+            AEffect* fx = plugin->getAeffect();
+            ASSERT_EQ(fx->dispatcher(fx, effEditOpen, 0, 0, reinterpret_cast<void*>(hostWindow), 0.0f), 1);
+        }
+        else
+            ASSERT_TRUE(edit->openOffscreen());
         bar = edit->getToolbar();
         facade = edit->getInstrumentFacade();
         ASSERT_NE(bar, nullptr);
@@ -181,6 +186,8 @@ protected:
     }
 
     FakeVstHost host;
+    // The host's window the editor opens in (an X window id), or 0 for an editor off-screen.
+    unsigned long hostWindow = 0;
     std::unique_ptr<KleoVarnV> plugin;
     KleoVarnVBar* bar = nullptr;
     KleoVarnVInterface* facade = nullptr;
@@ -314,6 +321,104 @@ TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNo
     idle();
     expectShown(5, "chosen in the toolbar after the press");
     EXPECT_EQ(browser().getBackHistory(), history({0, 3}));
+
+    AEffect* fx = plugin->getAeffect();
+    fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
+}
+
+// The editor open in the host's window, the Sound MAP window over part of it; the user closes the
+// map with the window system's close box. The window system then asks the editor to paint the
+// area the map uncovered, and the GUI library may paint it before the editor's next idle (its own
+// paint timer runs among the window events a host's idle hands over). That paint drew the toolbar's
+// button, switched off by the close a moment before, but put only the uncovered area on screen:
+// the button's area kept the lit picture, and with nothing left marked, no idle redrew it. Here
+// the library's paint is let in between on purpose; after the next idle the window shows what the
+// editor drew.
+TEST_F(SoundMapEditorSessionTest, AfterTheCloseBoxTheButtonShowsOffThoughTheUncoveredAreaWasPaintedFirst)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Release
+    {
+        std::unique_ptr<KleoVarnV>& instance;
+        ~Release() { instance.reset(); }
+    } release{plugin};
+    // Where the editor host tool puts its window: the map's window at (20, 50) then lies over the
+    // editor's left part, and the button (the toolbar's right part) stays clear of it.
+    Display* display = windows.connection();
+    hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 40, KleoVarnVEdit::kWidth,
+                                     KleoVarnVEdit::kHeight, 0, 0, 0);
+    XMapWindow(display, hostWindow);
+    XSync(display, False);
+    open();
+    if (HasFatalFailure())
+        return;
+    CFrame* frame = bar->getFrame();
+    CView* button = bar->getControl(kTagSoundMap);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(button, nullptr);
+    const CRect r = button->getViewSize();
+    const juce::Rectangle<int> area(static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.width()),
+                                    static_cast<int>(r.height()));
+    const auto drawn = [&] { return vstgui_juce::renderFrame(*frame).getClippedImage(area).createCopy(); };
+    const auto shown = [&](const char* name) {
+        return screenshot(std::to_string(hostWindow), name).getClippedImage(area).createCopy();
+    };
+    // The host's idle (the window events and the library's own paints that wait, then the
+    // editor's idle) until `done` holds; the limit only ends a hung run.
+    const auto idleUntilItHolds = [&](auto done) {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (done())
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            idle();
+        }
+        return done();
+    };
+    ASSERT_TRUE(idleUntilItHolds([&] { return sameImage(shown("session-button-off"), drawn()); })) << "the editor shows";
+    const juce::Image off = drawn();
+
+    pressMapButton();
+    CPresetBrowserWindow* map = bar->getSoundMapWindow();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(idleUntilItHolds([&] {
+        const juce::Image on = drawn();
+        return !sameImage(on, off) && sameImage(shown("session-button-on"), on);
+    })) << "the button shows on";
+    ASSERT_TRUE(map->isShowing());
+
+    // The close box; the window goes at the window event, and the button is marked for the next
+    // idle.
+    ASSERT_TRUE(windows.requestClose(std::to_string(reinterpret_cast<std::uintptr_t>(map->getWindowHandle()))));
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (map->isVisible() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_FALSE(map->isVisible()) << "the window stays shown";
+    EXPECT_EQ(dynamic_cast<CControl*>(button)->getValue(), 0.0f);
+    // The area the map uncovered is painted by the library itself, before any idle: that paint
+    // draws every view marked since the last idle, the button among them. The window system asks
+    // for it when the map leaves the screen; asked again here for that area (as it would be for
+    // a window that went only now), so the paint comes whatever the server's timing.
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, hostWindow, &root, &parent, &children, &count) && count == 1) << "the editor's window";
+    const Window editorWindow = children[0];
+    XFree(children);
+    XClearArea(display, editorWindow, 20, 10, 640, 542, True);
+    XSync(display, False);
+    while (button->isDirty() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_FALSE(button->isDirty()) << "the library did not paint the uncovered area";
+    EXPECT_TRUE(sameImage(drawn(), off)) << "the editor drew the button off";
+
+    // The host's idles then show it: at once, or once the library has seen its last paint reach
+    // the server (it holds new paints back until then).
+    EXPECT_TRUE(idleUntilItHolds([&] { return sameImage(shown("session-button-closed"), off); }))
+        << "the window still shows the button on";
 
     AEffect* fx = plugin->getAeffect();
     fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);

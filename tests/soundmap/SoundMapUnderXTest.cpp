@@ -16,6 +16,7 @@
 #include "PluginSpecific.h"
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
+#include "WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -39,49 +40,6 @@ std::string soundMapWindow(bool visibleOnly)
     return end == std::string::npos ? ids : ids.substr(0, end);
 }
 
-// A connection of the test's own to the server, open for the whole test. It makes the atoms a
-// window manager's session has (the bare server has none of them, and the GUI library only
-// looks them up: without them it would take no close request), and keeps them: the server
-// would forget them if its last client went.
-class WindowSystem
-{
-public:
-    WindowSystem() : display(XOpenDisplay(nullptr))
-    {
-        if (display == nullptr)
-            return;
-        protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-        deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-        XSync(display, False);
-    }
-    ~WindowSystem()
-    {
-        if (display != nullptr)
-            XCloseDisplay(display);
-    }
-    bool open() const { return display != nullptr; }
-
-    // A close request, as a window manager sends it when its close box is clicked.
-    bool requestClose(const std::string& window)
-    {
-        XEvent event;
-        std::memset(&event, 0, sizeof event);
-        event.xclient.type = ClientMessage;
-        event.xclient.window = std::stoul(window);
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-        event.xclient.data.l[1] = CurrentTime;
-        const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
-        XSync(display, False);
-        return sent;
-    }
-
-private:
-    Display* display;
-    Atom protocols = 0, deleteWindow = 0;
-};
-
 // The map button's rectangle in the editor's window (the toolbar strip is at its top).
 juce::Rectangle<int> mapButton()
 {
@@ -94,17 +52,6 @@ juce::Rectangle<int> mapButton()
 juce::Image buttonOf(const juce::Image& shown)
 {
     return shown.getClippedImage(mapButton()).createCopy();
-}
-
-bool sameImage(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (!sameRGB(a.getPixelAt(x, y), b.getPixelAt(x, y), 2))
-                return false;
-    return true;
 }
 
 class SoundMapUnderX : public TempDataFolderTest

@@ -1,10 +1,11 @@
 #pragma once
 
 // The editor host tool (kleo_vst_editor, KLEO_VST_EDITOR) run as a child process the way the X
-// tests drive it: commands in, event lines out; screenshots of its windows with ImageMagick's
-// import; copies of a plug-in under names of their own. For tests that run under a private X
-// server (PrivateXServer.h).
+// tests drive it: commands in, event lines out; screenshots of its windows (XScreenshot.h);
+// copies of a plug-in under names of their own. For tests that run under a private X server
+// (PrivateXServer.h).
 #include "VstguiTestSupport.h"
+#include "XScreenshot.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -181,21 +182,6 @@ bool idleUntil(EditorHost& host, Done done)
             return false;
     }
     return done();
-}
-
-inline juce::Image screenshot(const std::string& window, const std::string& name)
-{
-    const juce::File file = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                .getNonexistentChildFile("kleo-editor-" + juce::String(name), ".png");
-    // No shell between us and ImageMagick's import: a free name may hold brackets or spaces.
-    juce::ChildProcess import;
-    if (!import.start(juce::StringArray { "import", "-window", juce::String(window), file.getFullPathName() }, 0)
-        || !import.waitForProcessToFinish(60000) || import.getExitCode() != 0)
-        return {};
-    auto image = juce::ImageFileFormat::loadFrom(file);
-    file.deleteFile();
-    keepPNG(image, "x-" + name);
-    return image;
 }
 
 // A copy of a plug-in under a name of its own, so that each load is a shared object of its own.

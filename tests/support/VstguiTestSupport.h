@@ -93,6 +93,18 @@ inline bool sameRGB(juce::Colour a, juce::Colour b, int tolerance = 0)
            std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+// Same size, and every pixel's colour within `tolerance` (transparency left out).
+inline bool sameImage(const juce::Image& a, const juce::Image& b, int tolerance = 2)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!sameRGB(a.getPixelAt(x, y), b.getPixelAt(x, y), tolerance))
+                return false;
+    return true;
+}
+
 // Pixels in the area whose brightness differs from `background` by more than `threshold`.
 inline int inkCount(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int threshold = 60)
 {

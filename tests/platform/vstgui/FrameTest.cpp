@@ -1,8 +1,15 @@
 // The frame and its views, headless: drawing into the backing image and the PNG render, mouse
 // dispatch with capture and container coordinates, updates of dirty and invalid views, the
 // controls' values and edit gestures, option menus answered through the test seam, text editing
-// and tooltips on a test clock.
+// and tooltips on a test clock; and one case in a host's window on an X server of its own, for
+// what reaches the screen.
+#include "PrivateXServer.h"
 #include "VstguiTestSupport.h"
+#include "WindowSystem.h"
+#include "XScreenshot.h"
+
+// Xlib's event-type macro would hide the library's key class.
+#undef KeyPress
 
 #include <memory>
 #include <string>
@@ -227,6 +234,63 @@ TEST_F(FrameTest, OnlyDirtyViewsRedrawAndInvalidAreasShowWhatIsUnderThem)
     frame->removeView(a);
     image = render();
     EXPECT_TRUE(sameRGB(image.getPixelAt(50, 50), kGrey));
+}
+
+// A view marked dirty between two idles (by a window event or a posted call, say), and the window
+// system's request to paint another area of the frame (uncovered by a window that went) served by
+// the GUI library before the next idle: that paint draws every dirty view into the backing image
+// but shows only its own area. The view changed must still reach the window at a following idle.
+TEST(FrameUnderX, AViewMarkedBetweenIdlesReachesTheWindowThoughAPaintOfAnotherAreaCameFirst)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    // The library after the server: it opens its display when it starts.
+    juce::ScopedJuceInitialiser_GUI gui;
+    Display* display = windows.connection();
+    const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XMapWindow(display, host);
+    XSync(display, False);
+    auto frame = std::make_unique<CFrame>(CRect(0, 0, 200, 100), reinterpret_cast<void*>(host), nullptr);
+    ASSERT_TRUE(frame->isOpen());
+    auto* a = new ProbeView(CRect(0, 0, 100, 100), kRedCColor);
+    auto* b = new ProbeView(CRect(100, 0, 200, 100), kBlueCColor);
+    frame->addView(a);
+    frame->addView(b);
+    const auto shows = [&](juce::Colour left, const char* name) {
+        const juce::Image shown = screenshot(std::to_string(host), name);
+        return shown.isValid() && sameRGB(shown.getPixelAt(50, 50), left) && sameRGB(shown.getPixelAt(150, 50), kBlue);
+    };
+    // The host's idle (window events and the library's own paints that wait, then the frame's
+    // idle) until `done` holds; the limit only ends a hung run.
+    const auto idleUntil = [&](auto done) {
+        for (int i = 0; i < 600; ++i)
+        {
+            if (done())
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+            frame->idle();
+        }
+        return done();
+    };
+    ASSERT_TRUE(idleUntil([&] { return shows(kRed, "frame-embedded"); }));
+
+    a->color = kGreenCColor;
+    a->setDirty();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, host, &root, &parent, &children, &count) && count == 1) << "the frame's window";
+    const Window window = children[0];
+    XFree(children);
+    XClearArea(display, window, 100, 0, 100, 100, True);
+    XSync(display, False);
+    const auto until = juce::Time::getMillisecondCounter() + 60000;
+    while (a->isDirty() && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    ASSERT_FALSE(a->isDirty()) << "the library did not paint the area asked for";
+    EXPECT_EQ(a->draws, 2);
+    EXPECT_TRUE(idleUntil([&] { return shows(kGreen, "frame-changed-behind-a-paint"); }))
+        << "the window keeps the view's old picture";
 }
 
 TEST_F(FrameTest, ButtonsReportTheirValuesInsideOneEditGesture)

@@ -28,3 +28,9 @@ foreach(t ${_kleo_vstgui_tests})
         endif()
     endif()
 endforeach()
+
+# The frame's case in a real window opens it on an X server of its own.
+if(TARGET FrameTest)
+    find_package(X11 REQUIRED)
+    target_link_libraries(FrameTest PRIVATE X11::X11)
+endif()
