@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -67,18 +68,26 @@ protected:
     }
 
     // Every name the library holds on disk in files of this name.
+    // The host renames folders while this looks: a walk that meets a folder renamed under it is
+    // made again.
     std::multiset<std::string> onDisk(const std::string& file)
     {
-        std::multiset<std::string> out;
-        for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
-            if (entry.is_regular_file() && entry.path().filename() == file)
-            {
-                // Names are stored in fixed fields, padded with zeros.
-                std::string text = TempDataFolder::readFile(entry.path()).c_str();
-                const auto space = text.find_first_of(" \r\n");
-                out.insert(space == std::string::npos ? text : text.substr(0, space));
-            }
-        return out;
+        for (;;)
+        {
+            std::multiset<std::string> out;
+            std::error_code error;
+            fs::recursive_directory_iterator entry(temp.dataFolder() / "save", error), end;
+            for (; !error && entry != end; entry.increment(error))
+                if (entry->path().filename() == file && entry->is_regular_file(error))
+                {
+                    // Names are stored in fixed fields, padded with zeros.
+                    std::string text = TempDataFolder::readFile(entry->path()).c_str();
+                    const auto space = text.find_first_of(" \r\n");
+                    out.insert(space == std::string::npos ? text : text.substr(0, space));
+                }
+            if (!error)
+                return out;
+        }
     }
 
     // A command of xdotool's. xdotool ends with a round trip to the server (closing its

@@ -257,7 +257,6 @@ TEST_F(SoundMapWindowTest, ClosingThePlugInDuringARebuildStopsAndJoinsTheBuildFi
     // At the tenth preset the host closes the plug-in, on the message thread; the walk waits
     // until it is told to stop (or, without anyone to tell it, until the close is over).
     SupportProxy proxy(*plugin);
-    PresetMapBuilder* builder = nullptr;
     std::atomic<bool> closed{false}, toldToStop{false};
     std::atomic<int> readsAfterClose{0};
     proxy.beforeRead = [&](int reads, int) {
@@ -269,14 +268,15 @@ TEST_F(SoundMapWindowTest, ClosingThePlugInDuringARebuildStopsAndJoinsTheBuildFi
             effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
             closed = true;
         });
+        // This runs on the build thread, which may get here before `launch` has returned.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!closed && !builder->threadShouldExit() && std::chrono::steady_clock::now() < limit)
+        while (!closed && !juce::Thread::currentThreadShouldExit() && std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
-        toldToStop = builder->threadShouldExit() && !closed;
+        toldToStop = juce::Thread::currentThreadShouldExit() && !closed;
     };
 
     bool finished = false;
-    builder = PresetMapBuilder::launch(&proxy, [&](const MapBuildOutcome&, bool) { finished = true; });
+    PresetMapBuilder::launch(&proxy, [&](const MapBuildOutcome&, bool) { finished = true; });
     ASSERT_TRUE(pumpMessagesUntil([&] { return closed.load(); }));
 
     EXPECT_TRUE(toldToStop) << "the close did not stop the build before it went on";
