@@ -213,7 +213,8 @@ TEST_F(SoundMapWindowTest, CancelDuringTheWalkLeavesBothFilesAsTheyWere)
                 click(*cancel);
                 pressed = true;
             });
-            while (!builder->threadShouldExit())
+            // On the build thread, which may get here before `launch` has returned the builder.
+            while (!juce::Thread::currentThreadShouldExit())
                 std::this_thread::yield();
         }
     };
