@@ -470,6 +470,7 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
 
     hostTempo();
     retryPendingProgram();
+    settleDeferredParameters();
     m_params->settleRouting();
 
     m_queueRead = 0;

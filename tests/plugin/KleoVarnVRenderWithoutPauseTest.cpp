@@ -284,3 +284,95 @@ TEST_F(KleoVarnVRenderWithoutPause, AChunkRestoreEndsAndTheSoundIsRestored)
     const std::vector<float> wantTail(expected.begin() + kListen / 4, expected.end());
     EXPECT_NEAR(dominantFrequency(tail, kRate, 50.0), dominantFrequency(wantTail, kRate, 50.0), 3.0);
 }
+
+// The host changes its parameters from the render thread, between blocks rendered without a
+// pause, while its other thread restores chunks: no restore waits without end, nothing races
+// (ThreadSanitizer), and afterwards every host parameter holds a value that one side wrote.
+TEST_F(KleoVarnVRenderWithoutPause, HostParametersOnTheRenderThreadDuringChunkRestores)
+{
+    auto k = make();
+    AEffect* fx = k->getAeffect();
+    hostBlock(fx, nullptr);
+    auto chunk = editChunk(chunkOf(fx), [](ParamProgramme& r) {
+        r.CUT_OFF = 0.75f;
+        r.VOLUME = 0.25f;
+        r.TEMPS_DECAY_VCA = 0.125f;
+    });
+
+    // Block b sets host parameter b % 48 to a value that names the block.
+    auto hostValue = [](long b) { return static_cast<float>(b % 997) / 997.0f; };
+    UnpacedRenderThread render(fx, [&](long b) { fx->setParameter(fx, static_cast<VstInt32>(b % kParamHostCount), hostValue(b)); });
+    ASSERT_TRUE(render.waitBlocks(kParamHostCount));
+    constexpr int kRestores = 40;
+    auto restores = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kRestores; ++i)
+            restore(fx, chunk);
+    });
+    const bool ended = restores.wait_for(kWatchdog) == std::future_status::ready;
+    if (!ended)
+        render.stop();
+    restores.get();
+    ASSERT_TRUE(ended) << "the restores were still running after " << kWatchdog.count() << " s";
+    ASSERT_TRUE(render.waitBlocks(2 * kParamHostCount));
+    render.stop();
+
+    std::set<float> written;
+    for (long b = 0; b < 997; ++b)
+        written.insert(hostValue(b));
+    KleoVarnVParameters fresh;
+    fresh.setChunk(chunk.data(), static_cast<int>(chunk.size()), false);
+    for (int id = 0; id < kParamHostCount; ++id)
+    {
+        const float v = k->getParameter(id);
+        EXPECT_TRUE(written.count(v) > 0 || v == fresh.getParameter(id)) << "parameter " << id << ": " << v;
+    }
+}
+
+// A host parameter change made on the render thread in the middle of a chunk restore on another
+// thread neither waits for the restore nor writes into the record being rewritten: it lands once
+// the restore is done, with no block needed to carry it.
+TEST_F(KleoVarnVRenderWithoutPause, AHostParameterChangeDuringARestoreLandsAfterIt)
+{
+    auto k = make();
+    AEffect* fx = k->getAeffect();
+    hostBlock(fx, nullptr);
+    auto chunk = editChunk(chunkOf(fx), [](ParamProgramme& r) { r.CUT_OFF = 0.75f; });
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false, made = false;
+    // The restore tells the host of parameter 0 while it re-sends the record: the change is
+    // asked for right then, and the restore goes on only once it was made (or after the
+    // watchdog, when the change waits for the restore).
+    bool madeInTime = false;
+    float duringRestore = -1.0f;
+    host.hook = [&](VstInt32 opcode, VstInt32 index) -> VstIntPtr {
+        if (opcode != audioMasterAutomate || index != kParamVolume || asked)
+            return 0;
+        std::unique_lock<std::mutex> hold(lock);
+        asked = true;
+        changed.notify_all();
+        madeInTime = changed.wait_for(hold, kWatchdog, [&] { return made; });
+        duringRestore = k->getParameter(kParamCutOff);
+        return 0;
+    };
+    // The host's audio thread: it rendered, then makes the change when asked.
+    std::thread audio([&] {
+        hostBlock(fx, nullptr);
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return asked; });
+        hold.unlock();
+        fx->setParameter(fx, kParamCutOff, 0.125f);
+        hold.lock();
+        made = true;
+        changed.notify_all();
+    });
+
+    restore(fx, chunk);
+    audio.join();
+    host.hook = nullptr;
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(madeInTime) << "the host's audio thread waited for the restore";
+    EXPECT_EQ(duringRestore, 0.75f) << "the change was written into the record being rewritten";
+    EXPECT_EQ(k->getParameter(kParamCutOff), 0.125f) << "the change was lost";
+}
