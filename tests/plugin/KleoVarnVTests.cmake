@@ -25,3 +25,8 @@ foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithout
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
     endif()
 endforeach()
+
+# The hold of read values to their ranges leaves every factory sound as it is.
+if(TARGET ValuesHeldToRangeTest)
+    target_compile_definitions(ValuesHeldToRangeTest PRIVATE KLEO_FACTORY_SOURCE="${PROJECT_SOURCE_DIR}/resources/factory")
+endif()
