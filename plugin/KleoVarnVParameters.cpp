@@ -1390,6 +1390,7 @@ long KleoVarnVParameters::setChunk(const void* data, int byteSize, bool)
             m_record->controlMapId = id;
         RestoreChunk(*m_record, data, byteSize);
         m_record->upgrade();
+        m_manager.holdToRange(m_record.get());
         LectureNomProgramme();
         if (m_links.presets != nullptr)
         {
