@@ -85,6 +85,31 @@ bool x11Reparent(juce::Component& component, void* parent)
 
 namespace
 {
+::Display* displayOf(juce::Component& component, ::Window& window)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system ? system->getDisplay() : nullptr;
+    auto* handle = component.getWindowHandle();
+    window = windowOf(handle);
+    return handle != nullptr ? display : nullptr;
+}
+
+// The parent of a window, 0 for the root or a window gone. Caller holds the X lock and traps
+// errors.
+::Window parentOf(::Display* display, ::Window window, ::Window* rootOut = nullptr)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (x->xQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        x->xFree(children);
+    if (rootOut != nullptr)
+        *rootOut = root;
+    return parent == root ? 0 : parent;
+}
+
 // Whether the window that has the focus is `window` or lies inside it. Caller holds the X lock.
 bool focusIsWithin(::Display* display, ::Window window)
 {
@@ -92,69 +117,141 @@ bool focusIsWithin(::Display* display, ::Window window)
     ::Window focus = 0;
     int revert = 0;
     x->xGetInputFocus(display, &focus, &revert);
-    while (focus != 0 && focus != PointerRoot)
-    {
+    for (; focus != 0 && focus != PointerRoot; focus = parentOf(display, focus))
         if (focus == window)
             return true;
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (x->xQueryTree(display, focus, &root, &parent, &children, &count) == 0)
-            return false;
-        if (children != nullptr)
-            x->xFree(children);
-        if (parent == root)
-            return false;
-        focus = parent;
-    }
     return false;
+}
+
+// Whether nobody has the focus: none, the pointer's window, or the root (where the focus goes back
+// to when the window that had it is destroyed, a pop-up list among them). Caller holds the X lock.
+bool focusIsLost(::Display* display)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    ::Window focus = 0;
+    int revert = 0;
+    x->xGetInputFocus(display, &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == x->xRootWindow(display, x->xDefaultScreen(display));
+}
+
+// The host's top-level window holding `window`: the outermost ancestor that a window manager
+// manages (the one carrying WM_STATE, inside the manager's frame), or with no manager the child of
+// the root. 0 when `window` is gone. Caller holds the X lock.
+::Window topLevelOf(::Display* display, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    trappedError = false;
+    auto old = x->xSetErrorHandler(trapError);
+    // Looked up only: a server where no manager ever ran has no such atom, and no managed window.
+    const Atom wmState = x->xInternAtom(display, "WM_STATE", True);
+    ::Window outermost = 0, managed = 0;
+    for (::Window w = window; w != 0 && !trappedError; w = parentOf(display, w))
+    {
+        outermost = w;
+        if (wmState == None)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (x->xGetWindowProperty(display, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &items, &after,
+                                  &data) == Success && type != None)
+            managed = w;
+        if (data != nullptr)
+            x->xFree(data);
+    }
+    x->xSync(display, False);
+    x->xSetErrorHandler(old);
+    if (trappedError)
+        return 0;
+    return managed != 0 ? managed : outermost;
+}
+
+void setInputFocus(::Display* display, ::Window window)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    x->xSync(display, False);
+    trappedError = false;
+    auto old = x->xSetErrorHandler(trapError);
+    x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
+    x->xSync(display, False);
+    x->xSetErrorHandler(old);
 }
 } // namespace
 
+void x11SelectKeys(juce::Component& component, bool keys)
+{
+    ::Window window = 0;
+    auto* display = displayOf(component, window);
+    if (display == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    trappedError = false;
+    auto old = x->xSetErrorHandler(trapError);
+    XWindowAttributes attributes{};
+    if (x->xGetWindowAttributes(display, window, &attributes) != 0)
+    {
+        constexpr long kKeys = KeyPressMask | KeyReleaseMask;
+        const long mask = keys ? (attributes.your_event_mask | kKeys) : (attributes.your_event_mask & ~kKeys);
+        if (mask != attributes.your_event_mask)
+            x->xSelectInput(display, window, mask);
+    }
+    x->xSync(display, False);
+    x->xSetErrorHandler(old);
+}
+
+unsigned long x11HostWindowOf(juce::Component& component)
+{
+    ::Window window = 0;
+    auto* display = displayOf(component, window);
+    if (display == nullptr)
+        return 0;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const ::Window top = topLevelOf(display, window);
+    return top == window ? 0 : static_cast<unsigned long>(top);
+}
+
 unsigned long x11TakeInputFocus(juce::Component& component)
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system ? system->getDisplay() : nullptr;
-    auto* handle = component.getWindowHandle();
-    if (display == nullptr || handle == nullptr)
+    ::Window window = 0;
+    auto* display = displayOf(component, window);
+    if (display == nullptr)
         return 0;
     auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     ::Window previous = 0;
     int revert = 0;
     x->xGetInputFocus(display, &previous, &revert);
-    if (focusIsWithin(display, windowOf(handle)))
-        return 0;
-    x->xSync(display, False);
-    trappedError = false;
-    auto old = x->xSetErrorHandler(trapError);
-    // No time stamp of our own: the host's window manager, if any, has just given the host the
-    // focus for the same click, with that click's time.
-    x->xSetInputFocus(display, windowOf(handle), RevertToParent, CurrentTime);
-    x->xSync(display, False);
-    x->xSetErrorHandler(old);
-    if (trappedError)
-        return 0;
-    // None (0) is a valid previous focus too: it comes back as PointerRoot, the server's default.
-    return previous == None ? static_cast<unsigned long>(PointerRoot) : static_cast<unsigned long>(previous);
+    // The library moves the focus to the window of every press it handles: a focus already here
+    // came with the click that asks for the keys, and belongs back to the host's window.
+    if (focusIsWithin(display, window) || focusIsLost(display))
+        previous = topLevelOf(display, window);
+    if (previous == window)
+        previous = 0;
+    if (!focusIsWithin(display, window))
+    {
+        // No time stamp of our own: the host's window manager, if any, has just given the host the
+        // focus for the same click, with that click's time.
+        setInputFocus(display, window);
+        if (trappedError)
+            return 0;
+    }
+    return static_cast<unsigned long>(previous);
 }
 
 void x11ReturnInputFocus(juce::Component& component, unsigned long previous)
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system ? system->getDisplay() : nullptr;
-    auto* handle = component.getWindowHandle();
-    if (display == nullptr || handle == nullptr || previous == 0 || previous == windowOf(handle))
+    ::Window window = 0;
+    auto* display = displayOf(component, window);
+    if (display == nullptr || previous == 0 || previous == window)
         return;
-    auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
-    // Somebody else (the host, its window manager) moved the focus meanwhile: theirs stands.
-    if (!focusIsWithin(display, windowOf(handle)))
+    // Somebody else (the host, its window manager) moved the focus meanwhile: theirs stands. A
+    // focus nobody holds (a pop-up list of ours that had it is gone) is the host's again.
+    if (!focusIsWithin(display, window) && !focusIsLost(display))
         return;
-    x->xSync(display, False);
-    auto old = x->xSetErrorHandler(trapError);
-    x->xSetInputFocus(display, static_cast<::Window>(previous), RevertToParent, CurrentTime);
-    x->xSync(display, False);
-    x->xSetErrorHandler(old);
+    setInputFocus(display, static_cast<::Window>(previous));
 }
 } // namespace vstgui_detail
 
