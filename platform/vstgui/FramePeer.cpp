@@ -163,11 +163,31 @@ bool CFrame::Peer::embed(void* systemWindow)
 
 void CFrame::Peer::detach()
 {
+    forgetHeldButtons();
     if (isOnDesktop())
         removeFromDesktop();
     embedded = false;
     holdingKeys = false;
     focusToReturn = 0;
+}
+
+void CFrame::Peer::forgetHeldButtons()
+{
+    auto* peer = getPeer();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    if (peer == nullptr || !source.isDragging())
+        return;
+    auto* under = source.getComponentUnderMouse();
+    if (under != this && !isParentOf(under))
+        return;
+    const auto released = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    forgettingButtons = true;
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                           peer->globalToLocal(source.getScreenPosition()), released,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    forgettingButtons = false;
+    juce::ModifierKeys::currentModifiers = released;
 }
 
 void CFrame::Peer::setTextEditing(bool editing)
@@ -266,24 +286,33 @@ void CFrame::Peer::mouseDown(const juce::MouseEvent& e)
 
 void CFrame::Peer::mouseDrag(const juce::MouseEvent& e)
 {
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseMoved(where, buttonsOf(e.mods));
 }
 
 void CFrame::Peer::mouseUp(const juce::MouseEvent& e)
 {
+    // The frame is closing and already ended the drag that the release belonged to.
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseUp(where, buttonsOf(e.mods));
 }
 
 void CFrame::Peer::mouseMove(const juce::MouseEvent& e)
 {
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseMoved(where, buttonsOf(e.mods));
 }
 
 void CFrame::Peer::mouseExit(const juce::MouseEvent& e)
 {
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseExited(where, buttonsOf(e.mods));
 }

@@ -43,6 +43,11 @@ struct CFrame::Peer : juce::Component
     // Takes or gives back the keys as the text fields and lists now need them.
     void updateKeyboard();
     bool anyPopupShown() const;
+    // A press the library never saw released (the button went up while the frame was closed)
+    // would leave it waiting for that release, and it would take the next press for part of the
+    // old drag: the library is told that the buttons are up, without the frame hearing of it.
+    void forgetHeldButtons();
+    bool forgettingButtons = false;
     void resizeBacking(int width, int height);
     // The area of the backing image changed: repaint it on screen.
     void showChanged(juce::Rectangle<int> area);

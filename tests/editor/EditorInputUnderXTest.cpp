@@ -4,6 +4,8 @@
 // action is a real X event made with xdotool:
 // - a click in the editor leaves the keyboard with the host: Space typed afterwards reaches the
 //   host's window (its transport key), and the host's own key calls are answered as not used;
+// - a press after the editor was closed during a drag, the button released while it was closed,
+//   is a press like any other;
 // - a Shift- or right-drag on a waveform knob, which sets the pulse width behind it, leaves the
 //   knob showing its waveform.
 //
@@ -150,6 +152,42 @@ TEST_P(EditorKeysUnderX, AfterAClickInTheEditorTheHostsKeysStayTheHosts)
         const std::string answer = host.waitFor("keyanswer 0 ");
         EXPECT_EQ(answer.substr(answer.size() - 2), " 0") << answer;
     }
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// A knob held while the host closes the editor, the button released while it is closed: after
+// the editor opens again the first press turns a knob (before, the library still waited for the
+// release it never saw and took the press for part of the old drag).
+TEST_F(EditorInputUnderX, TheFirstPressAfterReopeningIsAPress)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const OpenEditor editor = openEditor(host);
+    ASSERT_FALSE(editor.window.empty());
+
+    const auto knob = controlOf(26).getCentre();
+    xdotool(at(editor.window, knob) + " mousedown 1" + at(editor.window, knob - juce::Point<int>(0, 8))
+            + at(editor.window, knob - juce::Point<int>(0, 16)));
+    ASSERT_FALSE(host.waitFor("record 0 automate index=26").empty()) << "the drag began";
+    host.send("close");
+    ASSERT_FALSE(host.waitFor("close 0").empty());
+    xdotool("mouseup 1");
+    host.send("idle 4");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    host.send("open");
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    ASSERT_EQ(host.linesStarting("record 0 beginEdit index=26").size(), 1u);
+    ASSERT_EQ(host.linesStarting("record 0 endEdit index=26").size(), 1u) << "the close ended the drag";
+
+    xdotool(at(editor.window, knob) + " click 1");
+    EXPECT_TRUE(idleUntil(host, [&] { return host.linesStarting("record 0 endEdit index=26").size() == 2; }))
+        << "the first press after the reopening turned the knob";
+    EXPECT_EQ(host.linesStarting("record 0 beginEdit index=26").size(), 2u);
     EXPECT_EQ(host.finish(), 0);
 }
 
