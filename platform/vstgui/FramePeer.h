@@ -48,6 +48,7 @@ struct CFrame::Peer : juce::Component
     // old drag: the library is told that the buttons are up, without the frame hearing of it.
     void forgetHeldButtons();
     bool forgettingButtons = false;
+
     void resizeBacking(int width, int height);
     // The area of the backing image changed: repaint it on screen.
     void showChanged(juce::Rectangle<int> area);
@@ -98,6 +99,10 @@ void x11SelectKeys(juce::Component& component, bool keys);
 // The host's top-level window that holds the component's window (the one a window manager
 // manages, or the child of the root), 0 when there is none.
 unsigned long x11HostWindowOf(juce::Component& component);
+// The top-level window of a component of ours belongs to the host's top-level window holding
+// hostWindow: window managers keep it above that window (WM_TRANSIENT_FOR), as they keep the
+// host's own plug-in windows. Set before the window is shown.
+void x11SetTransientFor(juce::Component& window, void* hostWindow);
 // Waits until the server has handled every request sent so far (what was painted is on screen).
 void x11Flush();
 // Hands the window events already read from the server (by a sync, or by the library waiting for

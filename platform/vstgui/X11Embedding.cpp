@@ -253,6 +253,27 @@ void x11ReturnInputFocus(juce::Component& component, unsigned long previous)
         return;
     setInputFocus(display, static_cast<::Window>(previous));
 }
+
+void x11SetTransientFor(juce::Component& window, void* hostWindow)
+{
+    ::Window ours = 0;
+    auto* display = displayOf(window, ours);
+    if (display == nullptr || hostWindow == nullptr)
+        return;
+    auto* x = juce::X11Symbols::getInstance();
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    const ::Window top = topLevelOf(display, windowOf(hostWindow));
+    if (top == 0 || top == ours)
+        return;
+    trappedError = false;
+    auto old = x->xSetErrorHandler(trapError);
+    // WM_TRANSIENT_FOR, as XSetTransientForHint writes it.
+    const auto owner = static_cast<unsigned long>(top);
+    x->xChangeProperty(display, ours, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
+                       reinterpret_cast<const unsigned char*>(&owner), 1);
+    x->xSync(display, False);
+    x->xSetErrorHandler(old);
+}
 } // namespace vstgui_detail
 
 namespace vstgui_detail
