@@ -284,6 +284,46 @@ TEST_F(SoundMapUnderX, AHostThatClosesThePlugInDuringARebuildEndsCleanly)
     EXPECT_EQ(readBytes(save / "mapBackground.png"), "an old picture");
 }
 
+// Under a window manager, the map's menu on a window left alone a few seconds: its first
+// right-click opens the menu, whose first entry (chosen with the keys, as the menu takes them)
+// asks the rebuild's question. The GUI library lets a window's image go after three seconds
+// without a paint and places the window again when it makes the next one, at the paint of that
+// click; the manager answers with a configure event, and the library dismissed any menu window
+// over a window with a title bar at that event: the first right-click (two, in a host) showed nothing.
+TEST_F(SoundMapUnderX, TheFirstRightClickOnAMapLeftAloneOpensItsMenu)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibraryAndMap();
+    if (HasFatalFailure())
+        return;
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const auto [editor, map] = openMap(host);
+    ASSERT_FALSE(map.empty()) << "no Sound MAP window shown";
+    // Time for the library to let the window's image go (the tool idles meanwhile, as a host).
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + map + " 200 200 click 3 getmouselocation >/dev/null").c_str()), 0);
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    screenshot(map, "map-menu-first-right-click");
+    ASSERT_EQ(std::system("xdotool key Down Return"), 0);
+    // The question runs its own loop inside the host's idle; Escape is its Cancel.
+    host.send("sync");
+    bool asked = false;
+    for (int i = 0; i < 100 && !(asked = shownByName("Rebuild Preset Map")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(asked) << "the menu was up and its entry asked the question";
+    if (asked)
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    EXPECT_TRUE(idleUntil(host, [] { return !shownByName("Rebuild Preset Map"); }));
+    EXPECT_EQ(host.finish(), 0);
+}
+
 // The map's window belongs to the host's window that holds the editor, as the host's own plug-in
 // windows belong to it: a click in the host's window raises that window and the map stays above
 // it (before, the map dropped behind at the first click in the host).
