@@ -94,9 +94,41 @@ namespace
     return handle != nullptr ? display : nullptr;
 }
 
-// The parent of a window, 0 for the root or a window gone. Caller holds the X lock and traps
-// errors.
-::Window parentOf(::Display* display, ::Window window, ::Window* rootOut = nullptr)
+// Xlib has one error handler for the whole process, and the host's ends it at any error: while one
+// of these lives, an error of ours (a window of another client gone between two requests) is
+// only noted. The caller holds the X lock.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(::Display* display) : display(display)
+    {
+        x->xSync(display, False);
+        trappedError = false;
+        previous = x->xSetErrorHandler(trapError);
+    }
+    ~ErrorTrap()
+    {
+        x->xSync(display, False);
+        x->xSetErrorHandler(previous);
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Whether an error came, the requests sent so far included.
+    bool failed()
+    {
+        x->xSync(display, False);
+        return trappedError;
+    }
+
+private:
+    juce::X11Symbols* x = juce::X11Symbols::getInstance();
+    ::Display* display;
+    XErrorHandler previous = nullptr;
+};
+
+// The parent of a window, 0 for the root, a child of the root or a window gone.
+::Window parentOf(::Display* display, ::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
     ::Window root = 0, parent = 0, *children = nullptr;
@@ -105,12 +137,10 @@ namespace
         return 0;
     if (children != nullptr)
         x->xFree(children);
-    if (rootOut != nullptr)
-        *rootOut = root;
     return parent == root ? 0 : parent;
 }
 
-// Whether the window that has the focus is `window` or lies inside it. Caller holds the X lock.
+// Whether the window that has the focus is `window` or lies inside it.
 bool focusIsWithin(::Display* display, ::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
@@ -124,7 +154,7 @@ bool focusIsWithin(::Display* display, ::Window window)
 }
 
 // Whether nobody has the focus: none, the pointer's window, or the root (where the focus goes back
-// to when the window that had it is destroyed, a pop-up list among them). Caller holds the X lock.
+// to when the window that had it is destroyed, a pop-up list among them).
 bool focusIsLost(::Display* display)
 {
     auto* x = juce::X11Symbols::getInstance();
@@ -136,16 +166,14 @@ bool focusIsLost(::Display* display)
 
 // The host's top-level window holding `window`: the outermost ancestor that a window manager
 // manages (the one carrying WM_STATE, inside the manager's frame), or with no manager the child of
-// the root. 0 when `window` is gone. Caller holds the X lock.
+// the root. 0 when `window` is gone.
 ::Window topLevelOf(::Display* display, ::Window window)
 {
     auto* x = juce::X11Symbols::getInstance();
-    trappedError = false;
-    auto old = x->xSetErrorHandler(trapError);
     // Looked up only: a server where no manager ever ran has no such atom, and no managed window.
     const Atom wmState = x->xInternAtom(display, "WM_STATE", True);
     ::Window outermost = 0, managed = 0;
-    for (::Window w = window; w != 0 && !trappedError; w = parentOf(display, w))
+    for (::Window w = window; w != 0; w = parentOf(display, w))
     {
         outermost = w;
         if (wmState == None)
@@ -160,22 +188,7 @@ bool focusIsLost(::Display* display)
         if (data != nullptr)
             x->xFree(data);
     }
-    x->xSync(display, False);
-    x->xSetErrorHandler(old);
-    if (trappedError)
-        return 0;
     return managed != 0 ? managed : outermost;
-}
-
-void setInputFocus(::Display* display, ::Window window)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    x->xSync(display, False);
-    trappedError = false;
-    auto old = x->xSetErrorHandler(trapError);
-    x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
-    x->xSync(display, False);
-    x->xSetErrorHandler(old);
 }
 } // namespace
 
@@ -187,18 +200,14 @@ void x11SelectKeys(juce::Component& component, bool keys)
         return;
     auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
-    trappedError = false;
-    auto old = x->xSetErrorHandler(trapError);
+    ErrorTrap trap(display);
     XWindowAttributes attributes{};
-    if (x->xGetWindowAttributes(display, window, &attributes) != 0)
-    {
-        constexpr long kKeys = KeyPressMask | KeyReleaseMask;
-        const long mask = keys ? (attributes.your_event_mask | kKeys) : (attributes.your_event_mask & ~kKeys);
-        if (mask != attributes.your_event_mask)
-            x->xSelectInput(display, window, mask);
-    }
-    x->xSync(display, False);
-    x->xSetErrorHandler(old);
+    if (x->xGetWindowAttributes(display, window, &attributes) == 0)
+        return;
+    constexpr long kKeys = KeyPressMask | KeyReleaseMask;
+    const long mask = keys ? (attributes.your_event_mask | kKeys) : (attributes.your_event_mask & ~kKeys);
+    if (mask != attributes.your_event_mask)
+        x->xSelectInput(display, window, mask);
 }
 
 unsigned long x11HostWindowOf(juce::Component& component)
@@ -208,8 +217,9 @@ unsigned long x11HostWindowOf(juce::Component& component)
     if (display == nullptr)
         return 0;
     juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ErrorTrap trap(display);
     const ::Window top = topLevelOf(display, window);
-    return top == window ? 0 : static_cast<unsigned long>(top);
+    return trap.failed() || top == window ? 0 : static_cast<unsigned long>(top);
 }
 
 unsigned long x11TakeInputFocus(juce::Component& component)
@@ -220,24 +230,22 @@ unsigned long x11TakeInputFocus(juce::Component& component)
         return 0;
     auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ErrorTrap trap(display);
     ::Window previous = 0;
     int revert = 0;
     x->xGetInputFocus(display, &previous, &revert);
     // The library moves the focus to the window of every press it handles: a focus already here
     // came with the click that asks for the keys, and belongs back to the host's window.
-    if (focusIsWithin(display, window) || focusIsLost(display))
+    const bool here = focusIsWithin(display, window);
+    if (here || focusIsLost(display))
         previous = topLevelOf(display, window);
     if (previous == window)
         previous = 0;
-    if (!focusIsWithin(display, window))
-    {
-        // No time stamp of our own: the host's window manager, if any, has just given the host the
-        // focus for the same click, with that click's time.
-        setInputFocus(display, window);
-        if (trappedError)
-            return 0;
-    }
-    return static_cast<unsigned long>(previous);
+    // No time stamp of our own: the host's window manager, if any, has just given the host the
+    // focus for the same click, with that click's time.
+    if (!here)
+        x->xSetInputFocus(display, window, RevertToParent, CurrentTime);
+    return trap.failed() ? 0 : static_cast<unsigned long>(previous);
 }
 
 void x11ReturnInputFocus(juce::Component& component, unsigned long previous)
@@ -246,12 +254,14 @@ void x11ReturnInputFocus(juce::Component& component, unsigned long previous)
     auto* display = displayOf(component, window);
     if (display == nullptr || previous == 0 || previous == window)
         return;
+    auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ErrorTrap trap(display);
     // Somebody else (the host, its window manager) moved the focus meanwhile: theirs stands. A
     // focus nobody holds (a pop-up list of ours that had it is gone) is the host's again.
     if (!focusIsWithin(display, window) && !focusIsLost(display))
         return;
-    setInputFocus(display, static_cast<::Window>(previous));
+    x->xSetInputFocus(display, static_cast<::Window>(previous), RevertToParent, CurrentTime);
 }
 
 void x11SetTransientFor(juce::Component& window, void* hostWindow)
@@ -262,17 +272,14 @@ void x11SetTransientFor(juce::Component& window, void* hostWindow)
         return;
     auto* x = juce::X11Symbols::getInstance();
     juce::XWindowSystemUtilities::ScopedXLock xLock;
+    ErrorTrap trap(display);
     const ::Window top = topLevelOf(display, windowOf(hostWindow));
-    if (top == 0 || top == ours)
+    if (trap.failed() || top == 0 || top == ours)
         return;
-    trappedError = false;
-    auto old = x->xSetErrorHandler(trapError);
     // WM_TRANSIENT_FOR, as XSetTransientForHint writes it.
     const auto owner = static_cast<unsigned long>(top);
     x->xChangeProperty(display, ours, XA_WM_TRANSIENT_FOR, XA_WINDOW, 32, PropModeReplace,
                        reinterpret_cast<const unsigned char*>(&owner), 1);
-    x->xSync(display, False);
-    x->xSetErrorHandler(old);
 }
 } // namespace vstgui_detail
 
