@@ -176,8 +176,17 @@ void CPresetMapComponent::mouseDown(const juce::MouseEvent& e)
         menu.addItem(1, "Rebuild map...");
         juce::Component::SafePointer<CPresetMapComponent> self(this);
         // At the pointer, wherever on the (possibly much larger, scrolled) map the click was.
-        const auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+        auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
             juce::Rectangle<int>(1, 1).withPosition(e.getScreenPosition()));
+        // Inside the map's own window, not in a window of its own: the library dismisses a menu
+        // window at any reconfiguration of the window it blocks, and the map's window is
+        // reconfigured at the first paint after a few idle seconds (the library lets its image go
+        // and places the window again as it makes a new one), which under a window manager comes
+        // back just after this press. The first right-click on a map left alone for a moment
+        // showed nothing; a menu window could also open under the map's window when the manager
+        // raised it for the same click.
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            options = options.withParentComponent(window);
         menu.showMenuAsync(options, [self](int chosen) {
             if (chosen == 1 && self != nullptr)
                 self->rebuildChosen();
