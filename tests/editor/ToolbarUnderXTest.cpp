@@ -337,6 +337,32 @@ TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// A data folder without MIDI configurations (nothing installed one): the learn button, clicked,
+// says in a box how to make one, and the box's button closes it.
+TEST_F(ToolbarUnderX, LearnWithoutAConfigurationSaysHowToMakeOne)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    ASSERT_FALSE(fs::exists(temp.dataFolder() / "control"));
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+
+    const auto& b = kleo::editor::kLearnButtonRect;
+    xdotool("mousemove --window " + window + " " + std::to_string((b[0] + b[2]) / 2) + " "
+            + std::to_string((b[1] + b[3]) / 2) + " click 1");
+    std::string alert;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(alert = alertWindow("No MIDI configuration")).empty(); }))
+        << "the box shows";
+    screenshot("root", "learn-without-configuration");
+    xdotool("windowfocus --sync " + alert + " key Return");
+    EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("No MIDI configuration").empty(); })) << "the box closes";
+    EXPECT_EQ(host.finish(), 0);
+}
+
 TEST_F(ToolbarUnderX, EscapeAndAnUnchangedNameChangeNothingAndRaiseNoAlert)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
