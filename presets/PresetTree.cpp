@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace FileIOStatus;
@@ -24,6 +25,25 @@ namespace
 constexpr const char* kLockFile = "library.lock";
 // How long an edit waits for another process's edit (an import of a large bank) to end.
 constexpr auto kLockWait = std::chrono::seconds(10);
+
+// The lock file opened without waiting, and kept only when it is a regular file: a FIFO under its
+// name would block the open until some other program wrote into it, and the stamp is written
+// into it, so a device or a link to one has no place here either.
+int openLockFile(const std::string& path, int flags)
+{
+    if (path.empty())
+        return -1;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 std::unique_ptr<CCPFileIO> newIO(PluginSpecific* product)
 {
@@ -127,7 +147,7 @@ PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(produc
     // Taken before the folders are read: a change that another tree makes meanwhile gives a
     // newer stamp, so this tree reads the folders again before its first edit.
     {
-        const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openLockFile(lockPath(), O_RDONLY);
         stamp_ = readStamp(fd);
         if (fd >= 0)
             ::close(fd);
@@ -176,7 +196,7 @@ std::string PresetTree::readStamp(int fd) const
 
 bool PresetTree::LibraryChanged() const
 {
-    const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openLockFile(lockPath(), O_RDONLY);
     const std::string now = readStamp(fd);
     if (fd >= 0)
         ::close(fd);
@@ -191,10 +211,10 @@ int PresetTree::BeginWrite(bool wait)
     changed_ = false;
     writeStatus_ = 0;
     const std::string path = lockPath();
-    // Without a data folder, or one where the lock file cannot be made (read-only), there is
-    // nothing another tree could be writing either: the edit goes ahead and meets the same
-    // refusal on disk.
-    lockFd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Without a data folder, or one where the lock file cannot be made (read-only) or is not a
+    // regular file, there is nothing another tree could be writing either: the edit goes ahead
+    // and meets the same refusal on disk.
+    lockFd_ = openLockFile(path, O_RDWR | O_CREAT);
     if (lockFd_ < 0)
         return 0;
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
