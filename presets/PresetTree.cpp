@@ -924,19 +924,24 @@ CCPFileIO* PresetTree::OuvrirFichierMultiPatchEcriture(int bank, int subBank, in
 int PresetTree::BuildTreeFile(bool build)
 {
     auto file = newIO(product_);
-    int r = file->Open(product_ != nullptr ? product_->treeCache.c_str() : "ambt.dat", "wb");
-    if (r != 0)
-        return r;
+    // The cache only saves the next start a walk: a library where it cannot be written (a
+    // read-only folder, a full disk) is still read whole when the tree is built from it.
+    int cacheStatus = file->Open(product_ != nullptr ? product_->treeCache.c_str() : "ambt.dat", "wb");
+    if (cacheStatus != 0 && !build)
+        return cacheStatus;
     auto names = newIO(product_);
-    auto writeRecord = [this](const char* id, const std::string& data) {
+    auto writeRecord = [&](const char* id, const std::string& data) {
+        if (cacheStatus != 0)
+            return 0;
         chunk_.SetID(id);
         const int set = chunk_.SetDatas(data);
-        return set != 0 ? set : chunk_.Write();
+        cacheStatus = set != 0 ? set : chunk_.Write();
+        return build ? 0 : cacheStatus;
     };
     auto run = [&]() -> int {
         int s;
-        if ((s = chunk_.SetFile(file.get())) != 0)
-            return s;
+        if (cacheStatus == 0 && (cacheStatus = chunk_.SetFile(file.get())) != 0 && !build)
+            return cacheStatus;
         const int nbBanks = CBank::GetNbBank(product_);
         if ((s = writeRecord(product_->typeTag.c_str(), std::string(version_, 4))) != 0
             || (s = writeRecord("NBBK", twoDigits(nbBanks))) != 0)
@@ -984,8 +989,11 @@ int PresetTree::BuildTreeFile(bool build)
         }
         return 0;
     };
-    r = product_ != nullptr ? run() : kBadArgument;
+    const int r = product_ != nullptr ? run() : kBadArgument;
+    // A cache cut short is not put in place (the file access keeps the old one).
     const int closed = file->Close();
+    if (build)
+        return r;
     return r != 0 ? r : closed;
 }
 
