@@ -220,13 +220,18 @@ void CPresetMapComponent::rebuildChosen()
     IPresetSelector* selector = m_selector;
     const juce::Component::SafePointer<juce::Component> selectorComponent(dynamic_cast<juce::Component*>(selector));
     const bool followed = selectorComponent != nullptr;
-    auto finished = [selector, selectorComponent, followed](bool completed) {
-        if (completed)
+    auto finished = [selector, selectorComponent, followed](RebuildEnd end) {
+        if (end == RebuildEnd::completed)
         {
             static const char* const kDone = "Rebuild complete";
             static const char* const kDoneText = "The Preset Map window will close now, and the updated map will "
                                                  "be available next time you open the Preset Map.";
             UserDialogs::get().showWarning(kDone, kDoneText);
+        }
+        else if (end == RebuildEnd::notStored)
+        {
+            // The window still closes: the user is told why no new map comes with the next one.
+            UserDialogs::get().showWarning("Unable to rebuild", "The preset map could not be stored.");
         }
         if (selector != nullptr && (!followed || selectorComponent != nullptr))
             selector->forceReloading();
@@ -241,11 +246,14 @@ void CPresetMapComponent::rebuildChosen()
         defaultRebuild(std::move(finished));
 }
 
-void CPresetMapComponent::defaultRebuild(std::function<void(bool)> finished)
+void CPresetMapComponent::defaultRebuild(std::function<void(RebuildEnd)> finished)
 {
     // The host's GUI thread keeps its event loop: the build runs with the progress window and
     // reports on the message thread once its thread has ended.
     PresetMapBuilder::launch(m_support, [finished = std::move(finished)](const MapBuildOutcome& outcome, bool) {
-        finished(outcome.bothFilesWritten() && !outcome.cancelled && !outcome.failed);
+        if (outcome.cancelled)
+            finished(RebuildEnd::cancelled);
+        else
+            finished(outcome.bothFilesWritten() && !outcome.failed ? RebuildEnd::completed : RebuildEnd::notStored);
     });
 }
