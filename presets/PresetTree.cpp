@@ -216,7 +216,10 @@ int PresetTree::BeginWrite(bool wait)
     // and meets the same refusal on disk.
     lockFd_ = openLockFile(path, O_RDWR | O_CREAT);
     if (lockFd_ < 0)
+    {
+        idsBasis_ = GetSnapshot();
         return 0;
+    }
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
     {
@@ -238,6 +241,8 @@ int PresetTree::BeginWrite(bool wait)
         ReloadFromFolders();
         reloaded_ = true;
     }
+    // The tree is the library as it is on disk now, and so are the files that follow it.
+    idsBasis_ = GetSnapshot();
     return 0;
 }
 
@@ -245,6 +250,7 @@ void PresetTree::EndWrite()
 {
     if (writeDepth_ == 0 || --writeDepth_ > 0)
         return;
+    idsBasis_.reset();
     if (lockFd_ < 0)
         return;
     if (changed_)
@@ -275,6 +281,23 @@ int PresetTree::ReloadFromFolders()
     auto old = std::move(banks_);
     banks_.clear();
     const int r = BuildTreeFile(true);
+    // A preset in the folder it was read from before, under the same names all the way up, is
+    // the same preset (the folders count from 0, so a folder number is also the place read).
+    for (const auto& ob : old)
+        for (int j = 0; j < ob->GetNbSubBank(); ++j)
+        {
+            const CSubBank* os = ob->GetSubBankAt(j);
+            for (int k = 0; k < os->GetNbPresets(); ++k)
+            {
+                const CPreset* op = os->GetPresetAt(k);
+                CBank* nb = realBank(ob->GetIndex());
+                CSubBank* ns = nb != nullptr ? nb->GetSubBankAt(os->GetIndex()) : nullptr;
+                CPreset* np = ns != nullptr ? ns->GetPresetAt(op->GetIndex()) : nullptr;
+                if (np != nullptr && std::strcmp(nb->GetName(), ob->GetName()) == 0
+                    && std::strcmp(ns->GetName(), os->GetName()) == 0 && std::strcmp(np->GetName(), op->GetName()) == 0)
+                    np->SetKey(op->GetKey());
+            }
+        }
     RefreshBankAll();
     NotifyBankList();
     NotifySubBankList();
@@ -348,7 +371,7 @@ void PresetTree::publishSnapshot()
             {
                 const CPreset* p = sub->GetPresetAt(k);
                 s.presets.push_back({ p->GetName(), p->GetIndex(), p->GetOriginBank(), p->GetOriginSubBank(),
-                                      p->GetOriginPreset() });
+                                      p->GetOriginPreset(), p->GetKey() });
             }
             out.subBanks.push_back(std::move(s));
         }
@@ -358,7 +381,34 @@ void PresetTree::publishSnapshot()
     copyBank(all_, snap->all);
     snap->all.name = "All";
     snap->all.user = false;
-    snapshot_.store(std::move(snap));
+    snap->generation = ++generation_;
+    std::shared_ptr<const PresetTreeSnapshot> published = std::move(snap);
+    snapshot_.store(published);
+    if (idsBasis_ != nullptr)
+    {
+        const PresetsMovedHandler handler = movedHandler_.load();
+        if (handler != nullptr && presetsMoved(*idsBasis_, *published))
+            handler(product_, *idsBasis_, *published);
+        idsBasis_ = published;
+    }
+}
+
+// Whether a preset of the real banks is at another place in after than in before, or gone.
+bool PresetTree::presetsMoved(const PresetTreeSnapshot& before, const PresetTreeSnapshot& after)
+{
+    for (size_t i = 0; i < before.banks.size(); ++i)
+        for (size_t j = 0; j < before.banks[i].subBanks.size(); ++j)
+        {
+            const auto& presets = before.banks[i].subBanks[j].presets;
+            for (size_t k = 0; k < presets.size(); ++k)
+            {
+                if (i >= after.banks.size() || j >= after.banks[i].subBanks.size()
+                    || k >= after.banks[i].subBanks[j].presets.size()
+                    || after.banks[i].subBanks[j].presets[k].key != presets[k].key)
+                    return true;
+            }
+        }
+    return false;
 }
 
 std::shared_ptr<const PresetTreeSnapshot> PresetTree::GetSnapshot() const

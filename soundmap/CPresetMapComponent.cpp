@@ -15,8 +15,12 @@ namespace
 {
 const CPresetCache& loadedCache(CPresetCache& cache, ISoundMapSupport* support)
 {
+    // Read with the library held: the ids in the file and the library they name are read as one.
     if (support != nullptr)
-        cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
+        support->withLibraryHeld([&] {
+            cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
+            cache.setGeneration(support->getLibraryGeneration());
+        });
     return cache;
 }
 }  // namespace
@@ -126,14 +130,39 @@ void CPresetMapComponent::findNearestPresets(int x, int y, const CPresetCacheEnt
     }
 }
 
+void CPresetMapComponent::withPresetsFollowed(const std::function<void()>& work)
+{
+    if (m_support == nullptr)
+    {
+        work();
+        return;
+    }
+    m_support->withLibraryHeld([&] {
+        m_cache.followLibrary(m_support);
+        work();
+    });
+}
+
 bool CPresetMapComponent::pressAt(int x, int y)
+{
+    bool pressed = false;
+    withPresetsFollowed([&] { pressed = pressFollowed(x, y); });
+    return pressed;
+}
+
+bool CPresetMapComponent::pressFollowed(int x, int y)
 {
     const CPresetCacheEntry* found[4];
     juce::Point<float> points[4];
     findNearestPresets(x, y, found, points);
     int count = 0;
     for (int i = 0; i < 4; ++i)
+    {
+        // A marker whose preset left the library has nothing to give to a blend.
+        if (found[i] != nullptr && found[i]->presetId == CPresetCache::kGonePreset)
+            found[i] = nullptr;
         count += found[i] != nullptr;
+    }
     if (count < 2)
         return false;
 

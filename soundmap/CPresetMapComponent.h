@@ -59,6 +59,11 @@ public:
     std::function<void(std::function<void(RebuildEnd)> finished)> startRebuild;
     void rebuildChosen();
 
+    // Runs work with the library held and every marker's id first given its preset's place now
+    // (CPresetCache::followLibrary), so a load in work goes to the marker's own preset whatever
+    // this process or another renamed, created or deleted since.
+    void withPresetsFollowed(const std::function<void()>& work);
+
     const CPresetCache& getPresetCache() const { return m_cache; }
     const juce::Image& getBackground() const { return m_background; }
     const std::vector<MapMarker>& getMarkers() const { return m_markers.getMarkers(); }
@@ -66,6 +71,7 @@ public:
 
 private:
     void defaultRebuild(std::function<void(RebuildEnd)> finished);
+    bool pressFollowed(int x, int y);
 
     CPresetCache m_cache;
     juce::Image m_background;
