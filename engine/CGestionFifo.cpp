@@ -102,7 +102,6 @@ long CGestionFifo::SizeForRate(float sampleRate)
     m_write = capacity;
     m_newest = capacity;
     m_silent = true;
-    m_written = 0;
     m_allPassState = 0.0f;
     return 0;
 }
@@ -126,18 +125,19 @@ void CGestionFifo::ReInitFifo()
 {
     if (m_buffer != nullptr && !m_silent)
     {
-        // The samples written since the first sound cover m_written places of the ring from
-        // m_writtenFrom, in both copies; the rest holds zeros already (pages never written among
-        // them, which stay so).
-        const long first = std::min(m_written, m_capacity - m_writtenFrom);
+        // The samples written since the first sound cover that many places of the ring from
+        // m_soundFrom (all of it after a whole lap), in both copies; the rest holds zeros already
+        // (pages never written among them, which stay so).
+        const long since = m_laps * m_capacity + (m_write - m_capacity) - m_soundFrom;
+        const long written = std::min(since, m_capacity);
+        const long first = std::min(written, m_capacity - m_soundFrom);
         for (long base : {0L, m_capacity})
         {
-            std::fill(m_buffer + base + m_writtenFrom, m_buffer + base + m_writtenFrom + first, 0.0f);
-            std::fill(m_buffer + base, m_buffer + base + (m_written - first), 0.0f);
+            std::fill(m_buffer + base + m_soundFrom, m_buffer + base + m_soundFrom + first, 0.0f);
+            std::fill(m_buffer + base, m_buffer + base + (written - first), 0.0f);
         }
     }
     m_silent = true;
-    m_written = 0;
 }
 
 void CGestionFifo::Fin()
@@ -160,7 +160,6 @@ long CGestionFifo::AllocationFifo()
         return 1;
     m_buffer = AllocateZeroed(2 * static_cast<std::size_t>(m_capacity), m_bytes);
     m_silent = true;
-    m_written = 0;
     return m_buffer != nullptr ? 0 : 1;
 }
 

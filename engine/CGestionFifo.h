@@ -106,11 +106,11 @@ private:
     float* m_buffer = nullptr;
     std::size_t m_bytes = 0;  // of the pages holding the buffer
     // Whether every sample of the buffer is zero (nothing but silence came since it was made or
-    // last cleared); otherwise the samples written since the first sound: how many (at most C),
-    // from which mirror index.
+    // last cleared); otherwise where the first sound went (mirror index) and how often the
+    // write index has wrapped since: what was written, counted without a cost per sample.
     bool m_silent = true;
-    long m_written = 0;
-    long m_writtenFrom = 0;
+    long m_soundFrom = 0;
+    long m_laps = 0;
     long m_write = 0;   // a, runs over C .. 2C - 1; its mirror is a - C
     long m_newest = 0;  // n
     long m_mode = kSpline;
@@ -133,13 +133,11 @@ inline void CGestionFifo::EntreeFifo(float sample)
             return;
         }
         m_silent = false;
-        m_written = 0;
-        m_writtenFrom = m_write - m_capacity;
+        m_soundFrom = m_write - m_capacity;
+        m_laps = 0;
     }
     m_buffer[m_write] = x;
     m_buffer[m_write - m_capacity] = x;
-    if (m_written < m_capacity)
-        ++m_written;
     Advance();
 }
 
@@ -147,7 +145,10 @@ inline void CGestionFifo::Advance()
 {
     m_newest = m_write;
     if (++m_write >= 2 * m_capacity)
+    {
         m_write = m_capacity;
+        ++m_laps;
+    }
 }
 
 inline const float* CGestionFifo::Source(long& j) const
