@@ -270,27 +270,37 @@ TEST(CGestionFifo, ReInitClearsEveryWrittenStretch)
     SetMode(line, CGestionFifo::kTruncated);
     const long c = line.GetCapacite();
     const float longest = line.GetDelaiMax();
+    // A line that held only silence reads zeros without looking at its buffer; one sample of sound
+    // makes every tap read the buffer again, which must hold zeros behind it. Cleared again after.
     auto allZero = [&] {
-        for (float ms = 0.0f; ms <= longest; ms += 1.0f)
-            if (line.SortieFifo(ms) != 0.0f)
-                return false;
-        return true;
+        line.EntreeFifo(0.5f);
+        bool zeros = line.SortieFifo(0.0f) == 0.5f;
+        for (float ms = 1.0f; ms <= longest; ms += 1.0f)
+            zeros = zeros && line.SortieFifo(ms) == 0.0f;
+        line.ReInitFifo();
+        return zeros;
     };
     struct Step
     {
         const char* name;
+        long silence;  // zeros written first
         long samples;
     };
     const Step steps[] = {
-        {"most of the ring", c - 5},
-        {"a stretch across the ring's end", 12},
-        {"one sample", 1},
-        {"the whole ring and more", 3 * c + 7},
-        {"nothing", 0},
+        {"most of the ring", 0, c - 5},
+        {"a stretch across the ring's end", 0, 12},
+        {"one sample", 0, 1},
+        {"the whole ring and more", 0, 3 * c + 7},
+        {"nothing", 0, 0},
+        {"silence only", 2 * c + 3, 0},
+        {"silence, then sound across the ring's end", c - 4, 9},
+        {"silence for laps, then sound for more than a lap", 5 * c + 1, c + 2},
     };
     for (const auto& step : steps)
     {
         SCOPED_TRACE(step.name);
+        for (long i = 0; i < step.silence; ++i)
+            line.EntreeFifo(0.0f);
         WriteRamp(line, step.samples);
         line.ReInitFifo();
         EXPECT_TRUE(allZero());
