@@ -214,6 +214,7 @@ constexpr int kParamMatrixFirst = kParamModulation01Output;  // + 2 x row: desti
 constexpr int kParamMatrixLast = kParamModulation08Input;
 constexpr int kParamRecorderFirst = kParamCourbe1Recorder;   // + 12 x recorder + setting
 constexpr int kParamRecorderStride = 12;
+constexpr int kParamRecorders = 4;
 constexpr int kParamLastRecordId = kParamCourbe4Amount;      // 234: the record's last parameter
 
 // The settings of one motion recorder, as offsets from its first id.
@@ -236,6 +237,24 @@ enum ParamRecorderSetting : int
 constexpr int recorderParamId(int recorder, int setting)
 {
     return kParamRecorderFirst + kParamRecorderStride * recorder + setting;
+}
+
+// One setting's ids of the four recorders, in recorder order.
+constexpr std::array<int, kParamRecorders> recorderParamIds(int setting)
+{
+    std::array<int, kParamRecorders> ids{};
+    for (int k = 0; k < kParamRecorders; ++k)
+        ids[static_cast<std::size_t>(k)] = recorderParamId(k, setting);
+    return ids;
+}
+
+// The recorder (0..3) whose `setting` id is id; -1 for any other id.
+constexpr int recorderOfParam(int id, int setting)
+{
+    const int offset = id - recorderParamId(0, setting);
+    return offset >= 0 && offset % kParamRecorderStride == 0 && offset / kParamRecorderStride < kParamRecorders
+               ? offset / kParamRecorderStride
+               : -1;
 }
 
 // Ids that only travel among the editor's widgets: the record keeps nothing of them, the engine
@@ -556,8 +575,7 @@ constexpr const ParamRow* paramRow(int id)
 constexpr bool isEditorOnlyParam(int id)
 {
     return id == kParamOpenPageTick ||
-           (id >= kParamRecorderFirst && id < kParamRecorderFirst + 4 * kParamRecorderStride &&
-            (id - kParamRecorderFirst) % kParamRecorderStride == kParamRecorderCurve) ||
+           recorderOfParam(id, kParamRecorderCurve) >= 0 ||
            id > kParamLastRecordId;
 }
 
