@@ -20,7 +20,6 @@ namespace
 constexpr int kLast = AutomationBigCurveEdit::kPoints - 1;
 constexpr auto kCurveIds = recorderParamIds(kParamRecorderCurve);
 constexpr auto kQuantIds = recorderParamIds(kParamRecorderQuant);
-constexpr int kDivisions[8] = {0, 16, 12, 8, 6, 4, 3, 2};
 constexpr int kShadingBitmap = 9001;
 // Where the pane's view starts in the shading bitmap (the bitmap covers the whole window).
 constexpr int kShadingSourceX = 65;
@@ -133,9 +132,11 @@ int AutomationBigCurveEdit::quantDivisions(int k)
     if (!validCurve(k) || instrument == nullptr)
         return 0;
     const float v = instrument->getParameter(kQuantIds[k]);
-    const int choice = (v >= 0.0f && v < 8.0f) ? static_cast<int>(v) : 0;
-    quant[k] = static_cast<float>(kDivisions[choice]);
-    return kDivisions[choice];
+    // A value outside the list quantises nothing, as "Off" does.
+    const int choice = std::max(0, kQuantisations.indexOf(v));
+    const int divisions = static_cast<int>(kQuantisations.entries[choice].target);
+    quant[k] = static_cast<float>(divisions);
+    return divisions;
 }
 
 float AutomationBigCurveEdit::displayStep(int k)

@@ -15,7 +15,6 @@ namespace
 {
 constexpr auto kCurveIds = recorderParamIds(kParamRecorderCurve);
 constexpr auto kQuantIds = recorderParamIds(kParamRecorderQuant);
-constexpr int kDivisions[8] = {0, 16, 12, 8, 6, 4, 3, 2};
 constexpr int kRows = 32;
 constexpr int kTrail = 10;
 constexpr unsigned char kVeilAlpha = 60;
@@ -75,8 +74,9 @@ void AutomationSmallCurveView::setParameter(int id, float value)
         k = recorderOfParam(id, kParamRecorderQuant);
         if (k < 0)
             return;
-        const int choice = (value >= 0.0f && value < 8.0f) ? static_cast<int>(value) : 0;
-        quant[k] = static_cast<float>(kDivisions[choice]);
+        // A value outside the list shows the curve unquantised, as "Off" does.
+        const int choice = std::max(0, kQuantisations.indexOf(value));
+        quant[k] = static_cast<float>(kQuantisations.entries[choice].target);
     }
     const float* live = kleo != nullptr ? kleo->GetCurve(k) : nullptr;
     std::vector<float>& c = cache[k];
