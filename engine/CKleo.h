@@ -19,6 +19,7 @@
 #include "KleoCommandQueue.h"
 #include "KleoPan.h"
 #include "KleoTables.h"
+#include "ModulationSlots.h"
 #include "EngineCode.h"
 #include "ParamKleo.h"
 #include "PatchPorts.h"
@@ -437,9 +438,7 @@ private:
     // Patch table and the engine's own modulation inputs (EngineInput: glide, modulation mix,
     // modulation wheel).
     int8_t m_patch[kDestinations][kMaxVoices][kSlots];
-    BufferAudio* m_engineInput[kEngineInputs][kMaxVoices][kSlots] = {};
-    long m_engineInputKey[kEngineInputs][kMaxVoices][kSlots];
-    long m_engineInputCount[kEngineInputs][kMaxVoices] = {};
+    ModulationSlots<BufferAudio, kSlots> m_engineInput[kEngineInputs][kMaxVoices];
     uint8_t m_bendMarks[kMaxVoices] = {};
     BufferAudio* m_ampOut[kMaxVoices] = {};
 

@@ -370,7 +370,7 @@ float CKleo::GlideAndPitch(long v)
 {
     float K = m_glideBaseCoef;
     float s = m_glideStep[v];
-    if (m_engineInputCount[kEngineInputGlide][v] > 0)
+    if (m_engineInput[kEngineInputGlide][v].count > 0)
     {
         const float m = EngineInputSum(kEngineInputGlide, v);
         if (m != 0.0f)

@@ -200,18 +200,7 @@ long CKleo::InitAdresseEntree(long destination, BufferAudio* rec, long v, long k
     case kInGlide:
     case kInModMix:
     case kInModWheel:
-    {
-        const int which = static_cast<int>(destination - kInGlide);
-        for (int s = 0; s < kSlots; ++s)
-            if (m_engineInputKey[which][v][s] == -1)
-            {
-                m_engineInput[which][v][s] = rec;
-                m_engineInputKey[which][v][s] = key;
-                ++m_engineInputCount[which][v];
-                return 0;
-            }
-        return 1;
-    }
+        return m_engineInput[destination - kInGlide][v].attach(rec, key) ? 0 : 1;
     case kInOsc12Pitch:
         m_osc1.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
         return m_osc2.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
@@ -287,15 +276,9 @@ void CKleo::LibereAdresseEntree(long destination, long v, long key)
     case kInModMix:
     case kInModWheel:
     {
-        const int which = static_cast<int>(destination - kInGlide);
-        for (int s = 0; s < kSlots; ++s)
-            if (m_engineInputKey[which][v][s] == key)
-            {
-                m_engineInputKey[which][v][s] = -1;
-                m_engineInput[which][v][s] = nullptr;
-                m_engineInputCount[which][v] = std::max(0L, m_engineInputCount[which][v] - 1);
-            }
-        if (destination == kInModWheel && m_engineInputCount[which][v] == 0)
+        ModulationSlots<BufferAudio, kSlots>& input = m_engineInput[destination - kInGlide][v];
+        input.release(key);
+        if (destination == kInModWheel && input.count == 0)
             GestionAmontModulation(v, m_wheelTarget);
         break;
     }
@@ -520,8 +503,8 @@ void CKleo::GestionAmontModulation(long v, float w)
 float CKleo::EngineInputSum(int which, long v) const
 {
     float sum = 0.0f;
-    for (int s = 0; s < kSlots; ++s)
-        if (const BufferAudio* b = m_engineInput[which][v][s]; b != nullptr && b->samples != nullptr)
+    for (const BufferAudio* b : m_engineInput[which][v].source)
+        if (b != nullptr && b->samples != nullptr)
             sum += b->samples[0];
     return sum;
 }
@@ -679,7 +662,7 @@ void CKleo::RenderBlock(float* L, float* R)
         m_noise.Parametrage(&m_pNoise, CNoise::kCodeVoiceValue);
 
         float mix = m_modMix;
-        if (m_engineInputCount[kEngineInputModMix][v] > 0)
+        if (m_engineInput[kEngineInputModMix][v].count > 0)
         {
             const float s = EngineInputSum(kEngineInputModMix, v);
             if (s != 0.0f)
@@ -693,7 +676,7 @@ void CKleo::RenderBlock(float* L, float* R)
         m_pMixer.level = mix;
         m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
 
-        if (m_engineInputCount[kEngineInputWheel][v] > 0)
+        if (m_engineInput[kEngineInputWheel][v].count > 0)
         {
             const float s = EngineInputSum(kEngineInputWheel, v);
             if (s != 0.0f)
