@@ -44,9 +44,6 @@ CKleo::CKleo() : m_messages(200)
     m_formant = new Formant2DInterpolator();
     m_random.Init();
     std::memset(m_patch, -1, sizeof(m_patch));
-    for (auto& a : m_engineInputKey)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), -1L);
     for (long v = 0; v < kMaxVoices; ++v)
     {
         for (int o = 0; o < 3; ++o)
@@ -270,14 +267,9 @@ long CKleo::Init(ParamKleo* p)
         m_bendMarks[v] = 0;
     }
     std::memset(m_patch, -1, sizeof(m_patch));
-    for (auto& a : m_engineInput)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), nullptr);
-    for (auto& a : m_engineInputKey)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), -1L);
-    for (auto& a : m_engineInputCount)
-        std::fill(std::begin(a), std::end(a), 0L);
+    for (auto& input : m_engineInput)
+        for (auto& voice : input)
+            voice.clear();
 
     auto makeSingle = [&](float*& storage, BufferAudio& rec, int64_t controller) {
         makeBuffer(storage, rec, 1);
@@ -399,11 +391,9 @@ void CKleo::Fin()
     m_delay.Fin();
     FreeBuffers();
     std::memset(m_patch, -1, sizeof(m_patch));
-    for (auto& a : m_engineInput)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), nullptr);
-    for (auto& a : m_engineInputCount)
-        std::fill(std::begin(a), std::end(a), 0L);
+    for (auto& input : m_engineInput)
+        for (auto& voice : input)
+            voice.clear();
     m_gateMask.store(0, std::memory_order_relaxed);
 }
 
