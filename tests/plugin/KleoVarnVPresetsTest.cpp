@@ -761,10 +761,12 @@ TEST_F(KleoVarnVPresetsTest, ALibraryHeldByOneProcessIsNotWrittenByAnother)
               0);
 }
 
-// A bank too large to write inside the host's construction of the instance is written on a
-// thread of its own and joins the library when the instance next looks (finishAutoLoad). An
-// instance that goes first leaves nothing behind, and the file stays new for the next one; while
-// one instance writes it, another of the same process does not import it again.
+// A bank too large to write inside the host's construction of the instance is read and written on
+// a thread of its own and joins the library when the instance next looks (finishAutoLoad). An
+// instance that goes first leaves the library and the record as they were and the file new; what
+// it wrote beside the library goes with the next import's thread, as does what a process that
+// ended while writing left. While one instance writes it, another of the same process does not
+// import it again.
 TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
 {
     makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
@@ -781,10 +783,10 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
         TempDataFolder::writeFile(data() / "autoload/Large.kleobank", bank);
     }
     const BankAutoLoader::File large{(data() / "autoload/Large.kleobank").string(), "Large.kleobank", "Large"};
-    auto writingFolders = [&] {
+    auto leftovers = [&] {
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(data()))
-            n += e.path().filename().string().rfind("autoload-writing-", 0) == 0 ? 1 : 0;
+            n += e.path().filename().string().rfind("autoload-", 0) == 0 && e.is_directory() ? 1 : 0;
         return n;
     };
 
@@ -793,9 +795,9 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
 
     // Given up: the instance goes before (or just after) the bank is written.
     start().nav.loadNewBanksIfNeeded();
+    EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"}) << "not read inside construction";
     start();
     EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"});
-    EXPECT_EQ(writingFolders(), 0);
     EXPECT_TRUE(BankAutoLoader::isNew(rig->nav, large));
 
     // Written while another instance of the process starts: that one leaves the file alone.
@@ -809,7 +811,8 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
     EXPECT_EQ(bankNames(*rig), (std::vector<std::string>{"Big", "Mine"}));
     EXPECT_EQ(rig->nav.GetNbrInstrument(0, 0), presets);
     EXPECT_EQ(rig->nav.LectureNomInstrument(0, 0, presets - 1), "p" + std::to_string(presets - 1));
-    EXPECT_EQ(writingFolders(), 0);
+    EXPECT_EQ(read("save/P0/B0/I" + std::to_string(presets - 1) + "/Parametres"), "VOLUME 0.5\n");
+    EXPECT_EQ(leftovers(), 0);
     EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, large));
 
     // The next instance reads it from disk and imports nothing more.
