@@ -13,7 +13,8 @@
 // bank is in), joined (1 when it arrived within the time allowed), and peak_MB, the process's
 // highest resident memory from just before the load to the bank's arrival, above what it held
 // before the load (for presets 0, the instance's own). KLEO_AUTOLOAD_BENCH_SIZES lists other
-// sizes (for example "0,132,10000,50000"; 132 is the factory bank itself).
+// sizes (for example "0,132,10000,50000"; 132 is the factory bank itself). The case "again" loads
+// the factory bank's data folder a second time: the same library, nothing to import.
 #ifdef KLEO_PLUGIN_PATH
 
 #include "KleoOfflineHost.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -143,8 +145,8 @@ void BM_AutoLoadImport(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        LoadHome home(bank);
-        if (!home.ok())
+        auto home = std::make_unique<LoadHome>(bank);
+        if (!home->ok())
         {
             state.SkipWithError("no temporary folder");
             return;
@@ -159,6 +161,7 @@ void BM_AutoLoadImport(benchmark::State& state)
             return;
         }
         host.unload();
+        home.reset();
         state.ResumeTiming();
     }
     if (presets > 0)
@@ -290,6 +293,7 @@ bool resetPeak()
 void BM_AutoLoadFactorySized(benchmark::State& state)
 {
     const int presets = static_cast<int>(state.range(0));
+    const bool again = state.range(1) != 0;
     fs::path bank;
     if (presets == 132)
         bank = KLEO_FACTORY_BANK_PATH;
@@ -306,11 +310,31 @@ void BM_AutoLoadFactorySized(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        LoadHome home(std::string(), bank);
-        if (!home.ok())
+        auto home = std::make_unique<LoadHome>(std::string(), bank);
+        if (!home->ok())
         {
             state.SkipWithError("no temporary folder");
             break;
+        }
+        // The data folder of a second start: the bank was imported by an earlier load.
+        bool in = presets == 0;
+        const auto importAll = [&](KleoOfflineHost& host, std::chrono::steady_clock::time_point from) {
+            // The host goes on with its own calls on its thread; the bank arrives at one of them.
+            const auto deadline = from + std::chrono::minutes(5);
+            while (!in && std::chrono::steady_clock::now() < deadline)
+            {
+                host.dispatch(effGetProgram);
+                in = home->imported();
+                if (!in)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        if (again)
+        {
+            KleoOfflineHost first;
+            if (first.load(KLEO_PLUGIN_PATH))
+                importAll(first, std::chrono::steady_clock::now());
+            first.unload();
         }
         KleoOfflineHost host;
         peakKnown = resetPeak() && peakKnown;
@@ -325,22 +349,14 @@ void BM_AutoLoadFactorySized(benchmark::State& state)
             state.SkipWithError(host.error().c_str());
             break;
         }
-        // The host goes on with its own calls on its thread; the bank arrives at one of them.
-        bool in = presets == 0;
-        const auto deadline = loadedAt + std::chrono::minutes(5);
-        while (!in && std::chrono::steady_clock::now() < deadline)
-        {
-            host.dispatch(effGetProgram);
-            in = home.imported();
-            if (!in)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        importAll(host, loadedAt);
         const auto done = std::chrono::steady_clock::now();
         peakMb += static_cast<double>(statusKb("VmHWM") - before) / 1024.0;
         loadSeconds += std::chrono::duration<double>(loadedAt - start).count();
         importSeconds += std::chrono::duration<double>(done - loadedAt).count();
         joined += in ? 1.0 : 0.0;
         host.unload();
+        home.reset();
         state.ResumeTiming();
     }
     const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -356,6 +372,8 @@ void BM_AutoLoadFactorySized(benchmark::State& state)
     }
 }
 
+// Arguments: presets in the bank (0: no bank, 132: the factory bank itself), and 1 for a second
+// start, the bank imported by a first one (the same library without the import).
 void factorySizes(benchmark::internal::Benchmark* b)
 {
     std::string sizes = "0,132,10000";
@@ -365,10 +383,11 @@ void factorySizes(benchmark::internal::Benchmark* b)
     std::string item;
     while (std::getline(list, item, ','))
         if (!item.empty())
-            b->Arg(std::atoi(item.c_str()));
+            b->Args({std::atoi(item.c_str()), 0});
+    b->Args({132, 1});
 }
 BENCHMARK(BM_AutoLoadFactorySized)
-    ->ArgName("presets")
+    ->ArgNames({"presets", "again"})
     ->Apply(factorySizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
