@@ -294,7 +294,7 @@ private:
     std::recursive_mutex m_finishLock;
     std::vector<std::unique_ptr<BackgroundImport>> m_toWrite;  // main thread, until the thread starts
     std::vector<std::unique_ptr<BackgroundImport>> m_written;
-    bool m_cleanUp = false;  // the next thread removes what abandoned imports left
+    std::atomic<bool> m_cleanUp{false};  // the next thread removes what abandoned imports left
     std::atomic<bool> m_stopImport{false};
     std::atomic<bool> m_importWritten{false};
     std::atomic<bool> m_importReady{false};

@@ -1,7 +1,8 @@
 # The plug-in's own tests: the end-to-end ones load the built shared objects (instrument and
 # effect) through the offline host exactly as a host does; the instance ones build instances
 # in-process with the platform tests' fake host callback.
-foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest KleoVarnVHeadlessTest)
+foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest KleoVarnVHeadlessTest
+        AutoLoadHostTest)
     if(TARGET ${n})
         add_dependencies(${n} kleovarn_vst kleovarn_fx_vst)
         target_link_libraries(${n} PRIVATE kleo_offline_host ${CMAKE_DL_LIBS})
