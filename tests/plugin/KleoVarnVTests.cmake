@@ -21,7 +21,7 @@ endif()
 
 # The cross-thread instance tests build instances in-process with the fake host callback (they
 # also run under ThreadSanitizer, where the shared object is not built).
-foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest)
+foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest AutoLoadThreadTest)
     if(TARGET ${n})
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
     endif()
