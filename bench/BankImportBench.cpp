@@ -372,6 +372,44 @@ void BM_AutoLoadFactorySized(benchmark::State& state)
     }
 }
 
+// What a host waits for when it closes an instance that is still writing a large bank (a host that
+// scans plug-ins closes each at once): the timed part is the close alone, 0.2 s after the load.
+void BM_AutoLoadCloseWhileWriting(benchmark::State& state)
+{
+    const int presets = static_cast<int>(state.range(0));
+    const fs::path bank = factorySizedBank(presets);
+    if (bank.empty())
+    {
+        state.SkipWithError("cannot write the bank file");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto home = std::make_unique<LoadHome>(std::string(), bank);
+        KleoOfflineHost host;
+        if (!home->ok() || !host.load(KLEO_PLUGIN_PATH))
+        {
+            state.SkipWithError("cannot load");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        state.ResumeTiming();
+        host.unload();
+        state.PauseTiming();
+        home.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    fs::remove(bank, ec);
+}
+BENCHMARK(BM_AutoLoadCloseWhileWriting)
+    ->ArgName("presets")
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
 // Arguments: presets in the bank (0: no bank, 132: the factory bank itself), and 1 for a second
 // start, the bank imported by a first one (the same library without the import).
 void factorySizes(benchmark::internal::Benchmark* b)
