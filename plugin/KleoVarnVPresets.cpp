@@ -1445,6 +1445,17 @@ bool startsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// A folder of an import given up, or of one whose process has ended.
+bool abandoned(const std::string& name)
+{
+    if (startsWith(name, kAbandonedPrefix))
+        return true;
+    if (!startsWith(name, kWritingPrefix))
+        return false;
+    const long pid = std::strtol(name.c_str() + std::strlen(kWritingPrefix), nullptr, 10);
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 // What the user is told of an auto-load import that the disk refused, once per text.
 std::mutex& noticesLock()
 {
@@ -1564,7 +1575,6 @@ bool KleoVarnVPresets::importUnderWay(const std::string& fileName) const
 }
 
 // ---- auto-load imports ------------------------------------------------------------------------
-
 
 void KleoVarnVPresets::importAutoLoadFile(const BankAutoLoader::File& file)
 {
@@ -1724,8 +1734,11 @@ void KleoVarnVPresets::settle(BackgroundImport& import)
 {
     const std::string& name = import.file.name;
     if (import.left)
-        ;
-    else if (import.outcome.fileFault)
+    {
+        release(import);
+        return;
+    }
+    if (import.outcome.fileFault)
     {
         // Recorded as tried: a broken bank would else be tried again, and its alert shown again,
         // by every new instance.
@@ -1787,18 +1800,8 @@ bool KleoVarnVPresets::hasAbandonedWrites() const
     const std::filesystem::path data = dataFolderOf(*m_links.product);
     if (data.empty())
         return false;
-    for (const auto& name : kleo::disk::listNames(data, kleo::disk::Entries::folders))
-    {
-        if (startsWith(name, kAbandonedPrefix))
-            return true;
-        if (startsWith(name, kWritingPrefix))
-        {
-            const long pid = std::strtol(name.c_str() + std::strlen(kWritingPrefix), nullptr, 10);
-            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-                return true;
-        }
-    }
-    return false;
+    const auto folders = kleo::disk::listNames(data, kleo::disk::Entries::folders);
+    return std::any_of(folders.begin(), folders.end(), abandoned);
 }
 
 void KleoVarnVPresets::removeAbandonedWrites()
@@ -1808,16 +1811,8 @@ void KleoVarnVPresets::removeAbandonedWrites()
     if (data.empty())
         return;
     for (const auto& name : kleo::disk::listNames(data, kleo::disk::Entries::folders))
-    {
-        bool remove = startsWith(name, kAbandonedPrefix);
-        if (!remove && startsWith(name, kWritingPrefix))
-        {
-            const long pid = std::strtol(name.c_str() + std::strlen(kWritingPrefix), nullptr, 10);
-            remove = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-        }
-        if (remove && !removeFolder(data / name, m_stopImport))
+        if (abandoned(name) && !removeFolder(data / name, m_stopImport))
             return;
-    }
 }
 
 bool KleoVarnVPresets::finishAutoLoad(bool wait)
@@ -1865,7 +1860,6 @@ bool KleoVarnVPresets::finishAutoLoad(bool wait)
 }
 
 bool KleoVarnVPresets::holdsImportOf(const CBank& parsed)
-
 {
     // Names as the tree reads them back from their files (the first word); sub-banks and presets
     // compared as sets of names, as later edits sort them.
