@@ -266,7 +266,29 @@ TEST_F(AutoLoadHostTest, ALargeBankJoinsAtTheHostsNextCallWithoutAnEditor)
 TEST_F(AutoLoadHostTest, AnInstanceClosedWhileWritingLeavesTheBankForTheNext)
 {
     install(factoryBank(4000, 4));
-    make().reset();
+    {
+        // Held back until the instance is built (another process imports the file), then closed
+        // once its thread has written a few presets.
+        const fs::path bankFile = temp.dataFolder() / "autoload/Trelline.kleobank";
+        const int elsewhere = ::open(bankFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        auto first = make();
+        ASSERT_NE(first, nullptr);
+        ::close(elsewhere);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline)
+        {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
+                writing = writing
+                       || (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                           && fs::exists(e.path() / "B0/I3", ec));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(writing);
+    }
     EXPECT_EQ(bankNameFiles(), std::vector<std::string>{});
     EXPECT_EQ(record(), "");
 

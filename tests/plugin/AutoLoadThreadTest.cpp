@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -98,6 +102,22 @@ protected:
         }
         return presetsOfTrelline(k);
     }
+    // An import's folder beside the library holds preset `k` of its first sub-bank; the limit only
+    // ends a hung run.
+    bool writing(int k) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(temp.dataFolder(), ec))
+                if (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                    && std::filesystem::exists(e.path() / "B0" / ("I" + std::to_string(k)), ec))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     std::string record() const
     {
         const auto file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
@@ -157,7 +177,18 @@ TEST_F(AutoLoadThreadTest, AnInstanceClosedWhileItsThreadWritesStopsIt)
 {
     const int presets = 3000;
     TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bankFile(presets));
-    make().reset();
+    {
+        // Held back until the instance is built (another process imports the file), then closed
+        // once its thread has written a few presets.
+        const auto bank = temp.dataFolder() / "autoload/Trelline.kleobank";
+        const int elsewhere = ::open(bank.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        auto first = make();
+        ASSERT_NE(first, nullptr);
+        ::close(elsewhere);
+        ASSERT_TRUE(writing(3));
+    }
     EXPECT_EQ(record(), "");
     auto k = make();
     ASSERT_NE(k, nullptr);

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -866,10 +868,17 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
     // Left by a process that ended while writing (no process has this number).
     std::filesystem::create_directories(data() / "autoload-writing-2147483646-0/B0");
 
-    // Given up: the instance goes before (or just after) the bank is written.
-    start().nav.loadNewBanksIfNeeded();
-    EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"}) << "not read inside construction";
-    start();
+    // Given up: the instance goes before the bank is written (here another process imports the
+    // file meanwhile: its lock on the file holds the thread back).
+    {
+        const int elsewhere = ::open((data() / "autoload/Large.kleobank").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        start().nav.loadNewBanksIfNeeded();
+        EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"}) << "not read inside construction";
+        start();
+        ::close(elsewhere);
+    }
     EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"});
     EXPECT_TRUE(BankAutoLoader::isNew(rig->nav, large));
 
