@@ -180,7 +180,7 @@ BENCHMARK(BM_AutoLoadImport)
     ->UseRealTime()
     ->Iterations(2);
 
-#ifdef KLEO_FACTORY_BANK_PATH
+#ifdef KLEO_FACTORY_BANK
 
 // ---- presets of the factory's size ---------------------------------------------------------
 
@@ -212,7 +212,7 @@ const std::vector<std::string>& factoryPresetBodies()
 {
     static const std::vector<std::string> bodies = [] {
         std::vector<std::string> out;
-        for (const Record& r : readRecords(KLEO_FACTORY_BANK_PATH))
+        for (const Record& r : readRecords(KLEO_FACTORY_BANK))
         {
             if (r.id == "PRST")
                 out.emplace_back();
@@ -296,7 +296,7 @@ void BM_AutoLoadFactorySized(benchmark::State& state)
     const bool again = state.range(1) != 0;
     fs::path bank;
     if (presets == 132)
-        bank = KLEO_FACTORY_BANK_PATH;
+        bank = KLEO_FACTORY_BANK;
     else if (presets > 0 && (bank = factorySizedBank(presets)).empty())
     {
         state.SkipWithError("cannot write the bank file");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -84,6 +85,27 @@ void CParamManager::setParameter(int id, float value, ParamProgramme* rec) const
     float* at = d != nullptr ? d->valuePtr(rec) : nullptr;
     if (at != nullptr)
         std::atomic_ref<float>(*at).store(value, std::memory_order_relaxed);
+}
+
+void CParamManager::holdToRange(ParamProgramme* rec) const
+{
+    if (m_table == nullptr || rec == nullptr)
+        return;
+    static const ParamProgramme defaults = [] {
+        ParamProgramme r{};
+        r.setToDefault();
+        return r;
+    }();
+    for (const Desc& d : m_table->entries)
+    {
+        if (d.valuePtr(rec) == nullptr)
+            continue;
+        const float v = getParameter(d.id, rec);
+        const float held = std::isfinite(v) ? d.applied(v) : getParameter(d.id, &defaults);
+        // Compared bit for bit: a NaN differs from itself, and -0.0 stays as it was.
+        if (std::memcmp(&held, &v, sizeof v) != 0)
+            setParameter(d.id, held, rec);
+    }
 }
 
 char* CParamManager::ParamName(int id)

@@ -50,6 +50,11 @@ public:
     float getParameter(int id, const ParamProgramme* rec) const;
     // Stores value at the parameter's place; nothing when not found or for a curve.
     void setParameter(int id, float value, ParamProgramme* rec) const;
+    // Brings every value of rec into its parameter's range as parameter application takes it
+    // (Desc::applied), and a value that is not finite to the parameter's default, so that the
+    // engine, the host, the editor and the next save all see the same value. A value already in
+    // range keeps every bit. For a record just read from a host chunk or a preset file.
+    void holdToRange(ParamProgramme* rec) const;
 
     // The display name in the manager's buffer; the empty text when not found or without one.
     char* ParamName(int id);

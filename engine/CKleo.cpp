@@ -523,6 +523,14 @@ void* CKleo::Parametrage(ParamKleo* p, long code)
     c.kind = Command::kParametrage;
     c.code = code;
     c.param = *p;
+    // A new rate sizes the effects' lines, which allocates: it is applied now, on the caller's
+    // thread (hosts set the rate while suspended), never at the render thread's next block.
+    if (code == kEngineSampleRate && !MustNotWait())
+    {
+        ExclusiveSection hold(*this);
+        Submit(c);
+        return nullptr;
+    }
     Submit(c);
     return nullptr;
 }
@@ -547,6 +555,13 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_fs = p->sampleRate;
         m_S = m_fs / 1000.0f;
         m_invFs = 1.0f / m_fs;
+        // The lines hold their longest delay at the rate in use. Inside an audio callback they
+        // keep their size (no allocation there): their taps are clamped to what they hold.
+        if (!MustNotWait())
+        {
+            m_delay.SizeForRate(m_fs);
+            m_chorus.SizeForRate(m_fs);
+        }
         ChgtFreqEch();
         break;
     case kEngineFilter:

@@ -489,7 +489,12 @@ VstInt32 KleoVarnV::getChunk(void** data, bool isPreset)
 
 VstInt32 KleoVarnV::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
-    return static_cast<VstInt32>(m_params->setChunk(data, byteSize, isPreset));
+    std::lock_guard<std::recursive_mutex> guard(m_recordGuard);
+    const auto result = static_cast<VstInt32>(m_params->setChunk(data, byteSize, isPreset));
+    // Parameter changes that came while the record was rewritten land after it, even when no
+    // block follows.
+    applyDeferredParameters();
+    return result;
 }
 
 void KleoVarnV::setChunk(const ParamProgramme& chunk)

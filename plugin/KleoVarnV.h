@@ -5,6 +5,7 @@
 #include "CKleoEngineCommands.h"
 #include "ControlManager.h"
 #include "ControlMapHandler.h"
+#include "DeferredParameters.h"
 #include "IControlMapConfig.h"
 #include "IHostDisplay.h"
 #include "IParameterHost.h"
@@ -51,8 +52,11 @@ class PresetTree;
 //    when the record guard is free (else the change waits for the next block).
 //  - Editor and sound-map threads: parameters, preset navigation, note events of the on-screen
 //    keyboard, state getters. Whoever rewrites the whole record (chunk restore, preset loads)
-//    holds the process lock, during which the audio callback writes silence and MIDI intake
-//    leaves the record alone.
+//    holds the record guard and the process lock, during which the audio callback writes silence
+//    and MIDI intake leaves the record alone. A parameter change from the host, the editor or the
+//    control map (setParameter) that meets such a rewrite on another thread is kept aside without
+//    waiting and applied when the record is free again: at the rewrite's end, at the next block,
+//    or with the next change.
 // Every engine command fills its own ParamKleo on the caller's stack (the engine copies it), so
 // commands from different threads never share a record.
 class KleoVarnV : public AudioEffectX,
@@ -313,6 +317,11 @@ private:
     void queueEvent(int note, int velocity, int channel, int offset);
     void programChange(int program);
     void retryPendingProgram();
+    // Applies the parameter changes that met a rewrite of the record; the caller holds the
+    // record guard.
+    void applyDeferredParameters();
+    // The same from the audio callback, only when the record guard is free at once.
+    void settleDeferredParameters();
     void selectorChange(int id, long index, long count);
     void midiClock();
     void tempoChanged(double tempo);
@@ -331,6 +340,7 @@ private:
     // program change that finds it taken is deferred to the next block.
     std::recursive_mutex m_recordGuard;
     std::atomic<int> m_pendingProgram{-1};
+    DeferredParameters m_deferred;
     CKleo m_engine;
     CKleoEngineCommands m_engineCommands{m_engine};
     std::unique_ptr<ControlManager> m_controls;

@@ -7,9 +7,40 @@
 #include "IKleoVarnVEdit.h"
 #include "KleoVarnVParameters.h"
 
+// The host's parameter changes come on its audio thread as often as on its main thread, and this
+// road serves the editor and the control map too: it never waits for a rewrite of the record on
+// another thread (nor writes into the record being rewritten), and keeps the change for the
+// rewrite's end instead. Ids that only travel among the editor's widgets touch no record.
 void KleoVarnV::setParameter(int id, float value)
 {
+    if (!DeferredParameters::keeps(id) || KleoVarnVParameters::isEditorOnly(id))
+    {
+        m_params->setParameter(id, value);
+        return;
+    }
+    std::unique_lock<std::recursive_mutex> guard(m_recordGuard, std::try_to_lock);
+    if (!guard.owns_lock())
+    {
+        m_deferred.keep(id, value);
+        return;
+    }
+    // What met an earlier rewrite came before this change.
+    applyDeferredParameters();
     m_params->setParameter(id, value);
+}
+
+void KleoVarnV::applyDeferredParameters()
+{
+    m_deferred.apply([this](int id, float value) { m_params->setParameter(id, value); });
+}
+
+void KleoVarnV::settleDeferredParameters()
+{
+    if (!m_deferred.pending())
+        return;
+    std::unique_lock<std::recursive_mutex> guard(m_recordGuard, std::try_to_lock);
+    if (guard.owns_lock())
+        applyDeferredParameters();
 }
 
 // Applying a value can move other host parameters with it (a waveform knob's new zone resets its

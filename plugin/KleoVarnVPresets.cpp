@@ -664,6 +664,7 @@ long KleoVarnVPresets::ReadModularParameter()
             m_links.engine->PanicReStart();
         std::memcpy(&record, &scratch, sizeof record);
         record.upgrade();
+        params->getParamManager().holdToRange(&record);
         params->setProgram(0);
     });
     if (m_links.host != nullptr)
@@ -720,6 +721,7 @@ bool KleoVarnVPresets::ReadPresetRecord(long bank, long subBank, long preset, Pa
     copyName(names[2], tree->lectureNomInstrument(b, s, p).c_str());
     readPresetFile(*file, b, s, p, settled, names, record, false);
     record.upgrade();
+    params->getParamManager().holdToRange(&record);
     return true;
 }
 

@@ -440,20 +440,24 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
         return;
     }
 
-    // Found set, the previous block did not end normally: start again from silence.
-    if (m_processing)
-        m_engine.PanicReStart();
-    m_processing = true;
-
     // A block that cannot render still leaves the host's buffers written (the replacing form);
-    // the accumulating form adds nothing. In the first two cases the queue and the processing
-    // flag stay, so the next block restarts the engine.
+    // the accumulating form adds nothing. While another thread reconfigures the engine or
+    // rewrites the sound, the queue stays and the block counts as unfinished, so the first block
+    // that renders again starts from silence: one restart however many blocks the wait lasts. A
+    // restart posted by every such block would be applied by the rewriting thread when it takes
+    // the engine, and a host that renders without pausing posts them faster than they run.
     if (m_reconfiguring.load(std::memory_order_seq_cst) || isProcessLocked())
     {
+        m_processing = true;
         if (!Accumulate)
             writeSilence(outputs, frames);
         return;
     }
+
+    // Found set, the previous block did not end normally: start again from silence.
+    if (m_processing)
+        m_engine.PanicReStart();
+    m_processing = true;
     if (!m_engineReady.load(std::memory_order_acquire))
     {
         m_queueCount = 0;
@@ -466,6 +470,7 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
 
     hostTempo();
     retryPendingProgram();
+    settleDeferredParameters();
     m_params->settleRouting();
 
     m_queueRead = 0;

@@ -40,6 +40,18 @@ bool dictNumber(PlistRef dict, const char* key, std::int64_t& value)
 {
     return plistNumber(plistDictGet(dict, key), &value);
 }
+
+// A number entry holding a whole number: an integer, or a real without a fraction. A true/false
+// entry is no number here, though the property list reads it as 0 or 1.
+bool wholeNumber(PlistRef entry, std::int64_t& value)
+{
+    if (plistType(entry) == PlistType::Integer)
+        return plistNumber(entry, &value);
+    double real = 0.0;
+    if (plistType(entry) != PlistType::Real || !plistNumber(entry, &real) || !plistNumber(entry, &value))
+        return false;
+    return static_cast<double>(value) == real;
+}
 } // namespace
 
 AUBase::AUBase(ComponentInstance instance, UInt32 numInputElements, UInt32 numOutputElements,
@@ -327,10 +339,19 @@ OSStatus AUBase::CheckStateIdentity(PlistRef plist) const
                                                        {"type", d.componentType},
                                                        {"subtype", d.componentSubType},
                                                        {"manufacturer", d.componentManufacturer}};
-    std::int64_t v = 0;
+    // A state names the unit that saved it in four numbers, and a host restores only a state that
+    // names its unit: one that leaves a number out, gives it as text or true/false, or agrees with
+    // the unit only in the low 32 bits of a larger number was saved by nobody we know, and its
+    // bytes must not reach the plug-in as its chunk. A code is saved as a signed 32-bit number, so
+    // a code with its top bit set reads back negative; either reading names the same code.
     for (const auto& [key, expected] : identity)
-        if (dictNumber(plist, key, v) && static_cast<UInt32>(v) != expected)
+    {
+        std::int64_t v = 0;
+        if (!wholeNumber(plistDictGet(plist, key), v))
             return kAudioUnitErr_InvalidPropertyValue;
+        if (v != static_cast<std::int64_t>(expected) && v != static_cast<std::int64_t>(static_cast<SInt32>(expected)))
+            return kAudioUnitErr_InvalidPropertyValue;
+    }
     return noErr;
 }
 

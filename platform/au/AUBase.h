@@ -92,8 +92,8 @@ public:
     virtual OSStatus SaveState(PlistRef* outData);
     virtual OSStatus RestoreState(PlistRef plist);
     // Whether a class-info dictionary may be restored into a unit of this kind: noErr, or the
-    // status a restore answers (no dictionary; a state version, type, subtype or maker it names
-    // that is not this unit's). Entries it leaves out are not asked for.
+    // status a restore answers (no dictionary; a state version, type, subtype or maker that is
+    // missing, not a whole number, or not this unit's).
     OSStatus CheckStateIdentity(PlistRef plist) const;
     // The factory presets as a new array of presets; `outData` may be null to ask whether there are
     // any. kAudioUnitErr_InvalidProperty: none.

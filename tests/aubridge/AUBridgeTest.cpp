@@ -239,6 +239,60 @@ TEST_F(AUBridges, AStateOfAnotherUnitOrVersionIsRefused)
     EXPECT_EQ(now, 0.25f);
 }
 
+// The plug-in's chunk in a state that does not name the unit in all four identity entries, as
+// whole numbers equal to the unit's, is never applied: an Audio Unit host restores only what its
+// unit saved.
+TEST_F(AUBridges, AStateWithoutTheUnitsIdentityIsNotApplied)
+{
+    KleoAUHost host;
+    ASSERT_TRUE(host.load(KLEO_AU_INSTRUMENT_BRIDGE)) << host.error();
+    ASSERT_EQ(host.initialize(), noErr);
+    ASSERT_EQ(host.setParameter(kParamDepthChorus, 0.25f), noErr);
+    PlistHolder ours;
+    ASSERT_EQ(host.saveState(ours), noErr);
+    ASSERT_EQ(host.setParameter(kParamDepthChorus, 0.75f), noErr);
+
+    std::int64_t subtype = 0;
+    ASSERT_TRUE(plistNumber(plistDictGet(ours.get(), "subtype"), &subtype));
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> removed;
+        const char* key;  // replaced by `value`
+        PlistRef value;
+    };
+    const Case cases[] = {
+        {"no identity at all", {"version", "type", "subtype", "manufacturer"}, nullptr, nullptr},
+        {"no version", {"version"}, nullptr, nullptr},
+        {"no type", {"type"}, nullptr, nullptr},
+        {"no subtype", {"subtype"}, nullptr, nullptr},
+        {"no manufacturer", {"manufacturer"}, nullptr, nullptr},
+        {"type as text", {}, "type", plistNewString("aumu")},
+        {"subtype as text", {}, "subtype", plistNewString("kleo")},
+        {"manufacturer as text", {}, "manufacturer", plistNewString("Velm")},
+        {"version as text", {}, "version", plistNewString("0")},
+        {"subtype + 2^32", {}, "subtype", plistNewInteger(subtype + (std::int64_t{1} << 32))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlistHolder value(c.value);
+        PlistHolder state(plistCopy(ours.get()));
+        for (const char* key : c.removed)
+            ASSERT_TRUE(plistDictRemove(state.get(), key));
+        if (c.key != nullptr)
+            ASSERT_TRUE(plistDictSet(state.get(), c.key, value.get()));
+        EXPECT_EQ(host.restoreState(state.get()), kAudioUnitErr_InvalidPropertyValue);
+        float now = 0.0f;
+        ASSERT_EQ(host.getParameter(kParamDepthChorus, now), noErr);
+        EXPECT_EQ(now, 0.75f) << "the state's chunk reached the plug-in";
+    }
+    ASSERT_EQ(host.restoreState(ours.get()), noErr);
+    float now = 0.0f;
+    ASSERT_EQ(host.getParameter(kParamDepthChorus, now), noErr);
+    EXPECT_EQ(now, 0.25f);
+}
+
 TEST_F(AUBridges, StateCrossesAsThePluginsChunk)
 {
     KleoAUHost host;

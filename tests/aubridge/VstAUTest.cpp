@@ -70,9 +70,26 @@ protected:
         const std::uint8_t* p = plistDataBytes(d);
         return p ? std::vector<std::uint8_t>(p, p + plistDataLength(d)) : std::vector<std::uint8_t>{};
     }
-    static PlistHolder stateWithData(const std::vector<std::uint8_t>& bytes)
+    // A state that names the unit as a saved one does (state version 0, its type, subtype and
+    // maker), with nothing else in it.
+    static PlistHolder identifiedState(KleoAUHost& host)
     {
+        const ComponentDescription& d = unitOf(host)->GetComponentDescription();
         PlistHolder dict(plistNewDictionary());
+        const std::pair<const char*, std::int64_t> identity[] = {{"version", 0},
+                                                                 {"type", d.componentType},
+                                                                 {"subtype", d.componentSubType},
+                                                                 {"manufacturer", d.componentManufacturer}};
+        for (const auto& [key, value] : identity)
+        {
+            PlistHolder n(plistNewInteger(value));
+            plistDictSet(dict.get(), key, n.get());
+        }
+        return dict;
+    }
+    static PlistHolder stateWithData(KleoAUHost& host, const std::vector<std::uint8_t>& bytes)
+    {
+        PlistHolder dict = identifiedState(host);
         PlistHolder data(plistNewData(bytes.data(), bytes.size()));
         plistDictSet(dict.get(), "data", data.get());
         return dict;
@@ -271,7 +288,7 @@ TEST_F(BridgeUnit, StateRestoredBeforeThePluginExistsIsKeptForIt)
     PlistHolder none;
     EXPECT_EQ(host.saveState(none), kAudioUnitErr_Uninitialized);
     const std::vector<std::uint8_t> early{'e', 'a', 'r', 'l', 'y', 0, 7};
-    ASSERT_EQ(host.restoreState(stateWithData(early).get()), noErr);
+    ASSERT_EQ(host.restoreState(stateWithData(host, early).get()), noErr);
     PlistHolder kept;
     ASSERT_EQ(host.saveState(kept), noErr) << "the kept state answers for the plug-in";
     EXPECT_EQ(stateData(kept.get()), early);
@@ -293,7 +310,7 @@ TEST_F(BridgeUnit, StateTable)
     EXPECT_TRUE(plistEqual(first.get(), second.get())) << "two saves without a change are equal";
 
     const std::vector<std::uint8_t> bytes{1, 2, 3, 0, 255, 9};
-    ASSERT_EQ(host.restoreState(stateWithData(bytes).get()), noErr);
+    ASSERT_EQ(host.restoreState(stateWithData(host, bytes).get()), noErr);
     PlistHolder after;
     ASSERT_EQ(host.saveState(after), noErr);
     EXPECT_EQ(stateData(after.get()), bytes) << "the plug-in got exactly the bytes";
@@ -304,14 +321,19 @@ TEST_F(BridgeUnit, StateTable)
         PlistHolder state;
         OSStatus expected;
     };
-    PlistHolder noData(plistNewDictionary());
-    PlistHolder textData(plistNewDictionary());
+    PlistHolder noData = identifiedState(host);
+    PlistHolder textData = identifiedState(host);
     PlistHolder text(plistNewString("not data"));
     plistDictSet(textData.get(), "data", text.get());
     PlistHolder notADictionary(plistNewArray());
-    Case cases[] = {{"no data entry", std::move(noData), noErr},
+    // Bytes in a state that names no unit are nobody's chunk.
+    PlistHolder anonymous(plistNewDictionary());
+    PlistHolder strange(plistNewData(bytes.data(), 3));
+    plistDictSet(anonymous.get(), "data", strange.get());
+    Case cases[] = {{"data without an identity", std::move(anonymous), kAudioUnitErr_InvalidPropertyValue},
+                    {"no data entry", std::move(noData), noErr},
                     {"data that is no data object", std::move(textData), -1},
-                    {"empty data", stateWithData({}), noErr},
+                    {"empty data", stateWithData(host, {}), noErr},
                     {"no dictionary", std::move(notADictionary), kAudioUnitErr_InvalidPropertyValue}};
     for (const Case& c : cases)
     {

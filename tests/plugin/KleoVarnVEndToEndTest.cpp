@@ -367,8 +367,8 @@ TEST_F(KleoVarnVEndToEnd, AStoredLevelFarBeyondItsRangePlaysAsItsEnd)
     EXPECT_EQ(editChunk(fromFile->getChunk(), [](ParamProgramme&) {}), fromFile->getChunk());
     ParamProgramme loaded{};
     std::memcpy(&loaded, fromFile->getChunk().data(), sizeof loaded);
-    ASSERT_EQ(loaded.DRY_WET_DELAI, 1e30f) << "the file's values are kept as they are";
-    ASSERT_EQ(loaded.LEVEL_OSC1, 1e30f);
+    ASSERT_EQ(loaded.DRY_WET_DELAI, 1.0f) << "the file's values are held to their range when it is read";
+    ASSERT_EQ(loaded.LEVEL_OSC1, 1.0f);
 
     Loaded fromChunk, reference;
     fromChunk->setChunk(editChunk(fromChunk->getChunk(), delay(1e30f)));

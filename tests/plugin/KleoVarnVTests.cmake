@@ -21,8 +21,13 @@ endif()
 
 # The cross-thread instance tests build instances in-process with the fake host callback (they
 # also run under ThreadSanitizer, where the shared object is not built).
-foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest AutoLoadThreadTest)
+foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest AutoLoadThreadTest)
     if(TARGET ${n})
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
     endif()
 endforeach()
+
+# The hold of read values to their ranges leaves every factory sound as it is.
+if(TARGET ValuesHeldToRangeTest)
+    target_compile_definitions(ValuesHeldToRangeTest PRIVATE KLEO_FACTORY_SOURCE="${PROJECT_SOURCE_DIR}/resources/factory")
+endif()

@@ -417,6 +417,75 @@ TEST(AUBase, ClassInfoCarriesParametersAndIsCheckedAgainstTheComponent)
     EXPECT_EQ(AudioUnitSetProperty(p.ci, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &c, sizeof c), noErr);
 }
 
+// A state is restored only when it names this unit in all four identity entries, each a whole
+// number equal to the unit's: one that leaves an entry out, gives it as text or true/false, or
+// agrees only in the low 32 bits restores nothing.
+TEST(AUBase, AStateWithoutTheUnitsIdentityIsRefused)
+{
+    Probe p;
+    ASSERT_EQ(AudioUnitSetParameter(p.ci, 3, kAudioUnitScope_Global, 0, 0.75f, 0), noErr);
+    PlistRef saved = nullptr;
+    UInt32 size = sizeof saved;
+    ASSERT_EQ(AudioUnitGetProperty(p.ci, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &saved, &size), noErr);
+    PlistHolder state(saved);
+    ASSERT_EQ(AudioUnitSetParameter(p.ci, 3, kAudioUnitScope_Global, 0, 0.25f, 0), noErr);
+
+    std::int64_t subtype = 0;
+    ASSERT_TRUE(plistNumber(plistDictGet(saved, "subtype"), &subtype));
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        PlistRef value;  // null: the entry is left out
+    };
+    const Case cases[] = {
+        {"no version", "version", nullptr},
+        {"no type", "type", nullptr},
+        {"no subtype", "subtype", nullptr},
+        {"no manufacturer", "manufacturer", nullptr},
+        {"version as text", "version", plistNewString("0")},
+        {"type as text", "type", plistNewString("aumu")},
+        {"subtype as text", "subtype", plistNewString("prob")},
+        {"manufacturer as text", "manufacturer", plistNewString("Velm")},
+        {"version as false", "version", plistNewBoolean(false)},
+        {"subtype + 2^32", "subtype", plistNewInteger(subtype + (std::int64_t{1} << 32))},
+        {"subtype - 2^32", "subtype", plistNewInteger(subtype - (std::int64_t{1} << 32))},
+        {"subtype with a fraction", "subtype", plistNewReal(static_cast<double>(subtype) + 0.5)},
+        {"subtype as a dictionary", "subtype", plistNewDictionary()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlistHolder value(c.value);
+        PlistHolder copy(plistCopy(saved));
+        if (c.value != nullptr)
+            ASSERT_TRUE(plistDictSet(copy.get(), c.key, value.get()));
+        else
+            ASSERT_TRUE(plistDictRemove(copy.get(), c.key));
+        PlistRef r = copy.get();
+        EXPECT_EQ(AudioUnitSetProperty(p.ci, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &r, sizeof r),
+                  kAudioUnitErr_InvalidPropertyValue);
+        float v = 0;
+        AudioUnitGetParameter(p.ci, 3, kAudioUnitScope_Global, 0, &v);
+        EXPECT_EQ(v, 0.25f) << "a refused state was restored";
+    }
+
+    // The codes written as reals without a fraction still name the unit.
+    PlistHolder reals(plistCopy(saved));
+    for (const char* key : {"version", "type", "subtype", "manufacturer"})
+    {
+        std::int64_t n = 0;
+        ASSERT_TRUE(plistNumber(plistDictGet(saved, key), &n));
+        PlistHolder real(plistNewReal(static_cast<double>(n)));
+        ASSERT_TRUE(plistDictSet(reals.get(), key, real.get()));
+    }
+    PlistRef r = reals.get();
+    EXPECT_EQ(AudioUnitSetProperty(p.ci, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &r, sizeof r), noErr);
+    float v = 0;
+    AudioUnitGetParameter(p.ci, 3, kAudioUnitScope_Global, 0, &v);
+    EXPECT_EQ(v, 0.75f);
+}
+
 TEST(AUBase, CallsTheHostsBeatAndTempoCallback)
 {
     Probe p;
