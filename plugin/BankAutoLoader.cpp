@@ -5,6 +5,7 @@
 #include "KleoVarnVPresets.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 std::string BankAutoLoader::recordLine(std::string name)
@@ -22,53 +23,59 @@ bool BankAutoLoader::isNew(const KleoVarnVPresets& plugin, const File& file)
 {
     if (plugin.bankNameExists(file.stem.c_str()))
         return false;
-    if (plugin.importedInProcess(file.name))
+    if (plugin.importedInProcess(file.name) || plugin.importUnderWay(file.name))
         return false;
-    const auto record = plugin.importedRecord();
-    return std::find(record.begin(), record.end(), recordLine(file.name)) == record.end();
+    return !plugin.recordedOnDisk(file.name);
 }
 
-bool BankAutoLoader::importedBefore(const File& file) const
+bool BankAutoLoader::importedBefore(KleoVarnVPresets& plugin, const File& file)
 {
-    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(plugin.GetPluginSpecific()));
     if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
         return false;
-    CBank parsed(m_plugin.GetPluginSpecific());
-    const bool held = parsed.ReadExchangeFile(io.get()) == 0 && m_plugin.holdsImportOf(parsed);
+    CBank parsed(plugin.GetPluginSpecific());
+    const bool held = parsed.ReadExchangeFile(io.get()) == 0 && plugin.holdsImportOf(parsed);
     io->Close();
     return held;
 }
 
+BankAutoLoader::Size BankAutoLoader::measure(const File& file) const
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(file.path, ec);
+    if (ec || !std::filesystem::is_regular_file(status))
+        return Size::unreadable;
+    const auto bytes = std::filesystem::file_size(file.path, ec);
+    if (ec)
+        return Size::unreadable;
+    if (bytes > static_cast<std::uintmax_t>(KleoVarnVPresets::kBackgroundImportBytes))
+        return Size::large;
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
+    if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
+        return Size::unreadable;
+    CBank probe(m_plugin.GetPluginSpecific());
+    const int presets = probe.CountPresets(io.get(), KleoVarnVPresets::kBackgroundImportPresets);
+    io->Close();
+    // A file that is no bank is taken as small: its import tells what is wrong with it at once.
+    return presets > KleoVarnVPresets::kBackgroundImportPresets ? Size::large : Size::small;
+}
+
 void BankAutoLoader::run()
 {
-    // Without a record that can be written, a file would look new to every process that starts:
-    // a file whose bank the library already holds is taken as imported instead.
-    const bool recordWritable = m_plugin.importedRecordWritable();
     for (const File& file : m_files)
     {
         if (!isNew(m_plugin, file))
             continue;
-        if (!recordWritable && importedBefore(file))
+        switch (measure(file))
         {
-            m_plugin.addToImportedRecord(file.name);
-            continue;
+        case Size::unreadable:
+            break;
+        case Size::large:
+            m_plugin.queueBackgroundImport(file);
+            break;
+        case Size::small:
+            m_plugin.importAutoLoadFile(file);
+            break;
         }
-        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_plugin.GetPluginSpecific()));
-        if (io->OpenAbsolute(file.path.c_str(), "rb") != 0)
-            continue;
-        auto bank = std::make_unique<CBank>(m_plugin.GetPluginSpecific());
-        const bool read = bank->ReadExchangeFile(io.get()) == 0;
-        io->Close();
-        if (read && KleoVarnVPresets::presetCount(*bank) > KleoVarnVPresets::kBackgroundImportPresets)
-        {
-            // Recorded once it is in the library (finishAutoLoad).
-            m_plugin.queueBackgroundImport(file, std::move(bank));
-            continue;
-        }
-        if (read)
-            m_plugin.ImportParsedBank(std::move(bank));
-        // A file that opened is recorded whether it imported or not: a broken bank would else
-        // be tried again, and its alert shown again, by every new instance.
-        m_plugin.addToImportedRecord(file.name);
     }
 }

@@ -15,6 +15,7 @@
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 #include "Singleton.h"
+#include "UserDialogs.h"
 #include "VstText.h"
 #include "juce_kleoPreferencesManagerImplementation.h"
 
@@ -299,6 +300,18 @@ void KleoVarnV::finishAutoLoad()
 {
     if (m_presets != nullptr)
         m_presets->finishAutoLoad(false);
+}
+
+VstIntPtr KleoVarnV::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (m_presets != nullptr && m_presets->autoLoadReady() && m_presets->onOwnerThread())
+        m_presets->finishAutoLoad(false);
+    const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+    if (opcode == effEditOpen && result != 0)
+        for (const auto& notice : KleoVarnVPresets::takeAutoLoadNotices())
+            UserDialogs::get().showWarning(juce::String::fromUTF8(notice.title.c_str()),
+                                           juce::String::fromUTF8(notice.text.c_str()));
+    return result;
 }
 
 void KleoVarnV::selectStartPreset()

@@ -122,6 +122,10 @@ public:
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
 
     void setEditor(AEffEditor* newEditor) override;
+    // Every host request. On the host's main thread it first takes in the auto-load banks written
+    // in the background, so they join the library whether or not the editor is ever opened; an
+    // editor that opens tells what the auto-load could not import.
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
 
     // ---- host detection (for the editor) ---------------------------------------------------
     bool isRunningAudioUnit();

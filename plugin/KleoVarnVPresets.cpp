@@ -15,12 +15,18 @@
 #include "ThreadContract.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstring>
-#include <set>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace
@@ -86,6 +92,16 @@ struct KleoVarnVPresets::Undo
     std::string oldName;
 };
 
+struct KleoVarnVPresets::BackgroundImport
+{
+    BankAutoLoader::File file;
+    std::unique_ptr<CBank> bank;  // the names written; the parameters are on disk only
+    std::string folder;           // where it was written, relative to the data folder
+    CBank::StreamOutcome outcome;
+    int claimFd = -1;             // the bank file, locked against other processes' imports of it
+    bool left = false;            // nothing to settle: given up, not opened, or imported elsewhere
+};
+
 // The live objects of the real banks, each with its parent.
 struct KleoVarnVPresets::Objects
 {
@@ -122,13 +138,26 @@ KleoVarnVPresets::KleoVarnVPresets(const Links& links)
 
 KleoVarnVPresets::~KleoVarnVPresets()
 {
-    // A bank still being written is given up (its file stays new for the next start); one
-    // written but not yet taken in is taken away again the same way.
+    // A bank still being written is given up between two presets (its file stays new for the
+    // next start). One written already is taken in when the host closes the instance on its own
+    // thread and the library is free; else it is given up the same way.
     m_stopImport.store(true);
     if (m_importThread.joinable())
         m_importThread.join();
+    const bool takeIn = onOwnerThread() && m_links.tree != nullptr
+                     && std::any_of(m_written.begin(), m_written.end(), [](const auto& i) { return !i->left; });
+    std::optional<PresetTree::WriteScope> library;
+    if (takeIn)
+        library.emplace(*m_links.tree, false);
     for (auto& import : m_written)
-        dropBackgroundImport(*import);
+    {
+        if ((!takeIn || !library->ok()) && import->outcome.status == 0)
+            import->left = true;
+        settle(*import);
+    }
+    library.reset();
+    for (auto& import : m_toWrite)
+        release(*import);
     if (m_links.tree != nullptr)
         m_links.tree->RemovePresetTreeListener(this);
 }
@@ -1389,7 +1418,7 @@ std::set<std::string>& processImports()
     return imports;
 }
 
-// Auto-load files whose banks an instance of this process is writing in the background.
+// Auto-load files whose banks an instance of this process is importing in the background.
 std::set<std::string>& importsUnderWay()
 {
     static std::set<std::string> imports;
@@ -1401,7 +1430,110 @@ std::string importKey(const PluginSpecific& product, const std::string& fileName
     const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
     return data.getFullPathName().toStdString() + "/" + fileName;
 }
+
+std::filesystem::path dataFolderOf(const PluginSpecific& product)
+{
+    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
+    return data == juce::File() ? std::filesystem::path() : std::filesystem::path(data.getFullPathName().toStdString());
+}
+
+// Folders beside the library: one an import is writing ("autoload-writing-<process id>-..."),
+// and one given up, waiting to be removed.
+constexpr const char* kWritingPrefix = "autoload-writing-";
+constexpr const char* kAbandonedPrefix = "autoload-abandoned-";
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A folder of an import given up, or of one whose process has ended.
+bool abandoned(const std::string& name)
+{
+    if (startsWith(name, kAbandonedPrefix))
+        return true;
+    if (!startsWith(name, kWritingPrefix))
+        return false;
+    const long pid = std::strtol(name.c_str() + std::strlen(kWritingPrefix), nullptr, 10);
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// What the user is told of an auto-load import that the disk refused, once per text.
+std::mutex& noticesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<KleoVarnVPresets::Notice>& notices()
+{
+    static std::vector<KleoVarnVPresets::Notice> list;
+    return list;
+}
+
+std::string refusal(int error)
+{
+    switch (error)
+    {
+    case ENOSPC:
+    case EDQUOT:
+        return "there is no room left on the disk";
+    case EROFS:
+        return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+        return "the library's folder may not be written";
+    case 0:
+    case -1:
+        return "the library could not be written";
+    default:
+        return std::string("the library could not be written (") + std::strerror(error) + ")";
+    }
+}
+
+void tellUser(const std::string& fileName, int error)
+{
+    KleoVarnVPresets::Notice notice{"Import failed", "The bank file \"" + fileName
+                                                         + "\" of the auto-load folder could not be added to the library: "
+                                                         + refusal(error) + ". It will be imported at the next start."};
+    std::lock_guard<std::mutex> hold(noticesLock());
+    for (const auto& n : notices())
+        if (n.text == notice.text)
+            return;
+    notices().push_back(std::move(notice));
+}
+
+// A folder and everything in it, a preset folder at a time, links never followed; false when
+// the stop flag ended it first (what is left is removed next time).
+bool removeFolder(const std::filesystem::path& folder, const std::atomic<bool>& stop)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        const fs::path child = it->path();
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+        {
+            if (!removeFolder(child, stop))
+                return false;
+        }
+        else
+            fs::remove(child, ec);
+    }
+    fs::remove(folder, ec);
+    return true;
+}
 } // namespace
+
+std::vector<KleoVarnVPresets::Notice> KleoVarnVPresets::takeAutoLoadNotices()
+{
+    std::lock_guard<std::mutex> hold(noticesLock());
+    std::vector<Notice> out;
+    out.swap(notices());
+    return out;
+}
 
 bool KleoVarnVPresets::addToImportedRecord(const std::string& fileName)
 {
@@ -1426,34 +1558,47 @@ bool KleoVarnVPresets::importedRecordWritable() const
     return io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0;
 }
 
+bool KleoVarnVPresets::recordedOnDisk(const std::string& fileName) const
+{
+    const auto record = importedRecord();
+    return std::find(record.begin(), record.end(), BankAutoLoader::recordLine(fileName)) != record.end();
+}
+
 bool KleoVarnVPresets::importedInProcess(const std::string& fileName) const
 {
     std::lock_guard<std::mutex> hold(processImportsLock());
-    const std::string key = importKey(*m_links.product, fileName);
-    return processImports().count(key) != 0 || importsUnderWay().count(key) != 0;
+    return processImports().count(importKey(*m_links.product, fileName)) != 0;
 }
 
-// ---- auto-load banks written in the background ---------------------------------------------
-
-struct KleoVarnVPresets::BackgroundImport
+bool KleoVarnVPresets::importUnderWay(const std::string& fileName) const
 {
-    BankAutoLoader::File file;
-    std::unique_ptr<CBank> bank;
-    std::string folder;    // where it was written, relative to the data folder; empty: nowhere yet
-    int status = -1;       // of the write
-    bool stopped = false;  // the write was given up: the file is still new
-};
-
-int KleoVarnVPresets::presetCount(const CBank& bank)
-{
-    int count = 0;
-    for (int j = 0; j < bank.GetNbSubBank(); ++j)
-        if (const CSubBank* sub = bank.GetSubBankAt(j))
-            count += sub->GetNbPresets();
-    return count;
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    return importsUnderWay().count(importKey(*m_links.product, fileName)) != 0;
 }
 
-void KleoVarnVPresets::queueBackgroundImport(const BankAutoLoader::File& file, std::unique_ptr<CBank> bank)
+// ---- auto-load imports ------------------------------------------------------------------------
+
+void KleoVarnVPresets::importAutoLoadFile(const BankAutoLoader::File& file)
+{
+    // Decided and written under the library's lock: a process that started at the same moment
+    // waits here, then finds the file recorded and leaves it.
+    PresetTree::WriteScope library(*m_links.tree);
+    if (!library.ok() || !BankAutoLoader::isNew(*this, file))
+        return;
+    // Without a record that can be written, a file would look new to every process that starts:
+    // a file whose bank the library already holds is taken as imported instead.
+    if (!importedRecordWritable() && BankAutoLoader::importedBefore(*this, file))
+    {
+        addToImportedRecord(file.name);
+        return;
+    }
+    BackgroundImport import;
+    import.file = file;
+    writeBank(import);
+    settle(import);
+}
+
+void KleoVarnVPresets::queueBackgroundImport(const BankAutoLoader::File& file)
 {
     {
         std::lock_guard<std::mutex> hold(processImportsLock());
@@ -1461,77 +1606,215 @@ void KleoVarnVPresets::queueBackgroundImport(const BankAutoLoader::File& file, s
     }
     auto import = std::make_unique<BackgroundImport>();
     import->file = file;
-    import->bank = std::move(bank);
     m_toWrite.push_back(std::move(import));
 }
 
 void KleoVarnVPresets::startBackgroundImport()
 {
-    if (m_toWrite.empty())
+    if (m_toWrite.empty() && !m_cleanUp)
         return;
-    // One writer per instance: an earlier one ends (and its banks are taken in) first.
+    // One thread per instance: an earlier one ends (and its banks are taken in) first.
     finishAutoLoad(true);
+    m_cleanUp = false;
     m_stopImport.store(false);
     m_importWritten.store(false);
     m_importThread = std::thread([this, work = std::move(m_toWrite)]() mutable { writeInBackground(std::move(work)); });
     m_toWrite.clear();
 }
 
+bool KleoVarnVPresets::claim(BackgroundImport& import)
+{
+    // The bank file itself carries the claim (an advisory lock, which ends with the process that
+    // holds it): another process or build that imports it meanwhile is waited for, and once it
+    // has taken the bank in, the record says so.
+    const int fd = ::open(import.file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    for (;;)
+    {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            break;  // a file system without locks: the library's lock still keeps the record right
+        if (m_stopImport.load())
+        {
+            ::close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    import.claimFd = fd;
+    return true;
+}
+
 void KleoVarnVPresets::writeInBackground(std::vector<std::unique_ptr<BackgroundImport>> work)
 {
-    static std::atomic<unsigned> serial{0};
+    removeAbandonedWrites();
     for (auto& import : work)
     {
-        if (m_stopImport.load())
-            import->stopped = true;
+        // A file another process or build took in while this one waited for it is left alone.
+        if (m_stopImport.load() || !claim(*import) || recordedOnDisk(import->file.name)
+            || importedInProcess(import->file.name))
+            import->left = true;
         else
-        {
-            // A folder beside the library, not in it: no tree counts it, and the library's
-            // repair pass never walks it.
-            std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-            const std::string name = "autoload-writing-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-            if (io->Mkdir("", name.c_str()) == 0)
-            {
-                import->folder = name;
-                import->bank->SetStopFlag(&m_stopImport);
-                import->status = import->bank->WriteBankFolder(name);
-                import->bank->SetStopFlag(nullptr);
-                import->stopped = import->status != 0 && m_stopImport.load();
-            }
-        }
+            writeBank(*import);
         std::lock_guard<std::mutex> hold(m_importLock);
         m_written.push_back(std::move(import));
+        m_importReady.store(true, std::memory_order_release);
     }
+    std::lock_guard<std::mutex> hold(m_importLock);
     m_importWritten.store(true);
+    m_importReady.store(true, std::memory_order_release);
+}
+
+void KleoVarnVPresets::writeBank(BackgroundImport& import)
+{
+    PluginSpecific* product = m_links.product;
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
+    if (io->OpenAbsolute(import.file.path.c_str(), "rb") != 0)
+    {
+        import.left = true;  // left for the next start
+        return;
+    }
+    // A folder beside the library, not in it: no tree counts it, and the library's repair pass
+    // never walks it. Its name is new to every process and to both builds of one process.
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path data = dataFolderOf(*product);
+    std::error_code ec;
+    for (int attempt = 0; attempt < 100 && import.folder.empty() && !data.empty(); ++attempt)
+    {
+        const std::string name = kWritingPrefix + std::to_string(::getpid()) + "-"
+                               + std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF) + "-"
+                               + std::to_string(serial++);
+        if (std::filesystem::create_directory(data / name, ec))
+            import.folder = name;
+        else if (ec)
+            break;
+    }
+    if (import.folder.empty())
+    {
+        io->Close();
+        import.outcome.status = FileIOStatus::kNotAllowed;
+        import.outcome.writeError = ec ? ec.value() : -1;
+        return;
+    }
+    import.bank = std::make_unique<CBank>(product);
+    import.bank->SetStopFlag(&m_stopImport);
+    import.outcome = import.bank->StreamImport(io.get(), import.folder);
+    import.bank->SetStopFlag(nullptr);
+    io->Close();
+    if (import.outcome.status == 0)
+        return;
+    import.bank.reset();
+    if (import.outcome.stopped)
+    {
+        abandonFolder(import.folder);
+        import.left = true;
+        return;
+    }
+    std::unique_ptr<CCPFileIO> cleaner(CCPFileIO::GetFileIO(product));
+    cleaner->Rmdir(import.folder.c_str());
+    import.folder.clear();
+}
+
+bool KleoVarnVPresets::stillNew(BackgroundImport& import)
+{
+    const std::string& name = import.file.name;
+    if (bankNameExists(import.file.stem.c_str()) || importedInProcess(name) || recordedOnDisk(name))
+        return false;
+    if (!importedRecordWritable() && holdsImportOf(*import.bank))
+    {
+        addToImportedRecord(name);
+        return false;
+    }
+    return true;
+}
+
+void KleoVarnVPresets::settle(BackgroundImport& import)
+{
+    const std::string& name = import.file.name;
+    if (import.left)
+    {
+        release(import);
+        return;
+    }
+    if (import.outcome.fileFault)
+    {
+        // Recorded as tried: a broken bank would else be tried again, and its alert shown again,
+        // by every new instance.
+        if (import.outcome.notABank)
+            CBank(m_links.product).ErrImportMsg();
+        addToImportedRecord(name);
+    }
+    else if (import.outcome.status != 0)
+        tellUser(name, import.outcome.writeError);  // not recorded: it comes once the disk takes it
+    else if (!stillNew(import))
+        abandonFolder(import.folder);  // another process or build took it in meanwhile
+    else if (ImportParsedBank(std::move(import.bank), &import.folder) != 0)
+    {
+        abandonFolder(import.folder);
+        tellUser(name, -1);
+    }
+    else
+    {
+        import.folder.clear();
+        addToImportedRecord(name);
+    }
+    release(import);
+}
+
+void KleoVarnVPresets::release(BackgroundImport& import)
+{
+    if (import.claimFd >= 0)
+        ::close(import.claimFd);
+    import.claimFd = -1;
+    if (!import.folder.empty())
+        abandonFolder(import.folder);
+    std::lock_guard<std::mutex> hold(processImportsLock());
+    importsUnderWay().erase(importKey(*m_links.product, import.file.name));
+}
+
+void KleoVarnVPresets::abandonFolder(std::string& folder)
+{
+    if (folder.empty() || m_links.product == nullptr)
+        return;
+    // Removing a large bank's folder takes seconds: here it is only renamed, at once, and the next
+    // background import (of this process or another) removes it.
+    const std::filesystem::path data = dataFolderOf(*m_links.product);
+    std::error_code ec;
+    std::filesystem::path to = data / (kAbandonedPrefix + folder.substr(std::strlen(kWritingPrefix)));
+    if (!startsWith(folder, kWritingPrefix) || std::filesystem::exists(to, ec))
+        to = data / (kAbandonedPrefix + std::to_string(::getpid()) + "-" + folder);
+    std::filesystem::rename(data / folder, to, ec);
+    if (ec)
+    {
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
+        io->Rmdir(folder.c_str());
+    }
+    folder.clear();
+    m_cleanUp = true;
+}
+
+bool KleoVarnVPresets::hasAbandonedWrites() const
+{
+    const std::filesystem::path data = dataFolderOf(*m_links.product);
+    if (data.empty())
+        return false;
+    const auto folders = kleo::disk::listNames(data, kleo::disk::Entries::folders);
+    return std::any_of(folders.begin(), folders.end(), abandoned);
 }
 
 void KleoVarnVPresets::removeAbandonedWrites()
 {
-    // What a process that ended in the middle of writing a bank left beside the library.
-    const std::string prefix = "autoload-writing-";
-    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-    std::vector<std::string> folders;
-    if (io->GetNameList("", CCPFileIO::ListKind::folders, folders) < 0)
+    // What an import given up, or cut short by the end of its process, left beside the library.
+    const std::filesystem::path data = dataFolderOf(*m_links.product);
+    if (data.empty())
         return;
-    for (const auto& name : folders)
-    {
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            io->Rmdir(name.c_str());
-    }
-}
-
-void KleoVarnVPresets::dropBackgroundImport(BackgroundImport& import)
-{
-    if (!import.folder.empty() && m_links.product != nullptr)
-    {
-        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-        io->Rmdir(import.folder.c_str());
-    }
-    std::lock_guard<std::mutex> hold(processImportsLock());
-    importsUnderWay().erase(importKey(*m_links.product, import.file.name));
+    for (const auto& name : kleo::disk::listNames(data, kleo::disk::Entries::folders))
+        if (abandoned(name) && !removeFolder(data / name, m_stopImport))
+            return;
 }
 
 bool KleoVarnVPresets::finishAutoLoad(bool wait)
@@ -1539,34 +1822,42 @@ bool KleoVarnVPresets::finishAutoLoad(bool wait)
     std::unique_lock<std::recursive_mutex> finishing(m_finishLock, std::try_to_lock);
     if (!finishing.owns_lock())
         return true;
-    if (!m_importThread.joinable())
-        return false;
-    const bool ended = wait || m_importWritten.load();
-    if (ended)
+    bool ended = !m_importThread.joinable();
+    if (!ended && (wait || m_importWritten.load()))
+    {
         m_importThread.join();
+        ended = true;
+    }
     std::vector<std::unique_ptr<BackgroundImport>> written;
     {
         std::lock_guard<std::mutex> hold(m_importLock);
         written.swap(m_written);
+        m_importReady.store(false, std::memory_order_release);
+    }
+    if (written.empty())
+        return !ended;
+    // The banks go in under the library's lock, each looked at again there. A host's call does not
+    // wait for another process's edit: the banks wait for the next call instead.
+    const bool anyToTakeIn = std::any_of(written.begin(), written.end(), [](const auto& i) { return !i->left; });
+    std::optional<PresetTree::WriteScope> library;
+    if (anyToTakeIn && m_links.tree != nullptr)
+    {
+        library.emplace(*m_links.tree, wait);
+        if (library->status() == PresetTree::kLibraryBusy)
+        {
+            std::lock_guard<std::mutex> hold(m_importLock);
+            for (auto& import : m_written)
+                written.push_back(std::move(import));
+            m_written = std::move(written);
+            m_importReady.store(true, std::memory_order_release);
+            return true;
+        }
     }
     for (auto& import : written)
-    {
-        if (import->stopped)
-        {
-            dropBackgroundImport(*import);
-            continue;
-        }
-        // As an import at once: a file whose bank could not be written or taken in is recorded
-        // as tried all the same.
-        if (import->status != 0 || ImportParsedBank(std::move(import->bank), &import->folder) != 0)
-            dropBackgroundImport(*import);
-        else
-        {
-            import->folder.clear();
-            dropBackgroundImport(*import);
-        }
-        addToImportedRecord(import->file.name);
-    }
+        settle(*import);
+    library.reset();
+    if (m_cleanUp && ended && !m_stopImport.load())
+        startBackgroundImport();  // removes what the settling gave up, in the background
     return !ended;
 }
 
@@ -1620,10 +1911,15 @@ void KleoVarnVPresets::loadNewBanksIfNeeded()
 {
     if (m_links.tree == nullptr || m_links.product == nullptr)
         return;
-    removeAbandonedWrites();
+    // What imports given up left beside the library is removed by the background thread, never
+    // inside construction.
+    m_cleanUp = m_cleanUp || hasAbandonedWrites();
     const juce::File folder = PluginDataDirectory::getAutoLoadFolder(*m_links.product);
     if (folder == juce::File() || !folder.isDirectory())
+    {
+        startBackgroundImport();
         return;
+    }
     // Names that are not UTF-8 are left out; the extension matches in any case.
     const std::string extension = lowerAscii(m_links.product->extension);
     std::vector<std::string> found;
@@ -1644,7 +1940,10 @@ void KleoVarnVPresets::loadNewBanksIfNeeded()
     for (const auto& f : files)
         count += BankAutoLoader::isNew(*this, f) ? 1 : 0;
     if (count == 0)
+    {
+        startBackgroundImport();
         return;
+    }
     BankAutoLoader loader(*this, std::move(files), count);
     loader.run();
     startBackgroundImport();

@@ -6,6 +6,7 @@
 #include "ImportFailedAlert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -405,6 +406,17 @@ int CBank::ImportBank(std::string, CCPFileIO* file)
 
 int CBank::ReadExchangeFile(CCPFileIO* file)
 {
+    int count = 0;
+    bool notABank = false;
+    const int r = readHeader(file, count, notABank);
+    if (notABank)
+        ErrImportMsg();
+    return r != 0 ? r : FillBank(count);
+}
+
+int CBank::readHeader(CCPFileIO* file, int& subBanks, bool& notABank)
+{
+    notABank = false;
     int r = chunk_.SetFile(file);
     if (r != 0)
         return r;
@@ -420,7 +432,7 @@ int CBank::ReadExchangeFile(CCPFileIO* file)
     r = readRecord("BANK");
     if (!chunk_.IsIdCorrect())
     {
-        ErrImportMsg();
+        notABank = true;
         return kBadArgument;
     }
     // A failed read here would leave the rest of the file out of step with its records.
@@ -437,11 +449,135 @@ int CBank::ReadExchangeFile(CCPFileIO* file)
 
     if ((r = readRecord("NBSB")) != 0)
         return r;
-    int count = 0;
-    chunk_.GetIntValue(&count);
-    if (count < 1)
+    subBanks = 0;
+    chunk_.GetIntValue(&subBanks);
+    return subBanks < 1 ? kBadCount : 0;
+}
+
+int CBank::readPresetLines(std::string& lines)
+{
+    int r;
+    if ((r = readRecord("NBPA")) != 0)
+        return r;
+    int params = 0;
+    chunk_.GetIntValue(&params);
+    if (params < 0)
         return kBadCount;
-    return FillBank(count);
+    lines.clear();
+    for (int n = 0; n < params; ++n)
+    {
+        if ((r = readRecord("PARA")) != 0)
+            return r;
+        const std::string id = chunk_.GetStringValue();
+        if ((r = readRecord("PARV")) != 0)
+            return r;
+        const std::string value = chunk_.GetStringValue();
+        if (!isSingleToken(id) || !isSingleToken(value))
+            return kBadArgument;
+        lines.append(id).append(" ").append(value).append("\n");
+    }
+    return 0;
+}
+
+int CBank::CountPresets(CCPFileIO* file, int limit)
+{
+    int subBanks = 0;
+    bool notABank = false;
+    int r = readHeader(file, subBanks, notABank);
+    if (r != 0)
+        return r < 0 ? r : kBadArgument;
+    int total = 0;
+    std::string lines;
+    for (int j = 0; j < subBanks && total <= limit; ++j)
+    {
+        if ((r = readRecord("SBNK")) != 0 || (r = readRecord("NBPR")) != 0)
+            return r;
+        int presets = 0;
+        chunk_.GetIntValue(&presets);
+        if (presets < 1)
+            return kBadCount;
+        for (int k = 0; k < presets && total <= limit; ++k, ++total)
+            if ((r = readRecord("PRST")) != 0 || (r = readPresetLines(lines)) != 0)
+                return r;
+    }
+    return total;
+}
+
+CBank::StreamOutcome CBank::StreamImport(CCPFileIO* file, const std::string& bankPath)
+{
+    StreamOutcome out;
+    auto readFailed = [&out](int r) {
+        out.status = r;
+        out.fileFault = true;
+        return out;
+    };
+    // Each write starts from a clear errno, so that what a failure leaves there is its own.
+    auto wrote = [&out](int r) {
+        if (r == 0)
+            return true;
+        out.status = r;
+        out.writeError = errno != 0 ? errno : -1;
+        return false;
+    };
+    int subBanks = 0;
+    int r = readHeader(file, subBanks, out.notABank);
+    if (r != 0)
+        return readFailed(r);
+    auto io = newIO(product_);
+    std::string lines;
+    for (int j = 0; j < subBanks; ++j)
+    {
+        auto sub = std::make_unique<CSubBank>(product_);
+        if ((r = readRecord("SBNK")) != 0)
+            return readFailed(r);
+        sub->SetName(chunk_.GetStringValue().c_str());
+        if ((r = readRecord("NBPR")) != 0)
+            return readFailed(r);
+        int presets = 0;
+        chunk_.GetIntValue(&presets);
+        if (presets < 1)
+            return readFailed(kBadCount);
+        const std::string subPath = CSubBank::SubBankPath(bankPath, j);
+        errno = 0;
+        if (!wrote(io->Mkdir(bankPath.c_str(), ("B" + std::to_string(j)).c_str())))
+            return out;
+        errno = 0;
+        if (!wrote(io->WriteNewFile(subPath + "/NomBanque", sub->GetName())))
+            return out;
+        for (int k = 0; k < presets; ++k)
+        {
+            if (stop_ != nullptr && stop_->load(std::memory_order_relaxed))
+            {
+                out.status = kNotAllowed;
+                out.stopped = true;
+                return out;
+            }
+            auto preset = std::make_unique<CPreset>();
+            if ((r = readRecord("PRST")) != 0)
+                return readFailed(r);
+            preset->SetName(chunk_.GetStringValue().c_str());
+            if ((r = readPresetLines(lines)) != 0)
+                return readFailed(r);
+            const std::string folder = CSubBank::PresetPath(bankPath, j, k);
+            errno = 0;
+            if (!wrote(io->Mkdir(subPath.c_str(), ("I" + std::to_string(k)).c_str())))
+                return out;
+            errno = 0;
+            if (!wrote(io->WriteNewFile(folder + "/NomInstrument", preset->GetName())))
+                return out;
+            errno = 0;
+            if (!wrote(io->WriteNewFile(folder + "/Parametres", lines)))
+                return out;
+            sub->AddPreset(preset.release(), "", j, false);
+        }
+        AddSubBank(sub.release(), "", false);
+    }
+    errno = 0;
+    if (!wrote(io->SyncFolder(bankPath.c_str())))
+        return out;
+    errno = 0;
+    wrote(io->WriteWholeFile(bankPath + "/NomPreset", user_ ? name_ : name_ + " " + kFactoryMark));
+    return out;
 }
 
 int CBank::FillBank(int count)

@@ -70,6 +70,26 @@ public:
     int ImportBank(std::string root, CCPFileIO* file);
     // The reading half of ImportBank: the file into this new bank, nothing written to disk.
     int ReadExchangeFile(CCPFileIO* file);
+
+    // What StreamImport came to.
+    struct StreamOutcome
+    {
+        int status = 0;          // 0: the whole bank is written
+        bool fileFault = false;  // the exchange file is unreadable or not a well-formed bank file
+        bool notABank = false;   // its second record is not "BANK" (the import alert's case)
+        int writeError = 0;      // the errno of the write that failed; -1 when the system gave none
+        bool stopped = false;    // the stop flag ended it
+    };
+    // An import whose memory does not grow with the file: reads the exchange file record by record
+    // and writes each preset into bankPath (an existing empty folder, relative to the data folder)
+    // as soon as it is read; this new bank keeps the names only, no parameters. Sub-banks and
+    // presets first, then the folder is synced and the name file written last, as WriteBankFolder
+    // does. Shows no alert (it may run on any thread) and removes nothing: after a failure the
+    // caller disposes of the folder. Stops between two presets once the stop flag is set.
+    StreamOutcome StreamImport(CCPFileIO* file, const std::string& bankPath);
+    // The number of presets of an exchange file, read without keeping them, counting no further
+    // than limit + 1; a negative status when the file is not a well-formed bank file.
+    int CountPresets(CCPFileIO* file, int limit);
     void ErrImportMsg();
 
     int CreateExportFile();
@@ -100,6 +120,10 @@ public:
 private:
     int writeRecord(const char* id, const std::string& data);
     int readRecord(const char* expectedId);
+    // The exchange file's first three records: version, name (and factory mark), sub-bank count.
+    int readHeader(CCPFileIO* file, int& subBanks, bool& notABank);
+    // One preset's records after its name: its "Parametres" text, one line per parameter.
+    int readPresetLines(std::string& lines);
 
     std::vector<std::unique_ptr<CSubBank>> subBanks_;
     char version_[5] = { '0', '0', '0', '0', '\0' };

@@ -581,7 +581,10 @@ int CJuceFileIO::WriteNewFile(const std::string& relativePath, const std::string
     const bool closed = ::close(fd) == 0;
     if (done != bytes.size() || !closed)
     {
+        // The caller may tell the user why (a full disk): the clean-up keeps the write's errno.
+        const int error = errno;
         ::unlink(path.c_str());
+        errno = error;
         return kWriteRefused;
     }
     return kOk;

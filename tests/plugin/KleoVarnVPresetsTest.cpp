@@ -1,4 +1,5 @@
 #include "BankAutoLoader.h"
+#include "ChildProcess.h"
 #include "PresetRig.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,14 @@
 #include <map>
 #include <thread>
 
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +24,7 @@ namespace
 using kleo::test::FunctionListener;
 using kleo::test::PresetLibraryTest;
 using kleo::test::PresetRig;
+using kleo::test::runInChild;
 using kleo::test::TempDataFolder;
 
 // Alpha: Bass {b1 b2 b3}, Lead {l1}; Beta: Bass {x1 x2}; Gamma: Pads {p1}. The "All" bank is
@@ -101,6 +111,71 @@ protected:
         const long r = rig->nav.ImportBank(io.get());
         io->Close();
         return r;
+    }
+
+    // "autoload/Big.kleobank": bank Big of one sub-bank of `presets` presets, each with `params`
+    // parameter lines (about 24 bytes each: 1,000 give a preset of the factory's size). Answers
+    // whether it is whole on the disk.
+    bool writeAutoLoadBank(int presets, int params)
+    {
+        auto rec = [](std::string& out, const char* id, const std::string& data) {
+            out.append(id, 4);
+            out.push_back(static_cast<char>(data.size() >> 8));
+            out.push_back(static_cast<char>(data.size() & 0xFF));
+            out += data;
+        };
+        std::string bank;
+        rec(bank, "KLEO", "0000");
+        rec(bank, "BANK", "Big");
+        rec(bank, "NBSB", "01");
+        rec(bank, "SBNK", "Many");
+        rec(bank, "NBPR", std::to_string(presets));
+        for (int k = 0; k < presets; ++k)
+        {
+            rec(bank, "PRST", "p" + std::to_string(k));
+            rec(bank, "NBPA", std::to_string(params));
+            for (int n = 0; n < params; ++n)
+            {
+                rec(bank, "PARA", "CURVE_" + std::to_string(n));
+                rec(bank, "PARV", std::to_string(k) + ".250000e-01");
+            }
+        }
+        std::filesystem::create_directories(data() / "autoload");
+        write("autoload/Big.kleobank", bank);
+        std::error_code ec;
+        return std::filesystem::file_size(data() / "autoload/Big.kleobank", ec) == bank.size();
+    }
+
+    // What is left beside the library: folders of auto-load imports under way or given up.
+    int autoLoadLeftovers() const
+    {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(data()))
+            n += e.is_directory() && e.path().filename().string().rfind("autoload-", 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+    // One instance's whole auto-load, as a host that goes on calling until the banks are in; then
+    // the library as the next instance reads it, the record, and what the user is to be told.
+    std::string autoLoadOutcome()
+    {
+        {
+            PresetRig r(product);
+            r.nav.loadNewBanksIfNeeded();
+            r.nav.finishAutoLoad(true);
+        }
+        PresetRig next(product);
+        std::string out = "banks:";
+        for (long i = 0; i < next.nav.GetNbrFichiers() - 1; ++i)
+            out += " " + next.nav.LectureNomFichier(i);
+        out += " | record: [";
+        if (exists(KleoVarnVPresets::kAutoLoadRecord))
+            for (char ch : read(KleoVarnVPresets::kAutoLoadRecord))
+                out += ch == '\n' ? ' ' : ch;
+        out += "] | leftovers: " + std::to_string(autoLoadLeftovers());
+        for (const auto& notice : KleoVarnVPresets::takeAutoLoadNotices())
+            out += " | " + notice.title + ": " + notice.text;
+        return out;
     }
 
     // Every file below the preset root, with its bytes: what a failed command must leave alone.
@@ -761,10 +836,12 @@ TEST_F(KleoVarnVPresetsTest, ALibraryHeldByOneProcessIsNotWrittenByAnother)
               0);
 }
 
-// A bank too large to write inside the host's construction of the instance is written on a
-// thread of its own and joins the library when the instance next looks (finishAutoLoad). An
-// instance that goes first leaves nothing behind, and the file stays new for the next one; while
-// one instance writes it, another of the same process does not import it again.
+// A bank too large to write inside the host's construction of the instance is read and written on
+// a thread of its own and joins the library when the instance next looks (finishAutoLoad). An
+// instance that goes first leaves the library and the record as they were and the file new; what
+// it wrote beside the library goes with the next import's thread, as does what a process that
+// ended while writing left. While one instance writes it, another of the same process does not
+// import it again.
 TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
 {
     makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
@@ -781,21 +858,28 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
         TempDataFolder::writeFile(data() / "autoload/Large.kleobank", bank);
     }
     const BankAutoLoader::File large{(data() / "autoload/Large.kleobank").string(), "Large.kleobank", "Large"};
-    auto writingFolders = [&] {
+    auto leftovers = [&] {
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(data()))
-            n += e.path().filename().string().rfind("autoload-writing-", 0) == 0 ? 1 : 0;
+            n += e.path().filename().string().rfind("autoload-", 0) == 0 && e.is_directory() ? 1 : 0;
         return n;
     };
 
     // Left by a process that ended while writing (no process has this number).
     std::filesystem::create_directories(data() / "autoload-writing-2147483646-0/B0");
 
-    // Given up: the instance goes before (or just after) the bank is written.
-    start().nav.loadNewBanksIfNeeded();
-    start();
+    // Given up: the instance goes before the bank is written (here another process imports the
+    // file meanwhile: its lock on the file holds the thread back).
+    {
+        const int elsewhere = ::open((data() / "autoload/Large.kleobank").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        start().nav.loadNewBanksIfNeeded();
+        EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"}) << "not read inside construction";
+        start();
+        ::close(elsewhere);
+    }
     EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"});
-    EXPECT_EQ(writingFolders(), 0);
     EXPECT_TRUE(BankAutoLoader::isNew(rig->nav, large));
 
     // Written while another instance of the process starts: that one leaves the file alone.
@@ -809,13 +893,158 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
     EXPECT_EQ(bankNames(*rig), (std::vector<std::string>{"Big", "Mine"}));
     EXPECT_EQ(rig->nav.GetNbrInstrument(0, 0), presets);
     EXPECT_EQ(rig->nav.LectureNomInstrument(0, 0, presets - 1), "p" + std::to_string(presets - 1));
-    EXPECT_EQ(writingFolders(), 0);
+    EXPECT_EQ(read("save/P0/B0/I" + std::to_string(presets - 1) + "/Parametres"), "VOLUME 0.5\n");
+    EXPECT_EQ(leftovers(), 0);
     EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, large));
 
     // The next instance reads it from disk and imports nothing more.
     start().nav.loadNewBanksIfNeeded();
     rig->nav.finishAutoLoad(true);
     EXPECT_EQ(bankNames(*rig), (std::vector<std::string>{"Big", "Mine"}));
+}
+
+// Two processes that start together on a fresh data folder, as a host that scans plug-ins in
+// parallel does after an install, import an auto-load bank once, whether it is imported at
+// construction or written in the background: the library holds it once and the record lists it
+// once.
+TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenTwoProcessesStartTogether)
+{
+    struct Case
+    {
+        const char* path;
+        int presets;
+    };
+    const Case cases[] = {{"imported at construction", 40},
+                          {"written in the background", KleoVarnVPresets::kBackgroundImportPresets + 1}};
+    for (const Case& c : cases)
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(std::string(c.path) + ", round " + std::to_string(round));
+            rig.reset();
+            std::filesystem::remove_all(data());
+            std::filesystem::create_directories(data());
+            ASSERT_TRUE(writeAutoLoadBank(c.presets, 4));
+
+            // Both are released at once: each waits until the parent closes the pipe.
+            int barrier[2];
+            ASSERT_EQ(::pipe(barrier), 0);
+            std::fflush(nullptr);
+            pid_t children[2];
+            for (pid_t& child : children)
+            {
+                child = fork();
+                if (child == 0)
+                {
+                    ::close(barrier[1]);
+                    char byte;
+                    while (::read(barrier[0], &byte, 1) < 0 && errno == EINTR)
+                        ;
+                    {
+                        PresetRig r(product);
+                        r.nav.loadNewBanksIfNeeded();
+                        r.nav.finishAutoLoad(true);
+                    }
+                    _exit(0);
+                }
+                ASSERT_GT(child, 0);
+            }
+            ::close(barrier[0]);
+            ::close(barrier[1]);
+            for (pid_t child : children)
+            {
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+            EXPECT_EQ(bankNames(start()), std::vector<std::string>{"Big"});
+            EXPECT_EQ(rig->nav.GetNbrInstrument(0, 0), c.presets);
+            EXPECT_EQ(read(KleoVarnVPresets::kAutoLoadRecord), "Big.kleobank\n");
+            EXPECT_EQ(autoLoadLeftovers(), 0);
+        }
+}
+
+// A disk that refuses the bank (here a file-size limit of the process, which the system enforces
+// as it does a full disk: the write fails) leaves the file new instead of recording it: the
+// library and the record are as they were, nothing is left beside the library, and the user is to
+// be told why. The next start, with room, imports it.
+TEST_F(KleoVarnVPresetsTest, AutoLoadLeavesABankTheDiskRefusedNewAndSaysWhy)
+{
+    struct Case
+    {
+        const char* path;
+        int presets;
+    };
+    const Case cases[] = {{"imported at construction", 20},
+                          {"written in the background", KleoVarnVPresets::kBackgroundImportPresets + 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        rig.reset();
+        std::filesystem::remove_all(data());
+        makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+        ASSERT_TRUE(writeAutoLoadBank(c.presets, 1000));
+        const auto refused = runInChild([&] {
+            // Each preset's parameter file is larger than this; every other file of the data folder
+            // is smaller.
+            const rlimit limit{16384, RLIM_INFINITY};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return std::string("no limit");
+            return autoLoadOutcome();
+        });
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(*refused, "banks: Mine | record: [] | leftovers: 0 | Import failed: The bank file \"Big.kleobank\" of "
+                            "the auto-load folder could not be added to the library: the library could not be written "
+                            "(File too large). It will be imported at the next start.");
+        EXPECT_EQ(autoLoadOutcome(), "banks: Big Mine | record: [Big.kleobank ] | leftovers: 0");
+    }
+}
+
+// The same on a disk that is full: a small memory file system that holds the library and the
+// bank file but not the import. Once it has room, the next start imports the bank. The file
+// system is mounted in a child process of its own, in a mount namespace of its own, and the test
+// is skipped where that is not allowed.
+TEST_F(KleoVarnVPresetsTest, AutoLoadOnAFullDiskArrivesOnceTheDiskHasRoom)
+{
+    struct Case
+    {
+        const char* path;
+        int presets;
+    };
+    const Case cases[] = {{"imported at construction", 20},
+                          {"written in the background", KleoVarnVPresets::kBackgroundImportPresets + 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        rig.reset();
+        std::filesystem::remove_all(data());
+        std::filesystem::create_directories(data());
+        const auto outcome = runInChild([&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return std::string("skip: no mount namespace (") + std::strerror(errno) + ")";
+            if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("skip: mounts cannot be made private (") + std::strerror(errno) + ")";
+            // Room for the library and the bank file (about 34 KB a preset), with less to spare
+            // than the import needs (about 28 KB a preset).
+            const std::string size = "size=" + std::to_string(c.presets * 34 + 256) + "k";
+            if (::mount("tmpfs", data().c_str(), "tmpfs", 0, size.c_str()) != 0)
+                return std::string("skip: no tmpfs (") + std::strerror(errno) + ")";
+            makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+            if (!writeAutoLoadBank(c.presets, 1000))
+                return std::string("the bank file does not fit");
+            std::string out = autoLoadOutcome();
+            if (::mount("tmpfs", data().c_str(), "tmpfs", MS_REMOUNT, "size=64m") != 0)
+                return std::string("cannot make room (") + std::strerror(errno) + ")";
+            return out + "\n" + autoLoadOutcome();
+        });
+        ASSERT_TRUE(outcome.has_value());
+        if (outcome->rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << "a full disk needs a file system of its own: " << outcome->substr(6);
+        EXPECT_EQ(*outcome, "banks: Mine | record: [] | leftovers: 0 | Import failed: The bank file \"Big.kleobank\" of "
+                            "the auto-load folder could not be added to the library: there is no room left on the disk. "
+                            "It will be imported at the next start.\n"
+                            "banks: Big Mine | record: [Big.kleobank ] | leftovers: 0");
+    }
 }
 
 // The record of imported files cannot be written (here a folder stands where the file would be):

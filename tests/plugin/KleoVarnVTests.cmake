@@ -1,7 +1,8 @@
 # The plug-in's own tests: the end-to-end ones load the built shared objects (instrument and
 # effect) through the offline host exactly as a host does; the instance ones build instances
 # in-process with the platform tests' fake host callback.
-foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest KleoVarnVHeadlessTest)
+foreach(n KleoVarnVEndToEndTest KleoVarnVInstanceTest KleoVarnVBuildsTest KleoVarnVTwoObjectsTest KleoVarnVHeadlessTest
+        AutoLoadHostTest)
     if(TARGET ${n})
         add_dependencies(${n} kleovarn_vst kleovarn_fx_vst)
         target_link_libraries(${n} PRIVATE kleo_offline_host ${CMAKE_DL_LIBS})
@@ -20,7 +21,7 @@ endif()
 
 # The cross-thread instance tests build instances in-process with the fake host callback (they
 # also run under ThreadSanitizer, where the shared object is not built).
-foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest)
+foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest AutoLoadThreadTest)
     if(TARGET ${n})
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
     endif()

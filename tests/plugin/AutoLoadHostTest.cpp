@@ -1,0 +1,303 @@
+// A bank file in the auto-load folder as hosts meet it: the built plug-ins loaded by two
+// processes that start at the same moment (a host scanning plug-ins in parallel after an install)
+// import it once; a large bank is not read while the host builds the instance, and joins the
+// library at the host's next call on its main thread, with no editor ever opened; an instance
+// closed while it writes leaves the library, the record and the file as they were.
+#include "FakeVstHost.h"
+#include "KleoOfflineHost.h"
+#include "KleoVarnV.h"
+#include "KleoVarnVPresets.h"
+#include "TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kleo::test;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void record(std::string& out, const char* id, const std::string& data)
+{
+    out.append(id, 4);
+    out.push_back(static_cast<char>(data.size() >> 8));
+    out.push_back(static_cast<char>(data.size() & 0xFF));
+    out += data;
+}
+
+// A factory bank "Trelline" as its exchange file: `presets` presets in sub-banks of at most 100,
+// each with `params` parameter lines of about 24 bytes.
+std::string factoryBank(int presets, int params)
+{
+    std::string out;
+    record(out, "KLEO", "0000");
+    record(out, "BANK", "Trelline FACTORY");
+    const int subBanks = (presets + 99) / 100;
+    record(out, "NBSB", std::to_string(subBanks));
+    for (int j = 0, done = 0; j < subBanks; ++j)
+    {
+        const int here = std::min(100, presets - done);
+        record(out, "SBNK", "Kind" + std::to_string(j));
+        record(out, "NBPR", std::to_string(here));
+        for (int k = 0; k < here; ++k, ++done)
+        {
+            record(out, "PRST", "Sound_" + std::to_string(done));
+            record(out, "NBPA", std::to_string(params));
+            for (int n = 0; n < params; ++n)
+            {
+                record(out, "PARA", "CURVE_" + std::to_string(n));
+                record(out, "PARV", std::to_string(n % 10) + ".500000e-01");
+            }
+        }
+    }
+    return out;
+}
+
+class AutoLoadHostTest : public TempDataFolderTest
+{
+protected:
+    AutoLoadHostTest() { host.vendor = "Test Host"; }
+
+    void install(const std::string& bank)
+    {
+        fs::create_directories(temp.dataFolder() / "autoload");
+        TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bank);
+    }
+    std::string record() const
+    {
+        const fs::path file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
+        return fs::exists(file) ? TempDataFolder::readFile(file) : std::string();
+    }
+    // The name files of the library's banks, in folder order.
+    std::vector<std::string> bankNameFiles() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; fs::exists(temp.dataFolder() / ("save/P" + std::to_string(i)) / "NomPreset"); ++i)
+        {
+            std::string name = TempDataFolder::readFile(temp.dataFolder() / ("save/P" + std::to_string(i)) / "NomPreset");
+            name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+            names.push_back(name);
+        }
+        return names;
+    }
+    int leftovers() const
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(temp.dataFolder()))
+            n += e.is_directory() && e.path().filename().string().rfind("autoload-", 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<KleoVarnV> make()
+    {
+        AudioEffect* e = createEffectInstance(FakeVstHost::callback);
+        EXPECT_NE(e, nullptr);
+        return std::unique_ptr<KleoVarnV>(static_cast<KleoVarnV*>(e));
+    }
+    static VstIntPtr dispatch(KleoVarnV& k, VstInt32 opcode)
+    {
+        AEffect* fx = k.getAeffect();
+        return fx->dispatcher(fx, opcode, 0, 0, nullptr, 0.0f);
+    }
+    static bool holdsTrelline(KleoVarnV& k)
+    {
+        KleoVarnVPresets& p = *k.getPresets();
+        for (long i = 0; i < p.GetNbrFichiers() - 1; ++i)
+            if (p.LectureNomFichier(i) == "Trelline")
+                return true;
+        return false;
+    }
+    // The host's own calls on its main thread, until the bank is in the library; the limit only
+    // ends a hung run.
+    static bool callsUntilItJoins(KleoVarnV& k)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!holdsTrelline(k) && std::chrono::steady_clock::now() < deadline)
+        {
+            dispatch(k, effGetProgram);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return holdsTrelline(k);
+    }
+
+    FakeVstHost host;
+};
+
+// Both processes load the built plug-in at once, each released by the same barrier, and go on
+// with a host's calls until the library holds the bank; neither opens an editor.
+TEST_F(AutoLoadHostTest, TwoProcessesStartingTogetherImportTheBankOnce)
+{
+    struct Case
+    {
+        const char* what;
+        const char* first;
+        const char* second;
+        int presets;
+    };
+    const Case cases[] = {
+        {"the instrument and the effect, a bank imported at construction", KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH, 40},
+        {"two instruments, a bank imported at construction", KLEO_PLUGIN_PATH, KLEO_PLUGIN_PATH, 40},
+        {"the instrument and the effect, a bank written in the background", KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH,
+         KleoVarnVPresets::kBackgroundImportPresets + 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.root());
+        fs::create_directories(temp.root());
+        install(factoryBank(c.presets, 40));
+        int barrier[2];
+        ASSERT_EQ(::pipe(barrier), 0);
+        std::fflush(nullptr);
+        std::vector<pid_t> children;
+        for (const char* plugin : {c.first, c.second})
+        {
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                ::close(barrier[1]);
+                char byte;
+                while (::read(barrier[0], &byte, 1) < 0 && errno == EINTR)
+                    ;
+                int status = 1;
+                {
+                    kleo::host::KleoOfflineHost offline;
+                    if (offline.load(plugin))
+                    {
+                        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                        while (record().empty() && std::chrono::steady_clock::now() < deadline)
+                        {
+                            offline.dispatch(effGetProgram);
+                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        }
+                        status = record().empty() ? 2 : 0;
+                        offline.unload();
+                    }
+                }
+                _exit(status);
+            }
+            ASSERT_GT(child, 0);
+            children.push_back(child);
+        }
+        ::close(barrier[0]);
+        ::close(barrier[1]);
+        for (pid_t child : children)
+        {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process saw no bank arrive";
+        }
+        EXPECT_EQ(bankNameFiles(), std::vector<std::string>{"Trelline FACTORY"});
+        EXPECT_EQ(record(), "Trelline.kleobank\n");
+        EXPECT_EQ(leftovers(), 0);
+    }
+}
+
+// Construction does not import a large bank, whether it is large by its count of presets or by
+// its file's size: here another process's import of the same file (its lock on the file) is under
+// way until the instance is built. The bank then arrives at one of the host's later calls on its
+// main thread (a call from another thread leaves it for later), whole and recorded.
+TEST_F(AutoLoadHostTest, ALargeBankJoinsAtTheHostsNextCallWithoutAnEditor)
+{
+    struct Case
+    {
+        const char* what;
+        int presets;
+        int params;
+    };
+    const Case cases[] = {
+        {"many presets", KleoVarnVPresets::kBackgroundImportPresets + 1, 4},
+        {"a long file", 120, static_cast<int>(KleoVarnVPresets::kBackgroundImportBytes / 120 / 30)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.dataFolder());
+        install(factoryBank(c.presets, c.params));
+        const fs::path bankFile = temp.dataFolder() / "autoload/Trelline.kleobank";
+        const int elsewhere = ::open(bankFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        auto k = make();
+        ASSERT_NE(k, nullptr);
+        EXPECT_FALSE(holdsTrelline(*k)) << "imported inside construction";
+        EXPECT_EQ(record(), "");
+        ::close(elsewhere);
+
+        // Written, but a call from another of the host's threads does not take it in.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!k->getPresets()->autoLoadReady() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(k->getPresets()->autoLoadReady());
+        std::thread other([&] { dispatch(*k, effGetProgram); });
+        other.join();
+        EXPECT_FALSE(holdsTrelline(*k));
+
+        ASSERT_TRUE(callsUntilItJoins(*k));
+        KleoVarnVPresets& p = *k->getPresets();
+        long presets = 0;
+        for (long j = 0; j < p.GetNbrBanque(0); ++j)
+            presets += p.GetNbrInstrument(0, j);
+        EXPECT_EQ(presets, c.presets);
+        EXPECT_FALSE(p.IsBankWritable(0)) << "a factory bank";
+        EXPECT_EQ(record(), "Trelline.kleobank\n");
+        EXPECT_EQ(leftovers(), 0);
+        k.reset();
+    }
+}
+
+// An instance the host closes while it writes a large bank leaves the library and the record as
+// they were; the next instance imports the bank, and removes what the first one wrote.
+TEST_F(AutoLoadHostTest, AnInstanceClosedWhileWritingLeavesTheBankForTheNext)
+{
+    install(factoryBank(4000, 4));
+    {
+        // Held back until the instance is built (another process imports the file), then closed
+        // once its thread has written a few presets.
+        const fs::path bankFile = temp.dataFolder() / "autoload/Trelline.kleobank";
+        const int elsewhere = ::open(bankFile.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        auto first = make();
+        ASSERT_NE(first, nullptr);
+        ::close(elsewhere);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline)
+        {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
+                writing = writing
+                       || (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                           && fs::exists(e.path() / "B0/I3", ec));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(writing);
+    }
+    EXPECT_EQ(bankNameFiles(), std::vector<std::string>{});
+    EXPECT_EQ(record(), "");
+
+    auto k = make();
+    ASSERT_NE(k, nullptr);
+    ASSERT_TRUE(callsUntilItJoins(*k));
+    EXPECT_EQ(bankNameFiles(), std::vector<std::string>{"Trelline FACTORY"});
+    EXPECT_EQ(record(), "Trelline.kleobank\n");
+    k.reset();
+    EXPECT_EQ(leftovers(), 0);
+}
+} // namespace

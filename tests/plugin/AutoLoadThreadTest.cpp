@@ -1,0 +1,198 @@
+// The auto-load's own thread against the host's threads: a large bank written in the background
+// joins the library at the host's calls on its main thread while the audio thread renders and
+// another of the host's threads calls in, and while a second instance of the process comes and
+// goes (leaving the file to the first); an instance closed while its thread writes stops it, and
+// the next instance imports the bank. These tests also run under ThreadSanitizer.
+#include "FakeVstHost.h"
+#include "KleoVarnV.h"
+#include "KleoVarnVPresets.h"
+#include "TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kleo::test;
+
+namespace
+{
+// "Trelline": `presets` presets in sub-banks of 100, a few parameter lines each.
+std::string bankFile(int presets)
+{
+    auto rec = [](std::string& out, const char* id, const std::string& data) {
+        out.append(id, 4);
+        out.push_back(static_cast<char>(data.size() >> 8));
+        out.push_back(static_cast<char>(data.size() & 0xFF));
+        out += data;
+    };
+    std::string out;
+    rec(out, "KLEO", "0000");
+    rec(out, "BANK", "Trelline");
+    const int subBanks = (presets + 99) / 100;
+    rec(out, "NBSB", std::to_string(subBanks));
+    for (int j = 0, done = 0; j < subBanks; ++j)
+    {
+        const int here = std::min(100, presets - done);
+        rec(out, "SBNK", "Kind" + std::to_string(j));
+        rec(out, "NBPR", std::to_string(here));
+        for (int k = 0; k < here; ++k, ++done)
+        {
+            rec(out, "PRST", "Sound_" + std::to_string(done));
+            rec(out, "NBPA", "03");
+            for (const char* id : {"VOLUME", "CUT_OFF", "EMPHASIS"})
+            {
+                rec(out, "PARA", id);
+                rec(out, "PARV", "5.000000e-01");
+            }
+        }
+    }
+    return out;
+}
+
+class AutoLoadThreadTest : public TempDataFolderTest
+{
+protected:
+    AutoLoadThreadTest()
+    {
+        host.vendor = "Test Host";
+        std::filesystem::create_directories(temp.dataFolder() / "autoload");
+    }
+    std::unique_ptr<KleoVarnV> make()
+    {
+        AudioEffect* e = createEffectInstance(FakeVstHost::callback);
+        EXPECT_NE(e, nullptr);
+        return std::unique_ptr<KleoVarnV>(static_cast<KleoVarnV*>(e));
+    }
+    static VstIntPtr dispatch(KleoVarnV& k, VstInt32 opcode)
+    {
+        AEffect* fx = k.getAeffect();
+        return fx->dispatcher(fx, opcode, 0, 0, nullptr, 0.0f);
+    }
+    static long presetsOfTrelline(KleoVarnV& k)
+    {
+        KleoVarnVPresets& p = *k.getPresets();
+        for (long i = 0; i < p.GetNbrFichiers() - 1; ++i)
+            if (p.LectureNomFichier(i) == "Trelline")
+            {
+                long n = 0;
+                for (long j = 0; j < p.GetNbrBanque(i); ++j)
+                    n += p.GetNbrInstrument(i, j);
+                return n;
+            }
+        return 0;
+    }
+    // The host's calls on its main thread until the bank is in; the limit only ends a hung run.
+    static long callsUntilItJoins(KleoVarnV& k)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (presetsOfTrelline(k) == 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            dispatch(k, effGetProgram);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return presetsOfTrelline(k);
+    }
+    // An import's folder beside the library holds preset `k` of its first sub-bank; the limit only
+    // ends a hung run.
+    bool writing(int k) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(temp.dataFolder(), ec))
+                if (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                    && std::filesystem::exists(e.path() / "B0" / ("I" + std::to_string(k)), ec))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    std::string record() const
+    {
+        const auto file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
+        return std::filesystem::exists(file) ? TempDataFolder::readFile(file) : std::string();
+    }
+
+    FakeVstHost host;
+};
+} // namespace
+
+TEST_F(AutoLoadThreadTest, ABankJoinsWhileTheHostRendersAndCallsFromOtherThreads)
+{
+    const int presets = KleoVarnVPresets::kBackgroundImportPresets + 100;
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bankFile(presets));
+    auto k = make();
+    ASSERT_NE(k, nullptr);
+    k->setSampleRate(44100.0f);
+    k->resume();
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        while (!done.load())
+            k->processReplacing(nullptr, outputs, 256);
+    });
+    std::thread other([&] {
+        char text[64];
+        while (!done.load())
+        {
+            AEffect* fx = k->getAeffect();
+            fx->dispatcher(fx, effGetParamDisplay, 0, 0, text, 0.0f);
+        }
+    });
+    {
+        // A second instance of the process meanwhile: the file is the first one's to import.
+        auto second = make();
+        ASSERT_NE(second, nullptr);
+        for (int i = 0; i < 20; ++i)
+            dispatch(*second, effGetProgram);
+    }
+    const long joined = callsUntilItJoins(*k);
+    done.store(true);
+    audio.join();
+    other.join();
+    EXPECT_EQ(joined, presets);
+    EXPECT_EQ(record(), "Trelline.kleobank\n");
+    KleoVarnVPresets& p = *k->getPresets();
+    std::vector<std::string> banks;
+    for (long i = 0; i < p.GetNbrFichiers() - 1; ++i)
+        banks.push_back(p.LectureNomFichier(i));
+    EXPECT_EQ(banks, std::vector<std::string>{"Trelline"});
+    k.reset();
+}
+
+TEST_F(AutoLoadThreadTest, AnInstanceClosedWhileItsThreadWritesStopsIt)
+{
+    const int presets = 3000;
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bankFile(presets));
+    {
+        // Held back until the instance is built (another process imports the file), then closed
+        // once its thread has written a few presets.
+        const auto bank = temp.dataFolder() / "autoload/Trelline.kleobank";
+        const int elsewhere = ::open(bank.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(elsewhere, 0);
+        ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+        auto first = make();
+        ASSERT_NE(first, nullptr);
+        ::close(elsewhere);
+        ASSERT_TRUE(writing(3));
+    }
+    EXPECT_EQ(record(), "");
+    auto k = make();
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(callsUntilItJoins(*k), presets);
+    EXPECT_EQ(record(), "Trelline.kleobank\n");
+    k.reset();
+}
