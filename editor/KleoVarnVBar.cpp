@@ -1009,9 +1009,11 @@ void KleoVarnVBar::presetClean()
 
 void KleoVarnVBar::pageChanged(int page)
 {
-    if (page != 0 || pageButton == nullptr)
+    if (pageButton == nullptr)
         return;
-    pageButton->setBackground(BitmapManager::getBitmap(kOpenPanelBitmap));
+    // The page changes from the panels' bands too, not only from this button: the button follows
+    // whichever page shows.
+    pageButton->setBackground(BitmapManager::getBitmap(page == 0 ? kOpenPanelBitmap : kClosePanelBitmap));
     pageButton->setDirty();
 }
 

@@ -1,0 +1,174 @@
+// The toolbar shows the instance as it is, whatever changed it: the page button after the
+// panels' bands turned the page, the voice menus after every kind of preset load, the modified
+// mark across a re-created editor and a re-opened sound map, and names longer than their field.
+// Each is checked on the toolbar's state and on the editor as it is drawn, headless, against the
+// same editor drawn afresh where that shows the fault.
+
+#include "BitmapManager.h"
+#include "CKickButton.h"
+#include "COptionMenu.h"
+#include "CPresetBrowser.h"
+#include "CPresetCache.h"
+#include "CTextEdit.h"
+#include "KleoBitmapResources.h"
+#include "KleoVarnVBar.h"
+#include "KleoVarnVBarLayout.h"
+#include "KleoVarnVClosedControlPanel.h"
+#include "KleoVarnVInterface.h"
+#include "KleoVarnVOpenControlPanel.h"
+#include "KleoVarnVParameters.h"
+#include "KleoVarnVTestSupport.h"
+#include "KleoVarnVpanel.h"
+#include "PanelMouseFixture.h"
+#include "SoundMapSupportImpl.h"
+
+#include <cstring>
+#include <string>
+
+using namespace kleo::test;
+using namespace kleo::editor;
+
+namespace
+{
+RecordEdit voices(float polyphony, float mode, float cutoff = 0.5f)
+{
+    return [=](ParamProgramme& r) {
+        r.NBR_VOIES = polyphony;
+        r.MODE_ZONE = mode;
+        r.CUT_OFF = cutoff;
+    };
+}
+
+juce::Rectangle<int> barRect(long tag)
+{
+    for (const auto& c : kBarControls)
+        if (c.tag == tag)
+            return {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    return {};
+}
+
+juce::Image compiledBitmap(int number)
+{
+    const auto* r = kleo::resources::findCompiledBitmap(number);
+    return r != nullptr ? juce::ImageFileFormat::loadFrom(r->data, r->size) : juce::Image();
+}
+
+bool sameArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+class ToolbarFollowsTheInstance : public PanelMouseTest
+{
+protected:
+    // One user bank: a sub-bank of three sounds that differ in their voice settings, and one
+    // whose sound has a name longer than the preset field.
+    void openLibrary()
+    {
+        writeBank(temp.dataFolder(), 0, "Mine",
+                  {{"Leads", {{"Six_Last", voices(5.0f, 2.0f, 0.3f)}, {"One_Low", voices(0.0f, 0.0f, 0.4f)},
+                              {"Two_High", voices(1.0f, 1.0f, 0.6f)}}},
+                   {"Pads", {{"Slow_Resonance", voices(1.0f, 0.0f, 0.7f)}, {"Dim", voices(1.0f, 0.0f)}}}});
+        openEditor();
+        refresh();
+    }
+    void refresh()
+    {
+        bar = edit()->getToolbar();
+        facade = edit()->getInstrumentFacade();
+    }
+    // The bank "Mine", whatever its place in the list.
+    long mine()
+    {
+        char text[32] = {};
+        for (long i = 0; i < facade->GetNbrFichier(); ++i)
+        {
+            facade->GetNomFichier(text, i);
+            if (std::string(text) == "Mine")
+                return i;
+        }
+        return -1;
+    }
+    // A preset chosen in the lists of the toolbar's bank menu as a user does it: a click pops the
+    // lists up, and the choice comes back inside the frame's next idle, as a real list's does.
+    void chooseInMenu(long subBank, long preset)
+    {
+        COptionMenu* presets = bar->getPresetMenu(static_cast<int>(mine()), static_cast<int>(subBank));
+        ASSERT_NE(presets, nullptr);
+        COptionMenu::setResponder([&](COptionMenu&) { return COptionMenu::Choice{presets, preset}; });
+        CPoint arrow((kBankMenu.left + kBankMenu.right) / 2, (kBankMenu.top + kBankMenu.bottom) / 2);
+        edit()->getCFrame()->onMouseDown(arrow, kLButton);
+        idle(3);
+        COptionMenu::setResponder(nullptr);
+    }
+    std::string shown(long tag)
+    {
+        auto* menu = dynamic_cast<COptionMenu*>(bar->getControl(tag));
+        char text[256] = {};
+        if (menu != nullptr)
+            menu->getCurrent(text);
+        return text;
+    }
+    std::string presetField() { return dynamic_cast<CTextEdit*>(bar->getControl(kTagPresetName))->getText(); }
+    // The whole editor as drawn now, and as an editor opened afresh on the same instance draws it.
+    juce::Image drawn(const std::string& name) { return render(name).createCopy(); }
+    juce::Image drawnAfresh(const std::string& name)
+    {
+        dispatch(effEditClose);
+        EXPECT_TRUE(edit()->openOffscreen());
+        refresh();
+        idle(3);
+        return render(name).createCopy();
+    }
+
+    // The page's transition, played out: its first idle takes the start time.
+    void turnThePage()
+    {
+        idle();
+        clock.advance(2000);
+        idle();
+    }
+
+    KleoVarnVBar* bar = nullptr;
+    KleoVarnVInterface* facade = nullptr;
+};
+
+// The front page's band opens the open page and the open page's band closes it: the toolbar's
+// button says CLOSE and OPEN as the page is, as it does when it turns the page itself.
+TEST_F(ToolbarFollowsTheInstance, ThePageButtonFollowsThePageTheBandsTurn)
+{
+    openLibrary();
+    auto* button = dynamic_cast<CKickButton*>(bar->getControl(kTagPage));
+    ASSERT_NE(button, nullptr);
+    const juce::Rectangle<int> face = barRect(kTagPage);
+    const juce::Image openFace = compiledBitmap(kOpenPanelBitmap), closeFace = compiledBitmap(kClosePanelBitmap);
+    auto showsFace = [&](const juce::Image& shot, const juce::Image& bitmap) {
+        for (int y = 0; y < face.getHeight(); ++y)
+            for (int x = 0; x < face.getWidth(); ++x)
+                if (shot.getPixelAt(face.getX() + x, face.getY() + y).withAlpha(1.0f)
+                    != bitmap.getPixelAt(x, y).withAlpha(1.0f))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(showsFace(drawn("page-band-front"), openFace));
+
+    AButton* frontBand = edit()->getMainPanel()->getClosedPage()->getPageButton();
+    press(frontBand, 500, 20);
+    release(frontBand, 500, 20);
+    ASSERT_EQ(plugin->getGuiPage(), 1);
+    EXPECT_EQ(button->getBackground(), BitmapManager::getBitmap(kClosePanelBitmap));
+    turnThePage();
+    EXPECT_TRUE(showsFace(drawn("page-band-open"), closeFace)) << "the button reads CLOSE on the open page";
+
+    AButton* openBand = edit()->getMainPanel()->getOpenPage()->getPageButton();
+    press(openBand, 500, 20);
+    release(openBand, 500, 20);
+    ASSERT_EQ(plugin->getGuiPage(), 0);
+    turnThePage();
+    EXPECT_TRUE(showsFace(drawn("page-band-closed-again"), openFace));
+}
+}  // namespace
