@@ -1141,7 +1141,10 @@ void KleoVarnVBar::idle()
         buildMenuBanks();
         updatePresetDisplay();
         rebuildRequest = false;
-        setDirty();
+        // The whole strip, not only what is marked: while the rebuild was pending the toolbar drew
+        // nothing, and what was asked of it meanwhile (a preset load's voice menus, say) is lost
+        // to a frame that took its area as drawn.
+        invalid();
     }
     idleSoundMap();
     runSectionRequests();

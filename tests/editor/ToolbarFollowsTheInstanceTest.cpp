@@ -171,4 +171,47 @@ TEST_F(ToolbarFollowsTheInstance, ThePageButtonFollowsThePageTheBandsTurn)
     turnThePage();
     EXPECT_TRUE(showsFace(drawn("page-band-closed-again"), openFace));
 }
+// After a load, whatever made it, the voice menus show the loaded record: their texts, and the
+// toolbar as drawn is the toolbar a fresh editor draws on the same instance.
+TEST_F(ToolbarFollowsTheInstance, TheVoiceMenusShowEveryLoadedRecord)
+{
+    openLibrary();
+    struct Case
+    {
+        const char* road;
+        std::function<void()> load;
+        const char* polyphony;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"the toolbar's preset menu", [&] { chooseInMenu(0, 0); }, "6", "Last"},
+        {"the next button",
+         [&] {
+             auto* next = dynamic_cast<CControl*>(bar->getControl(kTagNext));
+             next->setValue(1.0f);
+             bar->valueChanged(next);
+             idle(3);
+         },
+         "1", "Low"},
+        {"the sound map",
+         [&] {
+             plugin->loadPreset(SoundMapSupportImpl::encodeID(static_cast<int>(mine()), 0, 2));
+             plugin->programChanged();
+             idle(3);
+         },
+         "2", "High"},
+        {"the toolbar's preset menu again", [&] { chooseInMenu(0, 0); }, "6", "Last"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.road);
+        c.load();
+        EXPECT_EQ(shown(kTagPolyphony), c.polyphony);
+        EXPECT_EQ(shown(kTagMode), c.mode);
+        const juce::Image now = drawn("voices-after-load");
+        const juce::Image fresh = drawnAfresh("voices-fresh");
+        EXPECT_TRUE(sameArea(now, fresh, barRect(kTagPolyphony))) << "the polyphony menu as drawn";
+        EXPECT_TRUE(sameArea(now, fresh, barRect(kTagMode))) << "the mode menu as drawn";
+    }
+}
 }  // namespace
