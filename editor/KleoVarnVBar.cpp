@@ -2,6 +2,7 @@
 
 #include "AKMessageQueue.h"
 #include "BitmapManager.h"
+#include "CDrawContext.h"
 #include "CFontDesc.h"
 #include "CFrame.h"
 #include "CKickButton.h"
@@ -97,6 +98,18 @@ long wholePart(float value, long fallback = -1)
 void copyText(char* destination, std::size_t capacity, const char* source)
 {
     std::snprintf(destination, capacity, "%s", source != nullptr ? source : "");
+}
+
+// A name field's text, centred while it fits; a longer one starts at the field's left edge, so
+// that what is cut is the end of the name, never its start nor the preset's modified mark.
+void showName(CTextEdit* edit, const char* text)
+{
+    // The field's text margin: two pixels each side.
+    constexpr CCoord kMargins = 4;
+    const CCoord room = edit->getViewSize().width() - kMargins;
+    const bool fits = CDrawContext::getStringWidth(text, edit->getFont(), 0, -1) <= room;
+    edit->setHoriAlign(fits ? kCenterText : kLeftText);
+    edit->setText(text);
 }
 }  // namespace
 
@@ -595,14 +608,14 @@ void KleoVarnVBar::updatePresetDisplay()
     copyText(presetName, sizeof presetName, names[2]);
     // A field being edited keeps what the user types; it shows the names again when the edit ends.
     if (bankEdit != nullptr && !bankEdit->isEditing())
-        bankEdit->setText(bankName);
+        showName(bankEdit, bankName);
     if (subBankEdit != nullptr && !subBankEdit->isEditing())
-        subBankEdit->setText(subBankName);
+        showName(subBankEdit, subBankName);
     if (presetEdit != nullptr && !presetEdit->isEditing())
     {
         char shown[40];
         std::snprintf(shown, sizeof shown, modified ? "* %s" : "%s", presetName);
-        presetEdit->setText(shown);
+        showName(presetEdit, shown);
     }
     presetChangedSoundMap(SoundMapSupportImpl::encodeID(static_cast<int>(instrument->GetIndiceFichier()),
                                                         static_cast<int>(instrument->GetIndiceBanque()),

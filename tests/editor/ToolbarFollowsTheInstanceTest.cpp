@@ -214,4 +214,60 @@ TEST_F(ToolbarFollowsTheInstance, TheVoiceMenusShowEveryLoadedRecord)
         EXPECT_TRUE(sameArea(now, fresh, barRect(kTagMode))) << "the mode menu as drawn";
     }
 }
+// A name wider than its field shows its start, and the modified mark before it; a name that fits
+// stays centred.
+TEST_F(ToolbarFollowsTheInstance, ALongNameShowsItsStartAndTheMark)
+{
+    openLibrary();
+    chooseInMenu(1, 0);
+    ASSERT_EQ(presetField(), "Slow_Resonance");
+    facade->setParameter(kParamCutOff, 0.2f);
+    ASSERT_EQ(presetField(), "* Slow_Resonance");
+    const juce::Image image = drawn("long-name");
+    const juce::Rectangle<int> field = barRect(kTagPresetName);
+    const juce::Image strip = compiledBitmap(kBarBackground);
+    // The text's pixels: light ones over the dark field.
+    auto lit = [&](int x, int y) { return image.getPixelAt(x, y).getBrightness() > 0.6f; };
+    int first = -1;
+    for (int x = field.getX(); x < field.getRight() && first < 0; ++x)
+        for (int y = field.getY() + 2; y < field.getBottom() - 2; ++y)
+            if (lit(x, y))
+            {
+                first = x;
+                break;
+            }
+    ASSERT_GE(first, 0) << "the field shows text";
+    EXPECT_LE(first, field.getX() + 5) << "the text starts at the field's left edge";
+    // Its first glyph is the mark: an asterisk, all above the line's middle, where the letters of
+    // the name reach down to the baseline.
+    int upper = 0, lower = 0;
+    const int middle = field.getY() + field.getHeight() / 2;
+    for (int x = first; x < first + 5; ++x)
+        for (int y = field.getY() + 2; y < field.getBottom() - 2; ++y)
+            if (lit(x, y))
+                ++(y < middle ? upper : lower);
+    EXPECT_GT(upper, 3) << "the mark shows";
+    EXPECT_EQ(lower, 0) << "no letter of the name stands where the mark belongs";
+    // The three name fields, redrawn alone as the names changed, over their fields' artwork as a
+    // fresh editor draws them.
+    const juce::Image fresh = drawnAfresh("long-name-fresh");
+    for (long tag : {kTagBankName, kTagSubBankName, kTagPresetName})
+        EXPECT_TRUE(sameArea(image, fresh, barRect(tag))) << "field " << tag;
+
+    // A short name is centred: as much room on either side.
+    chooseInMenu(1, 1);
+    ASSERT_EQ(presetField(), "Dim");
+    const juce::Image shortName = drawn("short-name");
+    int left = -1, right = -1;
+    for (int x = field.getX(); x < field.getRight(); ++x)
+        for (int y = field.getY() + 2; y < field.getBottom() - 2; ++y)
+            if (shortName.getPixelAt(x, y).getBrightness() > 0.6f)
+            {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(left - field.getX(), field.getRight() - 1 - right, 3);
+}
 }  // namespace
