@@ -122,6 +122,10 @@ KleoVarnVBar::KleoVarnVBar(const CRect& rect, CFrame* frame, CBitmap*, KleoVarnV
       gui(guiFacade),
       learnMenu(this)
 {
+    // A new editor (the host re-created it, or opened it after edits made without it) shows the
+    // mark the instance holds.
+    if (instrument != nullptr)
+        modified = instrument->isPresetModified();
     createComponents();
     if (instrument != nullptr)
         instrument->AddPresetTreeListener(this);
@@ -1000,7 +1004,9 @@ void KleoVarnVBar::setParameter(int id, float value)
 
 void KleoVarnVBar::programChanged()
 {
-    modified = false;
+    // The instance cleared the mark with every load; a report of a preset that was not loaded
+    // again (the sound map's window naming the instance's own preset) leaves the edits marked.
+    modified = instrument != nullptr && instrument->isPresetModified();
     rebuildRequest = true;
 }
 

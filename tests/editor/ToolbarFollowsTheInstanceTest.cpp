@@ -214,6 +214,52 @@ TEST_F(ToolbarFollowsTheInstance, TheVoiceMenusShowEveryLoadedRecord)
         EXPECT_TRUE(sameArea(now, fresh, barRect(kTagMode))) << "the mode menu as drawn";
     }
 }
+// The mark belongs to the instance: a new editor shows it after edits made in the old one or
+// without any (a host's generic controls), and a sound map opened on the instance's own preset
+// keeps it; a load and a store clear it.
+TEST_F(ToolbarFollowsTheInstance, TheModifiedMarkIsTheInstancesInEveryEditor)
+{
+    openLibrary();
+    chooseInMenu(0, 1);
+    ASSERT_EQ(presetField(), "One_Low");
+
+    facade->setParameter(kParamCutOff, 0.77f);  // a knob of the editor
+    ASSERT_EQ(presetField(), "* One_Low");
+    drawnAfresh("mark-reopened");
+    EXPECT_TRUE(bar->isModified());
+    EXPECT_EQ(presetField(), "* One_Low") << "the host re-created the editor";
+
+    chooseInMenu(0, 2);
+    EXPECT_EQ(presetField(), "Two_High");
+    dispatch(effEditClose);
+    // The host's own controls, the editor closed.
+    plugin->setParameterAutomated(kParamEmphasis, 0.9f);
+    ASSERT_TRUE(edit()->openOffscreen());
+    refresh();
+    idle(2);
+    EXPECT_EQ(presetField(), "* Two_High") << "edits made without the editor";
+
+    // The sound map's window, opened anew (as after a rebuild), names the instance's own preset.
+    CPresetCache cache;
+    CPresetCacheEntry two;
+    two.presetId = SoundMapSupportImpl::encodeID(static_cast<int>(mine()), 0, 2);
+    two.x = two.y = 100.0f;
+    std::strcpy(two.name, "Two_High");
+    cache.getEntries() = {two};
+    ASSERT_TRUE(cache.saveCache(plugin->getDefPresetCacheFName().c_str(), plugin->getPluginSpecific()));
+    CPresetBrowser browser(plugin.get());
+    browser.externalLoadPreset(two.presetId);
+    ASSERT_NE(browser.getCurrentPreset(), nullptr) << "the map knows the preset";
+    idle(2);
+    EXPECT_EQ(presetField(), "* Two_High") << "a window naming the preset loaded nothing";
+
+    auto* save = dynamic_cast<CControl*>(bar->getControl(kTagSave));
+    save->setValue(1.0f);
+    bar->valueChanged(save);
+    EXPECT_EQ(presetField(), "Two_High");
+    drawnAfresh("mark-after-save");
+    EXPECT_EQ(presetField(), "Two_High") << "a store cleans the instance's mark";
+}
 // A name wider than its field shows its start, and the modified mark before it; a name that fits
 // stays centred.
 TEST_F(ToolbarFollowsTheInstance, ALongNameShowsItsStartAndTheMark)
