@@ -34,6 +34,8 @@ foreach(n ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest AlertIco
 endforeach()
 
 # The effect's editor: the effect build's record, as in the effect's shared object.
-if(TARGET EffectAboutBoxTest)
-    set_target_properties(EffectAboutBoxTest PROPERTIES KLEO_VARIANT effect)
-endif()
+foreach(n EffectAboutBoxTest EffectOnScreenKeysTest)
+    if(TARGET ${n})
+        set_target_properties(${n} PROPERTIES KLEO_VARIANT effect)
+    endif()
+endforeach()
