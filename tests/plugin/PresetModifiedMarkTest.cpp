@@ -1,5 +1,7 @@
 // The current preset's modified mark, as the instance keeps it whether an editor is open or not:
-// which changes set it, from which of the host's calls, and which loads and stores clear it.
+// which changes set it, from which of the host's calls, and which loads and stores clear it; and
+// the mark written on a host's audio thread (automation, a MIDI program change's load) while the
+// editor's thread reads it and loads presets of its own.
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
@@ -9,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace kleo::test;
@@ -34,6 +40,27 @@ protected:
     {
         AEffect* fx = plugin->getAeffect();
         return fx->dispatcher(fx, opcode, index, value, ptr, 0.0f);
+    }
+
+    // One block of a host's audio thread, with its MIDI events.
+    void block(const std::vector<std::array<unsigned char, 3>>& midi)
+    {
+        std::vector<VstMidiEvent> events(midi.size());
+        std::vector<unsigned char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
+        auto* all = reinterpret_cast<VstEvents*>(list.data());
+        all->numEvents = static_cast<VstInt32>(midi.size());
+        for (std::size_t i = 0; i < midi.size(); ++i)
+        {
+            events[i].type = kVstMidiType;
+            events[i].byteSize = sizeof(VstMidiEvent);
+            for (int b = 0; b < 3; ++b)
+                events[i].midiData[b] = static_cast<char>(midi[i][static_cast<std::size_t>(b)]);
+            all->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+        }
+        plugin->processEvents(all);
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        plugin->processReplacing(nullptr, outputs, 256);
     }
 
     FakeVstHost host;
@@ -83,5 +110,38 @@ TEST_F(PresetModifiedMark, SoundChangesSetItLoadsAndStoresClearIt)
     ASSERT_TRUE(marked());
     EXPECT_EQ(plugin->getPresets()->WriteModularParameter(), 0);
     EXPECT_FALSE(marked()) << "a store";
+}
+
+TEST_F(PresetModifiedMark, TheAudioThreadMarksAndLoadsWhileTheEditorsThreadReadsAndLoads)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        for (int b = 0; !stop.load(); ++b, ++blocks)
+        {
+            // Automation of the cut-off, now and then a program change that loads.
+            plugin->getAeffect()->setParameter(plugin->getAeffect(), kParamCutOff, 0.2f + 0.001f * static_cast<float>(b % 100));
+            block(b % 8 == 0 ? std::vector<std::array<unsigned char, 3>>{{0xC0, static_cast<unsigned char>(b / 8 % 2), 0}}
+                             : std::vector<std::array<unsigned char, 3>>{});
+        }
+    });
+    int seen[2] = {};
+    // Until the audio thread has played its part too (the minute only ends a hung run).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int i = 0; (i < 400 || blocks.load() < 40) && std::chrono::steady_clock::now() < limit; ++i)
+    {
+        ++seen[marked() ? 1 : 0];
+        if (i % 50 == 0)
+            plugin->getPresets()->SetIndicePreset(0, 0, i / 50 % 2);
+        std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(seen[1], 0) << "the audio thread's automation marked it";
+    // Quiet again: a load clears it, and it stays clear.
+    plugin->getPresets()->SetIndicePreset(0, 0, 1);
+    EXPECT_FALSE(marked());
+    block({});
+    EXPECT_FALSE(marked());
 }
 } // namespace
