@@ -579,6 +579,38 @@ constexpr bool isEditorOnlyParam(int id)
            id > kParamLastRecordId;
 }
 
+// True for the ids whose change makes the current preset differ from its stored sound (its
+// modified mark): not the pitch wheel, the tempo-sync switches, the vowel filter and motion
+// recorder on switches, the curve-display ticks and record states, nor the editor-only ids; nor
+// the three selectors, which name the preset (a MIDI bank select moves them and loads nothing).
+constexpr bool isPresetSoundParam(int id)
+{
+    switch (id)
+    {
+    case kParamBankSelector:
+    case kParamSubBankSelector:
+    case kParamPresetSelector:
+    case kParamPitchWheelControl:
+    case kParamArpSync:
+    case kParamSyncDelai:
+    case kParamLfoSync:
+    case kParamOnFormantFilter:
+    case kParamOnMotionRecorder:
+    case kParamOpenPageTick:
+    case kParamCourbe1Recorder:
+    case kParamCourbe2Recorder:
+    case kParamCourbe3Recorder:
+    case kParamCourbe4Recorder:
+    case kParamCourbe1Write:
+    case kParamCourbe2Write:
+    case kParamCourbe3Write:
+    case kParamCourbe4Write:
+        return false;
+    default:
+        return id <= kParamLastRecordId;
+    }
+}
+
 static_assert([] {
     for (std::size_t i = 1; i < kParamRowCount; ++i)
         if (kParamRows[i].id <= kParamRows[i - 1].id)

@@ -2,6 +2,7 @@
 
 #include "AKMessageQueue.h"
 #include "BitmapManager.h"
+#include "CDrawContext.h"
 #include "CFontDesc.h"
 #include "CFrame.h"
 #include "CKickButton.h"
@@ -98,6 +99,18 @@ void copyText(char* destination, std::size_t capacity, const char* source)
 {
     std::snprintf(destination, capacity, "%s", source != nullptr ? source : "");
 }
+
+// A name field's text, centred while it fits; a longer one starts at the field's left edge, so
+// that what is cut is the end of the name, never its start nor the preset's modified mark.
+void showName(CTextEdit* edit, const char* text)
+{
+    // The field's text margin: two pixels each side.
+    constexpr CCoord kMargins = 4;
+    const CCoord room = edit->getViewSize().width() - kMargins;
+    const bool fits = CDrawContext::getStringWidth(text, edit->getFont(), 0, -1) <= room;
+    edit->setHoriAlign(fits ? kCenterText : kLeftText);
+    edit->setText(text);
+}
 }  // namespace
 
 // ---- construction ---------------------------------------------------------------------------------------------
@@ -109,6 +122,10 @@ KleoVarnVBar::KleoVarnVBar(const CRect& rect, CFrame* frame, CBitmap*, KleoVarnV
       gui(guiFacade),
       learnMenu(this)
 {
+    // A new editor (the host re-created it, or opened it after edits made without it) shows the
+    // mark the instance holds.
+    if (instrument != nullptr)
+        modified = instrument->isPresetModified();
     createComponents();
     if (instrument != nullptr)
         instrument->AddPresetTreeListener(this);
@@ -595,14 +612,14 @@ void KleoVarnVBar::updatePresetDisplay()
     copyText(presetName, sizeof presetName, names[2]);
     // A field being edited keeps what the user types; it shows the names again when the edit ends.
     if (bankEdit != nullptr && !bankEdit->isEditing())
-        bankEdit->setText(bankName);
+        showName(bankEdit, bankName);
     if (subBankEdit != nullptr && !subBankEdit->isEditing())
-        subBankEdit->setText(subBankName);
+        showName(subBankEdit, subBankName);
     if (presetEdit != nullptr && !presetEdit->isEditing())
     {
         char shown[40];
         std::snprintf(shown, sizeof shown, modified ? "* %s" : "%s", presetName);
-        presetEdit->setText(shown);
+        showName(presetEdit, shown);
     }
     presetChangedSoundMap(SoundMapSupportImpl::encodeID(static_cast<int>(instrument->GetIndiceFichier()),
                                                         static_cast<int>(instrument->GetIndiceBanque()),
@@ -987,7 +1004,9 @@ void KleoVarnVBar::setParameter(int id, float value)
 
 void KleoVarnVBar::programChanged()
 {
-    modified = false;
+    // The instance cleared the mark with every load; a report of a preset that was not loaded
+    // again (the sound map's window naming the instance's own preset) leaves the edits marked.
+    modified = instrument != nullptr && instrument->isPresetModified();
     rebuildRequest = true;
 }
 
@@ -1009,9 +1028,11 @@ void KleoVarnVBar::presetClean()
 
 void KleoVarnVBar::pageChanged(int page)
 {
-    if (page != 0 || pageButton == nullptr)
+    if (pageButton == nullptr)
         return;
-    pageButton->setBackground(BitmapManager::getBitmap(kOpenPanelBitmap));
+    // The page changes from the panels' bands too, not only from this button: the button follows
+    // whichever page shows.
+    pageButton->setBackground(BitmapManager::getBitmap(page == 0 ? kOpenPanelBitmap : kClosePanelBitmap));
     pageButton->setDirty();
 }
 
@@ -1139,7 +1160,10 @@ void KleoVarnVBar::idle()
         buildMenuBanks();
         updatePresetDisplay();
         rebuildRequest = false;
-        setDirty();
+        // The whole strip, not only what is marked: while the rebuild was pending the toolbar drew
+        // nothing, and what was asked of it meanwhile (a preset load's voice menus, say) is lost
+        // to a frame that took its area as drawn.
+        invalid();
     }
     idleSoundMap();
     runSectionRequests();

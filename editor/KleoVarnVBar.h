@@ -89,7 +89,8 @@ public:
     void removePresetBrowser() override;
     void processWindowVisibilityChanged(juce::DocumentWindow* window) override;
 
-    // The current preset changed in the plug-in: the mark goes, the next idle shows the preset.
+    // The current preset changed in the plug-in: the mark becomes the instance's (a load cleared
+    // it), the next idle shows the preset.
     void programChanged();
 
     void buildMenuBanks();

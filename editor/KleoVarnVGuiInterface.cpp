@@ -22,27 +22,7 @@ KleoVarnVGuiInterface::~KleoVarnVGuiInterface()
 
 bool KleoVarnVGuiInterface::isSoundParameter(int id)
 {
-    switch (id)
-    {
-    case kParamPitchWheelControl:
-    case kParamArpSync:  // tempo sync of arpeggiator, delay, LFO
-    case kParamSyncDelai:
-    case kParamLfoSync:
-    case kParamOnFormantFilter:  // vowel filter on, motion recorder on
-    case kParamOnMotionRecorder:
-    case kParamOpenPageTick:
-    case kParamCourbe1Recorder:  // curve-display refresh of recorders 1 to 4
-    case kParamCourbe2Recorder:
-    case kParamCourbe3Recorder:
-    case kParamCourbe4Recorder:
-    case kParamCourbe1Write:  // record state of recorders 1 to 4
-    case kParamCourbe2Write:
-    case kParamCourbe3Write:
-    case kParamCourbe4Write:
-        return false;
-    default:
-        return id <= kParamLastRecordId;
-    }
+    return isPresetSoundParam(id);
 }
 
 void KleoVarnVGuiInterface::presetClean()

@@ -558,6 +558,11 @@ int KleoVarnVInterface::getGuiPage()
     return kleo != nullptr ? kleo->getGuiPage() : 0;
 }
 
+bool KleoVarnVInterface::isPresetModified()
+{
+    return kleo != nullptr && kleo->getParameters().isPresetModified();
+}
+
 bool KleoVarnVInterface::GetEtatOverload()
 {
     return kleo->GetEtatOverload() != 0;

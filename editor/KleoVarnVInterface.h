@@ -123,6 +123,8 @@ public:
     // ---- editor and engine state --------------------------------------------------------------------------
     void setGuiPage(int page);
     int getGuiPage();
+    // The instance's modified mark of its current preset (see KleoVarnVParameters).
+    bool isPresetModified();
     bool GetEtatOverload();
     long getMidiActive();
     // The engine's own motion-recorder locators (0..3 start, 4..7 end): a stopped recording's end.

@@ -11,9 +11,12 @@ namespace
 // A box with one button answers nothing: it is shown without a loop of its own, so the thread that
 // asked (the host's GUI thread in its editor idle) goes on at once, and the box lives on with the
 // windows the host's idles serve. Asked from another thread, it is shown by the message thread.
-void showAlertWithoutWaiting(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+void showAlertWithoutWaiting(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                             const juce::String& buttonText = {})
 {
-    auto show = [icon, title, message] { juce::AlertWindow::showMessageBoxAsync(icon, title, message); };
+    auto show = [icon, title, message, buttonText] {
+        juce::AlertWindow::showMessageBoxAsync(icon, title, message, buttonText);
+    };
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm != nullptr && mm->isThisTheMessageThread())
         show();
@@ -99,6 +102,30 @@ bool JuceUserDialogs::askOkCancelInfo(const juce::String& title, const juce::Str
                                                 nullptr, nullptr);
     });
     return ok;
+}
+
+bool JuceUserDialogs::askOkCancelWithoutIcon(const juce::String& title, const juce::String& message,
+                                             const juce::String& okText, const juce::String& cancelText)
+{
+    bool ok = false;
+    if (!canShowWindows())
+        return ok;
+    KleoMessageThread::runOnMessageThread([&] {
+        ok = juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::NoIcon, title, message, okText, cancelText,
+                                                nullptr, nullptr);
+    });
+    return ok;
+}
+
+void JuceUserDialogs::showMessageWithoutIcon(const juce::String& title, const juce::String& message,
+                                             const juce::String& buttonText)
+{
+    if (!canShowWindows())
+    {
+        IUserDialogs::showMessageWithoutIcon(title, message, buttonText);
+        return;
+    }
+    showAlertWithoutWaiting(juce::MessageBoxIconType::NoIcon, title, message, buttonText);
 }
 
 bool JuceUserDialogs::askText(const juce::String& title, const juce::String& message, const juce::String& label,

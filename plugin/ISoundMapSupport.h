@@ -60,6 +60,10 @@ public:
     // keyboard.
     virtual int getPresetInstrument(int presetId) = 0;
 
+    // Whether every bank of the library is a factory bank (a fresh install): its map is then
+    // small and quick to build.
+    virtual bool isFactoryLibraryOnly() { return false; }
+
     // Reserved; nothing calls them.
     virtual int reserved1() { return 0; }
     virtual int reserved2() { return 0; }

@@ -207,6 +207,9 @@ void KleoVarnVParameters::setParameter(int id, float value)
         return;
     }
     m_manager.setParameter(id, value, m_record.get());
+    // Before the editor hears of it: its toolbar may read the mark back at once.
+    if (isPresetSoundParam(id))
+        m_presetModified.store(true, std::memory_order_release);
     if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
         editor->setParameter(id, value);
     // The vocal pad's listener point is not something a motion recorder records.

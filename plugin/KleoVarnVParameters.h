@@ -119,6 +119,14 @@ public:
     // Ids 0..47 also tell the host; internal ids never reach it.
     void setParameterAutomated(int id, float value);
     float getParameter(int id) const;
+
+    // The current preset's modified mark. The instance keeps it, so that an editor opened at any
+    // time shows what one open all along would: every change of a sound parameter sets it,
+    // whoever makes it (the editor, the host's automation or generic controls, a mapped
+    // controller, a restore, a morph), and a preset load or store clears it. Any thread.
+    bool isPresetModified() const { return m_presetModified.load(std::memory_order_acquire); }
+    void setPresetClean() { m_presetModified.store(false, std::memory_order_release); }
+
     // The host's own entries: only the host-visible ids 0..47; anything else is ignored
     // (0.0, empty name).
     void setParameterFromHost(int index, float value);
@@ -272,6 +280,7 @@ private:
     std::atomic<bool> m_routingStale{false};
 
     std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_presetModified{false};
     std::atomic<bool> m_loadRequest{false};
     std::atomic<int> m_resending{0};
     float m_locatorTable[kLocators] = {-1.0f, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 1.0f};

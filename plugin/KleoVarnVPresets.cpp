@@ -667,6 +667,8 @@ long KleoVarnVPresets::ReadModularParameter()
         params->getParamManager().holdToRange(&record);
         params->setProgram(0);
     });
+    // The re-send above marked every value it set: the sound is the stored preset's.
+    params->setPresetClean();
     if (m_links.host != nullptr)
         m_links.host->updateDisplay();
     return 0;
@@ -885,7 +887,10 @@ long KleoVarnVPresets::WriteModularParameter()
     const State before = saveState();
     std::vector<Undo> journal;
     if (save(newBank, newSubBank, newPreset, journal) == 0)
+    {
+        m_links.params->setPresetClean();
         return 0;
+    }
     // A failed save is taken back whole: what it created goes, what it renamed gets its old name.
     for (auto it = journal.rbegin(); it != journal.rend(); ++it)
         undo(*it);

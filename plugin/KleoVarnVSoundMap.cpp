@@ -310,6 +310,18 @@ int KleoVarnVSoundMap::getPresetInstrument(int presetId)
     return lookupInstrument(m_links.presets->LectureNomBanque(bank, subBank));
 }
 
+bool KleoVarnVSoundMap::isFactoryLibraryOnly()
+{
+    const PresetTree* tree = m_links.presets != nullptr ? m_links.presets->GetPresetTree() : nullptr;
+    if (tree == nullptr)
+        return false;
+    const int banks = tree->GetNbBank();  // the real banks, "All" left out
+    for (int bank = 0; bank < banks; ++bank)
+        if (tree->IsBankWritable(bank))
+            return false;
+    return banks > 0;
+}
+
 std::string KleoVarnVSoundMap::getDefPresetCacheFName()
 {
     const PluginSpecific* p = m_links.product;

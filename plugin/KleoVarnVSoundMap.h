@@ -72,6 +72,7 @@ public:
     std::string getPresetName(int presetId) override;
     std::string getPresetAuthor(int presetId) override;
     int getPresetInstrument(int presetId) override;
+    bool isFactoryLibraryOnly() override;
 
     PluginSpecific* getPluginSpecific() override { return m_links.product; }
     std::string getDefPresetCacheFName() override;

@@ -32,6 +32,12 @@ public:
     // A question with the information icon and the given button texts; true for the first.
     virtual bool askOkCancelInfo(const juce::String& title, const juce::String& message, const juce::String& okText,
                                  const juce::String& cancelText);
+    // The sound map's boxes, which carry no icon: a question with the given button texts (true for
+    // the first), and a message with one button of the given text.
+    virtual bool askOkCancelWithoutIcon(const juce::String& title, const juce::String& message,
+                                        const juce::String& okText, const juce::String& cancelText);
+    virtual void showMessageWithoutIcon(const juce::String& title, const juce::String& message,
+                                        const juce::String& buttonText);
     // A one-field text entry with the question icon: title, message, the field's label and its
     // initial text, the two buttons (the first on Return, the second on Escape). The text comes
     // back whatever the answer; true for the first button.

@@ -57,6 +57,17 @@ bool IUserDialogs::askOkCancelInfo(const juce::String&, const juce::String&, con
     return false;
 }
 
+bool IUserDialogs::askOkCancelWithoutIcon(const juce::String&, const juce::String&, const juce::String&,
+                                          const juce::String&)
+{
+    return false;
+}
+
+void IUserDialogs::showMessageWithoutIcon(const juce::String& title, const juce::String& message, const juce::String&)
+{
+    juce::Logger::writeToLog(title + ": " + message);
+}
+
 bool IUserDialogs::askText(const juce::String&, const juce::String&, const juce::String&,
                            const juce::String& initialText, const juce::String&, const juce::String&,
                            juce::String& text)

@@ -60,6 +60,13 @@ CPresetBrowser::CPresetBrowser(ISoundMapSupport* support) : juce::Component("Pre
     addAndMakeVisible(mapViewport);
     mapView = new CPresetMapComponent(support);
     mapViewport->setViewedComponent(mapView, true);
+    // Over the viewport, whatever its zoom and scroll; the map below still takes every click.
+    emptyMapNote = new juce::Label("empty map", kEmptyMapText);
+    emptyMapNote->setJustificationType(juce::Justification::centred);
+    emptyMapNote->setFont(juce::Font(15.0f));
+    emptyMapNote->setColour(juce::Label::textColourId, juce::Colour(0xff292b2a));
+    emptyMapNote->setInterceptsMouseClicks(false, false);
+    addChildComponent(emptyMapNote);
 
     instSelector = new CInstSelectorComponent();
     addAndMakeVisible(instSelector);
@@ -125,6 +132,7 @@ CPresetBrowser::~CPresetBrowser()
     delete instSelector;
     delete zoomSlider;
     delete browserBar;
+    delete emptyMapNote;
     for (auto* button : {zoomOutButton, zoomInButton, zoomActualButton, zoomFitButton})
         delete button;
 }
@@ -155,6 +163,7 @@ void CPresetBrowser::resized()
     presetList->setBounds(0, 30, 512, 512);
     morpher->setBounds(0, 30, 512, 512);
     mapViewport->setBounds(0, 30, 512, 512);
+    emptyMapNote->setBounds(0, 30 + 240, 512, 32);
     mapNavigator->setBounds(512, 30, 128, 128);
     zoomSlider->setBounds(512, 158, 128, 24);
     zoomOutButton->setBounds(512, 182, 34, 23);
@@ -167,6 +176,7 @@ void CPresetBrowser::resized()
 void CPresetBrowser::setView(int view)
 {
     mapViewport->setVisible(view == kMapView);
+    emptyMapNote->setVisible(view == kMapView && mapView->getPresetCache().getEntries().empty());
     presetList->setVisible(view == kListView);
     morpher->setVisible(view == kMorpherView);
 }

@@ -44,6 +44,9 @@ public:
     KLEO_ZOOM_IMAGE(zoomfilldown)
 #undef KLEO_ZOOM_IMAGE
 
+    // What an empty map says, over it: the words of its context menu.
+    static constexpr const char* kEmptyMapText = "This map is empty: right-click it and choose \"Rebuild map...\"";
+
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 542;
     enum View
@@ -104,6 +107,7 @@ public:
     juce::ImageButton& getZoomInButton() { return *zoomInButton; }
     juce::ImageButton& getZoomActualButton() { return *zoomActualButton; }
     juce::ImageButton& getZoomFitButton() { return *zoomFitButton; }
+    juce::Label& getEmptyMapNote() { return *emptyMapNote; }
 
 private:
     // Runs work (none: nothing) with the library held, once every entry's id (and the ids kept
@@ -137,4 +141,5 @@ private:
     juce::ImageButton* zoomInButton = nullptr;
     juce::ImageButton* zoomActualButton = nullptr;
     juce::ImageButton* zoomFitButton = nullptr;
+    juce::Label* emptyMapNote = nullptr;
 };

@@ -248,7 +248,7 @@ void CPresetMapComponent::rebuildChosen()
     static const char* const kMessage =
         "This will recalculate the preset locations on the map, and is the only way to see recently added "
         "preset.This operation may take a long time (10-30 min.), are you sure you want to proceed now ?";
-    if (!UserDialogs::get().askOkCancel(kTitle, kMessage, "OK", "Cancel"))
+    if (!UserDialogs::get().askOkCancelWithoutIcon(kTitle, kMessage, "OK", "Cancel"))
         return;
 
     // The window closes when the rebuild ends, deleting this view: the callback reaches only the
@@ -264,7 +264,7 @@ void CPresetMapComponent::rebuildChosen()
             static const char* const kDone = "Rebuild complete";
             static const char* const kDoneText = "The Preset Map window will close now, and the updated map will "
                                                  "be available next time you open the Preset Map.";
-            UserDialogs::get().showWarning(kDone, kDoneText);
+            UserDialogs::get().showMessageWithoutIcon(kDone, kDoneText, "OK");
         }
         else if (end == RebuildEnd::notStored)
         {

@@ -4,7 +4,11 @@
 #include "COnOffButton.h"
 #include "CPresetBrowser.h"
 #include "CPresetBrowserWindow.h"
+#include "CPresetMapComponent.h"
+#include "ISoundMapSupport.h"
 #include "JuceStartup.h"
+#include "MapBuildJob.h"
+#include "PresetMapBuilder.h"
 
 SMToolbarSupport::SMToolbarSupport() = default;
 
@@ -35,9 +39,42 @@ void SMToolbarSupport::showPresetBrowser(ISoundMapSupport* support)
             soundMapButton->getFrame()->makeOwnerOf(*soundMapWindow);
         soundMapWindow->addComponentListener(this);
         soundMapWindow->setVisible(true);
+        buildFirstMap(support);
         return;
     }
     soundMapWindow->setVisible(!soundMapWindow->isVisible());
+}
+
+void SMToolbarSupport::buildFirstMap(ISoundMapSupport* support)
+{
+    if (firstMapOffered || support == nullptr || soundMapWindow == nullptr || soundMapWindow->getBrowser() == nullptr)
+        return;
+    if (!soundMapWindow->getBrowser()->getMapView().getPresetCache().getEntries().empty()
+        || !support->isFactoryLibraryOnly())
+        return;
+    firstMapOffered = true;
+    firstMapBuilding = true;
+    const std::weak_ptr<SMToolbarSupport*> toolbar = liveness;
+    PresetMapBuilder::launch(support, [toolbar, support](const MapBuildOutcome& outcome, bool) {
+        if (const auto self = toolbar.lock())
+            (*self)->firstMapBuilt(support, outcome.bothFilesWritten() && !outcome.cancelled && !outcome.failed);
+    });
+}
+
+void SMToolbarSupport::firstMapBuilt(ISoundMapSupport* support, bool completed)
+{
+    firstMapBuilding = false;
+    if (!completed || soundMapWindow == nullptr)
+        return;
+    // The window's map was read when it was made: a new window reads the built one. A window
+    // hidden meanwhile goes too, and the next show makes the new one.
+    const bool shown = soundMapWindow->isVisible();
+    removePresetBrowser();
+    if (!shown)
+        return;
+    showPresetBrowser(support);
+    // The new browser learns the instance's preset at the next idle, as a first window does.
+    presetChangePending = true;
 }
 
 void SMToolbarSupport::presetChangedSoundMap(int presetId)

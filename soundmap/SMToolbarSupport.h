@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 class COnOffButton;
 class CPresetBrowserWindow;
 class ISoundMapSupport;
@@ -10,6 +12,12 @@ class ISoundMapSupport;
 // keeps the toolbar's sound-map button in step with the window's visibility, hands a preset change
 // made outside the window to the browser at the next editor idle, and deletes the window when the
 // editor closes or the plug-in asks. Everything here runs on the editor's (message) thread.
+//
+// A first map: when the window opens on an empty map over a library that holds only factory
+// banks (a fresh install), the map is built at once, on the builder's own thread under its
+// progress window as a rebuild runs, so the host is never kept waiting; the window then opens
+// again on the built map. Offered once per toolbar; a cancelled build leaves the empty map, which
+// says how to build it.
 class SMToolbarSupport : public juce::ComponentListener
 {
 public:
@@ -40,6 +48,7 @@ public:
     void deleteSoundMapComponents();
 
     bool isPresetChangePending() const { return presetChangePending; }
+    bool isFirstMapBuilding() const { return firstMapBuilding; }
     int getPendingPresetId() const { return pendingPresetId; }
     CPresetBrowserWindow* getSoundMapWindow() const { return soundMapWindow; }
 
@@ -51,6 +60,13 @@ protected:
 
 private:
     void setButton(float value);
+    void buildFirstMap(ISoundMapSupport* support);
+    void firstMapBuilt(ISoundMapSupport* support, bool completed);
     // Takes the window out of this object (listener and pointer), so nothing reaches it twice.
     CPresetBrowserWindow* releaseWindow();
+
+    bool firstMapOffered = false;
+    bool firstMapBuilding = false;
+    // The build's end comes on the message thread, maybe after this toolbar went with its editor.
+    std::shared_ptr<SMToolbarSupport*> liveness = std::make_shared<SMToolbarSupport*>(this);
 };

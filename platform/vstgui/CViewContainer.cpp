@@ -205,11 +205,19 @@ void CViewContainer::update(CDrawContext* context)
         }
         if (!v->isDirty())
             continue;
+        if (!inParent.isEmpty() && v->isTransparent())
+        {
+            // What lies beneath a transparent view shows through it: the area is drawn whole, the
+            // background and every view in it in their order (the drawing clears their marks).
+            context->setClipRect(oldClip);
+            drawRect(context, inParent);
+            context->setOffset(oldOffset);
+            context->setClipRect(oldClip);
+            continue;
+        }
         if (!inParent.isEmpty())
         {
             context->setClipRect(inParent);
-            if (v->isTransparent())
-                drawBackgroundRect(context, inParent);
             context->setOffset(inner);
             CRect childArea = inParent;
             childArea.offset(-o.x, -o.y);

@@ -18,6 +18,7 @@
 #include "KleoVarnVBar.h"
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
+#include "KleoVarnVPresets.h"
 #include "KleoVarnVTestSupport.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
@@ -761,19 +762,23 @@ TEST_F(ToolbarTest, OtherThreadsReachTheToolbarOnlyThroughTheEditorsIdle)
 {
     openFour();
     go(2, 0, 0);
-    facade->setParameter(kParamOnChorus, 0.0f);
+    facade->setParameter(kParamOnFormantFilter, 0.0f);
     facade->setParameter(kParamCutOff, 0.4f);
     ASSERT_TRUE(bar->isModified());
+    // A MIDI program change loads the next preset on the audio thread, then automation switches
+    // the vowel filter on (a switch that does not mark the preset).
     std::thread audio([&] {
-        plugin->setParameter(kParamOnChorus, 1.0f);
-        edit()->programChanged();
+        sendMidi(*plugin, 0xC0, 1, 0);
+        plugin->setParameter(kParamOnFormantFilter, 1.0f);
     });
     audio.join();
-    EXPECT_EQ(button(113), 0.0f);
+    EXPECT_EQ(button(166), 0.0f);
     EXPECT_TRUE(bar->isModified());
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "* l1");
     idle();
-    EXPECT_EQ(button(113), 1.0f);
+    EXPECT_EQ(button(166), 1.0f);
     EXPECT_FALSE(bar->isModified());
+    EXPECT_EQ(std::string(textEdit(5003)->getText()), "l2");
 }
 
 TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
@@ -787,7 +792,12 @@ TEST_F(ToolbarTest, TheModifiedMarkAndThePageButton)
     press(5000);
     EXPECT_FALSE(bar->isModified()) << "a store cleans";
     EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
+    // The plug-in's report of a preset change takes the instance's mark: it went with a load and
+    // stays when nothing was loaded.
     facade->setParameter(kParamCutOff, 0.5f);
+    bar->programChanged();
+    EXPECT_TRUE(bar->isModified());
+    plugin->getPresets()->SetIndicePreset(2, 0, 0);
     bar->programChanged();
     EXPECT_FALSE(bar->isModified());
     idle();

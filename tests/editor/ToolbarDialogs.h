@@ -51,6 +51,18 @@ public:
                         + cancel.toStdString());
         return answer;
     }
+    bool askOkCancelWithoutIcon(const juce::String& title, const juce::String& message, const juce::String& ok,
+                                const juce::String& cancel) override
+    {
+        shown.push_back("ask plain|" + title.toStdString() + "|" + message.toStdString() + "|" + ok.toStdString()
+                        + "|" + cancel.toStdString());
+        return answer;
+    }
+    void showMessageWithoutIcon(const juce::String& title, const juce::String& message,
+                                const juce::String& button) override
+    {
+        shown.push_back("plain|" + title.toStdString() + "|" + message.toStdString() + "|" + button.toStdString());
+    }
     bool askText(const juce::String& title, const juce::String& message, const juce::String& label,
                  const juce::String& initialText, const juce::String& ok, const juce::String& cancel,
                  juce::String& text) override

@@ -19,9 +19,9 @@ if(TARGET KleoVarnVHeadlessTest)
     target_link_options(KleoVarnVHeadlessTest PRIVATE -Wl,--export-dynamic-symbol=connect)
 endif()
 
-# The cross-thread instance tests build instances in-process with the fake host callback (they
-# also run under ThreadSanitizer, where the shared object is not built).
-foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest AutoLoadThreadTest)
+# Instance tests that build instances in-process with the fake host callback: the cross-thread ones
+# (they also run under ThreadSanitizer, where the shared object is not built) and the modified mark's.
+foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest PresetModifiedMarkTest AutoLoadThreadTest)
     if(TARGET ${n})
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
     endif()

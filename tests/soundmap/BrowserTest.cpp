@@ -613,6 +613,11 @@ TEST_F(BrowserTest, ARebuildEndingAfterTheWindowWentReachesNothingOfIt)
         {
             return true;
         }
+        bool askOkCancelWithoutIcon(const juce::String&, const juce::String&, const juce::String&,
+                                    const juce::String&) override
+        {
+            return true;
+        }
         void showWarning(const juce::String&, const juce::String&) override {}
     } yes;
     IUserDialogs* before = UserDialogs::set(&yes);

@@ -47,6 +47,7 @@ struct Selector : IPresetSelector
     void forceReloading() override { ++reloads; }
 };
 
+// Records each box by its title and the icon its call carries.
 struct Dialogs : IUserDialogs
 {
     bool answer = false;
@@ -55,10 +56,23 @@ struct Dialogs : IUserDialogs
     juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
     bool askOkCancel(const juce::String& title, const juce::String&, const juce::String&, const juce::String&) override
     {
-        shown.push_back(title.toStdString());
+        shown.push_back(title.toStdString() + " (question icon)");
         return answer;
     }
-    void showWarning(const juce::String& title, const juce::String&) override { shown.push_back(title.toStdString()); }
+    void showWarning(const juce::String& title, const juce::String&) override
+    {
+        shown.push_back(title.toStdString() + " (warning icon)");
+    }
+    bool askOkCancelWithoutIcon(const juce::String& title, const juce::String&, const juce::String& ok,
+                                const juce::String& cancel) override
+    {
+        shown.push_back(title.toStdString() + " [" + ok.toStdString() + "|" + cancel.toStdString() + "]");
+        return answer;
+    }
+    void showMessageWithoutIcon(const juce::String& title, const juce::String&, const juce::String& button) override
+    {
+        shown.push_back(title.toStdString() + " [" + button.toStdString() + "]");
+    }
 };
 
 class MapViewTest : public TempDataFolderTest
@@ -226,10 +240,11 @@ TEST_F(MapViewTest, RebuildAnswers)
         std::vector<std::string> shown;
         int reloads;
     };
-    for (const Case& c : {Case{false, false, End::cancelled, {"Rebuild Preset Map"}, 0},
-                          Case{true, true, End::cancelled, {"Rebuild Preset Map"}, 1},
-                          Case{true, true, End::completed, {"Rebuild Preset Map", "Rebuild complete"}, 1},
-                          Case{true, true, End::notStored, {"Rebuild Preset Map", "Unable to rebuild"}, 1}})
+    for (const Case& c :
+         {Case{false, false, End::cancelled, {"Rebuild Preset Map [OK|Cancel]"}, 0},
+          Case{true, true, End::cancelled, {"Rebuild Preset Map [OK|Cancel]"}, 1},
+          Case{true, true, End::completed, {"Rebuild Preset Map [OK|Cancel]", "Rebuild complete [OK]"}, 1},
+          Case{true, true, End::notStored, {"Rebuild Preset Map [OK|Cancel]", "Unable to rebuild (warning icon)"}, 1}})
     {
         dialogs.shown.clear();
         dialogs.answer = c.ok;

@@ -46,6 +46,12 @@ struct Answers : IUserDialogs
         shown.push_back("ask|" + title.toStdString());
         return true;
     }
+    bool askOkCancelWithoutIcon(const juce::String& title, const juce::String&, const juce::String&,
+                                const juce::String&) override
+    {
+        shown.push_back("ask|" + title.toStdString());
+        return true;
+    }
     void showWarning(const juce::String& title, const juce::String& message) override
     {
         shown.push_back("warning|" + title.toStdString() + "|" + message.toStdString());

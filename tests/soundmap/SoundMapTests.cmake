@@ -13,7 +13,7 @@ foreach(t ${_soundmap_tests})
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/soundmap-output)
 # The walk and the window's session against the instrument's real editor (and its layout).
-foreach(t MapBuildEditorTest SoundMapEditorSessionTest SoundMapUnderXTest)
+foreach(t MapBuildEditorTest SoundMapEditorSessionTest SoundMapUnderXTest FirstMapTest FirstMapUnderXTest)
     if(TARGET ${t})
         target_link_libraries(${t} PRIVATE kleo_editor)
     endif()
@@ -21,7 +21,7 @@ endforeach()
 
 # The window tests open real windows, each on an X server of its own.
 foreach(t SoundMapWindowTest SoundMapToolbarTest SoundMapEditorSessionTest SoundMapUnderXTest MapMarkerLayerTest
-          MapFollowsLibraryTest ReadOnlyMapTest)
+          MapFollowsLibraryTest ReadOnlyMapTest FirstMapTest FirstMapUnderXTest)
     if(TARGET ${t})
         find_package(X11 REQUIRED)
         target_link_libraries(${t} PRIVATE X11::X11)
@@ -34,5 +34,16 @@ if(TARGET SoundMapUnderXTest AND TARGET kleo_vst_editor AND TARGET kleovarn_vst)
     target_compile_definitions(SoundMapUnderXTest PRIVATE
         KLEO_VST_EDITOR="$<TARGET_FILE:kleo_vst_editor>"
         KLEO_INSTRUMENT="$<TARGET_FILE:kleovarn_vst>"
+        KLEO_TEST_PNG_DIR="${CMAKE_CURRENT_BINARY_DIR}/soundmap-output")
+endif()
+
+# A fresh install's first map, in the editor host tool under X: the factory bank installed first.
+if(TARGET FirstMapUnderXTest AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleo_factory_install)
+    add_dependencies(FirstMapUnderXTest kleo_vst_editor kleovarn_vst kleo_factory_bank kleo_factory_install)
+    target_compile_definitions(FirstMapUnderXTest PRIVATE
+        KLEO_VST_EDITOR="$<TARGET_FILE:kleo_vst_editor>"
+        KLEO_INSTRUMENT="$<TARGET_FILE:kleovarn_vst>"
+        KLEO_FACTORY_BANK="${KLEO_FACTORY_BANK}"
+        KLEO_FACTORY_INSTALL="$<TARGET_FILE:kleo_factory_install>"
         KLEO_TEST_PNG_DIR="${CMAKE_CURRENT_BINARY_DIR}/soundmap-output")
 endif()

@@ -14,7 +14,7 @@ foreach(folder widgets editor)
 endforeach()
 
 # The instrument's editor under X, in the editor host tool.
-foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest)
+foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest)
     if(TARGET ${n} AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleovarn_fx_vst)
         add_dependencies(${n} kleo_vst_editor kleovarn_vst kleovarn_fx_vst)
         target_compile_definitions(${n} PRIVATE
@@ -25,8 +25,8 @@ foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest)
     endif()
 endforeach()
 # The toolbar's fields and the editor's input are also tried under a window manager, which the
-# test starts itself.
-foreach(n ToolbarUnderXTest EditorInputUnderXTest)
+# test starts itself; the alerts' test makes the window manager's atoms on its bare server.
+foreach(n ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest AlertIconsTest)
     if(TARGET ${n})
         find_package(X11 REQUIRED)
         target_link_libraries(${n} PRIVATE X11::X11)
@@ -34,6 +34,8 @@ foreach(n ToolbarUnderXTest EditorInputUnderXTest)
 endforeach()
 
 # The effect's editor: the effect build's record, as in the effect's shared object.
-if(TARGET EffectAboutBoxTest)
-    set_target_properties(EffectAboutBoxTest PROPERTIES KLEO_VARIANT effect)
-endif()
+foreach(n EffectAboutBoxTest EffectOnScreenKeysTest)
+    if(TARGET ${n})
+        set_target_properties(${n} PROPERTIES KLEO_VARIANT effect)
+    endif()
+endforeach()
