@@ -837,7 +837,9 @@ void KleoVarnVBar::valueChanged(CControl* control)
             return;
         if (v == newBankPosition)
         {
-            instrument->createBank();
+            // Said as a failed save says it: the sound was to be stored into the new bank.
+            if (instrument->createBank() != 0)
+                UserDialogs::get().showWarning("Unable to save", "The new bank could not be stored.");
             rebuildRequest = true;
         }
         else if (v == deleteBankPosition && deleteBankPosition >= 0)

@@ -231,10 +231,15 @@ void KleoVarnVInterface::decrementPreset()
     }
 }
 
-void KleoVarnVInterface::createBank()
+long KleoVarnVInterface::createBank()
 {
-    if (KleoVarnVPresets* p = presets(); p != nullptr && p->NewFichier() == 0)
+    KleoVarnVPresets* p = presets();
+    if (p == nullptr)
+        return 1;
+    const long r = p->NewFichier();
+    if (r == 0)
         clean();
+    return r;
 }
 
 void KleoVarnVInterface::createSubBank(int bank)

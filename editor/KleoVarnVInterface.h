@@ -72,7 +72,8 @@ public:
     void SetIndicePreset(long bank, long subBank, long preset);
     void incrementPreset();
     void decrementPreset();
-    void createBank();
+    // The current sound stored into a new bank; the plug-in's status as save's.
+    long createBank();
     void createSubBank(int bank);
     void createPreset(int bank, int subBank);
     // The status of the store that ends it, as save's.

@@ -77,6 +77,10 @@ void LearnMenuSupport::process(CControl* control, ControlMapClient* client)
     case kLearnTag: {
         const bool wasLearning = client->isLearning();
         client->setLearning(!wasLearning);
+        // Without a configuration a moved controller has nowhere to go and nothing would happen;
+        // the learn stays on, so it works as soon as one is made.
+        if (!wasLearning && client->getCurrent() == nullptr)
+            UserDialogs::get().showInfo(kNoConfigurationTitle, kNoConfigurationText);
         if (wasLearning && listener != nullptr)
             listener->closeLearnWindow();
         updateLearnMenu(*client);

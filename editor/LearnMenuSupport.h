@@ -28,6 +28,11 @@ public:
     static constexpr long kSaveConfigAs = 1;
     static constexpr long kDeleteConfig = 2;
     static constexpr long kFirstConfig = 4;
+    // What the learn button says when it is switched on while the instance has no configuration.
+    static constexpr const char* kNoConfigurationTitle = "No MIDI configuration";
+    static constexpr const char* kNoConfigurationText =
+        "MIDI learn needs a configuration to keep what it learns. Create one with \"New Config\" in "
+        "the MIDI assignment menu beside the learn button.";
 
     explicit LearnMenuSupport(LearnMenuSupportListener* listener);
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,18 @@ public:
     // block in progress can finish), does its work and takes 1 off on every way out; the audio
     // callback outputs silence while it is not 0 (see ScopedProcessLock).
     virtual std::atomic<int32_t>* getProcessLock() = 0;
+
+    // Preset ids name presets by their places, which move when a bank, sub-bank or preset is
+    // renamed, created or deleted, here or by another process sharing the library. The plug-in
+    // gives the ids in the preset cache's file their presets' new places in the step that moves
+    // them (-1 for a preset that is gone); a cache read before then reads them again, with the
+    // library held so that nothing moves meanwhile. The generation changes whenever ids may have
+    // moved since it was read (always 0: they never move).
+    virtual std::uint64_t getLibraryGeneration() { return 0; }
+    // Runs work while the library is held: no process or build changes it meanwhile, and the
+    // plug-in's view of it is brought up to date first. The host's main thread only (elsewhere,
+    // and when another holds the library past the plug-in's patience, work runs without the hold).
+    virtual void withLibraryHeld(const std::function<void()>& work) { work(); }
 
     // Work that runs on a thread of its own and calls this support for longer than one call (the
     // map builder) signs in for its length; the plug-in ends every such work, and waits for it,

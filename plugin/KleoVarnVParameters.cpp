@@ -1162,14 +1162,18 @@ const char* KleoVarnVParameters::ParamToValue(int id)
     case kParamWaveOsc2:
     case kParamWaveOsc3:
     {
-        const int osc = (id <= kParamWidthOsc3) ? id - kParamWidthOsc1 : id - kParamWaveOsc1;
+        const bool widthId = id <= kParamWidthOsc3;
+        const int osc = widthId ? id - kParamWidthOsc1 : id - kParamWaveOsc1;
         float width = recordValue(kParamWidthOsc1 + osc);  // a copy: showing a text never changes the record
         char wave[kChoiceTextSize];
+        char widthText[kChoiceTextSize];
         if (osc < 2)
-            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, nullptr, false, 0.0f);
+            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, widthText, false, 0.0f);
         else
-            ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, wave, nullptr, false, 0.0f);
-        std::snprintf(out, size, "%s", wave);
+            ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, wave,
+                            widthText, false, 0.0f);
+        // A width names its pulse width, not the waveform it shapes.
+        std::snprintf(out, size, "%s", widthId ? widthText : wave);
         break;
     }
     case kParamCutOff:

@@ -5,10 +5,15 @@
 #include "KleoPaths.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
+#include "CCPFileIO.h"
+#include "KleoDiskText.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 
+#include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <unordered_map>
 
 namespace
 {
@@ -17,7 +22,116 @@ constexpr const char* kPresetCacheName = "presetCache.dat";
 constexpr const char* kMapImageName = "mapBackground.png";
 // The product folder the map image lies in, whatever product record the instance holds.
 constexpr const char* kMapImageProductFolder = "kleovarn V";
+// Far beyond any cache file the map writes (one line of at most 256 bytes per preset).
+constexpr std::size_t kMaxCacheFileBytes = 64 * 1024 * 1024;
+
+const PresetTreeSnapshot::Preset* presetAt(const PresetTreeSnapshot& snap, int bank, int subBank, int preset)
+{
+    if (bank < 0 || bank >= static_cast<int>(snap.banks.size()))
+        return nullptr;
+    const auto& subs = snap.banks[static_cast<std::size_t>(bank)].subBanks;
+    if (subBank < 0 || subBank >= static_cast<int>(subs.size()))
+        return nullptr;
+    const auto& presets = subs[static_cast<std::size_t>(subBank)].presets;
+    if (preset < 0 || preset >= static_cast<int>(presets.size()))
+        return nullptr;
+    return &presets[static_cast<std::size_t>(preset)];
+}
 }  // namespace
+
+void KleoVarnVSoundMap::setLinks(const Links& links)
+{
+    m_links = links;
+    // One handler for the tree that every instance of the process shares: set again, it is the same.
+    if (PresetTree* t = tree())
+        t->SetPresetsMovedHandler(&KleoVarnVSoundMap::followPresetsInCacheFile);
+}
+
+PresetTree* KleoVarnVSoundMap::tree() const
+{
+    return m_links.presets != nullptr ? m_links.presets->GetPresetTree() : nullptr;
+}
+
+std::uint64_t KleoVarnVSoundMap::getLibraryGeneration()
+{
+    const PresetTree* t = tree();
+    return t != nullptr ? t->GetSnapshot()->generation : 0;
+}
+
+void KleoVarnVSoundMap::withLibraryHeld(const std::function<void()>& work)
+{
+    PresetTree* t = tree();
+    if (t == nullptr || std::this_thread::get_id() != m_home)
+    {
+        work();
+        return;
+    }
+    // The scope reads the library again when another tree changed it, and keeps the others out.
+    PresetTree::WriteScope held(*t);
+    work();
+}
+
+void KleoVarnVSoundMap::followPresetsInCacheFile(PluginSpecific* product, const PresetTreeSnapshot& before,
+                                                 const PresetTreeSnapshot& after)
+{
+    if (product == nullptr)
+        return;
+    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
+    std::string data;
+    io->GetSavePath(data);
+    const std::string path = product->presetRoot + product->separator + kPresetCacheName;
+    std::string old;
+    if (data.empty() || !io->FileExists(path.c_str())
+        || !kleo::disk::readRegularFile(std::filesystem::path(data) / path, kMaxCacheFileBytes, old))
+        return;
+
+    std::unordered_map<std::uint64_t, int> placeOf;
+    for (int b = 0; b < static_cast<int>(after.banks.size()); ++b)
+        for (int j = 0; j < static_cast<int>(after.banks[static_cast<std::size_t>(b)].subBanks.size()); ++j)
+        {
+            const auto& presets = after.banks[static_cast<std::size_t>(b)].subBanks[static_cast<std::size_t>(j)].presets;
+            for (int k = 0; k < static_cast<int>(presets.size()); ++k)
+                placeOf[presets[static_cast<std::size_t>(k)].key] = encodeID(b, j, k);
+        }
+
+    // Only the id at the head of each line changes; every other byte stays as it was, and a line
+    // that does not start with an id is left to the reader, which skips it.
+    std::string text;
+    text.reserve(old.size() + old.size() / 16);
+    bool changed = false;
+    for (std::size_t start = 0; start < old.size();)
+    {
+        const std::size_t end = std::min(old.find('\n', start), old.size());
+        const std::string_view line(old.data() + start, end - start);
+        int id = 0;
+        const auto parsed = std::from_chars(line.data(), line.data() + line.size(), id);
+        const std::size_t idLength = static_cast<std::size_t>(parsed.ptr - line.data());
+        if (parsed.ec == std::errc() && idLength < line.size() && line[idLength] == ',')
+        {
+            int b, j, k;
+            decodeID(id, b, j, k);
+            const PresetTreeSnapshot::Preset* was = id >= 0 ? presetAt(before, b, j, k) : nullptr;
+            const auto now = was != nullptr ? placeOf.find(was->key) : placeOf.end();
+            const int moved = now != placeOf.end() ? now->second : -1;
+            changed |= moved != id;
+            text += std::to_string(moved);
+            text.append(line.substr(idLength));
+        }
+        else
+        {
+            text.append(line);
+        }
+        if (end < old.size())
+            text.push_back('\n');
+        start = end + 1;
+    }
+    if (!changed)
+        return;
+    // Written whole beside the old file and moved over it. When that fails (a full disk), a file
+    // left as it was would send its markers to the presets now at their old places: it goes.
+    if (io->WriteWholeFile(path, text, "wb") != 0)
+        io->Delete(path.c_str());
+}
 
 int KleoVarnVSoundMap::getNextParameterID(int id)
 {

@@ -5,12 +5,16 @@
 #include "SoundMapSupportImpl.h"
 
 #include <atomic>
+#include <cstdint>
+#include <thread>
 
 class IEngineCommands;
 class IKleoVarnVEdit;
 class KleoVarnVParameters;
 class KleoVarnVPresets;
 class PluginSpecific;
+class PresetTree;
+struct PresetTreeSnapshot;
 
 // The plug-in's side of the sound map: parameters from the descriptor table, program records
 // from and to the live record, presets from the shared preset tree through the plug-in's
@@ -20,7 +24,8 @@ class PluginSpecific;
 // Threads. The map calls in on the host's main thread and on its own builder thread, which reads
 // every preset beside the instance (readPreset) and so never silences it. The preset walk and the names read the tree's published
 // snapshot, which any thread may do; loadPreset goes through SetIndicePreset, readPreset reads
-// the preset's file beside the live record (the map builder's walk).
+// the preset's file beside the live record (the map builder's walk). withLibraryHeld holds the
+// library on the host's main thread only.
 class KleoVarnVSoundMap : public SoundMapSupportImpl
 {
 public:
@@ -36,7 +41,8 @@ public:
     KleoVarnVSoundMap() = default;
     explicit KleoVarnVSoundMap(const Links& links) : m_links(links) {}
 
-    void setLinks(const Links& links) { m_links = links; }
+    // Also makes the preset cache's file follow the tree's moved presets.
+    void setLinks(const Links& links);
     // The editor object comes and goes with its window; null while there is none.
     void setEditor(IKleoVarnVEdit* editor) { m_editor.store(editor, std::memory_order_release); }
 
@@ -71,7 +77,21 @@ public:
     std::string getDefPresetCacheFName() override;
     std::string getDefMapImageFName(bool absolute) override;
 
+    std::uint64_t getLibraryGeneration() override;
+    void withLibraryHeld(const std::function<void()>& work) override;
+
+    // The preset tree's handler of moved presets: every id of the preset cache's file is given
+    // its preset's place in `after` (-1 when the preset is gone, or when the id named nothing in
+    // `before`). A file that cannot be written so is removed, rather than left naming presets by
+    // places they have left.
+    static void followPresetsInCacheFile(PluginSpecific* product, const PresetTreeSnapshot& before,
+                                         const PresetTreeSnapshot& after);
+
 private:
+    PresetTree* tree() const;
+
     Links m_links;
     std::atomic<IKleoVarnVEdit*> m_editor{nullptr};
+    // The thread that made the instance: the host's main thread, where the library is edited.
+    std::thread::id m_home = std::this_thread::get_id();
 };

@@ -184,9 +184,13 @@ int CBank::RenameFile(PluginSpecific* product, std::string bankPath, int j)
     return newIO(product)->Rename(bankPath.c_str(), std::to_string(j).c_str(), ("B" + std::to_string(j)).c_str());
 }
 
+// A numbered folder that is a symbolic link is not one the tree made: it is neither followed nor
+// counted, so the count ends there as at any other gap.
 int CBank::IsBankExisting(PluginSpecific* product, int i)
 {
-    return newIO(product)->FileExists((BankPath(product, i) + "/NomPreset").c_str()) ? 0 : -1;
+    auto io = newIO(product);
+    const std::string folder = BankPath(product, i);
+    return !io->IsSymbolicLink(folder.c_str()) && io->FileExists((folder + "/NomPreset").c_str()) ? 0 : -1;
 }
 
 int CBank::GetNbBank(PluginSpecific* product)
@@ -199,7 +203,9 @@ int CBank::GetNbBank(PluginSpecific* product)
 
 int CBank::IsSubBankExisting(PluginSpecific* product, std::string bankPath, int j)
 {
-    return newIO(product)->FileExists((CSubBank::SubBankPath(bankPath, j) + "/NomBanque").c_str()) ? 0 : -1;
+    auto io = newIO(product);
+    const std::string folder = CSubBank::SubBankPath(bankPath, j);
+    return !io->IsSymbolicLink(folder.c_str()) && io->FileExists((folder + "/NomBanque").c_str()) ? 0 : -1;
 }
 
 int CBank::GetNbSubBankFile(PluginSpecific* product, std::string bankPath)
@@ -212,7 +218,9 @@ int CBank::GetNbSubBankFile(PluginSpecific* product, std::string bankPath)
 
 int CBank::IsPresetExisting(PluginSpecific* product, std::string bankPath, int j, int k)
 {
-    return newIO(product)->FileExists((CSubBank::PresetPath(bankPath, j, k) + "/NomInstrument").c_str()) ? 0 : -1;
+    auto io = newIO(product);
+    const std::string folder = CSubBank::PresetPath(bankPath, j, k);
+    return !io->IsSymbolicLink(folder.c_str()) && io->FileExists((folder + "/NomInstrument").c_str()) ? 0 : -1;
 }
 
 int CBank::GetNbPrstFile(PluginSpecific* product, std::string bankPath, int j)

@@ -1,5 +1,6 @@
 #include "CPreset.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -20,6 +21,12 @@ std::unique_ptr<T> takeAt(std::vector<std::unique_ptr<T>>& list, int index)
     return item;
 }
 } // namespace
+
+std::uint64_t CPreset::nextKey()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 CPreset::CPreset(const CPreset& other) : index_(other.index_), name_(other.name_)
 {

@@ -4,6 +4,7 @@
 #include "CParam.h"
 #include "CPatch.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ public:
 
     int GetIndex() const { return index_; }
     void SetIndex(int index) { index_ = index; }
+    // This preset among every preset object of the process, whatever its place: a new object
+    // (a copy too) gets a number no other has had. The tree gives a preset read again from its
+    // unchanged folder the number of the object it replaces.
+    std::uint64_t GetKey() const { return key_; }
+    void SetKey(std::uint64_t key) { key_ = key; }
     int GetOriginBank() const { return originBank_; }
     int GetOriginSubBank() const { return originSubBank_; }
     int GetOriginPreset() const { return originPreset_; }
@@ -64,6 +70,9 @@ private:
     std::vector<std::unique_ptr<CParam>> params_;
     std::vector<std::unique_ptr<CAttribut>> attributs_;
     std::vector<std::unique_ptr<CPatch>> patches_;
+    static std::uint64_t nextKey();
+
+    std::uint64_t key_ = nextKey();
     int index_ = -1;
     int originBank_ = -1;
     int originSubBank_ = -1;

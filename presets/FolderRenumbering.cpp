@@ -78,16 +78,25 @@ int FolderRenumbering::Claim(PluginSpecific* product, const std::string& parent,
     std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
     const std::string name = letter + std::to_string(number);
     const std::string path = parent + "/" + name;
+    // A link under the name is none of the tree's (it makes none): moved aside, it would lead
+    // from its new number to whatever it names, the folder made here included, and list that
+    // twice. It is removed, never followed; what it leads to stays as it is.
+    if (io->IsSymbolicLink(path.c_str()))
+    {
+        if (io->Delete(path.c_str()) != 0)
+            return FileIOStatus::kNotAllowed;
+        return io->Mkdir(parent.c_str(), name.c_str());
+    }
     std::vector<std::string> entries, files;
     io->GetNameList(parent.c_str(), CCPFileIO::ListKind::folders, entries);
     io->GetNameList(parent.c_str(), CCPFileIO::ListKind::files, files);
     const bool folderThere = std::find(entries.begin(), entries.end(), name) != entries.end();
     if (std::find(files.begin(), files.end(), name) != files.end())
     {
-        // A plain file (or a link) under the folder's name: moved aside like a leftover folder.
+        // A plain file under the folder's name: moved aside like a leftover folder.
         entries.insert(entries.end(), files.begin(), files.end());
     }
-    else if (!folderThere || (!io->IsSymbolicLink(path.c_str()) && !holdsFiles(*io, path)))
+    else if (!folderThere || !holdsFiles(*io, path))
     {
         if (folderThere && io->Rmdir(path.c_str()) != 0)
             return FileIOStatus::kNotAllowed;

@@ -23,7 +23,7 @@ public:
     // be written there. Something already under that name is a leftover the tree does not know
     // (a folder without its name file, past the end of what the tree counts): an empty one is
     // removed; one that holds any file is kept, moved to the first number past every numbered
-    // folder of that letter, so nothing of it is lost or merged into the new folder. Answers 0,
-    // or a failure status with nothing changed.
+    // folder of that letter, so nothing of it is lost or merged into the new folder. A symbolic
+    // link there is removed (the link alone). Answers 0, or a failure status with nothing changed.
     static int Claim(PluginSpecific* product, const std::string& parent, const std::string& letter, int number);
 };

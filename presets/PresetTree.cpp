@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace FileIOStatus;
@@ -24,6 +25,25 @@ namespace
 constexpr const char* kLockFile = "library.lock";
 // How long an edit waits for another process's edit (an import of a large bank) to end.
 constexpr auto kLockWait = std::chrono::seconds(10);
+
+// The lock file opened without waiting, and kept only when it is a regular file: a FIFO under its
+// name would block the open until some other program wrote into it, and the stamp is written
+// into it, so a device or a link to one has no place here either.
+int openLockFile(const std::string& path, int flags)
+{
+    if (path.empty())
+        return -1;
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 std::unique_ptr<CCPFileIO> newIO(PluginSpecific* product)
 {
@@ -127,7 +147,7 @@ PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(produc
     // Taken before the folders are read: a change that another tree makes meanwhile gives a
     // newer stamp, so this tree reads the folders again before its first edit.
     {
-        const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openLockFile(lockPath(), O_RDONLY);
         stamp_ = readStamp(fd);
         if (fd >= 0)
             ::close(fd);
@@ -176,7 +196,7 @@ std::string PresetTree::readStamp(int fd) const
 
 bool PresetTree::LibraryChanged() const
 {
-    const int fd = ::open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openLockFile(lockPath(), O_RDONLY);
     const std::string now = readStamp(fd);
     if (fd >= 0)
         ::close(fd);
@@ -191,12 +211,15 @@ int PresetTree::BeginWrite(bool wait)
     changed_ = false;
     writeStatus_ = 0;
     const std::string path = lockPath();
-    // Without a data folder, or one where the lock file cannot be made (read-only), there is
-    // nothing another tree could be writing either: the edit goes ahead and meets the same
-    // refusal on disk.
-    lockFd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Without a data folder, or one where the lock file cannot be made (read-only) or is not a
+    // regular file, there is nothing another tree could be writing either: the edit goes ahead
+    // and meets the same refusal on disk.
+    lockFd_ = openLockFile(path, O_RDWR | O_CREAT);
     if (lockFd_ < 0)
+    {
+        idsBasis_ = GetSnapshot();
         return 0;
+    }
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
     {
@@ -218,6 +241,8 @@ int PresetTree::BeginWrite(bool wait)
         ReloadFromFolders();
         reloaded_ = true;
     }
+    // The tree is the library as it is on disk now, and so are the files that follow it.
+    idsBasis_ = GetSnapshot();
     return 0;
 }
 
@@ -225,6 +250,7 @@ void PresetTree::EndWrite()
 {
     if (writeDepth_ == 0 || --writeDepth_ > 0)
         return;
+    idsBasis_.reset();
     if (lockFd_ < 0)
         return;
     if (changed_)
@@ -255,6 +281,23 @@ int PresetTree::ReloadFromFolders()
     auto old = std::move(banks_);
     banks_.clear();
     const int r = BuildTreeFile(true);
+    // A preset in the folder it was read from before, under the same names all the way up, is
+    // the same preset (the folders count from 0, so a folder number is also the place read).
+    for (const auto& ob : old)
+        for (int j = 0; j < ob->GetNbSubBank(); ++j)
+        {
+            const CSubBank* os = ob->GetSubBankAt(j);
+            for (int k = 0; k < os->GetNbPresets(); ++k)
+            {
+                const CPreset* op = os->GetPresetAt(k);
+                CBank* nb = realBank(ob->GetIndex());
+                CSubBank* ns = nb != nullptr ? nb->GetSubBankAt(os->GetIndex()) : nullptr;
+                CPreset* np = ns != nullptr ? ns->GetPresetAt(op->GetIndex()) : nullptr;
+                if (np != nullptr && std::strcmp(nb->GetName(), ob->GetName()) == 0
+                    && std::strcmp(ns->GetName(), os->GetName()) == 0 && std::strcmp(np->GetName(), op->GetName()) == 0)
+                    np->SetKey(op->GetKey());
+            }
+        }
     RefreshBankAll();
     NotifyBankList();
     NotifySubBankList();
@@ -328,7 +371,7 @@ void PresetTree::publishSnapshot()
             {
                 const CPreset* p = sub->GetPresetAt(k);
                 s.presets.push_back({ p->GetName(), p->GetIndex(), p->GetOriginBank(), p->GetOriginSubBank(),
-                                      p->GetOriginPreset() });
+                                      p->GetOriginPreset(), p->GetKey() });
             }
             out.subBanks.push_back(std::move(s));
         }
@@ -338,7 +381,34 @@ void PresetTree::publishSnapshot()
     copyBank(all_, snap->all);
     snap->all.name = "All";
     snap->all.user = false;
-    snapshot_.store(std::move(snap));
+    snap->generation = ++generation_;
+    std::shared_ptr<const PresetTreeSnapshot> published = std::move(snap);
+    snapshot_.store(published);
+    if (idsBasis_ != nullptr)
+    {
+        const PresetsMovedHandler handler = movedHandler_.load();
+        if (handler != nullptr && presetsMoved(*idsBasis_, *published))
+            handler(product_, *idsBasis_, *published);
+        idsBasis_ = published;
+    }
+}
+
+// Whether a preset of the real banks is at another place in after than in before, or gone.
+bool PresetTree::presetsMoved(const PresetTreeSnapshot& before, const PresetTreeSnapshot& after)
+{
+    for (size_t i = 0; i < before.banks.size(); ++i)
+        for (size_t j = 0; j < before.banks[i].subBanks.size(); ++j)
+        {
+            const auto& presets = before.banks[i].subBanks[j].presets;
+            for (size_t k = 0; k < presets.size(); ++k)
+            {
+                if (i >= after.banks.size() || j >= after.banks[i].subBanks.size()
+                    || k >= after.banks[i].subBanks[j].presets.size()
+                    || after.banks[i].subBanks[j].presets[k].key != presets[k].key)
+                    return true;
+            }
+        }
+    return false;
 }
 
 std::shared_ptr<const PresetTreeSnapshot> PresetTree::GetSnapshot() const
@@ -904,19 +974,24 @@ CCPFileIO* PresetTree::OuvrirFichierMultiPatchEcriture(int bank, int subBank, in
 int PresetTree::BuildTreeFile(bool build)
 {
     auto file = newIO(product_);
-    int r = file->Open(product_ != nullptr ? product_->treeCache.c_str() : "ambt.dat", "wb");
-    if (r != 0)
-        return r;
+    // The cache only saves the next start a walk: a library where it cannot be written (a
+    // read-only folder, a full disk) is still read whole when the tree is built from it.
+    int cacheStatus = file->Open(product_ != nullptr ? product_->treeCache.c_str() : "ambt.dat", "wb");
+    if (cacheStatus != 0 && !build)
+        return cacheStatus;
     auto names = newIO(product_);
-    auto writeRecord = [this](const char* id, const std::string& data) {
+    auto writeRecord = [&](const char* id, const std::string& data) {
+        if (cacheStatus != 0)
+            return 0;
         chunk_.SetID(id);
         const int set = chunk_.SetDatas(data);
-        return set != 0 ? set : chunk_.Write();
+        cacheStatus = set != 0 ? set : chunk_.Write();
+        return build ? 0 : cacheStatus;
     };
     auto run = [&]() -> int {
         int s;
-        if ((s = chunk_.SetFile(file.get())) != 0)
-            return s;
+        if (cacheStatus == 0 && (cacheStatus = chunk_.SetFile(file.get())) != 0 && !build)
+            return cacheStatus;
         const int nbBanks = CBank::GetNbBank(product_);
         if ((s = writeRecord(product_->typeTag.c_str(), std::string(version_, 4))) != 0
             || (s = writeRecord("NBBK", twoDigits(nbBanks))) != 0)
@@ -964,8 +1039,11 @@ int PresetTree::BuildTreeFile(bool build)
         }
         return 0;
     };
-    r = product_ != nullptr ? run() : kBadArgument;
+    const int r = product_ != nullptr ? run() : kBadArgument;
+    // A cache cut short is not put in place (the file access keeps the old one).
     const int closed = file->Close();
+    if (build)
+        return r;
     return r != 0 ? r : closed;
 }
 

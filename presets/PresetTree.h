@@ -116,8 +116,20 @@ public:
     // Whether another tree changed the library since this one last read or wrote it.
     bool LibraryChanged() const;
     // Replaces the banks by what the folders hold now, refills the "All" bank and tells the
-    // listeners (bank, sub-bank and preset lists); 0 or the status of the folder walk.
+    // listeners (bank, sub-bank and preset lists); 0 or the status of the folder walk. Presets
+    // found again in their folders under their names stay the same presets (CPreset::GetKey).
     int ReloadFromFolders();
+
+    // Files outside the tree that name presets by their indices (the sound map's preset cache)
+    // follow them through every change that moves presets to other indices or removes them:
+    // inside a write scope, each published picture in which a preset of the real banks moved or
+    // went is handed to this, with the picture the files last followed, before the listeners
+    // hear of the change and while the library is still held. One handler per tree; null for
+    // none.
+    using PresetsMovedHandler = void (*)(PluginSpecific* product, const PresetTreeSnapshot& before,
+                                         const PresetTreeSnapshot& after);
+    // Any thread (every instance that joins the tree sets it, maybe on a host thread of its own).
+    void SetPresetsMovedHandler(PresetsMovedHandler handler) { movedHandler_.store(handler); }
 
     // ---- edits (main thread). 0 on success, -1 when the target is missing or is the "All"
     // bank, kLibraryBusy or kTargetMoved (above), otherwise the first failing status of the
@@ -187,6 +199,7 @@ public:
 private:
     int FillBankAll();
     void publishSnapshot();
+    static bool presetsMoved(const PresetTreeSnapshot& before, const PresetTreeSnapshot& after);
     CBank* realBank(int bank) const;
     CCPFileIO* openPresetFile(int bank, int subBank, int preset, const char* mode);
     int readCache(CCPFileIO* file);
@@ -212,6 +225,10 @@ private:
     // that scope's status, whether it re-read the tree or changed the folders, and the change
     // stamp this tree last saw.
     int lockFd_ = -1;
+    // The picture that files naming presets by index agree with, while an outermost scope lasts.
+    std::shared_ptr<const PresetTreeSnapshot> idsBasis_;
+    std::atomic<PresetsMovedHandler> movedHandler_{nullptr};
+    std::uint64_t generation_ = 0;
     int writeDepth_ = 0;
     int writeStatus_ = 0;
     bool reloaded_ = false;

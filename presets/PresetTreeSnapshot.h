@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct PresetTreeSnapshot
         std::string name;
         int folder = -1;
         int originBank = -1, originSubBank = -1, originPreset = -1;
+        std::uint64_t key = 0;  // the preset object's (CPreset::GetKey): the same preset in every picture
     };
     struct SubBank
     {
@@ -31,6 +33,9 @@ struct PresetTreeSnapshot
 
     std::vector<Bank> banks; // the real banks, in list order
     Bank all;                // the synthetic "All" bank, at index banks.size()
+    // Counts the pictures the tree has published: a reader that kept an older number knows that
+    // banks, sub-banks and presets may have moved to other indices since.
+    std::uint64_t generation = 0;
 
     // The bank at an index, the "All" bank included; null for an index that addresses nothing.
     const Bank* bankAt(int index) const

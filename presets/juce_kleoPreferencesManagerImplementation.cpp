@@ -110,6 +110,30 @@ bool juce_kleoPreferencesManagerImplementation::replaceFile(const juce::File& wr
     return !ec;
 }
 
+juce::File juce_kleoPreferencesManagerImplementation::writeTarget() const
+{
+    // A relative link is read from the link's own folder. The system gives up on a path after 40
+    // links; so does this.
+    std::filesystem::path path = file_.getFullPathName().toStdString();
+    for (int links = 0; links <= 40; ++links)
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        {
+            // Its folder as the system finds it, so a ".." in a link's text climbs from where the
+            // link really lies.
+            const auto folder = std::filesystem::weakly_canonical(path.parent_path(), ec);
+            return juce::File(juce::String::fromUTF8((ec ? path : folder / path.filename()).c_str()));
+        }
+        const auto next = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            return {};
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    juce::Logger::writeToLog("Preferences file " + file_.getFullPathName() + " is a link that leads nowhere");
+    return {};
+}
+
 bool juce_kleoPreferencesManagerImplementation::ensureWrittenToFile()
 {
     const juce::ScopedLock save(saveLock_);
@@ -121,7 +145,10 @@ bool juce_kleoPreferencesManagerImplementation::ensureWrittenToFile()
     if (!readWhole_ && file_.exists())
         return writeSetKeysInto();
 
-    const auto temp = file_.getNonexistentSibling(false);
+    const juce::File target = writeTarget();
+    if (target == juce::File())
+        return false;
+    const auto temp = target.getNonexistentSibling(false);
     {
         juce::FileOutputStream out(temp, 32768);
         if (!out.openedOk())
@@ -141,7 +168,7 @@ bool juce_kleoPreferencesManagerImplementation::ensureWrittenToFile()
             return false;
         }
     }
-    if (!replaceFile(temp, file_))
+    if (!replaceFile(temp, target))
     {
         temp.deleteFile();
         return false;
@@ -231,7 +258,8 @@ bool juce_kleoPreferencesManagerImplementation::writeSetKeysInto()
         text.append(key.toStdString()).append(":").append(changes.getAllValues()[i].toStdString()).append("\n");
     }
 
-    if (!replaceWith(file_, text))
+    const juce::File target = writeTarget();
+    if (target == juce::File() || !replaceWith(target, text))
         return false;
     // A key set again while this was written stays to be written next time.
     const juce::ScopedLock pairs(getLock());

@@ -13,7 +13,9 @@
 // The user's settings of the plug-in, shared by every instance of the process: key and value
 // texts (keys compared without regard to case), one "key:value" line each in a UTF-8 file.
 // Changes are saved 300 ms after the last of them, through a sibling file moved over the old one,
-// so a failed save never damages the file that was there.
+// so a failed save never damages the file that was there. A preferences file that is a symbolic
+// link (kept among the user's dotfiles) is written through the link: the sibling is made beside
+// the file the link leads to and moved over that, and the link stays.
 class juce_kleoPreferencesManagerImplementation : public juce::PropertySet,
                                                   public juce::ChangeBroadcaster,
                                                   public juce::Timer
@@ -59,6 +61,9 @@ private:
     // The save of a file not read whole: its lines, with the keys set here replaced or added.
     bool writeSetKeysInto();
     bool replaceWith(const juce::File& target, const std::string& bytes);
+    // The file a save replaces: the preferences file, or where its links lead. Empty when the
+    // links go round in a loop.
+    juce::File writeTarget() const;
 
     juce::File file_;
     bool readWhole_ = true;

@@ -12,6 +12,7 @@
 #include "ViewportNavigator.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -25,6 +26,9 @@ const juce::String* const kSaveCommand[4] = {&CPresetBrowserBar::kCmdSnapNorthAl
                                              &CPresetBrowserBar::kCmdSnapWestAlt};
 
 const char* const kNotEnough = "Not Enough Snapshots";
+const char* const kPresetGone = "Preset Not Found";
+const char* const kPresetGoneText = "This preset is no longer in the library. Rebuild the map to see the library as "
+                                    "it is now.";
 
 juce::ImageButton* zoomButton(const char* up, int upSize, const char* down,
                               int downSize)
@@ -188,9 +192,40 @@ void CPresetBrowser::loadSnap(int index)
         loadPreset(snap, false);
 }
 
+void CPresetBrowser::followLibrary(const std::function<void()>& work)
+{
+    // The ids kept beside the entries (where the instance stands, the last press's sources) name
+    // the same presets as the entries do: they move with them.
+    const CPresetCache& cache = mapView->getPresetCache();
+    const CPresetCacheEntry* instance = cache.lookupEntry(instancePresetId);
+    std::array<const CPresetCacheEntry*, 4> sources{};
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        sources[i] = cache.lookupEntry(morphSourceIds[i]);
+    const std::uint64_t generation = cache.getGeneration();
+    mapView->withPresetsFollowed([&] {
+        if (cache.getGeneration() != generation)
+        {
+            instancePresetId = instance != nullptr ? instance->presetId : -1;
+            for (std::size_t i = 0; i < sources.size(); ++i)
+                morphSourceIds[i] = sources[i] != nullptr ? sources[i]->presetId : -1;
+        }
+        if (work)
+            work();
+    });
+}
+
+bool CPresetBrowser::stillInLibrary(const CPresetCacheEntry* entry)
+{
+    followLibrary({});
+    if (entry->presetId != CPresetCache::kGonePreset)
+        return true;
+    SoundMapDialogs::get().showMessage(kPresetGone, kPresetGoneText, "OK");
+    return false;
+}
+
 void CPresetBrowser::selectPreset(const CPresetCacheEntry* entry)
 {
-    if (entry == nullptr || entry == currentPreset)
+    if (entry == nullptr || entry == currentPreset || !stillInLibrary(entry))
         return;
     if (currentPreset != nullptr)
     {
@@ -222,6 +257,10 @@ void CPresetBrowser::externalLoadPreset(int presetId)
     // browser did not make itself is the user's choice elsewhere.
     if (presetId == instancePresetId)
         return;
+    // The instance's preset at a new place (the library changed) is no move of the instance.
+    followLibrary({});
+    if (presetId == instancePresetId)
+        return;
     // The editor may report the sources of a press between markers one idle after another, as
     // it hears of their loads: none of them is a choice.
     if (std::find(morphSourceIds.begin(), morphSourceIds.end(), presetId) != morphSourceIds.end())
@@ -239,7 +278,19 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
         return;
     DepthHold hold(loadDepth);
     if (!alreadyLoaded && soundMapSupport != nullptr)
-        soundMapSupport->loadPreset(entry->presetId);
+    {
+        bool gone = false;
+        followLibrary([&] {
+            gone = entry->presetId == CPresetCache::kGonePreset;
+            if (!gone)
+                soundMapSupport->loadPreset(entry->presetId);
+        });
+        if (gone)
+        {
+            SoundMapDialogs::get().showMessage(kPresetGone, kPresetGoneText, "OK");
+            return;
+        }
+    }
     currentPreset = entry;
     instancePresetId = entry->presetId;
     morphSourceIds.fill(-1);
@@ -286,7 +337,7 @@ void CPresetBrowser::actionListenerCallback(const juce::String& command)
     using Bar = CPresetBrowserBar;
     if (command == Bar::kCmdPrev)
     {
-        if (!backHistory.empty())
+        if (!backHistory.empty() && stillInLibrary(backHistory.back()))
         {
             if (currentPreset != nullptr)
                 forwardHistory.push_back(currentPreset);
@@ -297,7 +348,7 @@ void CPresetBrowser::actionListenerCallback(const juce::String& command)
     }
     else if (command == Bar::kCmdNext)
     {
-        if (!forwardHistory.empty())
+        if (!forwardHistory.empty() && stillInLibrary(forwardHistory.back()))
         {
             if (currentPreset != nullptr)
                 backHistory.push_back(currentPreset);

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class CInstSelectorComponent;
@@ -105,6 +106,12 @@ public:
     juce::ImageButton& getZoomFitButton() { return *zoomFitButton; }
 
 private:
+    // Runs work (none: nothing) with the library held, once every entry's id (and the ids kept
+    // beside them) names its preset's place now. See CPresetMapComponent::withPresetsFollowed.
+    void followLibrary(const std::function<void()>& work);
+    // Whether the entry's preset is still in the library (its id followed first); when not, the
+    // user is told, and nothing else happens.
+    bool stillInLibrary(const CPresetCacheEntry* entry);
     void showTools();
     void runMds();
     void buildBackgroundImage();

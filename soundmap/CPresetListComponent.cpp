@@ -192,6 +192,16 @@ void CPresetListComponent::selectedRowsChanged(int lastRowSelected)
         return;
     if (m_selector != nullptr)
         m_selector->selectPreset(entry);
+    if (entry->presetId == CPresetCache::kGonePreset)
+    {
+        // Its preset left the library: nothing was chosen, and the row can be clicked again.
+        const auto it = std::find(m_rows.begin(), m_rows.end(), m_highlighted);
+        if (m_highlighted != nullptr && it != m_rows.end())
+            m_table->selectRow(static_cast<int>(it - m_rows.begin()), true, true);
+        else
+            m_table->deselectAllRows();
+        return;
+    }
     m_highlighted = entry;
 }
 

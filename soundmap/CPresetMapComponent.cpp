@@ -15,8 +15,12 @@ namespace
 {
 const CPresetCache& loadedCache(CPresetCache& cache, ISoundMapSupport* support)
 {
+    // Read with the library held: the ids in the file and the library they name are read as one.
     if (support != nullptr)
-        cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
+        support->withLibraryHeld([&] {
+            cache.loadCache(support->getDefPresetCacheFName().c_str(), support->getPluginSpecific());
+            cache.setGeneration(support->getLibraryGeneration());
+        });
     return cache;
 }
 }  // namespace
@@ -126,14 +130,39 @@ void CPresetMapComponent::findNearestPresets(int x, int y, const CPresetCacheEnt
     }
 }
 
+void CPresetMapComponent::withPresetsFollowed(const std::function<void()>& work)
+{
+    if (m_support == nullptr)
+    {
+        work();
+        return;
+    }
+    m_support->withLibraryHeld([&] {
+        m_cache.followLibrary(m_support);
+        work();
+    });
+}
+
 bool CPresetMapComponent::pressAt(int x, int y)
+{
+    bool pressed = false;
+    withPresetsFollowed([&] { pressed = pressFollowed(x, y); });
+    return pressed;
+}
+
+bool CPresetMapComponent::pressFollowed(int x, int y)
 {
     const CPresetCacheEntry* found[4];
     juce::Point<float> points[4];
     findNearestPresets(x, y, found, points);
     int count = 0;
     for (int i = 0; i < 4; ++i)
+    {
+        // A marker whose preset left the library has nothing to give to a blend.
+        if (found[i] != nullptr && found[i]->presetId == CPresetCache::kGonePreset)
+            found[i] = nullptr;
         count += found[i] != nullptr;
+    }
     if (count < 2)
         return false;
 
@@ -176,8 +205,17 @@ void CPresetMapComponent::mouseDown(const juce::MouseEvent& e)
         menu.addItem(1, "Rebuild map...");
         juce::Component::SafePointer<CPresetMapComponent> self(this);
         // At the pointer, wherever on the (possibly much larger, scrolled) map the click was.
-        const auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
+        auto options = juce::PopupMenu::Options().withTargetComponent(this).withTargetScreenArea(
             juce::Rectangle<int>(1, 1).withPosition(e.getScreenPosition()));
+        // Inside the map's own window, not in a window of its own: the library dismisses a menu
+        // window at any reconfiguration of the window it blocks, and the map's window is
+        // reconfigured at the first paint after a few idle seconds (the library lets its image go
+        // and places the window again as it makes a new one), which under a window manager comes
+        // back just after this press. The first right-click on a map left alone for a moment
+        // showed nothing; a menu window could also open under the map's window when the manager
+        // raised it for the same click.
+        if (auto* window = getTopLevelComponent(); window != nullptr && window != this)
+            options = options.withParentComponent(window);
         menu.showMenuAsync(options, [self](int chosen) {
             if (chosen == 1 && self != nullptr)
                 self->rebuildChosen();
@@ -220,13 +258,18 @@ void CPresetMapComponent::rebuildChosen()
     IPresetSelector* selector = m_selector;
     const juce::Component::SafePointer<juce::Component> selectorComponent(dynamic_cast<juce::Component*>(selector));
     const bool followed = selectorComponent != nullptr;
-    auto finished = [selector, selectorComponent, followed](bool completed) {
-        if (completed)
+    auto finished = [selector, selectorComponent, followed](RebuildEnd end) {
+        if (end == RebuildEnd::completed)
         {
             static const char* const kDone = "Rebuild complete";
             static const char* const kDoneText = "The Preset Map window will close now, and the updated map will "
                                                  "be available next time you open the Preset Map.";
             UserDialogs::get().showWarning(kDone, kDoneText);
+        }
+        else if (end == RebuildEnd::notStored)
+        {
+            // The window still closes: the user is told why no new map comes with the next one.
+            UserDialogs::get().showWarning("Unable to rebuild", "The preset map could not be stored.");
         }
         if (selector != nullptr && (!followed || selectorComponent != nullptr))
             selector->forceReloading();
@@ -241,11 +284,14 @@ void CPresetMapComponent::rebuildChosen()
         defaultRebuild(std::move(finished));
 }
 
-void CPresetMapComponent::defaultRebuild(std::function<void(bool)> finished)
+void CPresetMapComponent::defaultRebuild(std::function<void(RebuildEnd)> finished)
 {
     // The host's GUI thread keeps its event loop: the build runs with the progress window and
     // reports on the message thread once its thread has ended.
     PresetMapBuilder::launch(m_support, [finished = std::move(finished)](const MapBuildOutcome& outcome, bool) {
-        finished(outcome.bothFilesWritten() && !outcome.cancelled && !outcome.failed);
+        if (outcome.cancelled)
+            finished(RebuildEnd::cancelled);
+        else
+            finished(outcome.bothFilesWritten() && !outcome.failed ? RebuildEnd::completed : RebuildEnd::notStored);
     });
 }

@@ -46,10 +46,23 @@ public:
     bool pressAt(int x, int y);
 
     void setPresetSelector(IPresetSelector* selector) { m_selector = selector; }
+    // How a rebuild ended: both files replaced, stopped by the user, or its files could not be
+    // stored (a read-only data folder, a full disk; the old files stay).
+    enum class RebuildEnd
+    {
+        completed,
+        cancelled,
+        notStored
+    };
     // Runs a chosen "Rebuild map..." (the map builder with its progress window); replaceable so
-    // tests need no window. Answers whether both files were written.
-    std::function<void(std::function<void(bool completed)> finished)> startRebuild;
+    // tests need no window. Answers how it ended.
+    std::function<void(std::function<void(RebuildEnd)> finished)> startRebuild;
     void rebuildChosen();
+
+    // Runs work with the library held and every marker's id first given its preset's place now
+    // (CPresetCache::followLibrary), so a load in work goes to the marker's own preset whatever
+    // this process or another renamed, created or deleted since.
+    void withPresetsFollowed(const std::function<void()>& work);
 
     const CPresetCache& getPresetCache() const { return m_cache; }
     const juce::Image& getBackground() const { return m_background; }
@@ -57,7 +70,8 @@ public:
     PresetMarkerLayer& getMarkerLayer() { return m_markers; }
 
 private:
-    void defaultRebuild(std::function<void(bool)> finished);
+    void defaultRebuild(std::function<void(RebuildEnd)> finished);
+    bool pressFollowed(int x, int y);
 
     CPresetCache m_cache;
     juce::Image m_background;

@@ -1,5 +1,6 @@
 #include "SMToolbarSupport.h"
 
+#include "CFrame.h"
 #include "COnOffButton.h"
 #include "CPresetBrowser.h"
 #include "CPresetBrowserWindow.h"
@@ -28,6 +29,10 @@ void SMToolbarSupport::showPresetBrowser(ISoundMapSupport* support)
         soundMapWindow = new CPresetBrowserWindow(support);
         soundMapWindow->addToDesktop(soundMapWindow->getDesktopWindowStyleFlags());
         soundMapWindow->setTopLeftPosition(kWindowX, kWindowY);
+        // The button lives in the editor's frame, and the frame in the host's window: the map
+        // belongs to that window and stays above it.
+        if (soundMapButton != nullptr && soundMapButton->getFrame() != nullptr)
+            soundMapButton->getFrame()->makeOwnerOf(*soundMapWindow);
         soundMapWindow->addComponentListener(this);
         soundMapWindow->setVisible(true);
         return;

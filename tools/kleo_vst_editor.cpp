@@ -21,12 +21,17 @@
 //   child K ID             a child window of plug-in K's window after the open (the editor's)
 //   close K
 //   record K NAME index=I value=V thread=gui|audio|other   a call of the plug-in to the host
+//   key K down|up KEYSYM   a key event that reached plug-in K's window (the host's), as the
+//                          host's own shortcuts would take it (KEYSYM as XKeysymToString names it)
 //   synced N / idled N     replies to the commands below
 //   audio N                with --audio, at the end: the blocks each plug-in processed
 //   done
 // Commands on standard input, one per line: "sync" (one idle of every editor now, then "synced"
 // with the count of idles so far), "idle N" (N idles now), "reopen" (close and open every editor),
-// "quit". End of input quits too, as does the end of --seconds.
+// "close" and "open" (the two halves of a reopen, so that the user can act while the editors are
+// closed), "keydown C V M" and "keyup C V M" (the host's key call effEditKeyDown or effEditKeyUp
+// to every open editor with character C, virtual key V and modifiers M, answered by
+// "keyanswer K down|up RESULT"), "quit". End of input quits too, as does the end of --seconds.
 //
 // Exit status: 0 done, 1 bad arguments, 2 a plug-in did not load, 3 no X display, 4 a plug-in has
 // no editor size, 5 an editor did not open.
@@ -348,7 +353,8 @@ private:
         XStoreName(display, e.window, title.c_str());
         if (deleteAtom != None)
             XSetWMProtocols(display, e.window, &deleteAtom, 1);
-        XSelectInput(display, e.window, StructureNotifyMask);
+        // Keys too, as a host's window takes them for its shortcuts: what the editor leaves comes here.
+        XSelectInput(display, e.window, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
         XMapWindow(display, e.window);
         XSync(display, False);
         say("window %zu %lu %dx%d", k, static_cast<unsigned long>(e.window), e.width, e.height);
@@ -398,7 +404,20 @@ private:
             if (event.type == ClientMessage && deleteAtom != None &&
                 static_cast<Atom>(event.xclient.data.l[0]) == deleteAtom)
                 quit = true;
+            else if (event.type == KeyPress || event.type == KeyRelease)
+                reportKey(event.xkey);
         }
+    }
+
+    void reportKey(XKeyEvent& key)
+    {
+        for (std::size_t k = 0; k < editors.size(); ++k)
+            if (editors[k].window == key.window)
+            {
+                const KeySym sym = XLookupKeysym(&key, 0);
+                const char* name = sym != NoSymbol ? XKeysymToString(sym) : nullptr;
+                say("key %zu %s %s", k, key.type == KeyPress ? "down" : "up", name != nullptr ? name : "?");
+            }
     }
 
     const char* threadName(std::thread::id id) const
@@ -442,6 +461,32 @@ private:
             for (long i = 0; i < n && i < 100000; ++i)
                 idleAll();
             say("idled %ld", n);
+        }
+        else if (line.rfind("keydown ", 0) == 0 || line.rfind("keyup ", 0) == 0)
+        {
+            const bool down = line[3] == 'd';
+            long character = 0, virt = 0, modifiers = 0;
+            if (std::sscanf(line.c_str() + (down ? 8 : 6), "%ld %ld %ld", &character, &virt, &modifiers) < 2)
+                return;
+            for (std::size_t k = 0; k < editors.size(); ++k)
+                if (editors[k].open)
+                {
+                    const VstIntPtr answer = editors[k].host->dispatch(down ? effEditKeyDown : effEditKeyUp,
+                                                                       static_cast<std::int32_t>(character), virt,
+                                                                       nullptr, static_cast<float>(modifiers));
+                    say("keyanswer %zu %s %ld", k, down ? "down" : "up", static_cast<long>(answer));
+                }
+        }
+        else if (line == "close")
+        {
+            closeAll();
+            idleAll();
+        }
+        else if (line == "open")
+        {
+            if (openAll() != 0)
+                quit = true;
+            idleAll();
         }
         else if (line == "reopen")
         {

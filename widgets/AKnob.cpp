@@ -100,7 +100,10 @@ void AKnob::setValue(float value)
 {
     if (instrumentInterface != nullptr)
         instrumentInterface->setParameter(editedId, value);
-    showFrame(value);
+    // The strip shows the main parameter: a value of the second (the pulse width behind a
+    // waveform knob) changes only the popup.
+    if (editedId == parameterId)
+        showFrame(value);
 }
 
 float AKnob::getValue()

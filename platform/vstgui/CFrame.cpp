@@ -62,6 +62,13 @@ void CFrame::close()
     d->detach();
 }
 
+void CFrame::makeOwnerOf(juce::Component& topLevel)
+{
+    checkMessageThread("CFrame::makeOwnerOf");
+    if (isOpen() && topLevel.isOnDesktop())
+        x11SetTransientFor(topLevel, systemWindow);
+}
+
 void CFrame::idle()
 {
     checkMessageThread("CFrame::idle");

@@ -8,6 +8,11 @@
 class CTooltipSupport;
 class COptionMenu;
 
+namespace juce
+{
+class Component;
+}
+
 // The editor's window content: the root container, drawn into a backing image that one JUCE
 // component shows. The component paints nothing but that image (and, over it, a text field while
 // one is being edited and a tooltip while one shows), so what is on screen and what a headless
@@ -38,6 +43,11 @@ public:
     // still draw off-screen. Deleting the frame closes it first.
     void close();
     void* getSystemWindow() const { return systemWindow; }
+    // A top-level window of ours (on the desktop, not yet shown) belongs to the host's window
+    // that holds this frame: window managers keep it above that window, as they keep the host's
+    // own plug-in windows, instead of letting it drop behind at the next click in the host.
+    // Nothing happens while the frame is not in a host's window.
+    void makeOwnerOf(juce::Component& topLevel);
     AEffGUIEditor* getEditor() const { return editor; }
 
     // ---- editor side --------------------------------------------------------------------------

@@ -336,6 +336,9 @@ void COptionMenu::takeFocus()
         if (menu == nullptr)
             return;
         menu->forgetPopup();
+        // The list is gone: the keys go back to the host's window, unless a field still edits.
+        if (CFrame* owner = menu->getFrame())
+            owner->peer().updateKeyboard();
         if (result > 0 && static_cast<size_t>(result) <= targets->size())
         {
             const auto& target = (*targets)[static_cast<size_t>(result) - 1];
@@ -344,6 +347,8 @@ void COptionMenu::takeFocus()
         else
             menu->dismissed();
     });
+    // The list takes its keys (arrows, Return, Escape) from the frame's window while it is up.
+    peer.updateKeyboard();
 }
 
 void COptionMenu::looseFocus()
@@ -353,6 +358,8 @@ void COptionMenu::looseFocus()
 bool COptionMenu::removed(CView* parent)
 {
     forgetPopup();
+    if (frame)
+        frame->peer().updateKeyboard();
     return CParamDisplay::removed(parent);
 }
 

@@ -33,8 +33,6 @@ struct CTextEdit::Editor : juce::TextEditor::Listener
 
     CTextEdit& owner;
     juce::TextEditor field;
-    // Where the server's keyboard focus was before the field took it (0: nothing to give back).
-    unsigned long previousFocus = 0;
 };
 
 CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, long tag, const char* initial,
@@ -88,6 +86,28 @@ CMouseEventResult CTextEdit::onMouseDown(CPoint&, const long& buttons)
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
+long CTextEdit::onKeyDown(VstKeyCode& keyCode)
+{
+    if (!active)
+        return -1;
+    const juce::KeyPress key = keyPressOf(keyCode);
+    // The field may end the edit for Return or Escape; it does so from a posted message.
+    if (!key.isValid() || !active->field.keyPressed(key))
+        return -1;
+    if (keysTaken.size() < 16)
+        keysTaken.emplace_back(keyCode.character, keyCode.virt);
+    return 1;
+}
+
+long CTextEdit::onKeyUp(VstKeyCode& keyCode)
+{
+    const auto taken = std::find(keysTaken.begin(), keysTaken.end(), std::make_pair(keyCode.character, keyCode.virt));
+    if (taken == keysTaken.end())
+        return -1;
+    keysTaken.erase(taken);
+    return 1;
+}
+
 bool CTextEdit::isEditing() const
 {
     return active != nullptr;
@@ -123,17 +143,11 @@ void CTextEdit::takeFocus()
     auto& peer = frame->peer();
     peer.addAndMakeVisible(field);
     field.selectAll();
-    // While the field edits, the frame's component does not take the keyboard: when its window
-    // gains the server's focus, the library hands the focus to the component unless it declines,
-    // and the field would lose it at once.
-    peer.setWantsKeyboardFocus(false);
+    // Inside a host's window the host holds the server's focus; the keys reach the field only
+    // once the frame's own window has it, for as long as the field edits.
+    peer.setTextEditing(true);
     if (peer.isOnDesktop())
-    {
-        // Inside a host's window the host holds the server's focus; the keys reach the field only
-        // once the frame's own window has it.
-        active->previousFocus = x11TakeInputFocus(peer);
         field.grabKeyboardFocus();
-    }
     if (frame->getFocusView() != this)
         frame->setFocusView(this);
     setDirty(true);
@@ -155,14 +169,11 @@ void CTextEdit::endEditing(bool keep)
     const juce::String typed = ending->field.getText();
     if (frame && frame->getFocusView() == this)
         frame->setFocusView(nullptr);
-    const unsigned long previousFocus = ending->previousFocus;
-    // The frame's component takes the keyboard back as the field goes.
-    if (frame)
-        frame->peer().setWantsKeyboardFocus(true);
     // The library may be inside one of the editor's own calls: it checks for deletion itself.
     ending.reset();
-    if (frame && frame->peer().isOnDesktop())
-        x11ReturnInputFocus(frame->peer(), previousFocus);
+    // The keys and the server's focus go back to the host's window.
+    if (frame)
+        frame->peer().setTextEditing(false);
     setDirty(true);
     if (keep)
     {

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A text field. Shown, it draws like a parameter display (its text over its background). A left
 // press (or takeFocus, or the frame making it the focus view) starts editing: a JUCE text editor
@@ -13,8 +15,10 @@
 // and keeps the old text without telling the listener.
 //
 // Keyboard: in a host's window the host holds the server's input focus. While the field edits, the
-// frame's window takes it (and gives it back where it was when the edit ends), and the frame's own
-// component declines the keyboard, so the field keeps it when the window's focus event comes.
+// frame's window takes it and its keys (and gives them back to the host's window when the edit
+// ends). A host that sends its keys through the editor instead reaches the field the same way:
+// onKeyDown and onKeyUp answer 1 for the keys the field takes while it edits, -1 (not used) for
+// every other key, so that the host keeps those for its own shortcuts.
 class CTextEdit : public CParamDisplay
 {
 public:
@@ -32,6 +36,8 @@ public:
 
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
+    long onKeyDown(VstKeyCode& keyCode) override;
+    long onKeyUp(VstKeyCode& keyCode) override;
     void takeFocus() override;
     void looseFocus() override;
     bool wantsFocus() const override { return true; }
@@ -50,4 +56,7 @@ private:
 
     std::string text;
     std::unique_ptr<Editor> active;
+    // Keys whose press the field took (character, virtual code): their release is the field's too,
+    // also when the press ended the edit.
+    std::vector<std::pair<VstInt32, unsigned char>> keysTaken;
 };

@@ -33,26 +33,30 @@ float notchesOf(const juce::MouseWheelDetails& wheel)
     return wheel.deltaY * 256.0f / 50.0f * (wheel.isReversed ? -1.0f : 1.0f);
 }
 
+namespace
+{
+struct Special
+{
+    int juceKey;
+    unsigned char virt;
+};
+const Special kSpecials[] = {
+    {juce::KeyPress::backspaceKey, VKEY_BACK},    {juce::KeyPress::tabKey, VKEY_TAB},
+    {juce::KeyPress::returnKey, VKEY_RETURN},     {juce::KeyPress::escapeKey, VKEY_ESCAPE},
+    {juce::KeyPress::spaceKey, VKEY_SPACE},       {juce::KeyPress::endKey, VKEY_END},
+    {juce::KeyPress::homeKey, VKEY_HOME},         {juce::KeyPress::leftKey, VKEY_LEFT},
+    {juce::KeyPress::upKey, VKEY_UP},             {juce::KeyPress::rightKey, VKEY_RIGHT},
+    {juce::KeyPress::downKey, VKEY_DOWN},         {juce::KeyPress::pageUpKey, VKEY_PAGEUP},
+    {juce::KeyPress::pageDownKey, VKEY_PAGEDOWN}, {juce::KeyPress::insertKey, VKEY_INSERT},
+    {juce::KeyPress::deleteKey, VKEY_DELETE},
+};
+} // namespace
+
 VstKeyCode keyCodeOf(const juce::KeyPress& key)
 {
     VstKeyCode code{};
     const int k = key.getKeyCode();
-    struct Special
-    {
-        int juceKey;
-        unsigned char virt;
-    };
-    const Special specials[] = {
-        {juce::KeyPress::backspaceKey, VKEY_BACK},   {juce::KeyPress::tabKey, VKEY_TAB},
-        {juce::KeyPress::returnKey, VKEY_RETURN},    {juce::KeyPress::escapeKey, VKEY_ESCAPE},
-        {juce::KeyPress::spaceKey, VKEY_SPACE},      {juce::KeyPress::endKey, VKEY_END},
-        {juce::KeyPress::homeKey, VKEY_HOME},        {juce::KeyPress::leftKey, VKEY_LEFT},
-        {juce::KeyPress::upKey, VKEY_UP},            {juce::KeyPress::rightKey, VKEY_RIGHT},
-        {juce::KeyPress::downKey, VKEY_DOWN},        {juce::KeyPress::pageUpKey, VKEY_PAGEUP},
-        {juce::KeyPress::pageDownKey, VKEY_PAGEDOWN}, {juce::KeyPress::insertKey, VKEY_INSERT},
-        {juce::KeyPress::deleteKey, VKEY_DELETE},
-    };
-    for (const auto& s : specials)
+    for (const auto& s : kSpecials)
         if (k == s.juceKey)
             code.virt = s.virt;
     if (code.virt == 0 || code.virt == VKEY_SPACE)
@@ -74,13 +78,44 @@ VstKeyCode keyCodeOf(const juce::KeyPress& key)
         code.modifier |= MODIFIER_CONTROL;
     return code;
 }
+
+juce::KeyPress keyPressOf(const VstKeyCode& code)
+{
+    int mods = 0;
+    if (code.modifier & MODIFIER_SHIFT)
+        mods |= juce::ModifierKeys::shiftModifier;
+    if (code.modifier & MODIFIER_ALTERNATE)
+        mods |= juce::ModifierKeys::altModifier;
+    if (code.modifier & MODIFIER_CONTROL)
+        mods |= juce::ModifierKeys::ctrlModifier;
+    const juce::ModifierKeys modifiers(mods);
+    // The keypad's Enter is Return to a text field.
+    const unsigned char virt = code.virt == VKEY_ENTER ? static_cast<unsigned char>(VKEY_RETURN) : code.virt;
+    if (virt != 0 && virt != VKEY_SPACE)
+    {
+        for (const auto& s : kSpecials)
+            if (s.virt == virt)
+                return juce::KeyPress(s.juceKey, modifiers, 0);
+        return {};
+    }
+    VstInt32 c = virt == VKEY_SPACE ? ' ' : code.character;
+    // Hosts on X pass the key's symbol: a Unicode one is the character plus 0x1000000, and the
+    // block from 0xfe00 holds the keys that type nothing (keypad, functions, modifiers).
+    if (c >= 0x1000000 && c <= 0x110ffff)
+        c -= 0x1000000;
+    if (c < ' ' || c == 0x7f || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || (c >= 0xfe00 && c <= 0xffff))
+        return {};
+    const bool typed = (mods & (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier)) == 0;
+    return juce::KeyPress(static_cast<int>(c), modifiers, typed ? static_cast<juce::juce_wchar>(c) : 0);
+}
 } // namespace vstgui_detail
 
 CFrame::Peer::Peer(CFrame& owner) : owner(owner)
 {
     setOpaque(true);
-    setWantsKeyboardFocus(true);
-    setMouseClickGrabsKeyboardFocus(true);
+    // The keyboard is the host's: a text field being edited takes it for itself (updateKeyboard).
+    setWantsKeyboardFocus(false);
+    setMouseClickGrabsKeyboardFocus(false);
 }
 
 CFrame::Peer::~Peer()
@@ -120,14 +155,70 @@ bool CFrame::Peer::embed(void* systemWindow)
     }
     setVisible(true);
     embedded = true;
+    holdingKeys = false;
+    x11SelectKeys(*this, false);
+    updateKeyboard();
     return true;
 }
 
 void CFrame::Peer::detach()
 {
+    forgetHeldButtons();
     if (isOnDesktop())
         removeFromDesktop();
     embedded = false;
+    holdingKeys = false;
+    focusToReturn = 0;
+}
+
+void CFrame::Peer::forgetHeldButtons()
+{
+    auto* peer = getPeer();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    if (peer == nullptr || !source.isDragging())
+        return;
+    auto* under = source.getComponentUnderMouse();
+    if (under != this && !isParentOf(under))
+        return;
+    const auto released = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    forgettingButtons = true;
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                           peer->globalToLocal(source.getScreenPosition()), released,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+    forgettingButtons = false;
+    juce::ModifierKeys::currentModifiers = released;
+}
+
+void CFrame::Peer::setTextEditing(bool editing)
+{
+    textEditing = editing;
+    updateKeyboard();
+}
+
+bool CFrame::Peer::anyPopupShown() const
+{
+    for (const auto& weak : popups)
+        if (auto popup = weak.lock(); popup && popup->menu != nullptr)
+            return true;
+    return false;
+}
+
+void CFrame::Peer::updateKeyboard()
+{
+    const bool wanted = embedded && isOnDesktop() && (textEditing || anyPopupShown());
+    if (wanted == holdingKeys)
+        return;
+    holdingKeys = wanted;
+    x11SelectKeys(*this, wanted);
+    if (wanted)
+    {
+        focusToReturn = x11TakeInputFocus(*this);
+        return;
+    }
+    const unsigned long previous = focusToReturn;
+    focusToReturn = 0;
+    x11ReturnInputFocus(*this, previous);
 }
 
 void CFrame::Peer::cancelPopups()
@@ -144,6 +235,7 @@ void CFrame::Peer::cancelPopups()
     pendingChoices.clear();
     if (anyShown)
         juce::PopupMenu::dismissAllActiveMenus();
+    updateKeyboard();
 }
 
 void CFrame::Peer::deliverPendingChoices()
@@ -185,28 +277,42 @@ void CFrame::Peer::mouseDown(const juce::MouseEvent& e)
 {
     CPoint where(e.x, e.y);
     owner.onMouseDown(where, buttonsOf(e.mods));
+    // The library gave this window the server's focus for the press: unless the press opened a
+    // text field or a list, it goes back to the host's window, so that the host's keys (Space for
+    // its transport) keep working after a click in the editor.
+    if (embedded && !holdingKeys && isOnDesktop())
+        x11ReturnInputFocus(*this, x11HostWindowOf(*this));
 }
 
 void CFrame::Peer::mouseDrag(const juce::MouseEvent& e)
 {
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseMoved(where, buttonsOf(e.mods));
 }
 
 void CFrame::Peer::mouseUp(const juce::MouseEvent& e)
 {
+    // The frame is closing and already ended the drag that the release belonged to.
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseUp(where, buttonsOf(e.mods));
 }
 
 void CFrame::Peer::mouseMove(const juce::MouseEvent& e)
 {
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseMoved(where, buttonsOf(e.mods));
 }
 
 void CFrame::Peer::mouseExit(const juce::MouseEvent& e)
 {
+    if (forgettingButtons)
+        return;
     CPoint where(e.x, e.y);
     owner.onMouseExited(where, buttonsOf(e.mods));
 }
@@ -221,6 +327,10 @@ void CFrame::Peer::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWh
 
 bool CFrame::Peer::keyPressed(const juce::KeyPress& key)
 {
+    // A key the field being edited left: the host's key calls reach the field through the frame,
+    // and this one was the field's already.
+    if (textEditing)
+        return false;
     VstKeyCode code = keyCodeOf(key);
     return owner.editorKeyDown(code);
 }

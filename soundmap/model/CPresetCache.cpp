@@ -407,8 +407,53 @@ bool CPresetCache::saveMapFiles(ISoundMapSupport* support, const std::string& pi
 
 const CPresetCacheEntry* CPresetCache::lookupEntry(int presetId) const
 {
+    // Entries whose presets are gone share one id that names no preset.
+    if (presetId < 0)
+        return nullptr;
     for (const CPresetCacheEntry& e : m_entries)
         if (e.presetId == presetId)
             return &e;
     return nullptr;
+}
+
+bool CPresetCache::followLibrary(ISoundMapSupport* support)
+{
+    if (support == nullptr)
+        return false;
+    const std::uint64_t now = support->getLibraryGeneration();
+    if (now == m_generation)
+        return false;
+    m_generation = now;
+
+    CPresetCache file;
+    const std::string path = support->getDefPresetCacheFName();
+    bool same = file.loadCache(path.c_str(), support->getPluginSpecific()) && file.m_entries.size() == m_entries.size();
+    for (std::size_t k = 0; same && k < m_entries.size(); ++k)
+    {
+        const CPresetCacheEntry& a = m_entries[k];
+        const CPresetCacheEntry& b = file.m_entries[k];
+        same = a.instType == b.instType && a.x == b.x && a.y == b.y && a.flag1 == b.flag1 && a.flag2 == b.flag2
+               && std::memcmp(a.name, b.name, sizeof a.name) == 0 && std::memcmp(a.author, b.author, sizeof a.author) == 0;
+    }
+    bool changed = false;
+    for (std::size_t k = 0; k < m_entries.size(); ++k)
+    {
+        CPresetCacheEntry& e = m_entries[k];
+        int32_t id = e.presetId;
+        if (same)
+            id = file.m_entries[k].presetId;
+        else if (id >= 0)
+        {
+            // The name as the entry holds it: cut where the file's format cuts it.
+            std::string name = support->getPresetName(id);
+            name = name.substr(0, name.find(','));
+            CPresetCacheEntry named;
+            copyName(named.name, name);
+            if (std::memcmp(named.name, e.name, sizeof e.name) != 0)
+                id = kGonePreset;
+        }
+        changed |= id != e.presetId;
+        e.presetId = id < 0 ? kGonePreset : id;
+    }
+    return changed;
 }

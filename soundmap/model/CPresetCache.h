@@ -4,6 +4,7 @@
 #include "MapPoint.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,21 @@ public:
     // whether both were replaced.
     bool saveMapFiles(ISoundMapSupport* support, const std::string& picture) const;
 
+    // The id of an entry whose preset has left the library.
+    static constexpr int32_t kGonePreset = -1;
+    // Where the library stood when the entries' ids were read (ISoundMapSupport::
+    // getLibraryGeneration): the ids name presets by their places in the library as it was then.
+    std::uint64_t getGeneration() const { return m_generation; }
+    void setGeneration(std::uint64_t generation) { m_generation = generation; }
+    // Gives every entry its preset's place in the library as it is now, when presets may have
+    // moved since the ids were read. The plug-in rewrites the ids of the file in the step that
+    // moves presets: while the file still holds these entries (the same line for line, ids
+    // aside), each takes its id from its line. Otherwise (the map was rebuilt meanwhile, or the
+    // file went) an entry keeps its id only when the preset there still has the entry's name,
+    // and is gone (kGonePreset) when not. Run it with the library held (ISoundMapSupport::
+    // withLibraryHeld). Answers whether any id changed.
+    bool followLibrary(ISoundMapSupport* support);
+
     // A new entry: id and type, flags 0, position 0, name and bank name cut to 23 characters.
     static CPresetCacheEntry makeEntry(ISoundMapSupport* support, int presetId, int instType);
     // The first entry with the id, or null.
@@ -99,4 +115,5 @@ public:
 
 private:
     std::vector<CPresetCacheEntry> m_entries;
+    std::uint64_t m_generation = 0;
 };

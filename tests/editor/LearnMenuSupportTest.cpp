@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace kleo::test;
 using ::testing::ElementsAre;
@@ -38,17 +39,23 @@ struct NoListener : CControlListener
 class LearnMenuTest : public TempDataFolderTest
 {
 protected:
-    // "default" and "Mine", "default" current.
+    // The configurations the repository starts with, the first the default and current.
+    virtual std::vector<const char*> configurations() const { return {"default", "Mine"}; }
+
     void SetUp() override
     {
         BitmapManager::regist();
         repository = ControlMapClient::Repository::getInstance();
         repository->init(kleo::controlmap::getControlFolder());
-        for (const char* name : {"default", "Mine"})
+        const auto names = configurations();
+        for (const char* name : names)
             repository->add(name, ControlMap(repository->takeAvailableId(), name));
-        repository->setDefault("default");
         client = std::make_unique<ControlMapClient>();
-        client->load("default");
+        if (!names.empty())
+        {
+            repository->setDefault(names.front());
+            client->load(names.front());
+        }
         container = new CViewContainer(CRect(0, 0, 1016, 31), nullptr);
         support.create(CRect(961, 0, 973, 24), CRect(927, 0, 961, 24), &controls, container, *client);
     }
@@ -119,6 +126,7 @@ TEST_F(LearnMenuTest, LearnButtonTogglesTheModeAndEndingItClosesTheWindow)
 {
     pressLearn();
     EXPECT_TRUE(client->isLearning());
+    EXPECT_TRUE(dialogs.shown.empty()) << "with a configuration, learning says nothing";
     EXPECT_EQ(support.getLearnButton()->getValue(), 1.0f);
     EXPECT_EQ(spy.closes, 0);
     pressLearn();
@@ -223,5 +231,40 @@ TEST_F(LearnMenuTest, ChoosingAConfigurationEndsLearningAndPositionsOutsideDoNot
     // Tags other than the two do nothing; a null control too.
     support.process(nullptr, client.get());
     support.process(support.getMenu(), nullptr);
+}
+// A fresh data folder: no configuration at all, so nothing learnt could be kept.
+class LearnMenuWithoutConfigurationTest : public LearnMenuTest
+{
+protected:
+    std::vector<const char*> configurations() const override { return {}; }
+};
+
+TEST_F(LearnMenuWithoutConfigurationTest, LearnSaysToCreateOneAndLearnsOnceNewConfigMadeIt)
+{
+    ASSERT_EQ(client->getCurrent(), nullptr);
+    pressLearn();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], "info|No MIDI configuration|MIDI learn needs a configuration to keep what it learns. "
+                                "Create one with \"New Config\" in the MIDI assignment menu beside the learn button.");
+    EXPECT_TRUE(client->isLearning()) << "the learn stays on for the configuration to come";
+    EXPECT_EQ(support.getLearnButton()->getValue(), 1.0f);
+
+    // Switched off, nothing is said; on again, the box comes again.
+    pressLearn();
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    pressLearn();
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+
+    // As the box says: "New Config", then the next controller moved is learnt.
+    dialogs.typed = "New Config";
+    choose(LearnMenuSupport::kNewConfig);
+    ASSERT_EQ(current(), "New Config");
+    ASSERT_TRUE(client->isLearning());
+    client->setLearntParameter(26);
+    client->learn(ControlMapInterface::kCC, 7, 0.5f);
+    client->handleAssignmentRequest();
+    EXPECT_EQ(client->getControlType(26), ControlMapInterface::kCC);
+    EXPECT_EQ(client->getControlId(26), 7);
+    EXPECT_EQ(dialogs.shown.size(), 3u) << "only the name dialog since";
 }
 }  // namespace

@@ -243,6 +243,66 @@ TEST_P(ToolbarRenameUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// The keys are the editor's only while they have something to do there: in a list of the toolbar
+// while it is up, in a name field while it edits. After the edit (and after the list) the
+// server's focus is back with the host's window and Space reaches it; the host's own key calls are
+// the field's while it edits and the host's after. Before, the editor's window kept the focus
+// once the name was typed, and the host never saw Space again.
+TEST_P(ToolbarRenameUnderX, AfterANameIsTypedTheKeysAreTheHostsAgain)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    std::unique_ptr<XWindowManager> manager;
+    if (GetParam())
+    {
+        if (!XWindowManager::installed() && !PrivateXServer::required())
+            GTEST_SKIP() << "no openbox";
+        manager = std::make_unique<XWindowManager>(xserver.name());
+        ASSERT_TRUE(manager->running()) << "openbox manages the screen";
+    }
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    const std::string childLine = host.waitFor("child 0 ");
+    ASSERT_GT(childLine.size(), 8u);
+    const std::string child = childLine.substr(8);
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    auto focus = [] {
+        std::string id = commandOutput("xdotool getwindowfocus -f");
+        return id.substr(0, id.find_first_of("\r\n"));
+    };
+    auto answer = [&](const std::string& call) {
+        host.send(call);
+        const std::string line = host.waitFor("keyanswer 0 ");
+        return line.empty() ? -1 : std::stoi(line.substr(line.rfind(' ') + 1));
+    };
+
+    // A list driven by its keys.
+    chooseFirstPreset(host, window);
+    ASSERT_EQ(onDisk("NomInstrument").count("One"), 1u);
+    EXPECT_NE(focus(), child) << "the list is gone, and the focus with it";
+
+    clickField(host, window, kleo::editor::kTagPresetName);
+    EXPECT_EQ(focus(), child) << "the field edits";
+    // The host's Backspace clears the selected name, then the server's keys type the new one.
+    EXPECT_EQ(answer("keydown 0 1 0"), 1);
+    EXPECT_EQ(answer("keyup 0 1 0"), 1);
+    xdotool("type --delay 20 Lead_9");
+    xdotool("key Return");
+    ASSERT_TRUE(idleUntil(host, [&] { return onDisk("NomInstrument").count("Lead_9") == 1; }))
+        << "the typed name reaches the disk";
+    settle(host);
+    EXPECT_TRUE(host.linesStarting("key 0 down ").empty()) << "no key of the list's or the field's reached the host";
+
+    EXPECT_NE(focus(), child) << "the edit is over";
+    xdotool("key space");
+    EXPECT_TRUE(idleUntil(host, [&] { return !host.linesStarting("key 0 down space").empty(); })) << "the host got Space";
+    EXPECT_EQ(answer("keydown 32 7 0"), 0);
+    EXPECT_EQ(answer("keydown 97 0 0"), 0);
+    EXPECT_EQ(host.finish(), 0);
+}
+
 // A refused name raises its alert without holding the host: the host's idles go on while the box
 // is up, and its button closes it.
 TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
@@ -274,6 +334,32 @@ TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
     // Its one button, from the keyboard.
     xdotool("windowfocus --sync " + alert + " key Return");
     EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("Unable to rename").empty(); })) << "the box closes";
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// A data folder without MIDI configurations (nothing installed one): the learn button, clicked,
+// says in a box how to make one, and the box's button closes it.
+TEST_F(ToolbarUnderX, LearnWithoutAConfigurationSaysHowToMakeOne)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    ASSERT_FALSE(fs::exists(temp.dataFolder() / "control"));
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+
+    const auto& b = kleo::editor::kLearnButtonRect;
+    xdotool("mousemove --window " + window + " " + std::to_string((b[0] + b[2]) / 2) + " "
+            + std::to_string((b[1] + b[3]) / 2) + " click 1");
+    std::string alert;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(alert = alertWindow("No MIDI configuration")).empty(); }))
+        << "the box shows";
+    screenshot("root", "learn-without-configuration");
+    xdotool("windowfocus --sync " + alert + " key Return");
+    EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("No MIDI configuration").empty(); })) << "the box closes";
     EXPECT_EQ(host.finish(), 0);
 }
 

@@ -1,6 +1,7 @@
 # The factory library's tests: every sound played through the built instrument as a host plays
-# it (the offline host), and the packed bank installed and imported by an instance.
-foreach(n FactorySoundsTest FactoryBankTest)
+# it (the offline host), the packed bank installed and imported by an instance, and the MIDI
+# control folder the install puts beside it.
+foreach(n FactorySoundsTest FactoryBankTest FactoryControlFolderTest)
     if(TARGET ${n})
         add_dependencies(${n} kleovarn_vst kleo_factory_bank kleo_factory_install)
         target_link_libraries(${n} PRIVATE ${CMAKE_DL_LIBS})

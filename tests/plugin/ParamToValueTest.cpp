@@ -66,7 +66,12 @@ TEST(DisplayTexts, OneTableOfIdsValuesAndTexts)
         {"fine tune one step up", {{16, 0.8f}}, stepUp.c_str()},
         {"fine tune one step down", {{16, 0.2f}}, stepDown.c_str()},
         {"waveform of oscillator 1", {{126, 0.55f}}, "square"},
-        {"width knob shows the waveform", {{128, 0.25f}, {23, 0.3f}}, "inverted saw"},
+        // A width shows its pulse width, whatever the waveform: 0.397 on a square once read "sawtooth".
+        {"width of a square", {{126, 0.55f}, {21, 0.397f}}, "0.40 "},
+        {"width of a narrow rectangle", {{127, 0.9f}, {22, 0.17f}}, "0.17 "},
+        {"width of oscillator 3's square", {{128, 0.6f}, {23, 0.3f}}, "0.30 "},
+        {"width under a sawtooth, which has none", {{126, 0.45f}, {21, 0.3f}}, "0.0"},
+        {"width under oscillator 3's inverted saw", {{128, 0.25f}, {23, 0.3f}}, "0.0"},
         {"cut-off", {{26, 0.5f}}, "0.00 : 1044.00 Hz"},
         {"cut-off top", {{26, 1.0f}}, "5.00 : 20000.00 Hz"},
         {"emphasis", {{27, 0.35f}}, "3.50 "},

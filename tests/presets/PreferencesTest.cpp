@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace
@@ -191,6 +192,75 @@ TEST_F(PreferencesTest, AFileNotReadWholeKeepsEverythingButTheSettingChanged)
         prefs.setPrefIntValue("skin", 2);
         EXPECT_TRUE(pumpMessagesUntil([&] { return !prefs.isSavePending(); }));
         EXPECT_EQ(content(), c.after);
+    }
+}
+
+// A preferences file kept among the user's dotfiles is a link: a save writes the file the link
+// leads to (through a chain of links, relative ones read from the link's own folder, and to a
+// file not made yet), and the link stays where it was. Links that go round in a loop lead to no
+// file: nothing is written in place of the link, and the failed save is logged.
+TEST_F(PreferencesTest, ASaveWritesThroughALinkAndKeepsIt)
+{
+    const auto dotfiles = temp.configRoot() / "dotfiles";
+    std::filesystem::create_directories(dotfiles / "kleo");
+    std::filesystem::create_directories(path.parent_path());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::filesystem::path, std::filesystem::path>> links;  // link, its text
+        std::filesystem::path target;  // where the value goes; empty: nowhere
+        bool readWhole = true;
+    };
+    const Case cases[] = {
+        {"an absolute link", {{path, dotfiles / "kleo" / "prefs"}}, dotfiles / "kleo" / "prefs"},
+        {"a relative link with ..", {{path, "../dotfiles/kleo/prefs"}}, dotfiles / "kleo" / "prefs"},
+        {"a chain of two links", {{path, dotfiles / "link"}, {dotfiles / "link", "kleo/prefs"}},
+         dotfiles / "kleo" / "prefs"},
+        {"a link to a file not made yet", {{path, dotfiles / "kleo" / "new.prefs"}}, dotfiles / "kleo" / "new.prefs"},
+        {"a link to a file not read whole", {{path, dotfiles / "kleo" / "prefs"}}, dotfiles / "kleo" / "prefs", false},
+        {"a loop", {{path, dotfiles / "a"}, {dotfiles / "a", path}}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::create_directories(dotfiles / "kleo");
+        const std::string before = c.readWhole ? "skin:1\nother:x\n" : "skin:1\nname:caf\xe9\n";
+        TempDataFolder::writeFile(dotfiles / "kleo" / "prefs", before);
+        for (const auto& [link, text] : c.links)
+            std::filesystem::create_symlink(text, link);
+
+        CapturingLogger log;
+        Prefs prefs;
+        prefs.setPreferenceFile(file);
+        prefs.setPrefIntValue("skin", 2);
+        EXPECT_EQ(prefs.ensureWrittenToFile(), !c.target.empty());
+
+        std::error_code ec;
+        for (const auto& [link, text] : c.links)
+        {
+            EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec))) << link;
+            EXPECT_EQ(std::filesystem::read_symlink(link, ec), text);
+        }
+        if (c.target.empty())
+        {
+            EXPECT_TRUE(log.lines.joinIntoString("\n").contains("leads nowhere")) << log.lines.joinIntoString("\n");
+            continue;
+        }
+        const std::string written = TempDataFolder::readFile(c.target);
+        EXPECT_NE(written.find("skin:2"), std::string::npos) << written;
+        if (!c.readWhole)
+            EXPECT_EQ(written, "skin:2\nname:caf\xe9\n");
+        // No written sibling left beside the target or the link.
+        auto names = [](const std::filesystem::path& folder) {
+            std::set<std::string> out;
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                out.insert(e.path().filename().string());
+            return out;
+        };
+        EXPECT_EQ(names(c.target.parent_path()), (std::set<std::string>{"prefs", c.target.filename().string()}));
+        EXPECT_EQ(names(path.parent_path()), std::set<std::string>{"Kleovarn Trelline.prefs"});
     }
 }
 

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "PresetTree.h"
 #include "StorageTestSupport.h"
 
@@ -6,6 +7,8 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -552,5 +555,49 @@ TEST_F(PresetTreeTest, ReadersOnAnotherThreadSurviveEdits)
     EXPECT_EQ(created, 30);
     EXPECT_EQ(removed, 30);
     EXPECT_EQ(tree->GetNbrInstrument(0, 0), 1);
+}
+
+// Something other than a regular file under the lock file's name (a FIFO blocks whoever opens it
+// until another program writes into it) is not taken as the lock: the tree starts, sees whether
+// the library changed and edits it as it does without a lock file. Each case runs in a child
+// process, so an open that blocks fails the test instead of hanging it.
+TEST_F(PresetTreeTest, ALockFileThatIsNotARegularFileIsNotOpened)
+{
+    makeBank(0, "Beta", { { "Lead", { { "l1", "" } } } });
+    makeBank(1, "Gamma", { { "Pad", { { "p1", "" } } } });
+    ASSERT_EQ(::mkfifo((data() / "fifo").c_str(), 0600), 0);
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        { "a FIFO", [](const std::filesystem::path& p) { ::mkfifo(p.c_str(), 0600); } },
+        { "a link to a FIFO", [&](const std::filesystem::path& p) { std::filesystem::create_symlink(data() / "fifo", p); } },
+        { "a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); } },
+        { "a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto lock = data() / "library.lock";
+        std::filesystem::remove_all(lock);
+        c.make(lock);
+        const auto answer = kleo::test::runInChild([&] {
+            PresetTree tree(&product);
+            std::string seen = tree.LibraryChanged() ? "changed" : "same";
+            seen += " " + std::to_string(tree.EcritureNomFichier("Alpha", 1));
+            return seen + " " + tree.lectureNomFichier(0);
+        }, std::chrono::seconds(20));
+        ASSERT_TRUE(answer.has_value()) << "the tree blocked on the lock file";
+        EXPECT_EQ(*answer, "same 0 Alpha");
+        EXPECT_EQ(read("save/P0/NomPreset"), std::string("Alpha\0", 6));
+        std::error_code ec;
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(lock, ec)))
+            << "what was there is left as it was";
+        std::filesystem::remove_all(data() / "save");
+        makeBank(0, "Beta", { { "Lead", { { "l1", "" } } } });
+        makeBank(1, "Gamma", { { "Pad", { { "p1", "" } } } });
+    }
 }
 } // namespace

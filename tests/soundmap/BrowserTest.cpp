@@ -619,9 +619,9 @@ TEST_F(BrowserTest, ARebuildEndingAfterTheWindowWentReachesNothingOfIt)
     auto browser = std::make_unique<CPresetBrowser>(&support);
     auto& map = browser->getMapView();
     // The editor closes (window and browser go) while the build runs; then the build ends.
-    map.startRebuild = [&](std::function<void(bool)> finished) {
+    map.startRebuild = [&](std::function<void(CPresetMapComponent::RebuildEnd)> finished) {
         browser.reset();
-        finished(true);
+        finished(CPresetMapComponent::RebuildEnd::completed);
     };
     map.rebuildChosen();
     EXPECT_EQ(browser, nullptr);

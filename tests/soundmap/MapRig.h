@@ -71,6 +71,8 @@ public:
     std::string getDefPresetCacheFName() override { return t.getDefPresetCacheFName(); }
     std::string getDefMapImageFName(bool absolute) override { return t.getDefMapImageFName(absolute); }
     std::atomic<int32_t>* getProcessLock() override { return t.getProcessLock(); }
+    std::uint64_t getLibraryGeneration() override { return t.getLibraryGeneration(); }
+    void withLibraryHeld(const std::function<void()>& work) override { t.withLibraryHeld(work); }
     void addBackgroundWork(std::shared_ptr<BackgroundWork> work) override { t.addBackgroundWork(std::move(work)); }
     void removeBackgroundWork(const BackgroundWork* work) override { t.removeBackgroundWork(work); }
 

@@ -217,17 +217,19 @@ TEST_F(MapViewTest, RebuildAnswers)
     write({entry(1, 0, 10, 10, "a")});
     Dialogs dialogs;
     IUserDialogs* previous = UserDialogs::set(&dialogs);
+    using End = CPresetMapComponent::RebuildEnd;
     struct Case
     {
         bool ok;
         bool started;
-        bool completed;
+        End end;
         std::vector<std::string> shown;
         int reloads;
     };
-    for (const Case& c : {Case{false, false, false, {"Rebuild Preset Map"}, 0},
-                          Case{true, true, false, {"Rebuild Preset Map"}, 1},
-                          Case{true, true, true, {"Rebuild Preset Map", "Rebuild complete"}, 1}})
+    for (const Case& c : {Case{false, false, End::cancelled, {"Rebuild Preset Map"}, 0},
+                          Case{true, true, End::cancelled, {"Rebuild Preset Map"}, 1},
+                          Case{true, true, End::completed, {"Rebuild Preset Map", "Rebuild complete"}, 1},
+                          Case{true, true, End::notStored, {"Rebuild Preset Map", "Unable to rebuild"}, 1}})
     {
         dialogs.shown.clear();
         dialogs.answer = c.ok;
@@ -237,10 +239,10 @@ TEST_F(MapViewTest, RebuildAnswers)
             auto view = std::make_unique<CPresetMapComponent>(&support);
             view->setPresetSelector(&selector);
             auto* raw = view.get();
-            raw->startRebuild = [&](std::function<void(bool)> finished) {
+            raw->startRebuild = [&](std::function<void(End)> finished) {
                 started = true;
                 view.reset();  // the window (and this view) go before the answer comes
-                finished(c.completed);
+                finished(c.end);
             };
             raw->rebuildChosen();
         }

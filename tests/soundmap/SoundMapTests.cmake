@@ -20,7 +20,8 @@ foreach(t MapBuildEditorTest SoundMapEditorSessionTest SoundMapUnderXTest)
 endforeach()
 
 # The window tests open real windows, each on an X server of its own.
-foreach(t SoundMapWindowTest SoundMapToolbarTest SoundMapEditorSessionTest SoundMapUnderXTest MapMarkerLayerTest)
+foreach(t SoundMapWindowTest SoundMapToolbarTest SoundMapEditorSessionTest SoundMapUnderXTest MapMarkerLayerTest
+          MapFollowsLibraryTest ReadOnlyMapTest)
     if(TARGET ${t})
         find_package(X11 REQUIRED)
         target_link_libraries(${t} PRIVATE X11::X11)

@@ -17,13 +17,20 @@
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "WindowSystem.h"
+#include "XWindowManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <unistd.h>
@@ -54,9 +61,77 @@ juce::Image buttonOf(const juce::Image& shown)
     return shown.getClippedImage(mapButton()).createCopy();
 }
 
+// The top-level windows the window manager stacks, bottom first (_NET_CLIENT_LIST_STACKING).
+std::vector<unsigned long> stacking(Display* display)
+{
+    std::vector<unsigned long> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom list = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    if (XGetWindowProperty(display, DefaultRootWindow(display), list, 0, 1024, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success && data != nullptr && format == 32)
+    {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        out.assign(ids, ids + count);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return out;
+}
+
+// The window a top-level window belongs to (WM_TRANSIENT_FOR), 0 for none.
+unsigned long transientFor(Display* display, unsigned long window)
+{
+    Window owner = 0;
+    return XGetTransientForHint(display, window, &owner) ? owner : 0;
+}
+
+bool shownByName(const char* name)
+{
+    return !commandOutput(std::string("xdotool search --onlyvisible --name '^") + name + "$'").empty();
+}
+
 class SoundMapUnderX : public TempDataFolderTest
 {
 protected:
+    // openbox on the test's server; false (after a skip or a failure) when none can run.
+    bool startWindowManager(const PrivateXServer& server)
+    {
+        if (!XWindowManager::installed())
+        {
+            if (PrivateXServer::required())
+                ADD_FAILURE() << "no openbox";
+            return false;
+        }
+        manager = std::make_unique<XWindowManager>(server.name());
+        EXPECT_TRUE(manager->running()) << "openbox manages the screen";
+        return manager->running();
+    }
+
+    // The editor open in the host tool and its map button clicked: the id of the editor's window
+    // and of the shown "Sound MAP" window, or empty ones.
+    std::pair<std::string, std::string> openMap(EditorHost& host)
+    {
+        const std::string editor = windowId(host.waitFor("window 0 "));
+        if (host.waitFor("open 0") != "open 0 1")
+            return {};
+        host.send("sync");
+        if (host.waitFor("synced").empty())
+            return {};
+        const auto middle = mapButton().getCentre();
+        if (std::system(("xdotool mousemove --window " + editor + " " + std::to_string(middle.x) + " "
+                         + std::to_string(middle.y) + " click 1 getmouselocation >/dev/null").c_str()) != 0)
+            return {};
+        std::string map;
+        if (!idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); }))
+            return {};
+        return {editor, map};
+    }
+
+    std::unique_ptr<XWindowManager> manager;
+
     // Twelve presets of four types and their map, the markers spread over the window's view.
     void writeLibraryAndMap()
     {
@@ -207,6 +282,85 @@ TEST_F(SoundMapUnderX, AHostThatClosesThePlugInDuringARebuildEndsCleanly)
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
     EXPECT_EQ(readBytes(save / "presetCache.dat"), "1001001,1,1,1,0,0,old,map\n");
     EXPECT_EQ(readBytes(save / "mapBackground.png"), "an old picture");
+}
+
+// Under a window manager, the map's menu on a window left alone a few seconds: its first
+// right-click opens the menu, whose first entry (chosen with the keys, as the menu takes them)
+// asks the rebuild's question. The GUI library lets a window's image go after three seconds
+// without a paint and places the window again when it makes the next one, at the paint of that
+// click; the manager answers with a configure event, and the library dismissed any menu window
+// over a window with a title bar at that event: the first right-click (two, in a host) showed nothing.
+TEST_F(SoundMapUnderX, TheFirstRightClickOnAMapLeftAloneOpensItsMenu)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibraryAndMap();
+    if (HasFatalFailure())
+        return;
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const auto [editor, map] = openMap(host);
+    ASSERT_FALSE(map.empty()) << "no Sound MAP window shown";
+    // Time for the library to let the window's image go (the tool idles meanwhile, as a host).
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + map + " 200 200 click 3 getmouselocation >/dev/null").c_str()), 0);
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    screenshot(map, "map-menu-first-right-click");
+    ASSERT_EQ(std::system("xdotool key Down Return"), 0);
+    // The question runs its own loop inside the host's idle; Escape is its Cancel.
+    host.send("sync");
+    bool asked = false;
+    for (int i = 0; i < 100 && !(asked = shownByName("Rebuild Preset Map")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(asked) << "the menu was up and its entry asked the question";
+    if (asked)
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    EXPECT_TRUE(idleUntil(host, [] { return !shownByName("Rebuild Preset Map"); }));
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// The map's window belongs to the host's window that holds the editor, as the host's own plug-in
+// windows belong to it: a click in the host's window raises that window and the map stays above
+// it (before, the map dropped behind at the first click in the host).
+TEST_F(SoundMapUnderX, TheMapStaysAboveTheHostsWindowAtAClickInIt)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibraryAndMap();
+    if (HasFatalFailure())
+        return;
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const auto [editor, map] = openMap(host);
+    ASSERT_FALSE(map.empty()) << "no Sound MAP window shown";
+    const unsigned long hostWindow = std::stoul(editor), mapWindow = std::stoul(map);
+    EXPECT_EQ(transientFor(windows.connection(), mapWindow), hostWindow);
+    auto above = [&] {
+        const auto order = stacking(windows.connection());
+        const auto h = std::find(order.begin(), order.end(), hostWindow);
+        const auto m = std::find(order.begin(), order.end(), mapWindow);
+        return h != order.end() && m != order.end() && m > h;
+    };
+    EXPECT_TRUE(idleUntil(host, above)) << "the map opens above the host's window";
+
+    // A click on the strip of the editor's toolbar, where no control is; the manager raises the
+    // window it frames.
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + editor + " 1000 28 click 1 getmouselocation >/dev/null").c_str()), 0);
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_TRUE(above()) << "the map stays above the host's window";
+    screenshot("root", "map-above-host-after-click");
+    EXPECT_EQ(soundMapWindow(true), map) << "still shown";
+    EXPECT_EQ(host.finish(), 0);
 }
 
 #endif

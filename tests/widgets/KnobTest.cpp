@@ -159,6 +159,33 @@ TEST_F(Knob, ASecondIdIsEditedWithShiftOrTheRightButtonOnly)
     EXPECT_EQ(plugin.log().front(), "begin 5");
 }
 
+// A waveform knob with its pulse width behind it: six frames, each a waveform picture with its
+// name. A Shift- or right-drag of the width (here to 0.397) showed the width as a waveform
+// (frame 2, "sawtooth") while the oscillator stayed square; the strip shows the waveform only.
+TEST_F(Knob, ASecondIdsValueNeverPicksTheFrame)
+{
+    struct Case
+    {
+        const char* name;
+        long buttons;
+    };
+    const Case cases[] = {{"Shift-drag", kLButton | kShift}, {"right-drag", kRButton}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        make(6, kSecond, true, 0.55f);
+        plugin.values[kSecond] = 0.48f;
+        ASSERT_EQ(knob->getFrameIndex(), 3) << "square";
+        press(kX + 20, kY + 20, c.buttons);
+        drag(kX + 20, kY + 20 + 11);
+        EXPECT_NEAR(plugin.values[kSecond], 0.394f, 0.001f);
+        EXPECT_EQ(knob->getFrameIndex(), 3) << "while the width moves";
+        release(kX + 20, kY + 20 + 11);
+        EXPECT_FLOAT_EQ(value(), 0.55f);
+        EXPECT_EQ(knob->getFrameIndex(), 3) << "after the release";
+    }
+}
+
 TEST_F(Knob, DoubleClickResetsInItsOwnGestureAndDoesNotJump)
 {
     struct Case

@@ -14,7 +14,7 @@ foreach(folder widgets editor)
 endforeach()
 
 # The instrument's editor under X, in the editor host tool.
-foreach(n InstrumentUnderXTest ToolbarUnderXTest)
+foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest)
     if(TARGET ${n} AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleovarn_fx_vst)
         add_dependencies(${n} kleo_vst_editor kleovarn_vst kleovarn_fx_vst)
         target_compile_definitions(${n} PRIVATE
@@ -24,11 +24,14 @@ foreach(n InstrumentUnderXTest ToolbarUnderXTest)
             KLEO_TEST_PNG_DIR="${KLEO_PNG_DIR}")
     endif()
 endforeach()
-# The toolbar's fields are also tried under a window manager, which the test starts itself.
-if(TARGET ToolbarUnderXTest)
-    find_package(X11 REQUIRED)
-    target_link_libraries(ToolbarUnderXTest PRIVATE X11::X11)
-endif()
+# The toolbar's fields and the editor's input are also tried under a window manager, which the
+# test starts itself.
+foreach(n ToolbarUnderXTest EditorInputUnderXTest)
+    if(TARGET ${n})
+        find_package(X11 REQUIRED)
+        target_link_libraries(${n} PRIVATE X11::X11)
+    endif()
+endforeach()
 
 # The effect's editor: the effect build's record, as in the effect's shared object.
 if(TARGET EffectAboutBoxTest)

@@ -1,6 +1,9 @@
 #include "FactoryAudition.h"
 
+#include "DemoPhrase.h"
 #include "KleoOfflineHost.h"
+
+#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +45,52 @@ double diffRms(const std::vector<float>& x, std::size_t first, std::size_t count
     }
     return std::sqrt(sum / double(end - first - 1));
 }
+
+// Averaged power spectra (Hann windows overlapping by half, both sides) summed above and below
+// the band edge; DC is left out, a DC offset is no sound.
+double highBandShareOf(const host::RenderedAudio& audio)
+{
+    constexpr int kSegment = 4096;
+    const double pi = 3.14159265358979323846;
+    std::vector<float> window(kSegment);
+    for (int i = 0; i < kSegment; ++i)
+        window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * i / kSegment));
+    auto* in = static_cast<float*>(fftwf_malloc(sizeof(float) * kSegment));
+    auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (kSegment / 2 + 1)));
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSegment, in, out, FFTW_ESTIMATE);
+    const auto edge = static_cast<int>(std::ceil(kHighBandHz * kSegment / audio.sampleRate));
+    double high = 0.0, all = 0.0;
+    for (const std::vector<float>* side : {&audio.left, &audio.right})
+        for (std::size_t first = 0; first + kSegment <= side->size(); first += kSegment / 2)
+        {
+            for (int i = 0; i < kSegment; ++i)
+                in[i] = (*side)[first + i] * window[i];
+            fftwf_execute(plan);
+            for (int k = 1; k <= kSegment / 2; ++k)
+            {
+                const double p = double(out[k][0]) * out[k][0] + double(out[k][1]) * out[k][1];
+                all += p;
+                if (k >= edge)
+                    high += p;
+            }
+        }
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
+    return all > 0.0 ? high / all : 0.0;
+}
 }  // namespace
+
+const char* phraseName(Phrase phrase)
+{
+    switch (phrase)
+    {
+    case Phrase::kHeldAndRepeated: return "held and repeated notes";
+    case Phrase::kChord: return "4-note chord";
+    case Phrase::kDemo: return "demo phrase";
+    }
+    return "?";
+}
 
 std::vector<host::TimedMidi> auditionPhrase(double sampleRate, std::int64_t* frames, double seconds)
 {
@@ -72,6 +120,31 @@ std::vector<host::TimedMidi> auditionPhrase(double sampleRate, std::int64_t* fra
     return out;
 }
 
+std::vector<host::TimedMidi> phraseEvents(Phrase phrase, double sampleRate, std::int64_t* frames)
+{
+    constexpr double kTailSeconds = 2.0;
+    std::int64_t length = 0;
+    std::vector<host::TimedMidi> out;
+    switch (phrase)
+    {
+    case Phrase::kHeldAndRepeated: return auditionPhrase(sampleRate, frames);
+    case Phrase::kChord:
+    {
+        // C major with its octave around middle C, held for three seconds.
+        length = static_cast<std::int64_t>(std::llround(3.0 * sampleRate));
+        for (int key : {60, 64, 67, 72})
+            out.push_back({0, 0x90, static_cast<std::uint8_t>(key), 100});
+        for (int key : {60, 64, 67, 72})
+            out.push_back({length, 0x80, static_cast<std::uint8_t>(key), 0});
+        break;
+    }
+    case Phrase::kDemo: out = host::demoPhrase(sampleRate, kBpm, 1, &length); break;
+    }
+    if (frames != nullptr)
+        *frames = length + static_cast<std::int64_t>(std::llround(kTailSeconds * sampleRate));
+    return out;
+}
+
 Audition measure(const host::RenderedAudio& audio)
 {
     Audition a;
@@ -96,6 +169,7 @@ Audition measure(const host::RenderedAudio& audio)
     a.loudestSecondDb = toDb(loudest);
     a.peakDb = toDb(peak);
     a.onsetDb = toDb(std::max(rms(l, 0, rate / 4), rms(r, 0, rate / 4)));
+    a.highBandShare = highBandShareOf(audio);
 
     // Windows of a quarter second: level, and brightness relative to level.
     const std::size_t window = rate / 4;
@@ -109,21 +183,54 @@ Audition measure(const host::RenderedAudio& audio)
     return a;
 }
 
-Audition audition(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk, double seconds,
-                  host::RenderedAudio* rendered)
+namespace
+{
+Audition play(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk,
+              std::vector<host::TimedMidi> events, std::int64_t frames, host::RenderedAudio* rendered)
 {
     // Suspend and resume empty the voices, the echo and the chorus of the sound before.
     host.dispatch(effMainsChanged, 0, 0);
     host.setChunk(chunk);
     host.dispatch(effMainsChanged, 0, 1);
     host.rewind();
-    std::int64_t frames = 0;
-    auto phrase = auditionPhrase(host.options().sampleRate, &frames, seconds);
-    host::RenderedAudio audio = host.render(std::move(phrase), frames);
+    host::RenderedAudio audio = host.render(std::move(events), frames);
     Audition a = measure(audio);
     if (rendered != nullptr)
         *rendered = std::move(audio);
     return a;
+}
+}  // namespace
+
+Audition audition(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk, double seconds,
+                  host::RenderedAudio* rendered)
+{
+    std::int64_t frames = 0;
+    auto events = auditionPhrase(host.options().sampleRate, &frames, seconds);
+    return play(host, chunk, std::move(events), frames, rendered);
+}
+
+Audition audition(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk, Phrase phrase,
+                  host::RenderedAudio* rendered)
+{
+    std::int64_t frames = 0;
+    auto events = phraseEvents(phrase, host.options().sampleRate, &frames);
+    return play(host, chunk, std::move(events), frames, rendered);
+}
+
+std::vector<Audition> auditionFresh(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk,
+                                    const std::vector<Phrase>& phrases, std::string* error)
+{
+    host::KleoOfflineHost host;
+    if (!host.load(pluginPath))
+    {
+        if (error != nullptr)
+            *error = host.error();
+        return {};
+    }
+    std::vector<Audition> out;
+    for (Phrase p : phrases)
+        out.push_back(audition(host, chunk, p));
+    return out;
 }
 
 float featureDistance(const std::vector<float>& a, const std::vector<float>& b)

@@ -6,7 +6,7 @@
 // writes OUT_FOLDER/factory-<NAME>.wav (32-bit float) for each sound.
 // Exit status: 0 written, 1 bad arguments, 2 the plug-in did not load, 3 a sound is not in the
 // library, 4 a file could not be written, 5 a render was silent.
-#include "DemoPhrase.h"
+#include "FactoryAudition.h"
 #include "FactoryLibrary.h"
 #include "KleoOfflineHost.h"
 #include "WavFile.h"
@@ -35,6 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 3;
     }
+    // Holds the preset library open for the instance each sound gets.
     kleo::host::KleoOfflineHost host;
     if (!host.load(argv[1]))
     {
@@ -56,13 +57,16 @@ int main(int argc, char** argv)
         }
         std::vector<std::uint8_t> chunk(sizeof it->record);
         std::memcpy(chunk.data(), &it->record, sizeof it->record);
-        host.dispatch(effMainsChanged, 0, 0);
-        host.setChunk(chunk);
-        host.dispatch(effMainsChanged, 0, 1);
-        host.rewind();
-        std::int64_t length = 0;
-        auto phrase = kleo::host::demoPhrase(host.options().sampleRate, 120.0, 1, &length);
-        const auto audio = host.render(std::move(phrase), length + std::int64_t(2.0 * host.options().sampleRate));
+        // Played as the factory check plays it: by a new instance, so the file does not hang on
+        // the sounds played before it.
+        kleo::host::KleoOfflineHost fresh;
+        if (!fresh.load(argv[1]))
+        {
+            std::fprintf(stderr, "cannot load %s: %s\n", argv[1], fresh.error().c_str());
+            return 2;
+        }
+        kleo::host::RenderedAudio audio;
+        kleo::factory::audition(fresh, chunk, kleo::factory::Phrase::kDemo, &audio);
         float peak = 0.0f;
         for (std::size_t n = 0; n < audio.left.size(); ++n)
             peak = std::max({peak, std::fabs(audio.left[n]), std::fabs(audio.right[n])});

@@ -524,6 +524,70 @@ TEST_F(FrameTest, TextEditOpensAnEditorInsideTheFrameAndCommitsOnReturn)
     EXPECT_STREQ(small, "xxxxxxx");
 }
 
+// The host's key calls (effEditKeyDown and effEditKeyUp through the editor): a key is the editor's
+// only while a text field edits and takes it; every other key is answered as not used, so that
+// the host keeps it (Space for its transport, after a click in the editor too).
+TEST_F(FrameTest, HostKeysAreUsedOnlyByATextFieldThatEdits)
+{
+    auto* edit = new CTextEdit(CRect(20, 30, 180, 50), &listener, 5001, "Bank");
+    frame->addView(edit);
+    frame->addView(new COnOffButton(CRect(10, 60, 30, 80), &listener, 8, nullptr));
+    auto down = [&](VstInt32 character, unsigned char virt = 0, unsigned char modifier = 0) {
+        VstKeyCode key{character, virt, modifier};
+        return editor.onKeyDown(key);
+    };
+    auto up = [&](VstInt32 character, unsigned char virt = 0) {
+        VstKeyCode key{character, virt, 0};
+        return editor.onKeyUp(key);
+    };
+
+    // Nothing edits: no key is the editor's, whatever was clicked.
+    press(15, 65);
+    EXPECT_FALSE(down(' ', VKEY_SPACE));
+    EXPECT_FALSE(up(' ', VKEY_SPACE));
+    EXPECT_FALSE(down('a'));
+    EXPECT_FALSE(down(0, VKEY_RETURN));
+
+    press(30, 40);
+    ASSERT_TRUE(edit->isEditing());
+    struct Case
+    {
+        const char* name;
+        VstInt32 character;
+        unsigned char virt, modifier;
+        bool used;
+    };
+    const Case cases[] = {
+        {"a letter", 'L', 0, MODIFIER_SHIFT, true},
+        {"a space typed into the name", ' ', VKEY_SPACE, 0, true},
+        {"an X key symbol of a Unicode letter", 0x1000000 + 0x00e9, 0, 0, true},
+        {"backspace", 0, VKEY_BACK, 0, true},
+        {"a letter again", 'x', 0, 0, true},
+        {"left", 0, VKEY_LEFT, 0, true},
+        {"tab: the field has no use for it", 0, VKEY_TAB, 0, false},
+        {"a function key the field does not name", 0, 40, 0, false},
+        {"an X key symbol of the keypad", 0xffb1, 0, 0, false},
+        {"a control code", 3, 0, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(down(c.character, c.virt, c.modifier), c.used);
+        EXPECT_EQ(up(c.character, c.virt), c.used) << "the release goes with the press";
+    }
+    // "Bank" was selected: "L", " ", "é", backspace, "x", and the caret one to the left.
+    EXPECT_EQ(vstgui_juce::textEditorOf(*edit)->getText(), juce::String::fromUTF8("L x"));
+
+    // Return ends the edit, posted by the field; its release is still the field's.
+    EXPECT_TRUE(down(0, VKEY_RETURN));
+    dispatchPendingMessages();
+    EXPECT_FALSE(edit->isEditing());
+    EXPECT_STREQ(edit->getText(), "L x");
+    EXPECT_TRUE(up(0, VKEY_RETURN));
+    EXPECT_FALSE(down(' ', VKEY_SPACE)) << "the host's again";
+    EXPECT_FALSE(up(0, VKEY_RETURN)) << "one release per press";
+}
+
 TEST_F(FrameTest, TooltipShowsAfterTheDelayOnTheTestClock)
 {
     setVstguiClock(&testClock);
