@@ -31,7 +31,6 @@ import tempfile
 # Longest matching folder prefix wins.
 LAYERS = {
     "engine/": 0,
-    "editor/mailbox/": 0,
     "platform/paths/": 0,
     "platform/vst/": 0,
     "platform/au/": 0,
