@@ -43,7 +43,6 @@ LAYERS = {
     # The shared object's entry points, compiled into it only: where the plug-in core meets its
     # editor and the GUI library.
     "plugin/KleoVarnVMain.cpp": 6,
-    "soundmap/model/": 3,
     "platform/vstgui/": 4,
     "gui/": 4,
     "widgets/": 4,
