@@ -2,6 +2,7 @@
 
 #include "ControlMapEntry.h"
 #include "ControlMapInterface.h"
+#include "ParamRegistry.h"
 
 #include <juce_core/juce_core.h>
 
@@ -48,8 +49,8 @@ public:
 
     // Parameter ids a configuration file may name; anything else in a file is refused before it
     // can reach the plug-in.
-    static constexpr int kFirstParameterId = 0;
-    static constexpr int kLastParameterId = 234;
+    static constexpr int kFirstParameterId = kParamVolume;
+    static constexpr int kLastParameterId = kParamLastRecordId;
 
     static constexpr const char* kControlTag = "control";
     static constexpr const char* kTypeAttribute = "type";

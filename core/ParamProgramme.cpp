@@ -1,5 +1,7 @@
 #include "ParamProgramme.h"
 
+#include "ChoiceLists.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -276,8 +278,8 @@ void ParamProgrammeV1::normalizeOutput(float& onOff, float& level)
 
 void ParamProgrammeV1::ModulationDefaut(ParamModul* row)
 {
-    row->destination = 32.0f;
-    row->source = 12.0f;
+    row->destination = static_cast<float>(kDstNone);
+    row->source = static_cast<float>(kSrcNone);
     row->amount = 0.5f;
 }
 
@@ -322,7 +324,7 @@ void ParamProgramme::setToDefault()
     for (ParamMotionRecorder& block : Courbe)
     {
         std::fill(std::begin(block.curve), std::end(block.curve), 0.0f);
-        block.DEST = 32.0f;
+        block.DEST = static_cast<float>(kDstNone);
         block.START = -1.0f;
         block.STOP = 1.0f;
         block.reserved3 = 0.0f;

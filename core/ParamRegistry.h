@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChoiceLists.h"
 #include "EngineCode.h"
 
 #include <array>
@@ -213,6 +214,7 @@ constexpr int kParamMatrixFirst = kParamModulation01Output;  // + 2 x row: desti
 constexpr int kParamMatrixLast = kParamModulation08Input;
 constexpr int kParamRecorderFirst = kParamCourbe1Recorder;   // + 12 x recorder + setting
 constexpr int kParamRecorderStride = 12;
+constexpr int kParamRecorders = 4;
 constexpr int kParamLastRecordId = kParamCourbe4Amount;      // 234: the record's last parameter
 
 // The settings of one motion recorder, as offsets from its first id.
@@ -235,6 +237,24 @@ enum ParamRecorderSetting : int
 constexpr int recorderParamId(int recorder, int setting)
 {
     return kParamRecorderFirst + kParamRecorderStride * recorder + setting;
+}
+
+// One setting's ids of the four recorders, in recorder order.
+constexpr std::array<int, kParamRecorders> recorderParamIds(int setting)
+{
+    std::array<int, kParamRecorders> ids{};
+    for (int k = 0; k < kParamRecorders; ++k)
+        ids[static_cast<std::size_t>(k)] = recorderParamId(k, setting);
+    return ids;
+}
+
+// The recorder (0..3) whose `setting` id is id; -1 for any other id.
+constexpr int recorderOfParam(int id, int setting)
+{
+    const int offset = id - recorderParamId(0, setting);
+    return offset >= 0 && offset % kParamRecorderStride == 0 && offset / kParamRecorderStride < kParamRecorders
+               ? offset / kParamRecorderStride
+               : -1;
 }
 
 // Ids that only travel among the editor's widgets: the record keeps nothing of them, the engine
@@ -343,6 +363,7 @@ struct ParamRow
     ParamApply apply;
     long code;              // EngineCode
     int8_t arg;
+    const ParamChoiceList* choices = &kNoChoices;  // a choice parameter's list; its range follows the list
 };
 
 // clang-format off
@@ -462,66 +483,66 @@ inline constexpr ParamRow kParamRows[] = {
     {kParamLfoWaveExt, "LFO_WAVE_EXT", "Wave Lfo", nullptr, 7184, -1, -1, 1.0f, 0.0f, 1.0f, 6.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kLfo, kEngineLfo, 0},
     {kParamOnFormantFilter, "ON_FORMANT_FILTER", nullptr, nullptr, 804, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kFormantFilter, kParamNoCode, 0},
     {kParamOnMotionRecorder, "ON_MOTION_RECORDER", nullptr, nullptr, 816, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorderSection, kParamNoCode, 0},
-    {kParamModulation01Output, "MODULATION01_OUTPUT", nullptr, nullptr, -1, 0, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 0},
-    {kParamModulation01Input, "MODULATION01_INPUT", nullptr, nullptr, -1, 0, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 0},
-    {kParamModulation02Output, "MODULATION02_OUTPUT", nullptr, nullptr, -1, 1, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 1},
-    {kParamModulation02Input, "MODULATION02_INPUT", nullptr, nullptr, -1, 1, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 1},
-    {kParamModulation03Output, "MODULATION03_OUTPUT", nullptr, nullptr, -1, 2, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 2},
-    {kParamModulation03Input, "MODULATION03_INPUT", nullptr, nullptr, -1, 2, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 2},
-    {kParamModulation04Output, "MODULATION04_OUTPUT", nullptr, nullptr, -1, 3, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 3},
-    {kParamModulation04Input, "MODULATION04_INPUT", nullptr, nullptr, -1, 3, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 3},
-    {kParamModulation05Output, "MODULATION05_OUTPUT", nullptr, nullptr, -1, 4, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 4},
-    {kParamModulation05Input, "MODULATION05_INPUT", nullptr, nullptr, -1, 4, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 4},
-    {kParamModulation06Output, "MODULATION06_OUTPUT", nullptr, nullptr, -1, 5, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 5},
-    {kParamModulation06Input, "MODULATION06_INPUT", nullptr, nullptr, -1, 5, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 5},
-    {kParamModulation07Output, "MODULATION07_OUTPUT", nullptr, nullptr, -1, 6, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixDestination, kParamNoCode, 6},
-    {kParamModulation07Input, "MODULATION07_INPUT", nullptr, nullptr, -1, 6, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixSource, kParamNoCode, 6},
-    {kParamModulation08Output, "MODULATION08_OUTPUT", nullptr, nullptr, -1, 7, 0, 35.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixDestination, kParamNoCode, 7},
-    {kParamModulation08Input, "MODULATION08_INPUT", nullptr, nullptr, -1, 7, 4, 15.0f, 0.0f, 15.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixSource, kParamNoCode, 7},
+    {kParamModulation01Output, "MODULATION01_OUTPUT", nullptr, nullptr, -1, 0, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 0, &kModDestinations},
+    {kParamModulation01Input, "MODULATION01_INPUT", nullptr, nullptr, -1, 0, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 0, &kModSources},
+    {kParamModulation02Output, "MODULATION02_OUTPUT", nullptr, nullptr, -1, 1, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 1, &kModDestinations},
+    {kParamModulation02Input, "MODULATION02_INPUT", nullptr, nullptr, -1, 1, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 1, &kModSources},
+    {kParamModulation03Output, "MODULATION03_OUTPUT", nullptr, nullptr, -1, 2, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 2, &kModDestinations},
+    {kParamModulation03Input, "MODULATION03_INPUT", nullptr, nullptr, -1, 2, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 2, &kModSources},
+    {kParamModulation04Output, "MODULATION04_OUTPUT", nullptr, nullptr, -1, 3, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 3, &kModDestinations},
+    {kParamModulation04Input, "MODULATION04_INPUT", nullptr, nullptr, -1, 3, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 3, &kModSources},
+    {kParamModulation05Output, "MODULATION05_OUTPUT", nullptr, nullptr, -1, 4, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 4, &kModDestinations},
+    {kParamModulation05Input, "MODULATION05_INPUT", nullptr, nullptr, -1, 4, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 4, &kModSources},
+    {kParamModulation06Output, "MODULATION06_OUTPUT", nullptr, nullptr, -1, 5, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixDestination, kParamNoCode, 5, &kModDestinations},
+    {kParamModulation06Input, "MODULATION06_INPUT", nullptr, nullptr, -1, 5, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated, ParamApply::kMatrixSource, kParamNoCode, 5, &kModSources},
+    {kParamModulation07Output, "MODULATION07_OUTPUT", nullptr, nullptr, -1, 6, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixDestination, kParamNoCode, 6, &kModDestinations},
+    {kParamModulation07Input, "MODULATION07_INPUT", nullptr, nullptr, -1, 6, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixSource, kParamNoCode, 6, &kModSources},
+    {kParamModulation08Output, "MODULATION08_OUTPUT", nullptr, nullptr, -1, 7, 0, kModDestinations.top(), 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixDestination, kParamNoCode, 7, &kModDestinations},
+    {kParamModulation08Input, "MODULATION08_INPUT", nullptr, nullptr, -1, 7, 4, kModSources.top(), 0.0f, kModSources.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kMatrixSource, kParamNoCode, 7, &kModSources},
     {kParamCourbe1Recorder, "COURBE1_RECORDER", nullptr, nullptr, -1, 1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamCurve | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
-    {kParamCourbe1Dest, "COURBE1_DEST", nullptr, nullptr, 2356, -1, -1, 1.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 0},
+    {kParamCourbe1Dest, "COURBE1_DEST", nullptr, nullptr, 2356, -1, -1, 1.0f, 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 0, &kModDestinations},
     {kParamCourbe1Start, "COURBE1_START", nullptr, nullptr, 2360, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Stop, "COURBE1_STOP", nullptr, nullptr, 2364, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Reserved1, nullptr, nullptr, nullptr, 2368, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Reserved2, nullptr, nullptr, nullptr, 2372, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Loop, "COURBE1_LOOP", nullptr, nullptr, 2376, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
-    {kParamCourbe1Quant, "COURBE1_QUANT", nullptr, nullptr, 2380, -1, -1, 1.0f, 0.0f, 7.0f, 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 0},
+    {kParamCourbe1Quant, "COURBE1_QUANT", nullptr, nullptr, 2380, -1, -1, 1.0f, 0.0f, kQuantisations.top(), 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 0, &kQuantisations},
     {kParamCourbe1Speed, "COURBE1_SPEED", "Read Speed Ratio #1", nullptr, 2384, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Read, "COURBE1_READ", nullptr, nullptr, 2388, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Write, nullptr, nullptr, nullptr, 2392, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe1Amount, "COURBE1_AMOUNT", "Modulation Amount #1", nullptr, 2396, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 0},
     {kParamCourbe2Recorder, "COURBE2_RECORDER", nullptr, nullptr, -1, 2, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamCurve | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
-    {kParamCourbe2Dest, "COURBE2_DEST", nullptr, nullptr, 3936, -1, -1, 1.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 1},
+    {kParamCourbe2Dest, "COURBE2_DEST", nullptr, nullptr, 3936, -1, -1, 1.0f, 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 1, &kModDestinations},
     {kParamCourbe2Start, "COURBE2_START", nullptr, nullptr, 3940, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Stop, "COURBE2_STOP", nullptr, nullptr, 3944, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Reserved1, nullptr, nullptr, nullptr, 3948, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Reserved2, nullptr, nullptr, nullptr, 3952, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Loop, "COURBE2_LOOP", nullptr, nullptr, 3956, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
-    {kParamCourbe2Quant, "COURBE2_QUANT", nullptr, nullptr, 3960, -1, -1, 1.0f, 0.0f, 7.0f, 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 1},
+    {kParamCourbe2Quant, "COURBE2_QUANT", nullptr, nullptr, 3960, -1, -1, 1.0f, 0.0f, kQuantisations.top(), 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 1, &kQuantisations},
     {kParamCourbe2Speed, "COURBE2_SPEED", "Read Speed Ratio #2", nullptr, 3964, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Read, "COURBE2_READ", nullptr, nullptr, 3968, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Write, nullptr, nullptr, nullptr, 3972, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe2Amount, "COURBE2_AMOUNT", "Modulation Amount #2", nullptr, 3976, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 1},
     {kParamCourbe3Recorder, "COURBE3_RECORDER", nullptr, nullptr, -1, 3, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamCurve | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
-    {kParamCourbe3Dest, "COURBE3_DEST", nullptr, nullptr, 5516, -1, -1, 1.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 2},
+    {kParamCourbe3Dest, "COURBE3_DEST", nullptr, nullptr, 5516, -1, -1, 1.0f, 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 2, &kModDestinations},
     {kParamCourbe3Start, "COURBE3_START", nullptr, nullptr, 5520, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Stop, "COURBE3_STOP", nullptr, nullptr, 5524, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Reserved1, nullptr, nullptr, nullptr, 5528, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Reserved2, nullptr, nullptr, nullptr, 5532, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Loop, "COURBE3_LOOP", nullptr, nullptr, 5536, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
-    {kParamCourbe3Quant, "COURBE3_QUANT", nullptr, nullptr, 5540, -1, -1, 1.0f, 0.0f, 7.0f, 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 2},
+    {kParamCourbe3Quant, "COURBE3_QUANT", nullptr, nullptr, 5540, -1, -1, 1.0f, 0.0f, kQuantisations.top(), 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 2, &kQuantisations},
     {kParamCourbe3Speed, "COURBE3_SPEED", "Read Speed Ratio #3", nullptr, 5544, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Read, "COURBE3_READ", nullptr, nullptr, 5548, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Write, nullptr, nullptr, nullptr, 5552, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe3Amount, "COURBE3_AMOUNT", "Modulation Amount #3", nullptr, 5556, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 2},
     {kParamCourbe4Recorder, "COURBE4_RECORDER", nullptr, nullptr, -1, 4, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamCurve | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
-    {kParamCourbe4Dest, "COURBE4_DEST", nullptr, nullptr, 7096, -1, -1, 1.0f, 0.0f, 35.0f, 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 3},
+    {kParamCourbe4Dest, "COURBE4_DEST", nullptr, nullptr, 7096, -1, -1, 1.0f, 0.0f, kModDestinations.top(), 0.0f, kParamInterpolated | kParamScrambled, ParamApply::kRecorder, kParamNoCode, 3, &kModDestinations},
     {kParamCourbe4Start, "COURBE4_START", nullptr, nullptr, 7100, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
     {kParamCourbe4Stop, "COURBE4_STOP", nullptr, nullptr, 7104, -1, -1, 1.0f, -1.0f, 1.0f, 0.0f, kParamInterpolated | kParamScrambled | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
     {kParamCourbe4Reserved1, nullptr, nullptr, nullptr, 7108, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
     {kParamCourbe4Reserved2, nullptr, nullptr, nullptr, 7112, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
     {kParamCourbe4Loop, "COURBE4_LOOP", nullptr, nullptr, 7116, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
-    {kParamCourbe4Quant, "COURBE4_QUANT", nullptr, nullptr, 7120, -1, -1, 1.0f, 0.0f, 7.0f, 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 3},
+    {kParamCourbe4Quant, "COURBE4_QUANT", nullptr, nullptr, 7120, -1, -1, 1.0f, 0.0f, kQuantisations.top(), 0.0f, kParamInterpolated, ParamApply::kRecorder, kParamNoCode, 3, &kQuantisations},
     {kParamCourbe4Speed, "COURBE4_SPEED", "Read Speed Ratio", nullptr, 7124, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamMidi | kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
     {kParamCourbe4Read, "COURBE4_READ", nullptr, nullptr, 7128, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
     {kParamCourbe4Write, nullptr, nullptr, nullptr, 7132, -1, -1, 1.0f, 0.0f, 1.0f, 0.0f, kParamInterpolated | kParamHeldToRange, ParamApply::kRecorder, kParamNoCode, 3},
@@ -554,8 +575,7 @@ constexpr const ParamRow* paramRow(int id)
 constexpr bool isEditorOnlyParam(int id)
 {
     return id == kParamOpenPageTick ||
-           (id >= kParamRecorderFirst && id < kParamRecorderFirst + 4 * kParamRecorderStride &&
-            (id - kParamRecorderFirst) % kParamRecorderStride == kParamRecorderCurve) ||
+           recorderOfParam(id, kParamRecorderCurve) >= 0 ||
            id > kParamLastRecordId;
 }
 
@@ -565,4 +585,11 @@ static_assert([] {
             return false;
     return true;
 }(), "the rows are in increasing id order, each id once");
+
+static_assert([] {
+    for (const ParamRow& r : kParamRows)
+        if (r.choices->count > 0 && (r.appliedLow != 0.0f || r.appliedHigh != r.choices->top()))
+            return false;
+    return true;
+}(), "a choice parameter's range is its list's");
 

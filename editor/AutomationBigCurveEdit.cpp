@@ -18,23 +18,14 @@
 namespace
 {
 constexpr int kLast = AutomationBigCurveEdit::kPoints - 1;
-constexpr int kCurveIds[4] = {187, 199, 211, 223};
-constexpr int kQuantIds[4] = {194, 206, 218, 230};
-constexpr int kDivisions[8] = {0, 16, 12, 8, 6, 4, 3, 2};
+constexpr auto kCurveIds = recorderParamIds(kParamRecorderCurve);
+constexpr auto kQuantIds = recorderParamIds(kParamRecorderQuant);
 constexpr int kShadingBitmap = 9001;
 // Where the pane's view starts in the shading bitmap (the bitmap covers the whole window).
 constexpr int kShadingSourceX = 65;
 constexpr int kShadingSourceY = 51;
 constexpr CColor kLocatorColour{200, 200, 200, 200};
 constexpr CColor kShadingFrame{128, 128, 128, 128};
-
-int recorderOf(const int (&ids)[4], int id)
-{
-    for (int k = 0; k < 4; ++k)
-        if (ids[k] == id)
-            return k;
-    return -1;
-}
 
 bool validCurve(int k)
 {
@@ -125,14 +116,14 @@ void AutomationBigCurveEdit::Resize(float x0, float x1, float y0, float y1, int 
 
 void AutomationBigCurveEdit::setParameter(int id, float)
 {
-    const int k = recorderOf(kCurveIds, id);
+    const int k = recorderOfParam(id, kParamRecorderCurve);
     if (k >= 0)
     {
         if (k == currentCurve)
             UpdateCurve();
         return;
     }
-    if (recorderOf(kQuantIds, id) >= 0)
+    if (recorderOfParam(id, kParamRecorderQuant) >= 0)
         UpdateDelimiter();
 }
 
@@ -141,9 +132,11 @@ int AutomationBigCurveEdit::quantDivisions(int k)
     if (!validCurve(k) || instrument == nullptr)
         return 0;
     const float v = instrument->getParameter(kQuantIds[k]);
-    const int choice = (v >= 0.0f && v < 8.0f) ? static_cast<int>(v) : 0;
-    quant[k] = static_cast<float>(kDivisions[choice]);
-    return kDivisions[choice];
+    // A value outside the list quantises nothing, as "Off" does.
+    const int choice = std::max(0, kQuantisations.indexOf(v));
+    const int divisions = static_cast<int>(kQuantisations.entries[choice].target);
+    quant[k] = static_cast<float>(divisions);
+    return divisions;
 }
 
 float AutomationBigCurveEdit::displayStep(int k)

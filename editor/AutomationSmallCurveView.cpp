@@ -13,20 +13,11 @@
 
 namespace
 {
-constexpr int kCurveIds[4] = {187, 199, 211, 223};
-constexpr int kQuantIds[4] = {194, 206, 218, 230};
-constexpr int kDivisions[8] = {0, 16, 12, 8, 6, 4, 3, 2};
+constexpr auto kCurveIds = recorderParamIds(kParamRecorderCurve);
+constexpr auto kQuantIds = recorderParamIds(kParamRecorderQuant);
 constexpr int kRows = 32;
 constexpr int kTrail = 10;
 constexpr unsigned char kVeilAlpha = 60;
-
-int recorderOf(const int (&ids)[4], int id)
-{
-    for (int k = 0; k < 4; ++k)
-        if (ids[k] == id)
-            return k;
-    return -1;
-}
 
 CColor fade(CColor c)
 {
@@ -77,14 +68,15 @@ float AutomationSmallCurveView::step(int k) const
 
 void AutomationSmallCurveView::setParameter(int id, float value)
 {
-    int k = recorderOf(kCurveIds, id);
+    int k = recorderOfParam(id, kParamRecorderCurve);
     if (k < 0)
     {
-        k = recorderOf(kQuantIds, id);
+        k = recorderOfParam(id, kParamRecorderQuant);
         if (k < 0)
             return;
-        const int choice = (value >= 0.0f && value < 8.0f) ? static_cast<int>(value) : 0;
-        quant[k] = static_cast<float>(kDivisions[choice]);
+        // A value outside the list shows the curve unquantised, as "Off" does.
+        const int choice = std::max(0, kQuantisations.indexOf(value));
+        quant[k] = static_cast<float>(kQuantisations.entries[choice].target);
     }
     const float* live = kleo != nullptr ? kleo->GetCurve(k) : nullptr;
     std::vector<float>& c = cache[k];

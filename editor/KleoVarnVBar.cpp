@@ -50,17 +50,31 @@ constexpr int kSectionSwitches[5] = {kParamOnFormantFilter, kParamOnMotionRecord
 
 // The parameters a motion recorder can take over, and the destination its curve then drives.
 constexpr std::int16_t kRecordedParameters[][2] = {
-    {21, 1},  {18, 2},  {16, 3},  {22, 4},  {19, 5},  {17, 6},  {23, 7},  {20, 8},
-    {24, 9},  {25, 10}, {26, 11}, {27, 12}, {29, 13}, {30, 14}, {31, 15}, {28, 16},
-    {32, 17}, {33, 18}, {34, 19}, {0, 20},  {100, 21}, {15, 22}, {13, 23}, {35, 25},
+    {kParamWidthOsc1, kDstOsc1Pwm},
+    {kParamLevelOsc1, kDstOsc1Am},
+    {kParamFineOsc2, kDstOsc2Fm},
+    {kParamWidthOsc2, kDstOsc2Pwm},
+    {kParamLevelOsc2, kDstOsc2Am},
+    {kParamFineOsc3, kDstOsc3Fm},
+    {kParamWidthOsc3, kDstOsc3Pwm},
+    {kParamLevelOsc3, kDstOsc3Am},
+    {kParamLevelNoise, kDstNoiseAm},
+    {kParamLevelExt, kDstExtAm},
+    {kParamCutOff, kDstCutOff},
+    {kParamEmphasis, kDstEmphasis},
+    {kParamTempsAttaqueVcf, kDstVcfAttack},
+    {kParamTempsDecayVcf, kDstVcfDecay},
+    {kParamLevelSustainVcf, kDstVcfSustain},
+    {kParamAmount, kDstVcfLevel},
+    {kParamTempsAttaqueVca, kDstVcaAttack},
+    {kParamTempsDecayVca, kDstVcaDecay},
+    {kParamLevelSustainVca, kDstVcaSustain},
+    {kParamVolume, kDstVcaLevel},
+    {kParamOnGlide, kDstGlide},
+    {kParamMixeModulation, kDstMixMod},
+    {kParamModulationWheelControl, kDstWheel},
+    {kParamLfoRate, kDstLfoFm},
 };
-
-// Per motion recorder c, ids 188 + 12c on: destination, stop locator, read switch, record arm.
-constexpr int kRecorderStride = 12;
-constexpr int kRecorderDest = 188;
-constexpr int kRecorderStop = 190;
-constexpr int kRecorderRead = 196;
-constexpr int kRecorderArm = 197;
 
 const char* const kMidiChannels[] = {"All", " 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8",
                                      " 9", "10",  "11", "12", "13", "14", "15", "16"};
@@ -1103,13 +1117,13 @@ void KleoVarnVBar::handleEngineEvent()
     {
         const int c = item.recorder & 3;
         activateMRState(kIdle);
-        instrument->setParameter(kRecorderArm + kRecorderStride * c, 0.0f);
-        instrument->setParameter(kRecorderRead + kRecorderStride * c, 1.0f);
+        instrument->setParameter(recorderParamId(c, kParamRecorderWrite), 0.0f);
+        instrument->setParameter(recorderParamId(c, kParamRecorderRead), 1.0f);
         // The engine keeps the stop position it recorded to; the editor's table is only a copy.
-        instrument->setParameter(kRecorderStop + kRecorderStride * c, instrument->GetLocator(4 + c));
+        instrument->setParameter(recorderParamId(c, kParamRecorderStop), instrument->GetLocator(4 + c));
         const int destination = recordedDestination(item.argument);
         if (destination >= 0)
-            instrument->setParameter(kRecorderDest + kRecorderStride * c, static_cast<float>(destination));
+            instrument->setParameter(recorderParamId(c, kParamRecorderDest), static_cast<float>(destination));
     }
 }
 

@@ -103,7 +103,11 @@ bool KleoVarnVEdit::openIn(void* parentWindow, bool needWindow)
     if (isEditorOpen())
         return true;
     editorThread.store(std::this_thread::get_id(), std::memory_order_release);
-    juceStartWindowing();
+    if (!holdsWindowing)
+    {
+        juceStartWindowing();
+        holdsWindowing = true;
+    }
     releaseSurvivingFrame();
     mailbox.discard();
 
@@ -233,6 +237,11 @@ void KleoVarnVEdit::close()
             guiFacade = nullptr;
         }
         frame = nullptr;
+    }
+    if (holdsWindowing)
+    {
+        holdsWindowing = false;
+        juceEndWindowing();
     }
     closing.store(false, std::memory_order_release);
 }

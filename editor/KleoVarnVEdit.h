@@ -125,6 +125,9 @@ private:
     CFrame* survivingFrame = nullptr;
     std::atomic<bool> closing{false};
     std::atomic<bool> editorOpen{false};
+    // Between an opening and its close the editor counts among the GUI library's window users
+    // (juceStartWindowing). Message thread only.
+    bool holdsWindowing = false;
     // The thread that opens and idles the editor (the message thread while it is open). Compared
     // without a lock: the GUI library's own check takes one, which the audio thread must not.
     std::atomic<std::thread::id> editorThread{};

@@ -26,14 +26,6 @@ using kleo::editor::kMatrixRows;
 using kleo::editor::kOpenPanelControls;
 using kleo::editor::kRecorderPlaces;
 
-const int KleoVarnVOpenControlPanel::curve2DestParam[4] = {188, 200, 212, 224};
-const int KleoVarnVOpenControlPanel::curve2LoopParam[4] = {193, 205, 217, 229};
-const int KleoVarnVOpenControlPanel::curve2QuantParam[4] = {194, 206, 218, 230};
-const int KleoVarnVOpenControlPanel::curve2SpeedParam[4] = {195, 207, 219, 231};
-const int KleoVarnVOpenControlPanel::curve2ReadParam[4] = {196, 208, 220, 232};
-const int KleoVarnVOpenControlPanel::curve2WriteParam[4] = {197, 209, 221, 233};
-const int KleoVarnVOpenControlPanel::curve2AmountParam[4] = {198, 210, 222, 234};
-
 namespace
 {
 constexpr int kMatrixSwitch = kParamTrappeModul;

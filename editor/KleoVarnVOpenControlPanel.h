@@ -4,6 +4,7 @@
 #include "APanel.h"
 #include "AParameterReceptor.h"
 #include "IComponentOperationListener.h"
+#include "ParamRegistry.h"
 #include "ParameterRegistrations.h"
 
 #include <array>
@@ -48,13 +49,14 @@ public:
     // The open page's rows from here on lie over the keyboard strip.
     static constexpr int kStripTop = 300;
 
-    static const int curve2DestParam[4];
-    static const int curve2LoopParam[4];
-    static const int curve2QuantParam[4];
-    static const int curve2SpeedParam[4];
-    static const int curve2ReadParam[4];
-    static const int curve2WriteParam[4];
-    static const int curve2AmountParam[4];
+    // One setting of each motion recorder, by recorder.
+    static constexpr auto curve2DestParam = recorderParamIds(kParamRecorderDest);
+    static constexpr auto curve2LoopParam = recorderParamIds(kParamRecorderLoop);
+    static constexpr auto curve2QuantParam = recorderParamIds(kParamRecorderQuant);
+    static constexpr auto curve2SpeedParam = recorderParamIds(kParamRecorderSpeed);
+    static constexpr auto curve2ReadParam = recorderParamIds(kParamRecorderRead);
+    static constexpr auto curve2WriteParam = recorderParamIds(kParamRecorderWrite);
+    static constexpr auto curve2AmountParam = recorderParamIds(kParamRecorderAmount);
 
     KleoVarnVOpenControlPanel(KleoVarnVInterface* instrument, KleoVarnVGuiInterface* gui);
     ~KleoVarnVOpenControlPanel() override;

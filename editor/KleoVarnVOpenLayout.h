@@ -251,20 +251,22 @@ inline constexpr auto kOpenPageControls = [] {
     add(ControlKind::View, -1, -1, kCurveViewX, kCurveViewY, kCurveViewWidth, kCurveViewHeight, LabelSide::None,
         nullptr);
     constexpr const char* kRecorders[] = {"Rec 1", "Rec 2", "Rec 3", "Rec 4"};
-    constexpr int kDestinationIds[] = {188, 200, 212, 224};
     for (std::size_t k = 0; k < kRecorderPlaces.size(); ++k)
     {
         const auto& r = kRecorderPlaces[k];
         add(ControlKind::Button, r.selectStyle, -1, r.selectX, r.selectY, 19, 19, LabelSide::Below, kRecorders[k]);
-        add(ControlKind::Menu, r.destinationStyle, kDestinationIds[k], r.destinationX, r.destinationY,
-            kRecorderMenuWidth, kRecorderMenuHeight, LabelSide::Below, "Destination");
+        add(ControlKind::Menu, r.destinationStyle, recorderParamId(static_cast<int>(k), kParamRecorderDest),
+            r.destinationX, r.destinationY, kRecorderMenuWidth, kRecorderMenuHeight, LabelSide::Below, "Destination");
     }
     // The quantize menu overlaps the amount knob: their four names share one line in small type.
-    add(ControlKind::Menu, kFirstQuantizeStyle, 194, kQuantizeX, kQuantizeY, kQuantizeWidth, kQuantizeHeight,
-        LabelSide::Below, "Quantize", 40);
-    add(ControlKind::Switch, kFirstLoopStyle, 193, kLoopX, kLoopY, 0, 0, LabelSide::Below, "Loop", 24);
-    add(ControlKind::Knob, kFirstRecorderKnobStyle, 198, kAmountX, kAmountY, 0, 0, LabelSide::Below, "Amount", 32);
-    add(ControlKind::Knob, kFirstRecorderKnobStyle, 195, kSpeedX, kSpeedY, 0, 0, LabelSide::Below, "Speed");
+    add(ControlKind::Menu, kFirstQuantizeStyle, recorderParamId(0, kParamRecorderQuant), kQuantizeX, kQuantizeY,
+        kQuantizeWidth, kQuantizeHeight, LabelSide::Below, "Quantize", 40);
+    add(ControlKind::Switch, kFirstLoopStyle, recorderParamId(0, kParamRecorderLoop), kLoopX, kLoopY, 0, 0,
+        LabelSide::Below, "Loop", 24);
+    add(ControlKind::Knob, kFirstRecorderKnobStyle, recorderParamId(0, kParamRecorderAmount), kAmountX, kAmountY, 0,
+        0, LabelSide::Below, "Amount", 32);
+    add(ControlKind::Knob, kFirstRecorderKnobStyle, recorderParamId(0, kParamRecorderSpeed), kSpeedX, kSpeedY, 0, 0,
+        LabelSide::Below, "Speed");
     return all;
 }();
 

@@ -11,8 +11,10 @@
 #include "ASwitchStyle.h"
 #include "BitmapManager.h"
 #include "CFontDesc.h"
+#include "ChoiceLists.h"
 #include "KleoVarnVStyleTables.h"
 
+#include <cstddef>
 #include <cstring>
 
 using namespace kleo::editor;
@@ -32,42 +34,39 @@ constexpr CColor kGreenText{0, 230, 0, 255};
 // Dimmed (a switched-off matrix row), yet as readable on the page's dark fields as the lit text.
 constexpr CColor kGreenDimmed{140, 190, 140, 255};
 
-struct ChoiceEntry
+// The menus' order of the lists: "Off" last, and the destinations that drive several
+// oscillators after the single ones.
+constexpr ModSource kModSourceMenu[] = {
+    kSrcOsc3, kSrcEgVcf, kSrcEgVca, kSrcBend, kSrcWheel, kSrcAfterTouch, kSrcFoot, kSrcVelocity, kSrcLfo,
+    kSrcKeyFollow, kSrcExt, kSrcVcaOut, kSrcVoice, kSrcSampleHold1, kSrcSampleHold2, kSrcNone,
+};
+
+constexpr ModDestination kModDestinationMenu[] = {
+    kDstOsc1Fm, kDstOsc1Pwm, kDstOsc1Am, kDstOsc2Fm, kDstOsc2Pwm, kDstOsc2Am, kDstOsc3Fm, kDstOsc3Pwm, kDstOsc3Am,
+    kDstOsc12Fm, kDstOsc123Fm, kDstOsc12Pwm, kDstOsc123Pwm, kDstOsc12Am, kDstCutOff, kDstEmphasis,
+    kDstVcfAttack, kDstVcfDecay, kDstVcfSustain, kDstVcfLevel, kDstVcaAttack, kDstVcaDecay, kDstVcaSustain,
+    kDstVcaLevel, kDstGlide, kDstMixMod, kDstWheel, kDstVcaAm, kDstLfoFm, kDstLfoAm, kDstNoiseAm, kDstExtAm,
+    kDstPan, kDstVowelX, kDstVowelY, kDstNone,
+};
+
+// A menu offers every entry of its list once.
+template <typename T, std::size_t N>
+constexpr bool offersEveryEntryOnce(const T (&menu)[N], const ParamChoiceList& list)
 {
-    const char* text;
-    int value;
-};
-
-constexpr ChoiceEntry kModInChoices[] = {
-    {"VCO 3", 0},       {"EG VCF", 1},       {"EG VCA", 2},       {"Pitch Bend", 3}, {"Mod. Wheel", 4},
-    {"AfterTouch", 5},  {"Foot Exp", 6},     {"Velocity", 7},     {"Lfo", 8},        {"Kbd. Follow", 9},
-    {"Ext. In", 10},    {"Vca Out", 11},     {"Voice Num", 13},   {"Trigged S&H1", 14},
-    {"Trigged S&H2", 15}, {"Off", 12},
-};
-
-struct ModOutEntry
-{
-    const char* text;
-    int value;
-    bool envelopeTime;  // left out of the short list
-};
-
-constexpr ModOutEntry kModOutChoices[] = {
-    {"VCO1 FM", 0, false},       {"VCO1 PWM", 1, false},      {"VCO1 AM", 2, false},
-    {"VCO2 FM", 3, false},       {"VCO2 PWM", 4, false},      {"VCO2 AM", 5, false},
-    {"VCO3 FM", 6, false},       {"VCO3 PWM", 7, false},      {"VCO3 AM", 8, false},
-    {"VCO12 FM", 27, false},     {"VCO123 FM", 28, false},    {"VCO12 PWM", 29, false},
-    {"VCO123 PWM", 30, false},   {"VCO12 AM", 31, false},     {"CutOff", 11, false},
-    {"Emphasis", 12, false},     {"EG VCF Att.", 13, true},   {"EG VCF Dec.", 14, true},
-    {"EG VCF Sust.", 15, true},  {"EG VCF Lev.", 16, false},  {"EG VCA Att.", 17, true},
-    {"EG VCA Dec.", 18, true},   {"EG VCA Sust.", 19, true},  {"EG VCA Lev.", 20, false},
-    {"Glide", 21, false},        {"Mix Mod.", 22, false},     {"Mod. Wheel", 23, false},
-    {"VCA AM", 24, false},       {"LFO FM", 25, false},       {"LFO AM", 26, false},
-    {"Noise AM", 9, false},      {"Ext. AM", 10, false},      {"Pan Mod", 33, false},
-    {"Vocal Filter X", 34, false}, {"Vocal Filter Y", 35, false}, {"Off", 32, false},
-};
-
-constexpr const char* kQuantizeChoices[] = {"Off", "/16", "/12", "/8", "/6", "/4", "/3", "/2"};
+    if (static_cast<int>(N) != list.count)
+        return false;
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        if (menu[i] < 0 || menu[i] >= list.count)
+            return false;
+        for (std::size_t j = 0; j < i; ++j)
+            if (menu[j] == menu[i])
+                return false;
+    }
+    return true;
+}
+static_assert(offersEveryEntryOnce(kModSourceMenu, kModSources));
+static_assert(offersEveryEntryOnce(kModDestinationMenu, kModDestinations));
 
 AChoiceStyle* fixedChoices(std::initializer_list<const char*> texts)
 {
@@ -91,21 +90,24 @@ AChoiceStyle* listChoices(long size, CColor text, CColor dimmed)
 
 void fillModInChoices(AChoiceStyle* style)
 {
-    for (const auto& entry : kModInChoices)
-        style->addChoice(entry.text, entry.value);
+    for (ModSource source : kModSourceMenu)
+        style->addChoice(kModSources.entries[source].text, source);
 }
 
 void fillModOutChoices(AChoiceStyle* style, bool shortList)
 {
-    for (const auto& entry : kModOutChoices)
-        if (!shortList || !entry.envelopeTime)
-            style->addChoice(entry.text, entry.value);
+    for (ModDestination destination : kModDestinationMenu)
+    {
+        const ParamChoice& entry = kModDestinations.entries[destination];
+        if (!shortList || (entry.flags & kChoiceEnvelopeTime) == 0)
+            style->addChoice(entry.text, destination);
+    }
 }
 
 void fillQuantizeChoices(AChoiceStyle* style)
 {
-    for (const char* text : kQuantizeChoices)
-        style->addChoice(text, -1);
+    for (int i = 0; i < kQuantisations.count; ++i)
+        style->addChoice(kQuantisations.entries[i].text, -1);
 }
 
 void KleoVarnVGuiInterface::createKnobStyles()

@@ -285,18 +285,7 @@ long CAdsr::SetAdrModulation(long kind, BufferAudio* source, long voice, long id
     const int k = modIndex(kind);
     if (k < 0 || voice < 0 || voice >= kMaxVoices)
         return 1;
-    ModSlots& m = mod_[k][voice];
-    for (int s = 0; s < kSlots; ++s)
-    {
-        if (m.source[s] == nullptr)
-        {
-            m.source[s] = source;
-            m.id[s] = id;
-            ++m.count;
-            return 0;
-        }
-    }
-    return 1;
+    return mod_[k][voice].attach(source, id) ? 0 : 1;
 }
 
 void CAdsr::LibereAdrModulation(long kind, long voice, long id)
@@ -304,17 +293,7 @@ void CAdsr::LibereAdrModulation(long kind, long voice, long id)
     const int k = modIndex(kind);
     if (k < 0 || voice < 0 || voice >= kMaxVoices)
         return;
-    ModSlots& m = mod_[k][voice];
-    for (int s = 0; s < kSlots; ++s)
-    {
-        if (m.source[s] != nullptr && m.id[s] == id)
-        {
-            m.source[s] = nullptr;
-            m.id[s] = -1;
-            if (m.count > 0)
-                --m.count;
-        }
-    }
+    mod_[k][voice].release(id);
 }
 
 void CAdsr::NoteOn(long voice) { gateOn(static_cast<int>(clampVoice(voice))); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferAudio.h"
+#include "ModulationSlots.h"
 
 #include <cstdint>
 
@@ -82,12 +83,7 @@ public:
 private:
     enum ModKind { kSus = 0, kAtt = 1, kDec = 2, kLev = 3, kModKinds = 4 };
 
-    struct ModSlots
-    {
-        BufferAudio* source[kSlots] = {};
-        long id[kSlots] = {-1, -1, -1, -1, -1, -1};
-        int count = 0;
-    };
+    using ModSlots = ModulationSlots<BufferAudio, kSlots>;
 
     static int modIndex(long kind);
     static long clampVoice(long voice);

@@ -77,6 +77,8 @@ public:
 
     BufferAudio* GetAdrOutput(long voice);  // null for a voice outside 0..31
     void LibereAdrOutput(long voice);
+    // The trigger input; the kind is not read (the engine sends kInputTrigger).
+    static constexpr long kInputTrigger = 1;
     long SetAdrBufferTrigg(long kind, BufferAudio* trigger, long voice, long key);
     void LibereAdrTrigg(long kind, long voice, long key);
 

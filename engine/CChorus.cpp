@@ -214,6 +214,14 @@ void CChorus::ChgtFreq(float sampleRate)
     m_stereoLfo.ChgtFreq(m_fs);
 }
 
+long CChorus::SizeForRate(float sampleRate)
+{
+    ChgtFreq(sampleRate);
+    const long a = m_line[0].SizeForRate(sampleRate);
+    const long b = m_line[1].SizeForRate(sampleRate);
+    return (a | b) != 0 ? 1 : 0;
+}
+
 void CChorus::Fin()
 {
     m_line[0].Fin();

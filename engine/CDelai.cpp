@@ -168,6 +168,14 @@ void CDelai::ChgtFreq(float sampleRate)
     m_line[1].ChgtFreq(m_fs);
 }
 
+long CDelai::SizeForRate(float sampleRate)
+{
+    ChgtFreq(sampleRate);
+    const long a = m_line[0].SizeForRate(sampleRate);
+    const long b = m_line[1].SizeForRate(sampleRate);
+    return (a | b) != 0 ? 1 : 0;
+}
+
 void CDelai::Fin()
 {
     m_line[0].Fin();

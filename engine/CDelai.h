@@ -40,6 +40,10 @@ public:
     void TraitementStereo(float* inLeft, float* inRight, float* outLeft, float* outRight, long count);
     void ReStart();
     void ChgtFreq(float sampleRate);
+    // ChgtFreq, and both lines sized for the rate (CGestionFifo::SizeForRate): allocates, so only
+    // where the host sets the rate, never on the render thread. Returns 1 when a line kept its
+    // old size.
+    long SizeForRate(float sampleRate);
     void Fin();
     long AllocationFifo();
     void LiberationFifo();

@@ -25,6 +25,7 @@
 #include "FiltreKernel.h"
 #include "FiltreTables.h"
 #include "KleoTables.h"
+#include "ModulationSlots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,10 +95,8 @@ struct CFiltrage::Impl
     BufferAudio* input[kMaxVoices];
     BufferAudio* modMix[kMaxVoices];
     BufferAudio* envelope[kMaxVoices];
-    BufferAudio* cutSlot[kMaxVoices][kSlots];
-    long cutKey[kMaxVoices][kSlots];
-    BufferAudio* resSlot[kMaxVoices][kSlots];
-    long resKey[kMaxVoices][kSlots];
+    ModulationSlots<BufferAudio, kSlots> cutOffMod[kMaxVoices];
+    ModulationSlots<BufferAudio, kSlots> resonanceMod[kMaxVoices];
 
     float* outStorage = nullptr;
     BufferAudio output[kMaxVoices];
@@ -133,11 +132,8 @@ struct CFiltrage::Impl
             envAmount[v] = mixAmount[v] = lastMod[v] = 0.0f;
             std::fill(std::begin(stage[v]), std::end(stage[v]), 0.0);
             input[v] = modMix[v] = envelope[v] = nullptr;
-            for (int s = 0; s < kSlots; ++s)
-            {
-                cutSlot[v][s] = resSlot[v][s] = nullptr;
-                cutKey[v][s] = resKey[v][s] = -1;
-            }
+            cutOffMod[v].clear();
+            resonanceMod[v].clear();
         }
     }
 
@@ -181,9 +177,9 @@ void CFiltrage::Impl::modulationBuffer(int v)
         std::fill(m + first, m + n, 0.0f);
 
     float s = 0.0f;
-    for (int k = 0; k < kSlots; ++k)
-        if (cutSlot[v][k] != nullptr && cutSlot[v][k]->samples != nullptr)
-            s += cutSlot[v][k]->samples[0] * kSlotSemitones;
+    for (const BufferAudio* slot : cutOffMod[v].source)
+        if (slot != nullptr && slot->samples != nullptr)
+            s += slot->samples[0] * kSlotSemitones;
 
     const BufferAudio* mix = modMix[v];
     if (mix != nullptr && mix->samples != nullptr)
@@ -249,9 +245,9 @@ bool CFiltrage::Impl::prepareVoice(int v, int lane, kleo::filtre::LaneBlock& blo
     const float* m = modWork + 2;
 
     float resMod = 0.0f;
-    for (int k = 0; k < kSlots; ++k)
-        if (resSlot[v][k] != nullptr && resSlot[v][k]->samples != nullptr)
-            resMod += resSlot[v][k]->samples[0];
+    for (const BufferAudio* slot : resonanceMod[v].source)
+        if (slot != nullptr && slot->samples != nullptr)
+            resMod += slot->samples[0];
     if (!std::isfinite(resMod))
         resMod = 0.0f;
 
@@ -543,26 +539,14 @@ long CFiltrage::SetAdrBufferModulation(long kind, BufferAudio* source, long voic
     if (voice < 0 || voice >= kMaxVoices)
         return 1;
     Impl& d = *impl_;
-    BufferAudio** slots = nullptr;
-    long* keys = nullptr;
     switch (kind)
     {
     case kInputModMix: d.modMix[voice] = source; return 0;
     case kInputEnvelope: d.envelope[voice] = source; return 0;
-    case kInputCutOffSlot: slots = d.cutSlot[voice]; keys = d.cutKey[voice]; break;
-    case kInputResonanceSlot: slots = d.resSlot[voice]; keys = d.resKey[voice]; break;
+    case kInputCutOffSlot: return d.cutOffMod[voice].attach(source, key) ? 0 : 1;
+    case kInputResonanceSlot: return d.resonanceMod[voice].attach(source, key) ? 0 : 1;
     default: return 1;
     }
-    for (int s = 0; s < kSlots; ++s)
-    {
-        if (slots[s] == nullptr)
-        {
-            slots[s] = source;
-            keys[s] = key;
-            return 0;
-        }
-    }
-    return 1;
 }
 
 void CFiltrage::LibereAdrInput(long kind, long voice, long key)
@@ -570,23 +554,13 @@ void CFiltrage::LibereAdrInput(long kind, long voice, long key)
     if (voice < 0 || voice >= kMaxVoices)
         return;
     Impl& d = *impl_;
-    BufferAudio** slots = nullptr;
-    long* keys = nullptr;
     switch (kind)
     {
     case kInputModMix: d.modMix[voice] = nullptr; return;
     case kInputEnvelope: d.envelope[voice] = nullptr; return;
     case kInputAudio: d.input[voice] = nullptr; return;
-    case kInputCutOffSlot: slots = d.cutSlot[voice]; keys = d.cutKey[voice]; break;
-    case kInputResonanceSlot: slots = d.resSlot[voice]; keys = d.resKey[voice]; break;
+    case kInputCutOffSlot: d.cutOffMod[voice].release(key); return;
+    case kInputResonanceSlot: d.resonanceMod[voice].release(key); return;
     default: return;
-    }
-    for (int s = 0; s < kSlots; ++s)
-    {
-        if (slots[s] != nullptr && keys[s] == key)
-        {
-            slots[s] = nullptr;
-            keys[s] = -1;
-        }
     }
 }

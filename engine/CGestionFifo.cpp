@@ -2,12 +2,53 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <cstdlib>
+#include <initializer_list>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define KLEO_FIFO_PAGES 1
+#endif
 
 namespace
 {
 // Beyond this the request is a mistake, not a delay; Init refuses it.
 constexpr double kMaxCapacity = 1 << 27;
+
+// A buffer of zeros that costs nothing until written. Anonymous pages from the system are zeros
+// by definition and taken only when first written; the heap would hand back memory that others
+// wrote (so it would have to be zeroed, all of it, which also makes it resident), since it keeps
+// large blocks once it has been asked for them.
+float* AllocateZeroed(std::size_t count, std::size_t& bytes)
+{
+#ifdef KLEO_FIFO_PAGES
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    bytes = (count * sizeof(float) + page - 1) / page * page;
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+    {
+        bytes = 0;
+        return nullptr;
+    }
+    return static_cast<float*>(p);
+#else
+    bytes = count * sizeof(float);
+    return static_cast<float*>(std::calloc(count, sizeof(float)));
+#endif
+}
+
+void Release(float* buffer, std::size_t bytes)
+{
+    if (buffer == nullptr)
+        return;
+#ifdef KLEO_FIFO_PAGES
+    munmap(buffer, bytes);
+#else
+    (void) bytes;
+    std::free(buffer);
+#endif
+}
 } // namespace
 
 CGestionFifo::~CGestionFifo()
@@ -15,26 +56,54 @@ CGestionFifo::~CGestionFifo()
     Fin();
 }
 
+long CGestionFifo::CapacityFor(float samplesPerMs, float maxDelayMs)
+{
+    // Room for the longest delay at this rate, plus the samples the spline and all-pass
+    // read-outs look behind and a few more so that the float samples-per-ms cannot round it
+    // short.
+    const double ms = (maxDelayMs > 0.0f && std::isfinite(maxDelayMs)) ? maxDelayMs : 0.0;
+    constexpr double kSpare = 8.0;
+    const double capacity = std::ceil(ms * static_cast<double>(samplesPerMs)) + kReadGuard + kSpare;
+    return capacity > kMaxCapacity ? 0 : static_cast<long>(capacity);
+}
+
 long CGestionFifo::Init(float sampleRate, float maxDelayMs)
 {
     Fin();
     m_fs = sampleRate > 0.0f ? sampleRate : 44100.0f;
     m_S = m_fs * 0.001f;
-    // Room for the longest delay at the highest supported rate (or at this one, when a host
-    // runs faster still), plus the samples the spline and all-pass read-outs look behind and
-    // a few more so that the float samples-per-ms of a later rate cannot round it short.
-    const double perMs = std::max<double>(kSizingSamplesPerMs, m_S);
-    const double ms = (maxDelayMs > 0.0f && std::isfinite(maxDelayMs)) ? maxDelayMs : 0.0;
-    constexpr double kSpare = 8.0;
-    const double capacity = std::ceil(ms * perMs) + kReadGuard + kSpare;
-    if (capacity > kMaxCapacity)
-        return 1;
-    m_capacity = static_cast<long>(capacity);
+    m_maxDelayMs = maxDelayMs;
+    m_capacity = CapacityFor(m_S, maxDelayMs);
     m_allPassState = 0.0f;
     m_mode = kSpline;
     m_write = m_capacity;
     m_newest = m_capacity;
     return AllocationFifo();
+}
+
+long CGestionFifo::SizeForRate(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return 0;
+    ChgtFreq(sampleRate);
+    const long capacity = CapacityFor(m_S, m_maxDelayMs);
+    if (m_buffer == nullptr || capacity == m_capacity)
+        return 0;
+    if (capacity <= 0)
+        return 1;
+    std::size_t bytes = 0;
+    float* buffer = AllocateZeroed(2 * static_cast<std::size_t>(capacity), bytes);
+    if (buffer == nullptr)
+        return 1;
+    Release(m_buffer, m_bytes);
+    m_buffer = buffer;
+    m_bytes = bytes;
+    m_capacity = capacity;
+    m_write = capacity;
+    m_newest = capacity;
+    m_silent = true;
+    m_allPassState = 0.0f;
+    return 0;
 }
 
 long CGestionFifo::Parametrage(ParamGestionFifo* record, long code)
@@ -54,8 +123,21 @@ void CGestionFifo::ChgtFreq(float sampleRate)
 
 void CGestionFifo::ReInitFifo()
 {
-    if (m_buffer != nullptr)
-        std::fill(m_buffer, m_buffer + 2 * m_capacity, 0.0f);
+    if (m_buffer != nullptr && !m_silent)
+    {
+        // The samples written since the first sound cover that many places of the ring from
+        // m_soundFrom (all of it after a whole lap), in both copies; the rest holds zeros already
+        // (pages never written among them, which stay so).
+        const long since = m_laps * m_capacity + (m_write - m_capacity) - m_soundFrom;
+        const long written = std::min(since, m_capacity);
+        const long first = std::min(written, m_capacity - m_soundFrom);
+        for (long base : {0L, m_capacity})
+        {
+            std::fill(m_buffer + base + m_soundFrom, m_buffer + base + m_soundFrom + first, 0.0f);
+            std::fill(m_buffer + base, m_buffer + base + (written - first), 0.0f);
+        }
+    }
+    m_silent = true;
 }
 
 void CGestionFifo::Fin()
@@ -65,8 +147,9 @@ void CGestionFifo::Fin()
 
 void CGestionFifo::LiberationFifo()
 {
-    delete[] m_buffer;
+    Release(m_buffer, m_bytes);
     m_buffer = nullptr;
+    m_bytes = 0;
 }
 
 long CGestionFifo::AllocationFifo()
@@ -75,7 +158,8 @@ long CGestionFifo::AllocationFifo()
         return 0;
     if (m_capacity <= 0)
         return 1;
-    m_buffer = new (std::nothrow) float[2 * static_cast<size_t>(m_capacity)]();
+    m_buffer = AllocateZeroed(2 * static_cast<std::size_t>(m_capacity), m_bytes);
+    m_silent = true;
     return m_buffer != nullptr ? 0 : 1;
 }
 
@@ -89,8 +173,9 @@ float CGestionFifo::SortieFifoLineaire(float delayMs)
     if (m_buffer == nullptr)
         return 0.0f;
     float f = 0.0f;
-    const long j = BaseIndex(delayMs, f);
-    return ReadLinear(j, f);
+    long j = BaseIndex(delayMs, f);
+    const float* b = Source(j);
+    return ReadLinear(b, j, f);
 }
 
 float CGestionFifo::SortieFifoTronc(float delayMs)
@@ -98,8 +183,9 @@ float CGestionFifo::SortieFifoTronc(float delayMs)
     if (m_buffer == nullptr)
         return 0.0f;
     float f = 0.0f;
-    const long j = BaseIndex(delayMs, f);
-    return ReadTruncated(j);
+    long j = BaseIndex(delayMs, f);
+    const float* b = Source(j);
+    return ReadTruncated(b, j);
 }
 
 float CGestionFifo::SortieFifoSpline(float delayMs)
@@ -107,8 +193,9 @@ float CGestionFifo::SortieFifoSpline(float delayMs)
     if (m_buffer == nullptr)
         return 0.0f;
     float f = 0.0f;
-    const long j = BaseIndex(delayMs, f);
-    return ReadSpline(j, f);
+    long j = BaseIndex(delayMs, f);
+    const float* b = Source(j);
+    return ReadSpline(b, j, f);
 }
 
 float CGestionFifo::SortieFifoFIR(float delayMs)
@@ -121,6 +208,7 @@ float CGestionFifo::SortieFifoPasseTout(float delayMs)
     if (m_buffer == nullptr)
         return 0.0f;
     float f = 0.0f;
-    const long j = BaseIndex(delayMs, f);
-    return ReadAllPass(j, f);
+    long j = BaseIndex(delayMs, f);
+    const float* b = Source(j);
+    return ReadAllPass(b, j, f);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // Settings record of a delay line. The first field is carried for the owner's convenience
@@ -15,8 +16,14 @@ struct ParamGestionFifo
 //
 // The buffer holds two copies of the last C samples (a write goes to index a and a - C), so
 // a tap reaching back up to C samples from the newest one is a straight index, never a
-// modulo. C is fixed at Init and sized for the highest supported sample rate, so a later
-// ChgtFreq never needs to reallocate; taps are clamped to what the buffer holds.
+// modulo. C holds the longest delay at the rate the line is sized for: Init's, then the rate
+// SizeForRate is given when the host sets one (it allocates, so never on the render thread).
+// ChgtFreq alone never reallocates: taps are clamped to what the buffer holds.
+//
+// Memory: the buffer comes as whole pages straight from the system, which read as zeros and
+// cost nothing until written, so Init zeroes nothing and a line nobody writes (an effect that
+// is off, or fed only silence) takes no memory. ReInitFifo zeroes only what was written since
+// the line last held only silence.
 class CGestionFifo
 {
 public:
@@ -29,9 +36,6 @@ public:
 
     static constexpr long kCodeMode = 2;
 
-    // Samples per millisecond the capacity is sized for: the highest rate the engine supports.
-    static constexpr float kSizingSamplesPerMs = 192.0f;
-
     CGestionFifo() = default;
     ~CGestionFifo();
     CGestionFifo(const CGestionFifo&) = delete;
@@ -41,6 +45,11 @@ public:
     long Init(float sampleRate, float maxDelayMs);
     long Parametrage(ParamGestionFifo* record, long code);
     void ChgtFreq(float sampleRate);
+    // ChgtFreq, and a buffer that holds the longest delay at that rate: a new one, all zeros,
+    // when the capacity changes (the delayed signal is dropped); the same one otherwise.
+    // Returns 1, keeping the old buffer, when the new one cannot be allocated. Allocates: not on
+    // the render thread.
+    long SizeForRate(float sampleRate);
     void ReInitFifo();
     void Fin();
     void LiberationFifo();
@@ -64,10 +73,16 @@ private:
     // Split a delay into the base index j and the fraction f, with the delay clamped to
     // 0 .. capacity - kReadGuard samples (a NaN delay reads at 0).
     long BaseIndex(float delayMs, float& frac) const;
-    float ReadLinear(long j, float f) const;
-    float ReadTruncated(long j) const;
-    float ReadSpline(long j, float f) const;
-    float ReadAllPass(long j, float f);
+    void Advance();
+    // What a tap at base index j reads: the buffer, or, while the line holds only silence, a few
+    // zeros of our own (j moved onto them), so that a line nobody wrote is never read either:
+    // some systems (virtual machines without a shared zero page) make a page read for the first
+    // time resident just as a write does.
+    const float* Source(long& j) const;
+    float ReadLinear(const float* b, long j, float f) const;
+    float ReadTruncated(const float* b, long j) const;
+    float ReadSpline(const float* b, long j, float f) const;
+    float ReadAllPass(const float* b, long j, float f);
 
     // Denormals and non-finite values never enter the line: with feedback around it, either
     // would stay in the buffer for as long as the line is long.
@@ -77,13 +92,25 @@ private:
         return (a >= 1e-20f && a < 1e30f) ? x : 0.0f;
     }
 
+    // Capacity for the longest delay at the current rate, or 0 when the request is not a delay.
+    static long CapacityFor(float samplesPerMs, float maxDelayMs);
+
     // The spline and all-pass read-outs look up to two samples behind the base index.
     static constexpr long kReadGuard = 3;
+    static constexpr float kSilence[kReadGuard] = {};
 
     float m_fs = 44100.0f;
     float m_S = 44.1f;
+    float m_maxDelayMs = 0.0f;
     long m_capacity = 0;
     float* m_buffer = nullptr;
+    std::size_t m_bytes = 0;  // of the pages holding the buffer
+    // Whether every sample of the buffer is zero (nothing but silence came since it was made or
+    // last cleared); otherwise where the first sound went (mirror index) and how often the
+    // write index has wrapped since: what was written, counted without a cost per sample.
+    bool m_silent = true;
+    long m_soundFrom = 0;
+    long m_laps = 0;
     long m_write = 0;   // a, runs over C .. 2C - 1; its mirror is a - C
     long m_newest = 0;  // n
     long m_mode = kSpline;
@@ -95,12 +122,41 @@ inline void CGestionFifo::EntreeFifo(float sample)
 {
     if (m_buffer == nullptr)
         return;
-    const float x = Sanitise(sample);
+    const float x = Sanitise(sample);  // never -0
+    if (m_silent)
+    {
+        // Silence into a line that holds only silence writes nothing: a line fed silence (a
+        // plug-in left alone, an effect on with nothing to play) takes no memory.
+        if (x == 0.0f)
+        {
+            Advance();
+            return;
+        }
+        m_silent = false;
+        m_soundFrom = m_write - m_capacity;
+        m_laps = 0;
+    }
     m_buffer[m_write] = x;
     m_buffer[m_write - m_capacity] = x;
+    Advance();
+}
+
+inline void CGestionFifo::Advance()
+{
     m_newest = m_write;
     if (++m_write >= 2 * m_capacity)
+    {
         m_write = m_capacity;
+        ++m_laps;
+    }
+}
+
+inline const float* CGestionFifo::Source(long& j) const
+{
+    if (!m_silent)
+        return m_buffer;
+    j = kReadGuard - 1;
+    return kSilence;
 }
 
 inline long CGestionFifo::BaseIndex(float delayMs, float& frac) const
@@ -117,28 +173,28 @@ inline long CGestionFifo::BaseIndex(float delayMs, float& frac) const
     return m_newest - k;
 }
 
-inline float CGestionFifo::ReadLinear(long j, float f) const
+inline float CGestionFifo::ReadLinear(const float* b, long j, float f) const
 {
     if (j < 0)
         j += 2 * m_capacity;
-    const float s0 = m_buffer[j];
+    const float s0 = b[j];
     if (--j < 0)
         j += 2 * m_capacity;
-    return f * m_buffer[j] + s0 * (1.0f - f);
+    return f * b[j] + s0 * (1.0f - f);
 }
 
-inline float CGestionFifo::ReadTruncated(long j) const
+inline float CGestionFifo::ReadTruncated(const float* b, long j) const
 {
     if (j < 0)
         j += 2 * m_capacity;
-    return m_buffer[j];
+    return b[j];
 }
 
-inline float CGestionFifo::ReadSpline(long j, float f) const
+inline float CGestionFifo::ReadSpline(const float* b, long j, float f) const
 {
-    const double p0 = m_buffer[j];
-    const double p1 = m_buffer[j - 1];
-    const double p2 = m_buffer[j - 2];
+    const double p0 = b[j];
+    const double p1 = b[j - 1];
+    const double p2 = b[j - 2];
     const double fd = f;
     const double g = 1.0 - fd;
     const double h = 1.0 + fd;
@@ -146,9 +202,9 @@ inline float CGestionFifo::ReadSpline(long j, float f) const
     return static_cast<float>(-0.5 * g * g * p0 + (-0.5 * h * h + 1.5 * fd * fd) * p1 - 0.5 * fd * fd * p2);
 }
 
-inline float CGestionFifo::ReadAllPass(long j, float f)
+inline float CGestionFifo::ReadAllPass(const float* b, long j, float f)
 {
-    float y = (m_buffer[j] - m_allPassState) * (1.0f - f) + m_buffer[j - 1];
+    float y = (b[j] - m_allPassState) * (1.0f - f) + b[j - 1];
     if (!(std::fabs(y) >= 1e-20f && std::fabs(y) < 1e30f))
         y = 0.0f;
     m_allPassState = y;
@@ -160,12 +216,13 @@ inline float CGestionFifo::SortieFifo(float delayMs)
     if (m_buffer == nullptr)
         return 0.0f;
     float f = 0.0f;
-    const long j = BaseIndex(delayMs, f);
+    long j = BaseIndex(delayMs, f);
+    const float* b = Source(j);
     switch (m_mode)
     {
-    case kTruncated: return ReadTruncated(j);
-    case kAllPass: return ReadAllPass(j, f);
-    case kSpline: return ReadSpline(j, f);
-    default: return ReadLinear(j, f);
+    case kTruncated: return ReadTruncated(b, j);
+    case kAllPass: return ReadAllPass(b, j, f);
+    case kSpline: return ReadSpline(b, j, f);
+    default: return ReadLinear(b, j, f);
     }
 }

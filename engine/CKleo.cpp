@@ -44,9 +44,6 @@ CKleo::CKleo() : m_messages(200)
     m_formant = new Formant2DInterpolator();
     m_random.Init();
     std::memset(m_patch, -1, sizeof(m_patch));
-    for (auto& a : m_engineInputKey)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), -1L);
     for (long v = 0; v < kMaxVoices; ++v)
     {
         for (int o = 0; o < 3; ++o)
@@ -270,14 +267,9 @@ long CKleo::Init(ParamKleo* p)
         m_bendMarks[v] = 0;
     }
     std::memset(m_patch, -1, sizeof(m_patch));
-    for (auto& a : m_engineInput)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), nullptr);
-    for (auto& a : m_engineInputKey)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), -1L);
-    for (auto& a : m_engineInputCount)
-        std::fill(std::begin(a), std::end(a), 0L);
+    for (auto& input : m_engineInput)
+        for (auto& voice : input)
+            voice.clear();
 
     auto makeSingle = [&](float*& storage, BufferAudio& rec, int64_t controller) {
         makeBuffer(storage, rec, 1);
@@ -399,11 +391,9 @@ void CKleo::Fin()
     m_delay.Fin();
     FreeBuffers();
     std::memset(m_patch, -1, sizeof(m_patch));
-    for (auto& a : m_engineInput)
-        for (auto& b : a)
-            std::fill(std::begin(b), std::end(b), nullptr);
-    for (auto& a : m_engineInputCount)
-        std::fill(std::begin(a), std::end(a), 0L);
+    for (auto& input : m_engineInput)
+        for (auto& voice : input)
+            voice.clear();
     m_gateMask.store(0, std::memory_order_relaxed);
 }
 
@@ -523,6 +513,14 @@ void* CKleo::Parametrage(ParamKleo* p, long code)
     c.kind = Command::kParametrage;
     c.code = code;
     c.param = *p;
+    // A new rate sizes the effects' lines, which allocates: it is applied now, on the caller's
+    // thread (hosts set the rate while suspended), never at the render thread's next block.
+    if (code == kEngineSampleRate && !MustNotWait())
+    {
+        ExclusiveSection hold(*this);
+        Submit(c);
+        return nullptr;
+    }
     Submit(c);
     return nullptr;
 }
@@ -547,6 +545,13 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
         m_fs = p->sampleRate;
         m_S = m_fs / 1000.0f;
         m_invFs = 1.0f / m_fs;
+        // The lines hold their longest delay at the rate in use. Inside an audio callback they
+        // keep their size (no allocation there): their taps are clamped to what they hold.
+        if (!MustNotWait())
+        {
+            m_delay.SizeForRate(m_fs);
+            m_chorus.SizeForRate(m_fs);
+        }
         ChgtFreqEch();
         break;
     case kEngineFilter:

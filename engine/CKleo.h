@@ -19,8 +19,10 @@
 #include "KleoCommandQueue.h"
 #include "KleoPan.h"
 #include "KleoTables.h"
+#include "ModulationSlots.h"
 #include "EngineCode.h"
 #include "ParamKleo.h"
+#include "PatchPorts.h"
 
 #include <atomic>
 #include <cstdint>
@@ -64,10 +66,10 @@ public:
     static constexpr int kRingSize = 256;      // note ring entries: a host block (127) plus the editor's, with room to spare
     static constexpr int kHeldNotes = 128;
     static constexpr int kInputBufferSize = 8192;
-    static constexpr int kSources = 36;
-    static constexpr int kDestinations = 69;
+    static constexpr int kSources = kPatchSourceCount;
+    static constexpr int kDestinations = kPatchDestinationCount;
     static constexpr int kSlots = 6;
-    static constexpr int kRecorders = 4;
+    static constexpr int kRecorders = kPatchRecorders;
     static constexpr int kCommandQueueSize = 8192;
     static constexpr int kStateSounding = 16;
     static constexpr int kStateIdle = 18;
@@ -225,6 +227,16 @@ public:
     void SeedRandomSource(int32_t a, int32_t b) { m_random.Init(a, b); }
 
 private:
+    // The engine's own modulation inputs, in the order of their patch ports from kInGlide.
+    enum EngineInput : int
+    {
+        kEngineInputGlide = 0,
+        kEngineInputModMix = 1,
+        kEngineInputWheel = 2,
+        kEngineInputs = 3
+    };
+    static_assert(kInModMix - kInGlide == kEngineInputModMix && kInModWheel - kInGlide == kEngineInputWheel);
+
     struct Command
     {
         enum Kind : uint8_t
@@ -423,12 +435,10 @@ private:
         m_sh2Value[kMaxVoices][kBlock] = {};
     long m_spreadCount = -1;  // the voice count the spread values were computed for
 
-    // Patch table and the engine's own modulation inputs (54 glide, 55 modulation mix,
-    // 56 modulation wheel).
+    // Patch table and the engine's own modulation inputs (EngineInput: glide, modulation mix,
+    // modulation wheel).
     int8_t m_patch[kDestinations][kMaxVoices][kSlots];
-    BufferAudio* m_engineInput[3][kMaxVoices][kSlots] = {};
-    long m_engineInputKey[3][kMaxVoices][kSlots];
-    long m_engineInputCount[3][kMaxVoices] = {};
+    ModulationSlots<BufferAudio, kSlots> m_engineInput[kEngineInputs][kMaxVoices];
     uint8_t m_bendMarks[kMaxVoices] = {};
     BufferAudio* m_ampOut[kMaxVoices] = {};
 

@@ -370,9 +370,9 @@ float CKleo::GlideAndPitch(long v)
 {
     float K = m_glideBaseCoef;
     float s = m_glideStep[v];
-    if (m_engineInputCount[0][v] > 0)
+    if (m_engineInput[kEngineInputGlide][v].count > 0)
     {
-        const float m = EngineInputSum(0, v);
+        const float m = EngineInputSum(kEngineInputGlide, v);
         if (m != 0.0f)
         {
             const float J = 5000.0f * m + m_glideTime;

@@ -28,21 +28,40 @@
 
 namespace
 {
-// Engine inputs: destination 54 glide, 55 modulation mix, 56 modulation wheel.
-constexpr long kGlideInput = 54;
-constexpr long kWheelInput = 56;
-
 // Depth of the modulation wheel, by tenths of its travel.
 constexpr float kWheelCurve[11] = {0.0f, 0.001f, 0.003f, 0.005f, 0.05f, 0.1f, 0.2f, 0.3f, 0.5f, 0.7f, 1.0f};
 
 // The connections every voice gets at Init: oscillators, noise and external input into the
 // mixer, the mix through filter and amplifier, triggers into the envelopes and recorders,
 // the envelopes into filter and amplifier, oscillator 1's cycle starts as sync source.
-constexpr long kFixedPatch[][2] = {{0, 19}, {2, 20}, {3, 21}, {4, 22}, {28, 23}, {9, 18}, {5, 31},
-                                   {12, 36}, {12, 37}, {12, 63}, {12, 64}, {12, 65}, {12, 66},
-                                   {7, 15}, {8, 32}, {1, 8}, {1, 13}};
+constexpr long kFixedPatch[][2] = {{kOutOsc1, mixerChannelInput(0)},
+                                   {kOutOsc2, mixerChannelInput(1)},
+                                   {kOutOsc3, mixerChannelInput(2)},
+                                   {kOutNoise, mixerChannelInput(3)},
+                                   {kOutExternalInput, mixerChannelInput(4)},
+                                   {kOutAudioMix, kInFilterAudio},
+                                   {kOutFilter, kInVcaAudio},
+                                   {kOutTrigger, kInFilterEnvelopeTrigger},
+                                   {kOutTrigger, kInAmpEnvelopeTrigger},
+                                   {kOutTrigger, kInRecorderTrigger + 0},
+                                   {kOutTrigger, kInRecorderTrigger + 1},
+                                   {kOutTrigger, kInRecorderTrigger + 2},
+                                   {kOutTrigger, kInRecorderTrigger + 3},
+                                   {kOutFilterEnvelope, kInFilterEnvelope},
+                                   {kOutAmpEnvelope, kInVcaEnvelope},
+                                   {kOutOsc1Cycle, kInOsc2Sync},
+                                   {kOutOsc1Cycle, kInOsc3Sync}};
+
+// The mixer's channels 5 and 6 make the modulation mix (oscillator 3 and noise).
+constexpr long kModulationMixChannel = 5;
 
 constexpr uint8_t kMarkA = 1, kMarkB = 2, kMarkC = 4;
+
+// A port of a numbered range (matrix rows, recorders, mixer channels): its member, or -1.
+long memberOf(long port, long first, long count)
+{
+    return port >= first && port < first + count ? port - first : -1;
+}
 } // namespace
 
 long CKleo::GetMaxEntree(long destination)
@@ -51,11 +70,17 @@ long CKleo::GetMaxEntree(long destination)
         return 0;
     switch (destination)
     {
-    case 2: case 3: case 6: case 7: case 11: case 12: case 16: case 17:
-    case 26: case 27: case 28: case 29: case 30: case 33: case 34: case 35:
-    case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45:
-    case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 61: case 62:
-    case 67: case 68:
+    case kInOsc1Pitch: case kInOsc1Width: case kInOsc2Width: case kInOsc2Pitch:
+    case kInOsc3Width: case kInOsc3Pitch: case kInFilterCutOff: case kInFilterResonance:
+    case kInMixerModulation + 0: case kInMixerModulation + 1: case kInMixerModulation + 2:
+    case kInMixerModulation + 3: case kInMixerModulation + 4:
+    case kInVcaAmplitude: case kInLfoRate: case kInLfoAmount:
+    case kInFilterEnvelopeSustain: case kInAmpEnvelopeSustain: case kInFilterEnvelopeAttack:
+    case kInAmpEnvelopeAttack: case kInFilterEnvelopeDecay: case kInAmpEnvelopeDecay:
+    case kInFilterEnvelopeLevel: case kInAmpEnvelopeLevel:
+    case kInGlide: case kInModMix: case kInModWheel:
+    case kInOsc12Pitch: case kInOsc12Width: case kInOsc123Pitch: case kInOsc123Width:
+    case kInMixer01Modulation: case kInPan: case kInVowelX: case kInVowelY:
         return kSlots;
     default:
         return 1;
@@ -74,35 +99,35 @@ BufferAudio* CKleo::RechercheAdresseSortie(long source, long v)
 {
     switch (source)
     {
-    case 0: return m_osc1.GetAdrOutput(6, v);
-    case 1: return m_osc1.GetAdrOutput(7, v);
-    case 2: return m_osc2.GetAdrOutput(6, v);
-    case 3: return m_osc3.GetAdrOutput(6, v);
-    case 4: return m_noise.GetAdrOutput(v);
-    case 5: return m_filter.GetAdrOutput(v);
-    case 6: return m_vca.GetAdrOutput(2, v);
-    case 7: return m_envFilter.GetAdrOutput(v);
-    case 8: return m_envAmp.GetAdrOutput(v);
-    case 9: return m_mixer.GetAdrOutput(0, v);
-    case 10: return m_mixer.GetAdrOutput(5, v);
-    case 11: return &m_bufKeyboard[v];
-    case 12: return &m_bufTrigger[v];
-    case 13: return &m_bufWheel;
-    case 14: return &m_bufVelocity[v];
-    case 15: return &m_bufTouch[v];
-    case 16: return &m_bufBend;
-    case 17: return &m_bufFoot;
-    case 18: return m_lfo.GetAdrOutput(73);
-    case 27: return m_vca.GetAdrOutput(3, v);
-    case 28: return &m_bufExtIn;
-    case 29: return &m_bufSpread[v];
-    case 30: return &m_bufSh1[v];
-    case 31: return &m_bufSh2[v];
+    case kOutOsc1: return m_osc1.GetAdrOutput(COscillateur::kOutputAudio, v);
+    case kOutOsc1Cycle: return m_osc1.GetAdrOutput(COscillateur::kOutputCycleStarts, v);
+    case kOutOsc2: return m_osc2.GetAdrOutput(COscillateur::kOutputAudio, v);
+    case kOutOsc3: return m_osc3.GetAdrOutput(COscillateur::kOutputAudio, v);
+    case kOutNoise: return m_noise.GetAdrOutput(v);
+    case kOutFilter: return m_filter.GetAdrOutput(v);
+    case kOutVca: return m_vca.GetAdrOutput(CVca::kOutputVoice, v);
+    case kOutFilterEnvelope: return m_envFilter.GetAdrOutput(v);
+    case kOutAmpEnvelope: return m_envAmp.GetAdrOutput(v);
+    case kOutAudioMix: return m_mixer.GetAdrOutput(0, v);
+    case kOutModulationMix: return m_mixer.GetAdrOutput(kModulationMixChannel, v);
+    case kOutKeyboard: return &m_bufKeyboard[v];
+    case kOutTrigger: return &m_bufTrigger[v];
+    case kOutModWheel: return &m_bufWheel;
+    case kOutVelocity: return &m_bufVelocity[v];
+    case kOutAftertouch: return &m_bufTouch[v];
+    case kOutPitchBend: return &m_bufBend;
+    case kOutFoot: return &m_bufFoot;
+    case kOutLfo: return m_lfo.GetAdrOutput(CLfo::kOutputLfo);
+    case kOutVcaLowPassed: return m_vca.GetAdrOutput(CVca::kOutputLowPassed, v);
+    case kOutExternalInput: return &m_bufExtIn;
+    case kOutVoiceSpread: return &m_bufSpread[v];
+    case kOutSampleHold1: return &m_bufSh1[v];
+    case kOutSampleHold2: return &m_bufSh2[v];
     default:
-        if (source >= 19 && source <= 26)
-            return m_matrix.GetAdrOutput(source - 19, v);
-        if (source >= 32 && source <= 35)
-            return m_recorders[source - 32]->GetAdrOutput(v);
+        if (const long row = memberOf(source, kOutMatrixRow, kPatchMatrixRows); row >= 0)
+            return m_matrix.GetAdrOutput(row, v);
+        if (const long k = memberOf(source, kOutRecorder, kPatchRecorders); k >= 0)
+            return m_recorders[k]->GetAdrOutput(v);
         return nullptr;
     }
 }
@@ -111,24 +136,25 @@ void CKleo::LibereAdresseSortie(long source, long v)
 {
     switch (source)
     {
-    case 0: m_osc1.LibereAdrOutput(6, v); break;
-    case 1: m_osc1.LibereAdrOutput(7, v); break;
-    case 2: m_osc2.LibereAdrOutput(6, v); break;
-    case 3: m_osc3.LibereAdrOutput(6, v); break;
-    case 4: m_noise.LibereAdrOutput(v); break;
-    case 5: m_filter.LibereAdrOutput(v); break;
-    case 6: m_vca.LibereAdrOutput(2, v); break;
-    case 7: m_envFilter.LibereAdrOutput(v); break;
-    case 8: m_envAmp.LibereAdrOutput(v); break;
-    case 9: m_mixer.LibereAdrOutput(0, v); break;
-    case 10: m_mixer.LibereAdrOutput(5, v); break;
-    case 18: m_lfo.LibereAdrOutput(73); break;
-    case 27: m_vca.LibereAdrOutput(3, v); break;
+    case kOutOsc1: m_osc1.LibereAdrOutput(COscillateur::kOutputAudio, v); break;
+    case kOutOsc1Cycle: m_osc1.LibereAdrOutput(COscillateur::kOutputCycleStarts, v); break;
+    case kOutOsc2: m_osc2.LibereAdrOutput(COscillateur::kOutputAudio, v); break;
+    case kOutOsc3: m_osc3.LibereAdrOutput(COscillateur::kOutputAudio, v); break;
+    case kOutNoise: m_noise.LibereAdrOutput(v); break;
+    case kOutFilter: m_filter.LibereAdrOutput(v); break;
+    case kOutVca: m_vca.LibereAdrOutput(CVca::kOutputVoice, v); break;
+    case kOutFilterEnvelope: m_envFilter.LibereAdrOutput(v); break;
+    case kOutAmpEnvelope: m_envAmp.LibereAdrOutput(v); break;
+    case kOutAudioMix: m_mixer.LibereAdrOutput(0, v); break;
+    case kOutModulationMix: m_mixer.LibereAdrOutput(kModulationMixChannel, v); break;
+    case kOutLfo: m_lfo.LibereAdrOutput(CLfo::kOutputLfo); break;
+    case kOutVcaLowPassed: m_vca.LibereAdrOutput(CVca::kOutputLowPassed, v); break;
     default:
-        if (source >= 19 && source <= 26)
-            m_matrix.LibereAdrOutput(source - 19, v);
-        else if (source >= 32 && source <= 35)
-            m_recorders[source - 32]->LibereAdrOutput(v);
+        // The engine's own buffers count no users.
+        if (const long row = memberOf(source, kOutMatrixRow, kPatchMatrixRows); row >= 0)
+            m_matrix.LibereAdrOutput(row, v);
+        else if (const long k = memberOf(source, kOutRecorder, kPatchRecorders); k >= 0)
+            m_recorders[k]->LibereAdrOutput(v);
         break;
     }
 }
@@ -137,84 +163,73 @@ long CKleo::InitAdresseEntree(long destination, BufferAudio* rec, long v, long k
 {
     switch (destination)
     {
-    case 0: return m_osc1.SetAdrBufferModulation(9, rec, v, key);
-    case 4: return m_osc2.SetAdrBufferModulation(9, rec, v, key);
-    case 9: return m_osc3.SetAdrBufferModulation(9, rec, v, key);
-    case 1: return m_osc1.SetAdrBufferModulation(10, rec, v, key);
-    case 5: return m_osc2.SetAdrBufferModulation(10, rec, v, key);
-    case 10: return m_osc3.SetAdrBufferModulation(10, rec, v, key);
-    case 2: return m_osc1.SetAdrBufferModulation(11, rec, v, key);
-    case 7: return m_osc2.SetAdrBufferModulation(11, rec, v, key);
-    case 12: return m_osc3.SetAdrBufferModulation(11, rec, v, key);
-    case 3: return m_osc1.SetAdrBufferModulation(12, rec, v, key);
-    case 6: return m_osc2.SetAdrBufferModulation(12, rec, v, key);
-    case 11: return m_osc3.SetAdrBufferModulation(12, rec, v, key);
-    case 8: return m_osc2.SetAdrBufferModulation(7, rec, v, key);
-    case 13: return m_osc3.SetAdrBufferModulation(7, rec, v, key);
-    case 14: return m_filter.SetAdrBufferModulation(16, rec, v, key);
-    case 15: return m_filter.SetAdrBufferModulation(18, rec, v, key);
-    case 16: return m_filter.SetAdrBufferModulation(20, rec, v, key);
-    case 17: return m_filter.SetAdrBufferModulation(21, rec, v, key);
-    case 18: m_filter.SetAdrBufferInput(rec, v); return 0;
-    case 31: return m_vca.SetAdrBufferInput(1, rec, v);
-    case 32: return m_vca.SetAdrModulation(5, rec, v, key);
-    case 33: return m_vca.SetAdrModulation(4, rec, v, key);
-    case 34: return m_lfo.SetAdrModulation(80, rec, v, key);
-    case 35: return m_lfo.SetAdrModulation(81, rec, v, key);
-    case 36: return m_envFilter.SetAdrBufferTrigg(CAdsr::kInputTrigger, rec, v, key);
-    case 37: return m_envAmp.SetAdrBufferTrigg(CAdsr::kInputTrigger, rec, v, key);
-    case 38: return m_envFilter.SetAdrModulation(CAdsr::kModSustain, rec, v, key);
-    case 39: return m_envAmp.SetAdrModulation(CAdsr::kModSustain, rec, v, key);
-    case 40: return m_envFilter.SetAdrModulation(CAdsr::kModAttack, rec, v, key);
-    case 41: return m_envAmp.SetAdrModulation(CAdsr::kModAttack, rec, v, key);
-    case 42: return m_envFilter.SetAdrModulation(CAdsr::kModDecay, rec, v, key);
-    case 43: return m_envAmp.SetAdrModulation(CAdsr::kModDecay, rec, v, key);
-    case 44: return m_envFilter.SetAdrModulation(CAdsr::kModLevel, rec, v, key);
-    case 45: return m_envAmp.SetAdrModulation(CAdsr::kModLevel, rec, v, key);
-    case 54:
-    case 55:
-    case 56:
-    {
-        const int which = static_cast<int>(destination - kGlideInput);
-        for (int s = 0; s < kSlots; ++s)
-            if (m_engineInputKey[which][v][s] == -1)
-            {
-                m_engineInput[which][v][s] = rec;
-                m_engineInputKey[which][v][s] = key;
-                ++m_engineInputCount[which][v];
-                return 0;
-            }
-        return 1;
-    }
-    case 57:
-        m_osc1.SetAdrBufferModulation(11, rec, v, key);
-        return m_osc2.SetAdrBufferModulation(11, rec, v, key);
-    case 58:
-        m_osc1.SetAdrBufferModulation(12, rec, v, key);
-        return m_osc2.SetAdrBufferModulation(12, rec, v, key);
-    case 59:
-        m_osc1.SetAdrBufferModulation(11, rec, v, key);
-        m_osc2.SetAdrBufferModulation(11, rec, v, key);
-        return m_osc3.SetAdrBufferModulation(11, rec, v, key);
-    case 60:
-        m_osc1.SetAdrBufferModulation(12, rec, v, key);
-        m_osc2.SetAdrBufferModulation(12, rec, v, key);
-        return m_osc3.SetAdrBufferModulation(12, rec, v, key);
-    case 61:
+    case kInOsc1ModMix: return m_osc1.SetAdrBufferModulation(COscillateur::kInputModMix, rec, v, key);
+    case kInOsc2ModMix: return m_osc2.SetAdrBufferModulation(COscillateur::kInputModMix, rec, v, key);
+    case kInOsc3ModMix: return m_osc3.SetAdrBufferModulation(COscillateur::kInputModMix, rec, v, key);
+    case kInOsc1Bend: return m_osc1.SetAdrBufferModulation(COscillateur::kInputPitchBend, rec, v, key);
+    case kInOsc2Bend: return m_osc2.SetAdrBufferModulation(COscillateur::kInputPitchBend, rec, v, key);
+    case kInOsc3Bend: return m_osc3.SetAdrBufferModulation(COscillateur::kInputPitchBend, rec, v, key);
+    case kInOsc1Pitch: return m_osc1.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+    case kInOsc2Pitch: return m_osc2.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+    case kInOsc3Pitch: return m_osc3.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+    case kInOsc1Width: return m_osc1.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+    case kInOsc2Width: return m_osc2.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+    case kInOsc3Width: return m_osc3.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+    case kInOsc2Sync: return m_osc2.SetAdrBufferModulation(COscillateur::kInputSync, rec, v, key);
+    case kInOsc3Sync: return m_osc3.SetAdrBufferModulation(COscillateur::kInputSync, rec, v, key);
+    case kInFilterModMix: return m_filter.SetAdrBufferModulation(CFiltrage::kInputModMix, rec, v, key);
+    case kInFilterEnvelope: return m_filter.SetAdrBufferModulation(CFiltrage::kInputEnvelope, rec, v, key);
+    case kInFilterCutOff: return m_filter.SetAdrBufferModulation(CFiltrage::kInputCutOffSlot, rec, v, key);
+    case kInFilterResonance: return m_filter.SetAdrBufferModulation(CFiltrage::kInputResonanceSlot, rec, v, key);
+    case kInFilterAudio: m_filter.SetAdrBufferInput(rec, v); return 0;
+    case kInVcaAudio: return m_vca.SetAdrBufferInput(CVca::kInputAudio, rec, v);
+    case kInVcaEnvelope: return m_vca.SetAdrModulation(CVca::kModulationEnvelope, rec, v, key);
+    case kInVcaAmplitude: return m_vca.SetAdrModulation(CVca::kModulationAmplitude, rec, v, key);
+    case kInLfoRate: return m_lfo.SetAdrModulation(CLfo::kInputRate, rec, v, key);
+    case kInLfoAmount: return m_lfo.SetAdrModulation(CLfo::kInputAmount, rec, v, key);
+    case kInFilterEnvelopeTrigger: return m_envFilter.SetAdrBufferTrigg(CAdsr::kInputTrigger, rec, v, key);
+    case kInAmpEnvelopeTrigger: return m_envAmp.SetAdrBufferTrigg(CAdsr::kInputTrigger, rec, v, key);
+    case kInFilterEnvelopeSustain: return m_envFilter.SetAdrModulation(CAdsr::kModSustain, rec, v, key);
+    case kInAmpEnvelopeSustain: return m_envAmp.SetAdrModulation(CAdsr::kModSustain, rec, v, key);
+    case kInFilterEnvelopeAttack: return m_envFilter.SetAdrModulation(CAdsr::kModAttack, rec, v, key);
+    case kInAmpEnvelopeAttack: return m_envAmp.SetAdrModulation(CAdsr::kModAttack, rec, v, key);
+    case kInFilterEnvelopeDecay: return m_envFilter.SetAdrModulation(CAdsr::kModDecay, rec, v, key);
+    case kInAmpEnvelopeDecay: return m_envAmp.SetAdrModulation(CAdsr::kModDecay, rec, v, key);
+    case kInFilterEnvelopeLevel: return m_envFilter.SetAdrModulation(CAdsr::kModLevel, rec, v, key);
+    case kInAmpEnvelopeLevel: return m_envAmp.SetAdrModulation(CAdsr::kModLevel, rec, v, key);
+    case kInGlide:
+    case kInModMix:
+    case kInModWheel:
+        return m_engineInput[destination - kInGlide][v].attach(rec, key) ? 0 : 1;
+    case kInOsc12Pitch:
+        m_osc1.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+        return m_osc2.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+    case kInOsc12Width:
+        m_osc1.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+        return m_osc2.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+    case kInOsc123Pitch:
+        m_osc1.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+        m_osc2.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+        return m_osc3.SetAdrBufferModulation(COscillateur::kInputPitch, rec, v, key);
+    case kInOsc123Width:
+        m_osc1.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+        m_osc2.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+        return m_osc3.SetAdrBufferModulation(COscillateur::kInputWidth, rec, v, key);
+    case kInMixer01Modulation:
         m_mixer.SetAdrBufferModulation(0, rec, v, key);
         return m_mixer.SetAdrBufferModulation(1, rec, v, key);
-    case 62: return m_pan.SetAdrBufferModulation(0, rec, v, key);
-    case 67: return m_formant->SetAdrModulation(Formant2DInterpolator::kKindX, rec, v, key);
-    case 68: return m_formant->SetAdrModulation(Formant2DInterpolator::kKindY, rec, v, key);
+    case kInPan: return m_pan.SetAdrBufferModulation(0, rec, v, key);
+    case kInVowelX: return m_formant->SetAdrModulation(Formant2DInterpolator::kKindX, rec, v, key);
+    case kInVowelY: return m_formant->SetAdrModulation(Formant2DInterpolator::kKindY, rec, v, key);
     default:
-        if (destination >= 19 && destination <= 25)
-            return m_mixer.SetAdrBufferInput(destination - 19, rec, v);
-        if (destination >= 26 && destination <= 30)
-            return m_mixer.SetAdrBufferModulation(destination - 26, rec, v, key);
-        if (destination >= 46 && destination <= 53)
-            return m_matrix.SetAdrBufferInput(destination - 46, rec, v, key);
-        if (destination >= 63 && destination <= 66)
-            return m_recorders[destination - 63]->SetAdrBufferTrigg(1, rec, v, key);
+        if (const long c = memberOf(destination, kInMixerChannel, kPatchMixerChannels); c >= 0)
+            return m_mixer.SetAdrBufferInput(c, rec, v);
+        if (const long c = memberOf(destination, kInMixerModulation, kPatchMixerModulations); c >= 0)
+            return m_mixer.SetAdrBufferModulation(c, rec, v, key);
+        if (const long row = memberOf(destination, kInMatrixRow, kPatchMatrixRows); row >= 0)
+            return m_matrix.SetAdrBufferInput(row, rec, v, key);
+        if (const long k = memberOf(destination, kInRecorderTrigger, kPatchRecorders); k >= 0)
+            return m_recorders[k]->SetAdrBufferTrigg(CAutomationRecorder::kInputTrigger, rec, v, key);
         return 1;
     }
 }
@@ -223,90 +238,84 @@ void CKleo::LibereAdresseEntree(long destination, long v, long key)
 {
     switch (destination)
     {
-    case 0: m_osc1.LibereAdrInput(9, v, key); break;
-    case 4: m_osc2.LibereAdrInput(9, v, key); break;
-    case 9: m_osc3.LibereAdrInput(9, v, key); break;
-    case 1: m_osc1.LibereAdrInput(10, v, key); break;
-    case 5: m_osc2.LibereAdrInput(10, v, key); break;
-    case 10: m_osc3.LibereAdrInput(10, v, key); break;
-    case 2: m_osc1.LibereAdrInput(11, v, key); break;
-    case 7: m_osc2.LibereAdrInput(11, v, key); break;
-    case 12: m_osc3.LibereAdrInput(11, v, key); break;
-    case 3: m_osc1.LibereAdrInput(12, v, key); break;
-    case 6: m_osc2.LibereAdrInput(12, v, key); break;
-    case 11: m_osc3.LibereAdrInput(12, v, key); break;
-    case 8: m_osc2.LibereAdrInput(7, v, key); break;
-    case 13: m_osc3.LibereAdrInput(7, v, key); break;
-    case 14: m_filter.LibereAdrInput(16, v, key); break;
-    case 15: m_filter.LibereAdrInput(18, v, key); break;
-    case 16: m_filter.LibereAdrInput(20, v, key); break;
-    case 17: m_filter.LibereAdrInput(21, v, key); break;
-    case 18: m_filter.LibereAdrInput(23, v, key); break;
-    case 31: m_vca.LibereAdrInput(1, v); break;
-    case 32: m_vca.LibereAdrModulation(5, v, key); break;
-    case 33: m_vca.LibereAdrModulation(4, v, key); break;
-    case 34: m_lfo.LibereAdrModulation(80, v, key); break;
-    case 35: m_lfo.LibereAdrModulation(81, v, key); break;
-    case 36: m_envFilter.LibereAdrTrigg(CAdsr::kInputTrigger, v, key); break;
-    case 37: m_envAmp.LibereAdrTrigg(CAdsr::kInputTrigger, v, key); break;
-    case 38: m_envFilter.LibereAdrModulation(CAdsr::kModSustain, v, key); break;
-    case 39: m_envAmp.LibereAdrModulation(CAdsr::kModSustain, v, key); break;
-    case 40: m_envFilter.LibereAdrModulation(CAdsr::kModAttack, v, key); break;
-    case 41: m_envAmp.LibereAdrModulation(CAdsr::kModAttack, v, key); break;
-    case 42: m_envFilter.LibereAdrModulation(CAdsr::kModDecay, v, key); break;
-    case 43: m_envAmp.LibereAdrModulation(CAdsr::kModDecay, v, key); break;
-    case 44: m_envFilter.LibereAdrModulation(CAdsr::kModLevel, v, key); break;
-    case 45: m_envAmp.LibereAdrModulation(CAdsr::kModLevel, v, key); break;
-    case 54:
-    case 55:
-    case 56:
+    case kInOsc1ModMix: m_osc1.LibereAdrInput(COscillateur::kInputModMix, v, key); break;
+    case kInOsc2ModMix: m_osc2.LibereAdrInput(COscillateur::kInputModMix, v, key); break;
+    case kInOsc3ModMix: m_osc3.LibereAdrInput(COscillateur::kInputModMix, v, key); break;
+    case kInOsc1Bend: m_osc1.LibereAdrInput(COscillateur::kInputPitchBend, v, key); break;
+    case kInOsc2Bend: m_osc2.LibereAdrInput(COscillateur::kInputPitchBend, v, key); break;
+    case kInOsc3Bend: m_osc3.LibereAdrInput(COscillateur::kInputPitchBend, v, key); break;
+    case kInOsc1Pitch: m_osc1.LibereAdrInput(COscillateur::kInputPitch, v, key); break;
+    case kInOsc2Pitch: m_osc2.LibereAdrInput(COscillateur::kInputPitch, v, key); break;
+    case kInOsc3Pitch: m_osc3.LibereAdrInput(COscillateur::kInputPitch, v, key); break;
+    case kInOsc1Width: m_osc1.LibereAdrInput(COscillateur::kInputWidth, v, key); break;
+    case kInOsc2Width: m_osc2.LibereAdrInput(COscillateur::kInputWidth, v, key); break;
+    case kInOsc3Width: m_osc3.LibereAdrInput(COscillateur::kInputWidth, v, key); break;
+    case kInOsc2Sync: m_osc2.LibereAdrInput(COscillateur::kInputSync, v, key); break;
+    case kInOsc3Sync: m_osc3.LibereAdrInput(COscillateur::kInputSync, v, key); break;
+    case kInFilterModMix: m_filter.LibereAdrInput(CFiltrage::kInputModMix, v, key); break;
+    case kInFilterEnvelope: m_filter.LibereAdrInput(CFiltrage::kInputEnvelope, v, key); break;
+    case kInFilterCutOff: m_filter.LibereAdrInput(CFiltrage::kInputCutOffSlot, v, key); break;
+    case kInFilterResonance: m_filter.LibereAdrInput(CFiltrage::kInputResonanceSlot, v, key); break;
+    case kInFilterAudio: m_filter.LibereAdrInput(CFiltrage::kInputAudio, v, key); break;
+    case kInVcaAudio: m_vca.LibereAdrInput(CVca::kInputAudio, v); break;
+    case kInVcaEnvelope: m_vca.LibereAdrModulation(CVca::kModulationEnvelope, v, key); break;
+    case kInVcaAmplitude: m_vca.LibereAdrModulation(CVca::kModulationAmplitude, v, key); break;
+    case kInLfoRate: m_lfo.LibereAdrModulation(CLfo::kInputRate, v, key); break;
+    case kInLfoAmount: m_lfo.LibereAdrModulation(CLfo::kInputAmount, v, key); break;
+    case kInFilterEnvelopeTrigger: m_envFilter.LibereAdrTrigg(CAdsr::kInputTrigger, v, key); break;
+    case kInAmpEnvelopeTrigger: m_envAmp.LibereAdrTrigg(CAdsr::kInputTrigger, v, key); break;
+    case kInFilterEnvelopeSustain: m_envFilter.LibereAdrModulation(CAdsr::kModSustain, v, key); break;
+    case kInAmpEnvelopeSustain: m_envAmp.LibereAdrModulation(CAdsr::kModSustain, v, key); break;
+    case kInFilterEnvelopeAttack: m_envFilter.LibereAdrModulation(CAdsr::kModAttack, v, key); break;
+    case kInAmpEnvelopeAttack: m_envAmp.LibereAdrModulation(CAdsr::kModAttack, v, key); break;
+    case kInFilterEnvelopeDecay: m_envFilter.LibereAdrModulation(CAdsr::kModDecay, v, key); break;
+    case kInAmpEnvelopeDecay: m_envAmp.LibereAdrModulation(CAdsr::kModDecay, v, key); break;
+    case kInFilterEnvelopeLevel: m_envFilter.LibereAdrModulation(CAdsr::kModLevel, v, key); break;
+    case kInAmpEnvelopeLevel: m_envAmp.LibereAdrModulation(CAdsr::kModLevel, v, key); break;
+    case kInGlide:
+    case kInModMix:
+    case kInModWheel:
     {
-        const int which = static_cast<int>(destination - kGlideInput);
-        for (int s = 0; s < kSlots; ++s)
-            if (m_engineInputKey[which][v][s] == key)
-            {
-                m_engineInputKey[which][v][s] = -1;
-                m_engineInput[which][v][s] = nullptr;
-                m_engineInputCount[which][v] = std::max(0L, m_engineInputCount[which][v] - 1);
-            }
-        if (destination == kWheelInput && m_engineInputCount[which][v] == 0)
+        ModulationSlots<BufferAudio, kSlots>& input = m_engineInput[destination - kInGlide][v];
+        input.release(key);
+        if (destination == kInModWheel && input.count == 0)
             GestionAmontModulation(v, m_wheelTarget);
         break;
     }
-    case 57:
-        m_osc1.LibereAdrInput(11, v, key);
-        m_osc2.LibereAdrInput(11, v, key);
+    case kInOsc12Pitch:
+        m_osc1.LibereAdrInput(COscillateur::kInputPitch, v, key);
+        m_osc2.LibereAdrInput(COscillateur::kInputPitch, v, key);
         break;
-    case 58:
-        m_osc1.LibereAdrInput(12, v, key);
-        m_osc2.LibereAdrInput(12, v, key);
+    case kInOsc12Width:
+        m_osc1.LibereAdrInput(COscillateur::kInputWidth, v, key);
+        m_osc2.LibereAdrInput(COscillateur::kInputWidth, v, key);
         break;
-    case 59:
-        m_osc1.LibereAdrInput(11, v, key);
-        m_osc2.LibereAdrInput(11, v, key);
-        m_osc3.LibereAdrInput(11, v, key);
+    case kInOsc123Pitch:
+        m_osc1.LibereAdrInput(COscillateur::kInputPitch, v, key);
+        m_osc2.LibereAdrInput(COscillateur::kInputPitch, v, key);
+        m_osc3.LibereAdrInput(COscillateur::kInputPitch, v, key);
         break;
-    case 60:
-        m_osc1.LibereAdrInput(12, v, key);
-        m_osc2.LibereAdrInput(12, v, key);
-        m_osc3.LibereAdrInput(12, v, key);
+    case kInOsc123Width:
+        m_osc1.LibereAdrInput(COscillateur::kInputWidth, v, key);
+        m_osc2.LibereAdrInput(COscillateur::kInputWidth, v, key);
+        m_osc3.LibereAdrInput(COscillateur::kInputWidth, v, key);
         break;
-    case 61:
+    case kInMixer01Modulation:
         m_mixer.LibereAdrMod(0, v, key);
         m_mixer.LibereAdrMod(1, v, key);
         break;
-    case 62: m_pan.LibereAdrMod(0, v, key); break;
-    case 67: m_formant->LibereAdrModulation(Formant2DInterpolator::kKindX, v, key); break;
-    case 68: m_formant->LibereAdrModulation(Formant2DInterpolator::kKindY, v, key); break;
+    case kInPan: m_pan.LibereAdrMod(0, v, key); break;
+    case kInVowelX: m_formant->LibereAdrModulation(Formant2DInterpolator::kKindX, v, key); break;
+    case kInVowelY: m_formant->LibereAdrModulation(Formant2DInterpolator::kKindY, v, key); break;
     default:
-        if (destination >= 19 && destination <= 25)
-            m_mixer.LibereAdrInput(destination - 19, v);
-        else if (destination >= 26 && destination <= 30)
-            m_mixer.LibereAdrMod(destination - 26, v, key);
-        else if (destination >= 46 && destination <= 53)
-            m_matrix.LibereAdrInput(destination - 46, v, key);
-        else if (destination >= 63 && destination <= 66)
-            m_recorders[destination - 63]->LibereAdrTrigg(1, v, key);
+        if (const long c = memberOf(destination, kInMixerChannel, kPatchMixerChannels); c >= 0)
+            m_mixer.LibereAdrInput(c, v);
+        else if (const long c = memberOf(destination, kInMixerModulation, kPatchMixerModulations); c >= 0)
+            m_mixer.LibereAdrMod(c, v, key);
+        else if (const long row = memberOf(destination, kInMatrixRow, kPatchMatrixRows); row >= 0)
+            m_matrix.LibereAdrInput(row, v, key);
+        else if (const long k = memberOf(destination, kInRecorderTrigger, kPatchRecorders); k >= 0)
+            m_recorders[k]->LibereAdrTrigg(CAutomationRecorder::kInputTrigger, v, key);
         break;
     }
 }
@@ -426,11 +435,11 @@ void CKleo::GestionConnectionModulation(long v)
             ApplyDisconnection(destination, source, v);
     };
     const bool mix = m_filterMod[v] != 0 || m_oscMod[v] != 0;
-    set(mix, 3, 24);
-    set(mix, 4, 25);
-    set(m_oscMod[v] != 0, 10, 0);
-    set(m_oscMod[v] != 0, 10, 4);
-    set(m_filterMod[v] != 0, 10, 14);
+    set(mix, kOutOsc3, mixerChannelInput(kModulationMixChannel));
+    set(mix, kOutNoise, mixerChannelInput(kModulationMixChannel + 1));
+    set(m_oscMod[v] != 0, kOutModulationMix, kInOsc1ModMix);
+    set(m_oscMod[v] != 0, kOutModulationMix, kInOsc2ModMix);
+    set(m_filterMod[v] != 0, kOutModulationMix, kInFilterModMix);
 }
 
 void CKleo::GestionConnectionPitchBend(long v)
@@ -440,30 +449,30 @@ void CKleo::GestionConnectionPitchBend(long v)
     {
         if (!(marks & kMarkA))
         {
-            ApplyConnection(16, 1, v);
-            ApplyConnection(16, 5, v);
+            ApplyConnection(kOutPitchBend, kInOsc1Bend, v);
+            ApplyConnection(kOutPitchBend, kInOsc2Bend, v);
             marks |= kMarkA;
         }
         if (m_keyOsc3[v])
         {
             if (!(marks & kMarkB))
-                ApplyConnection(16, 10, v);
+                ApplyConnection(kOutPitchBend, kInOsc3Bend, v);
             marks |= kMarkB;
         }
         if (m_keyOsc2[v])
         {
             if (!(marks & kMarkC))
-                ApplyConnection(16, 5, v);
+                ApplyConnection(kOutPitchBend, kInOsc2Bend, v);
             marks |= kMarkC;
         }
         return;
     }
     if (marks & kMarkA)
-        ApplyDisconnection(1, 16, v);
+        ApplyDisconnection(kInOsc1Bend, kOutPitchBend, v);
     if (marks & kMarkB)
-        ApplyDisconnection(10, 16, v);
+        ApplyDisconnection(kInOsc3Bend, kOutPitchBend, v);
     if (marks & kMarkC)
-        ApplyDisconnection(5, 16, v);
+        ApplyDisconnection(kInOsc2Bend, kOutPitchBend, v);
     marks = 0;
 }
 
@@ -494,8 +503,8 @@ void CKleo::GestionAmontModulation(long v, float w)
 float CKleo::EngineInputSum(int which, long v) const
 {
     float sum = 0.0f;
-    for (int s = 0; s < kSlots; ++s)
-        if (const BufferAudio* b = m_engineInput[which][v][s]; b != nullptr && b->samples != nullptr)
+    for (const BufferAudio* b : m_engineInput[which][v].source)
+        if (b != nullptr && b->samples != nullptr)
             sum += b->samples[0];
     return sum;
 }
@@ -653,23 +662,23 @@ void CKleo::RenderBlock(float* L, float* R)
         m_noise.Parametrage(&m_pNoise, CNoise::kCodeVoiceValue);
 
         float mix = m_modMix;
-        if (m_engineInputCount[1][v] > 0)
+        if (m_engineInput[kEngineInputModMix][v].count > 0)
         {
-            const float s = EngineInputSum(1, v);
+            const float s = EngineInputSum(kEngineInputModMix, v);
             if (s != 0.0f)
                 mix = m_modMix * std::pow(10.0f, 2.0f * s);
         }
         m_pMixer.voice = v;
-        m_pMixer.channel = 5;
+        m_pMixer.channel = kModulationMixChannel;
         m_pMixer.level = 1.0f - mix;
         m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
-        m_pMixer.channel = 6;
+        m_pMixer.channel = kModulationMixChannel + 1;
         m_pMixer.level = mix;
         m_mixer.Parametrage(&m_pMixer, CSuperMixe::kLevel);
 
-        if (m_engineInputCount[2][v] > 0)
+        if (m_engineInput[kEngineInputWheel][v].count > 0)
         {
-            const float s = EngineInputSum(2, v);
+            const float s = EngineInputSum(kEngineInputWheel, v);
             if (s != 0.0f)
                 GestionAmontModulation(v, s + m_wheelTarget);
         }

@@ -88,9 +88,8 @@ long CLfo::Init(const ParamLfo* record, long code, float sampleRate)
     activeVoices_ = 0;
     std::fill(std::begin(voiceActive_), std::end(voiceActive_), 0L);
     for (auto* slots : {&rateSlots_, &amountSlots_})
-        for (auto& voice : *slots)
-            for (auto& slot : voice)
-                slot = Slot{};
+        for (Slots& voice : *slots)
+            voice.clear();
     on_ = pendingClear_ = consumers_ = triggerConsumers_ = 0;
 
     const long total = historyLength_ + blockLength_;
@@ -202,13 +201,13 @@ void CLfo::RecomputeShape()
     dirty_ = 0;
 }
 
-float CLfo::ModulationSum(const Slot (&slots)[kMaxVoices][kSlots]) const
+float CLfo::ModulationSum(const Slots (&slots)[kMaxVoices]) const
 {
     float sum = 0.0f;
     for (long v = 0; v < voiceCount_; ++v)
-        for (const Slot& slot : slots[v])
-            if (slot.source && slot.source->samples)
-                sum += slot.source->samples[0];
+        for (const BufferAudio* source : slots[v].source)
+            if (source && source->samples)
+                sum += source->samples[0];
     return sum;
 }
 
@@ -393,30 +392,21 @@ void CLfo::LibereAdrOutput(long kind)
 long CLfo::SetAdrModulation(long kind, BufferAudio* source, long voice, long identifier)
 {
     dirty_ = 1;
-    Slot(*slots)[kSlots] = kind == kInputRate ? rateSlots_ : kind == kInputAmount ? amountSlots_ : nullptr;
+    Slots* slots = kind == kInputRate ? rateSlots_ : kind == kInputAmount ? amountSlots_ : nullptr;
     if (!slots || !source || voice < 0 || voice >= kMaxVoices)
         return 0;
-    for (Slot& slot : slots[voice])
-    {
-        if (!slot.source)
-        {
-            slot.source = source;
-            slot.identifier = identifier;
-            break;
-        }
-    }
+    // A source beyond the six is dropped; the LFO answers 0 all the same.
+    slots[voice].attach(source, identifier);
     return 0;
 }
 
 void CLfo::LibereAdrModulation(long kind, long voice, long identifier)
 {
     dirty_ = 1;
-    Slot(*slots)[kSlots] = kind == kInputRate ? rateSlots_ : kind == kInputAmount ? amountSlots_ : nullptr;
+    Slots* slots = kind == kInputRate ? rateSlots_ : kind == kInputAmount ? amountSlots_ : nullptr;
     if (!slots || voice < 0 || voice >= kMaxVoices)
         return;
-    for (Slot& slot : slots[voice])
-        if (slot.source && slot.identifier == identifier)
-            slot = Slot{};
+    slots[voice].release(identifier);
 }
 
 void CLfo::ClearOutputs()

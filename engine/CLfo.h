@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferAudio.h"
+#include "ModulationSlots.h"
 
 #include <cstdint>
 
@@ -80,16 +81,12 @@ public:
     float GetAmplitude() const { return amount_; }
 
 private:
-    struct Slot
-    {
-        BufferAudio* source = nullptr;
-        long identifier = -1;
-    };
+    using Slots = ModulationSlots<BufferAudio, kSlots>;
 
     float BaseFrequency() const;
     void SetFrequency(double f);
     void RecomputeShape();
-    float ModulationSum(const Slot (&slots)[kMaxVoices][kSlots]) const;
+    float ModulationSum(const Slots (&slots)[kMaxVoices]) const;
     void RunRampCore(double h);
     void ClearOutputs();
 
@@ -137,8 +134,8 @@ private:
     long activeVoices_ = 0;
     long voiceActive_[kMaxVoices] = {};
 
-    Slot rateSlots_[kMaxVoices][kSlots];
-    Slot amountSlots_[kMaxVoices][kSlots];
+    Slots rateSlots_[kMaxVoices];
+    Slots amountSlots_[kMaxVoices];
 
     float* outputStorage_ = nullptr;
     GateRecord* gateStorage_ = nullptr;

@@ -27,6 +27,7 @@
 #include "COscillateur.h"
 
 #include "KleoTables.h"
+#include "ModulationSlots.h"
 #include "OnePole.h"
 
 #include <algorithm>
@@ -164,10 +165,8 @@ struct COscillateur::Voice
     // Inputs.
     BufferAudio* modMix = nullptr;
     BufferAudio* bend = nullptr;
-    BufferAudio* pitchSlot[kSlots] = {};
-    long pitchKey[kSlots] = {};
-    BufferAudio* widthSlot[kSlots] = {};
-    long widthKey[kSlots] = {};
+    ModulationSlots<BufferAudio, kSlots> pitch;
+    ModulationSlots<BufferAudio, kSlots> width;
     BufferAudio* sync = nullptr;
 
     // Outputs.
@@ -759,7 +758,7 @@ void COscillateur::ConsumeMasterPosition(Voice& vc, int i)
 void COscillateur::TraitBufferModulationFmLente(Voice& vc)
 {
     double m = firstSample(vc.bend) * static_cast<double>(m_bendRange);
-    for (const BufferAudio* slot : vc.pitchSlot)
+    for (const BufferAudio* slot : vc.pitch.source)
         m += firstSample(slot) * 24.0;
     if (!std::isfinite(m))
         m = 0.0;
@@ -1193,7 +1192,7 @@ void COscillateur::GenerateChunk(Voice& vc)
     }
     TraitBufferModulationFmLente(vc);
     float widthModulation = 0.0f;
-    for (const BufferAudio* slot : vc.widthSlot)
+    for (const BufferAudio* slot : vc.width.source)
         widthModulation += firstSample(slot);
     vc.shape = vc.triShape ? -0.28f : 0.0f;
 
@@ -1810,20 +1809,8 @@ long COscillateur::SetAdrBufferModulation(long kind, BufferAudio* buffer, long v
         vc.sync = buffer;
         vc.syncSnapshotValid = false;
         return 0;
-    case kInputPitch:
-    case kInputWidth:
-    {
-        BufferAudio** slots = kind == kInputPitch ? vc.pitchSlot : vc.widthSlot;
-        long* keys = kind == kInputPitch ? vc.pitchKey : vc.widthKey;
-        for (int s = 0; s < kSlots; ++s)
-            if (slots[s] == nullptr)
-            {
-                slots[s] = buffer;
-                keys[s] = key;
-                return 0;
-            }
-        return 1;
-    }
+    case kInputPitch: return vc.pitch.attach(buffer, key) ? 0 : 1;
+    case kInputWidth: return vc.width.attach(buffer, key) ? 0 : 1;
     default:
         return 1;
     }
@@ -1846,16 +1833,8 @@ void COscillateur::LibereAdrInput(long kind, long voice, long key)
         vc.sync = nullptr;
         vc.syncSnapshotValid = false;
         break;
-    case kInputPitch:
-    case kInputWidth:
-    {
-        BufferAudio** slots = kind == kInputPitch ? vc.pitchSlot : vc.widthSlot;
-        long* keys = kind == kInputPitch ? vc.pitchKey : vc.widthKey;
-        for (int s = 0; s < kSlots; ++s)
-            if (slots[s] != nullptr && keys[s] == key)
-                slots[s] = nullptr;
-        break;
-    }
+    case kInputPitch: vc.pitch.release(key); break;
+    case kInputWidth: vc.width.release(key); break;
     default:
         break;
     }

@@ -117,7 +117,7 @@ void CSuperMixe::Fin()
         for (Voice& vo : ch.voices)
         {
             vo.input = nullptr;
-            std::fill(std::begin(vo.modulation), std::end(vo.modulation), nullptr);
+            vo.modulation.clear();
             vo.output.samples = nullptr;
         }
     }
@@ -227,26 +227,13 @@ long CSuperMixe::SetAdrBufferModulation(long channel, BufferAudio* modulation, l
     if (modulation == nullptr)
         return 1;
     Voice& vo = m_channels[clampIndex(channel, kChannels - 1)].voices[clampIndex(voice, kVoices - 1)];
-    for (int s = 0; s < kModulationSlots; ++s)
-    {
-        if (vo.modulation[s] == nullptr)
-        {
-            vo.modulation[s] = modulation;
-            vo.modulationKey[s] = key;
-            return 0;
-        }
-    }
-    return 1;
+    return vo.modulation.attach(modulation, key) ? 0 : 1;
 }
 
 void CSuperMixe::LibereAdrMod(long channel, long voice, long key)
 {
     Voice& vo = m_channels[clampIndex(channel, kChannels - 1)].voices[clampIndex(voice, kVoices - 1)];
-    for (int s = 0; s < kModulationSlots; ++s)
-    {
-        if (vo.modulation[s] != nullptr && vo.modulationKey[s] == key)
-            vo.modulation[s] = nullptr;
-    }
+    vo.modulation.release(key);
 }
 
 long CSuperMixe::GetPick()
@@ -293,7 +280,7 @@ float CSuperMixe::GestionModulation(const Voice& v) const
 {
     bool attached = false;
     float s = 0.0f;
-    for (const BufferAudio* m : v.modulation)
+    for (const BufferAudio* m : v.modulation.source)
     {
         if (m != nullptr)
         {

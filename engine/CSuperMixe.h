@@ -2,6 +2,7 @@
 
 #include "BufferAudio.h"
 #include "CWaveShape.h"
+#include "ModulationSlots.h"
 
 #include <cstdint>
 
@@ -79,8 +80,7 @@ private:
     struct Voice
     {
         BufferAudio* input = nullptr;
-        BufferAudio* modulation[kModulationSlots] = {};
-        long modulationKey[kModulationSlots] = {};
+        ModulationSlots<BufferAudio, kModulationSlots> modulation;
         BufferAudio output;
         float level = 0.0f;
         float levelInForce = 0.0f;

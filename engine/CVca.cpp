@@ -131,7 +131,7 @@ void CVca::Fin()
     {
         vo.input = nullptr;
         vo.envelope = nullptr;
-        std::fill(std::begin(vo.modulation), std::end(vo.modulation), nullptr);
+        vo.modulation.clear();
         vo.output.samples = nullptr;
         vo.outputLowPassed.samples = nullptr;
     }
@@ -237,16 +237,7 @@ long CVca::SetAdrModulation(long kind, BufferAudio* modulation, long voice, long
     }
     if (kind != kModulationAmplitude || modulation == nullptr)
         return 1;
-    for (int s = 0; s < kModulationSlots; ++s)
-    {
-        if (vo.modulation[s] == nullptr)
-        {
-            vo.modulation[s] = modulation;
-            vo.modulationKey[s] = key;
-            return 0;
-        }
-    }
-    return 1;
+    return vo.modulation.attach(modulation, key) ? 0 : 1;
 }
 
 void CVca::LibereAdrModulation(long kind, long voice, long key)
@@ -259,11 +250,7 @@ void CVca::LibereAdrModulation(long kind, long voice, long key)
     }
     if (kind != kModulationAmplitude)
         return;
-    for (int s = 0; s < kModulationSlots; ++s)
-    {
-        if (vo.modulation[s] != nullptr && vo.modulationKey[s] == key)
-            vo.modulation[s] = nullptr;
-    }
+    vo.modulation.release(key);
 }
 
 float CVca::GetDcState(long voice) const
@@ -303,7 +290,7 @@ void CVca::TraitBufferModulation(Voice& v, float* __restrict gain)
             gain[i] = clampUnit(env->samples[i]);
 
     float m = 0.0f;
-    for (const BufferAudio* s : v.modulation)
+    for (const BufferAudio* s : v.modulation.source)
     {
         if (s != nullptr)
             m += s->samples[0];

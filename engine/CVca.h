@@ -2,6 +2,7 @@
 
 #include "BufferAudio.h"
 #include "CWaveShape.h"
+#include "ModulationSlots.h"
 
 #include <cstdint>
 
@@ -86,8 +87,7 @@ private:
     {
         BufferAudio* input = nullptr;
         BufferAudio* envelope = nullptr;
-        BufferAudio* modulation[kModulationSlots] = {};
-        long modulationKey[kModulationSlots] = {};
+        ModulationSlots<BufferAudio, kModulationSlots> modulation;
         int64_t state = kIdle;
         float modulationGain = 0.0f;
         float dc = 0.0f;

@@ -138,18 +138,11 @@ long Formant2DInterpolator::SetAdrModulation(long kind, BufferAudio* source, lon
     if ((kind != kKindX && kind != kKindY) || voice < 0 || voice >= kMaxVoices)
         return 1;
     const int k = kind == kKindX ? 0 : 1;
-    for (Slot& s : m_mod[k][voice])
-    {
-        if (s.source == nullptr)
-        {
-            s.source = source;
-            s.identifier = identifier;
-            ++m_modCount[k];
-            m_dirty.store(true, std::memory_order_relaxed);
-            return 0;
-        }
-    }
-    return 1;
+    if (!m_mod[k][voice].attach(source, identifier))
+        return 1;
+    ++m_modCount[k];
+    m_dirty.store(true, std::memory_order_relaxed);
+    return 0;
 }
 
 void Formant2DInterpolator::LibereAdrModulation(long kind, long voice, long identifier)
@@ -157,16 +150,8 @@ void Formant2DInterpolator::LibereAdrModulation(long kind, long voice, long iden
     if ((kind != kKindX && kind != kKindY) || voice < 0 || voice >= kMaxVoices)
         return;
     const int k = kind == kKindX ? 0 : 1;
-    for (Slot& s : m_mod[k][voice])
-    {
-        if (s.source != nullptr && s.identifier == identifier)
-        {
-            s.source = nullptr;
-            s.identifier = -1;
-            if (m_modCount[k] > 0)
-                --m_modCount[k];
-        }
-    }
+    const int freed = m_mod[k][voice].release(identifier);
+    m_modCount[k] = m_modCount[k] > freed ? m_modCount[k] - freed : 0;
 }
 
 void Formant2DInterpolator::ChgtFreq(float sampleRate)
@@ -184,10 +169,10 @@ float Formant2DInterpolator::ModulationSum(int k, bool& found) const
     if (m_modCount[k] == 0)
         return sum;
     for (long v = 0; v < m_voiceCount; ++v)
-        for (const Slot& s : m_mod[k][v])
-            if (s.source != nullptr && s.source->samples != nullptr)
+        for (const BufferAudio* source : m_mod[k][v].source)
+            if (source != nullptr && source->samples != nullptr)
             {
-                sum += s.source->samples[0];
+                sum += source->samples[0];
                 found = true;
             }
     return sum;

@@ -3,6 +3,7 @@
 #include "BufferAudio.h"
 #include "CFormantFilter.h"
 #include "Formant2DPoint.h"
+#include "ModulationSlots.h"
 
 #include <atomic>
 #include <cstdint>
@@ -93,11 +94,6 @@ private:
     long m_voiceCount = kMaxVoices;
     long m_soundingVoices = 0;
 
-    struct Slot
-    {
-        BufferAudio* source = nullptr;
-        long identifier = -1;
-    };
-    Slot m_mod[2][kMaxVoices][kSlots];
-    long m_modCount[2] = {0, 0};
+    ModulationSlots<BufferAudio, kSlots> m_mod[2][kMaxVoices];
+    long m_modCount[2] = {0, 0};  // sources of each kind over all voices
 };

@@ -26,37 +26,20 @@ long KleoPan::SetAdrBufferModulation(long kind, BufferAudio* source, long voice,
 {
     if (voice < 0 || voice >= kVoices || source == nullptr || source->samples == nullptr)
         return 1;
-    Slot* slots = m_slots[voice];
-    for (int s = 0; s < kSlots; ++s)
-        if (slots[s].source != nullptr && slots[s].key == key)
-            return 0;
-    for (int s = 0; s < kSlots; ++s)
-    {
-        if (slots[s].source == nullptr)
-        {
-            slots[s].source = source->samples;
-            slots[s].key = key;
-            ++m_slotCount;
-            return 0;
-        }
-    }
-    return 1;
+    if (m_slots[voice].holds(key))
+        return 0;
+    if (!m_slots[voice].attach(source->samples, key))
+        return 1;
+    ++m_slotCount;
+    return 0;
 }
 
 void KleoPan::LibereAdrMod(long kind, long voice, long key)
 {
     if (voice < 0 || voice >= kVoices)
         return;
-    for (auto& slot : m_slots[voice])
-    {
-        if (slot.source != nullptr && slot.key == key)
-        {
-            slot.source = nullptr;
-            slot.key = 0;
-            --m_slotCount;
-            return;
-        }
-    }
+    // A key holds one slot at most (attaching it again changes nothing).
+    m_slotCount -= m_slots[voice].release(key);
 }
 
 void KleoPan::SetVoiceState(long voice, long state)
@@ -72,11 +55,11 @@ void KleoPan::ProcessModPan()
         if (m_state[v] != kActive)
             continue;
         float t = 0.0f;
-        for (const auto& slot : m_slots[v])
+        for (const float* source : m_slots[v].source)
         {
-            if (slot.source != nullptr)
+            if (source != nullptr)
             {
-                const float x = slot.source[0];
+                const float x = source[0];
                 t += x * std::fabs(x);  // signed square: gentle near centre, full at the ends
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BufferAudio.h"
+#include "ModulationSlots.h"
 
 // Per-voice pan position from the modulation patched to the pan destination. Each block the
 // position glides linearly from last block's target to this block's, one step per sample,
@@ -34,15 +35,9 @@ public:
     int GetSlotCount() const { return m_slotCount; }
 
 private:
-    struct Slot
-    {
-        const float* source = nullptr;  // null: free (key 0 is a real source number)
-        long key = 0;
-    };
-
     float m_table[kVoices][kBlock];
     float m_offset[kVoices];
     long m_state[kVoices];
-    Slot m_slots[kVoices][kSlots];
+    ModulationSlots<const float, kSlots> m_slots[kVoices];  // each source's samples
     int m_slotCount = 0;
 };

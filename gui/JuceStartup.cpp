@@ -25,20 +25,49 @@ void handDialogsToStorage()
     UserDialogs::setWindowDialogs(&dialogs);
 }
 
-// Whether the tooltip window and the default look-and-feel are in place: both open the library's
-// connection to the display (its desktop). With no display named the library falls back to ":0",
-// whatever server runs there, and a host without a display (a render from a terminal) would end
-// when that server goes away; so without one they wait for the first editor.
+// Whether the default look-and-feel is in place: it opens the library's connection to the display
+// (its desktop). With no display named the library falls back to ":0", whatever server runs there,
+// and a host without a display (a render from a terminal) would end when that server goes away; so
+// without one it waits for the first editor.
 bool windowing = false;
+
+// Editors open in the process. The tooltip window lives only while there is one: it asks the
+// display where the pointer is eight times a second for as long as it exists, which would keep a
+// plug-in that nobody looks at awake (some 80 wake-ups and over 1 % of a core a second). Every
+// window that shows tooltips belongs to an open editor.
+int windowUsers = 0;
 
 void startWindowing()
 {
     if (windowing || lookAndFeel == nullptr)
         return;
     windowing = true;
+    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+}
+
+void deleteTooltipWindow()
+{
+    if (tooltipWindow == nullptr)
+        return;
+    tooltipWindow->removeFromDesktop();
+    delete tooltipWindow;
+    tooltipWindow = nullptr;
+}
+
+void beginWindowUse()
+{
+    startWindowing();
+    if (!windowing)
+        return;
+    ++windowUsers;
     if (tooltipWindow == nullptr)
         tooltipWindow = new juce::TooltipWindow(nullptr, 300);
-    juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+}
+
+void endWindowUse()
+{
+    if (windowUsers > 0 && --windowUsers == 0)
+        deleteTooltipWindow();
 }
 
 void startOnMessageThread()
@@ -58,12 +87,8 @@ void runDeleteHandling()
 
 void stopOnMessageThread(bool handleDeletes)
 {
-    if (tooltipWindow != nullptr)
-    {
-        tooltipWindow->removeFromDesktop();
-        delete tooltipWindow;
-        tooltipWindow = nullptr;
-    }
+    deleteTooltipWindow();
+    windowUsers = 0;
     const int n = juce::TopLevelWindow::getNumTopLevelWindows();
     for (int i = 0; i < n; ++i)
     {
@@ -118,7 +143,12 @@ void kleovarnvTerminate()
 
 void juceStartWindowing()
 {
-    KleoMessageThread::runOnMessageThread(&startWindowing);
+    KleoMessageThread::runOnMessageThread(&beginWindowUse);
+}
+
+void juceEndWindowing()
+{
+    KleoMessageThread::runOnMessageThread(&endWindowUse);
 }
 
 void jucePostDeletePeerHandling()

@@ -9,14 +9,16 @@
 bool juceDisplayNamed();
 
 // Hands storage the GUI library's dialogs (JuceUserDialogs, through UserDialogs), starts the
-// library, and, where a display is named, creates the tooltip window (300 ms delay), sets the fallback font and makes the
-// process's CMapLookAndFeel (created on first use, kept for the life of the process) the default.
+// library, sets the fallback font and, where a display is named, makes the process's
+// CMapLookAndFeel (created on first use, kept for the life of the process) the default.
 void juceInit();
 
-// Creates the tooltip window and sets the default look-and-feel where juceInit left them for want
-// of a display: both open the library's connection to the display. Every editor calls it before
-// it opens, in a window or off-screen. Does nothing before juceInit or when they are in place.
+// Every editor calls it before it opens, in a window or off-screen, and juceEndWindowing once after
+// it closes. The first opening sets the default look-and-feel where juceInit left it for want of a
+// display (it opens the library's connection to the display); while any editor is open the tooltip
+// window (300 ms delay) exists. Does nothing before juceInit.
 void juceStartWindowing();
+void juceEndWindowing();
 
 // Deletes the tooltip window and every top-level window (handling the system's notifications after
 // each), then stops the library.

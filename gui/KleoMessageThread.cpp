@@ -3,14 +3,20 @@
 #include "IEditorEventLoop.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -31,6 +37,57 @@ std::atomic<bool> stopRequested{false};
 // the library deletes at shutdown belong to the message thread.
 std::atomic<bool> shutdownOnExit{false};
 
+// Wakes our thread out of its wait: for a stop, and when the library's set of descriptors changes
+// (a display opened or closed), so that the next wait watches the new set. An eventfd of our own,
+// made once: a stop never depends on the library's queue accepting a message.
+class LoopWaker final : public juce::LinuxEventLoopInternal::Listener
+{
+public:
+    int fd()
+    {
+        std::call_once(made, [this] { descriptor = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); });
+        return descriptor;
+    }
+
+    ~LoopWaker() override
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+
+    void wake()
+    {
+        const std::uint64_t one = 1;
+        if (fd() >= 0)
+        {
+            [[maybe_unused]] auto written = write(descriptor, &one, sizeof one);
+        }
+    }
+
+    void drain()
+    {
+        std::uint64_t count = 0;
+        if (fd() >= 0)
+        {
+            [[maybe_unused]] auto got = read(descriptor, &count, sizeof count);
+        }
+    }
+
+    void fdCallbacksChanged() override { wake(); }
+
+private:
+    std::once_flag made;
+    int descriptor = -1;
+};
+
+LoopWaker waker;
+
+void requestStop()
+{
+    stopRequested = true;
+    waker.wake();
+}
+
 // Our loop thread's owner. A host that exits with instances still open never stops the loop; a
 // joinable std::thread destroyed at exit would then abort the process. The owner is made after
 // the library has started (so it is destroyed before the library's own statics), and at exit it
@@ -50,7 +107,7 @@ struct LoopThread
             return;
         }
         shutdownOnExit = false;
-        stopRequested = true;
+        requestStop();
         thread.join();
     }
 };
@@ -126,13 +183,35 @@ void* callStdFunction(void* userData)
     return nullptr;
 }
 
-// Runs the library's loop on our thread until asked to stop. Short slices rather than one endless
-// loop: the stop flag ends the thread even when the library's quit message is swallowed by a nested
-// loop (deleting windows runs one).
-void runLoop(juce::MessageManager* mm)
+// Runs the library's loop on our thread until asked to stop. Between messages the thread sleeps in
+// poll on every descriptor the library reads (its message queue, the display's connection) and on
+// our waker, with no timeout: a plug-in left alone costs no wake-up at all. The library's own loop
+// would not do: without a message it sleeps 1 ms and polls again, some 650 wake-ups a second per
+// process. The stop flag, not the library's quit message, ends the loop, since a nested loop
+// (deleting windows runs one) may swallow that message.
+void runLoop()
 {
+    juce::LinuxEventLoopInternal::registerLinuxEventLoopListener(waker);
+    waker.drain();  // a wake meant for an earlier thread of ours
+    std::vector<pollfd> watched;
     while (!stopRequested.load())
-        mm->runDispatchLoopUntil(20);
+    {
+        // Everything pending: each call runs the callbacks of the descriptors that are ready.
+        while (!stopRequested.load() && juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        if (stopRequested.load())
+            break;
+        watched.clear();
+        watched.push_back({waker.fd(), POLLIN, 0});
+        for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            watched.push_back({fd, POLLIN, 0});
+        // Without a waker (no descriptor left in the process) the flag is looked at every 20 ms.
+        const int timeoutMs = waker.fd() >= 0 ? -1 : 20;
+        if (poll(watched.data(), static_cast<nfds_t>(watched.size()), timeoutMs) > 0 && watched[0].revents != 0)
+            waker.drain();
+    }
+    juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(waker);
     if (shutdownOnExit.load())
         juce::shutdownJuce_GUI();
 }
@@ -147,7 +226,7 @@ void startLoopThread()
         auto* mm = juce::MessageManager::getInstance();
         mm->setCurrentThreadAsMessageThread();
         ready.set_value();
-        runLoop(mm);
+        runLoop();
     });
     readyFuture.wait();
 }
@@ -157,7 +236,7 @@ void stopLoopThread()
 {
     if (!loop().thread.joinable())
         return;
-    stopRequested = true;
+    requestStop();
     loop().thread.join();
 }
 
@@ -254,7 +333,7 @@ void KleoMessageThread::start(const std::function<void()>& onMessageThread)
         mm->setCurrentThreadAsMessageThread();
         onMessageThread();
         ready.set_value();
-        runLoop(mm);
+        runLoop();
     });
     readyFuture.wait();
     loop().thread = std::move(thread);

@@ -7,7 +7,8 @@ class IEditorEventLoop;
 // The GUI library's message loop for the plug-in. On Linux no host runs that loop inside a
 // plug-in, yet timers (the preferences' delayed save), asynchronous broadcasts and modal dialogs
 // need one: the first start creates a thread of ours that becomes the library's message thread,
-// and the matching stop ends it. When the process already has a message thread (a test or a
+// and the matching stop ends it. Between messages that thread sleeps until one comes (a posted
+// call, a timer, an event of the display): a plug-in nobody plays or looks at costs no wake-up. When the process already has a message thread (a test or a
 // standalone tool that started the library itself), that one is used and left running.
 //
 // Editors: a host calls the editor's opcodes on its own GUI thread and runs none of our loop, so

@@ -1,6 +1,10 @@
 // What the editor reaches of the instance: the parameter road, note events of the on-screen
 // keyboard, texts and names, the learn hooks of the control map, and the state it polls for its
-// displays. Everything here runs on the editor's thread.
+// displays. All of it runs on the editor's thread except the parameter road itself:
+// setParameter and getParameter are also the host's parameter calls, on whichever thread the
+// host makes them (its audio thread for automation), and setParameter is where MIDI controllers
+// and mapped controls arrive from the audio thread. KleoVarnVParameters' class comment says how a
+// value is applied safely from each of them.
 #include "KleoVarnV.h"
 
 #include "AEffGUIEditor.h"

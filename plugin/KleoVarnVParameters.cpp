@@ -13,25 +13,9 @@
 
 namespace
 {
-// Engine outputs and inputs patched here.
-constexpr long kMatrixRowOutput = 19;   // + row: a matrix row's output
-constexpr long kMatrixRowInput = 46;    // + row: a matrix row's source input
-constexpr long kRecorderOutput = 32;    // + recorder
-constexpr long kExternalMixerInput = 23;
-constexpr long kExternalSourceA = 28;   // external state 1
-constexpr long kExternalSourceB = 27;   // external state 2
-constexpr long kMixerSourceOutput[4] = {0, 2, 3, 4};
-constexpr long kMixerSourceInput[4] = {19, 20, 21, 22};
-
-// Matrix and recorder destination choice (0..35) -> engine input; -1 none.
-constexpr long kDestinationInput[36] = {2,  3,  26, 7,  6,  27, 12, 11, 28, 29, 30, 16,
-                                        17, 40, 42, 38, 44, 41, 43, 39, 45, 54, 55, 56,
-                                        33, 34, 35, 57, 59, 58, 60, 61, -1, 62, 67, 68};
-// Matrix source choice (0..15) -> engine output; -1 none.
-constexpr long kSourceOutput[16] = {3, 7, 8, 16, 13, 15, 17, 14, 18, 11, 28, 27, -1, 29, 30, 31};
-constexpr float kNoSource = 12.0f;
-
-constexpr float kQuantisation[8] = {0, 16, 12, 8, 6, 4, 3, 2};
+// The mixer sources the switches patch, each into the mixer channel of its number.
+constexpr PatchSource kMixerSourceOutput[4] = {kOutOsc1, kOutOsc2, kOutOsc3, kOutNoise};
+constexpr long kExternalMixerChannel = 4;
 
 // Mixer channel -> its level parameter.
 constexpr int kMixerLevelId[5] = {kParamLevelOsc1, kParamLevelOsc2, kParamLevelOsc3, kParamLevelNoise, kParamLevelExt};
@@ -57,15 +41,6 @@ const CParamManager& sharedManager()
         return m;
     }();
     return manager;
-}
-
-// A whole-number choice from a stored value: the value's integer part when it lies in
-// [0, count), else -1. Checked before any conversion, so any float is safe.
-int choiceIndex(float value, int count)
-{
-    if (!(value >= 0.0f && value < static_cast<float>(count)))
-        return -1;
-    return static_cast<int>(value);
 }
 
 float clampUnit(float v, float low, float high)
@@ -186,6 +161,15 @@ float KleoVarnVParameters::appliedValue(int id, float v) const
 float KleoVarnVParameters::recordValue(int id) const
 {
     return appliedValue(id, m_manager.getParameter(id, m_record.get()));
+}
+
+const ParamChoice* KleoVarnVParameters::choiceOf(int id) const
+{
+    const ParamRow* row = paramRow(id);
+    if (row == nullptr)
+        return nullptr;
+    const int index = row->choices->indexOf(recordValue(id));
+    return index >= 0 ? &row->choices->entries[index] : nullptr;
 }
 
 float KleoVarnVParameters::tempo() const
@@ -676,9 +660,9 @@ void KleoVarnVParameters::patchMixerSource(int source, bool on)
             for (int v = 0; v < kVoices; ++v)
             {
                 if (on)
-                    engine->ValideConnection(kMixerSourceOutput[source], kMixerSourceInput[source], v);
+                    engine->ValideConnection(kMixerSourceOutput[source], mixerChannelInput(source), v);
                 else
-                    engine->LibereConnectionEntree(kMixerSourceInput[source], kMixerSourceOutput[source], v);
+                    engine->LibereConnectionEntree(mixerChannelInput(source), kMixerSourceOutput[source], v);
             }
         });
     }
@@ -734,7 +718,7 @@ void KleoVarnVParameters::applyExternalInput()
 {
     withRouting([&] {
         static constexpr int kStateOfZone[3] = {0, 2, 1};
-        static constexpr long kSourceOfState[3] = {-1, kExternalSourceA, kExternalSourceB};
+        static constexpr long kSourceOfState[3] = {kNoPort, kOutExternalInput, kOutVcaLowPassed};
         const int state = kStateOfZone[Zone(recordValue(kParamOnExt), 3)];
         if (state == m_extState)
             return;
@@ -744,9 +728,10 @@ void KleoVarnVParameters::applyExternalInput()
                 for (int v = 0; v < kVoices; ++v)
                 {
                     if (m_extState != 0)
-                        engine->LibereConnectionEntree(kExternalMixerInput, kSourceOfState[m_extState], v);
+                        engine->LibereConnectionEntree(mixerChannelInput(kExternalMixerChannel),
+                                                       kSourceOfState[m_extState], v);
                     if (state != 0)
-                        engine->ValideConnection(kSourceOfState[state], kExternalMixerInput, v);
+                        engine->ValideConnection(kSourceOfState[state], mixerChannelInput(kExternalMixerChannel), v);
                 }
             });
         }
@@ -843,9 +828,9 @@ void KleoVarnVParameters::applyMatrixSwitch()
                 for (int v = 0; v < kVoices; ++v)
                 {
                     if (destination >= 0)
-                        engine->LibereConnectionEntree(destination, kMatrixRowOutput + row, v);
+                        engine->LibereConnectionEntree(destination, matrixRowOutput(row), v);
                     if (source >= 0)
-                        engine->LibereConnectionEntree(kMatrixRowInput + row, source, v);
+                        engine->LibereConnectionEntree(matrixRowInput(row), source, v);
                 }
             }
             m_connections[kMatrixDestinations + row] = -1;
@@ -859,9 +844,8 @@ void KleoVarnVParameters::applyMatrixDestination(int row)
     withRouting([&] {
         if (!flag(kParamTrappeModul))
             return;
-        const int choice = choiceIndex(recordValue(kParamMatrixFirst + 2 * row), 36);
-        if (choice >= 0)
-            setMatrixRowDest(row, static_cast<int>(kDestinationInput[choice]));
+        if (const ParamChoice* chosen = choiceOf(kParamMatrixFirst + 2 * row))
+            setMatrixRowDest(row, static_cast<int>(chosen->target));
     });
 }
 
@@ -870,14 +854,14 @@ void KleoVarnVParameters::applyMatrixSource(int row)
     withRouting([&] {
         if (!flag(kParamTrappeModul))
             return;
-        const int choice = choiceIndex(recordValue(kParamMatrixFirst + 1 + 2 * row), 16);
-        if (choice < 0)
+        const ParamChoice* chosen = choiceOf(kParamMatrixFirst + 1 + 2 * row);
+        if (chosen == nullptr)
         {
-            m_manager.setParameter(kParamMatrixFirst + 1 + 2 * row, kNoSource, m_record.get());
-            setMatrixRowSource(row, -1);
+            m_manager.setParameter(kParamMatrixFirst + 1 + 2 * row, static_cast<float>(kSrcNone), m_record.get());
+            setMatrixRowSource(row, kNoPort);
             return;
         }
-        setMatrixRowSource(row, static_cast<int>(kSourceOutput[choice]));
+        setMatrixRowSource(row, static_cast<int>(chosen->target));
     });
 }
 
@@ -905,7 +889,7 @@ int KleoVarnVParameters::setMatrixRowDest(int row, int input)
         return -1;
     withRouting([&] {
         const long old = m_connections[kMatrixDestinations + row];
-        repatchEveryVoice(kMatrixRowOutput + row, old, kMatrixRowOutput + row, input);
+        repatchEveryVoice(matrixRowOutput(row), old, matrixRowOutput(row), input);
         m_connections[kMatrixDestinations + row] = input;
     });
     return input;
@@ -917,7 +901,7 @@ int KleoVarnVParameters::setMatrixRowSource(int row, int output)
         return -1;
     withRouting([&] {
         const long old = m_connections[kMatrixSources + row];
-        repatchEveryVoice(old, kMatrixRowInput + row, output, kMatrixRowInput + row);
+        repatchEveryVoice(old, matrixRowInput(row), output, matrixRowInput(row));
         m_connections[kMatrixSources + row] = output;
     });
     return output;
@@ -929,7 +913,7 @@ int KleoVarnVParameters::setAutomationRecorderDest(int recorder, int input)
         return -1;
     withRouting([&] {
         const long old = m_connections[kRecorderDestinations + recorder];
-        repatchEveryVoice(kRecorderOutput + recorder, old, kRecorderOutput + recorder, input);
+        repatchEveryVoice(recorderOutput(recorder), old, recorderOutput(recorder), input);
         m_connections[kRecorderDestinations + recorder] = input;
     });
     return input;
@@ -940,9 +924,8 @@ void KleoVarnVParameters::applyRecorder(int k, int j)
     const int id = recorderParamId(k, j);
     if (j == kParamRecorderDest)
     {
-        const int choice = choiceIndex(recordValue(id), 36);
-        if (choice >= 0)
-            setAutomationRecorderDest(k, static_cast<int>(kDestinationInput[choice]));
+        if (const ParamChoice* chosen = choiceOf(id))
+            setAutomationRecorderDest(k, static_cast<int>(chosen->target));
         return;
     }
     IEngineCommands* engine = m_links.engine;
@@ -961,8 +944,9 @@ void KleoVarnVParameters::applyRecorder(int k, int j)
     case kParamRecorderLoop: engine->SetAutomationRecorderLoop(k, value); break;
     case kParamRecorderQuant:
     {
-        const int q = choiceIndex(value, 8);
-        engine->SetAutomationRecorderQuantValue(k, q >= 0 ? kQuantisation[q] : 0.0f);
+        // A value outside the list quantises nothing, as "Off" does.
+        const ParamChoice* chosen = choiceOf(id);
+        engine->SetAutomationRecorderQuantValue(k, chosen != nullptr ? static_cast<float>(chosen->target) : 0.0f);
         break;
     }
     case kParamRecorderSpeed: engine->SetAutomationRecorderSpeed(k, value); break;

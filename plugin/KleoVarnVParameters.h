@@ -207,6 +207,9 @@ public:
     float appliedValue(int id, float value) const;
     // The record value of id as parameter application uses it (appliedValue).
     float recordValue(int id) const;
+    // The entry of id's choice list that its record value selects; null for a value outside
+    // the list, or an id without a list.
+    const ParamChoice* choiceOf(int id) const;
     // The default of id (0.0 for ids without a place).
     static float defaultValue(int id);
 

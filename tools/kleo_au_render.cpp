@@ -28,8 +28,6 @@ namespace
 {
 using namespace kleo::host;
 using kleo::auhost::KleoAUHost;
-using kleo::render::Option;
-using kleo::render::OptionValue;
 
 struct Arguments : kleo::render::CommonArguments
 {
@@ -49,23 +47,11 @@ void usage()
 
 bool parseArguments(int argc, char** argv, Arguments& a)
 {
-    const auto own = [&a](const std::string& arg, OptionValue& value) {
-        bool ok = true;
-        if (arg == "--state-in")
-            ok = value.text(a.stateIn);
-        else if (arg == "--state-out")
-            ok = value.text(a.stateOut);
-        else if (arg == "--sine")
-            ok = value.number(1, 20000, a.sine);
-        else if (arg == "--version")
-            a.version = true;
-        else if (arg == "--presets")
-            a.presets = true;
-        else
-            return Option::kNotMine;
-        return ok ? Option::kTaken : Option::kBad;
-    };
-    return kleo::render::parseArguments(argc, argv, 65536, a, own);
+    using namespace kleo::render;
+    return kleo::render::parseArguments(argc, argv, 65536, a,
+                                        {textOption("--state-in", a.stateIn), textOption("--state-out", a.stateOut),
+                                         numberOption("--sine", a.sine, 1, 20000),
+                                         flagOption("--version", a.version), flagOption("--presets", a.presets)});
 }
 
 bool readText(const std::string& path, std::string& out)

@@ -27,8 +27,6 @@
 namespace
 {
 using namespace kleo::host;
-using kleo::render::Option;
-using kleo::render::OptionValue;
 
 struct Arguments : kleo::render::CommonArguments
 {
@@ -47,21 +45,10 @@ void usage()
 
 bool parseArguments(int argc, char** argv, Arguments& a)
 {
-    const auto own = [&a](const std::string& arg, OptionValue& value) {
-        bool ok = true;
-        if (arg == "--chunk-in")
-            ok = value.text(a.chunkIn);
-        else if (arg == "--chunk-out")
-            ok = value.text(a.chunkOut);
-        else if (arg == "--input")
-            ok = value.text(a.input);
-        else if (arg == "--input-demo")
-            a.inputDemo = true;
-        else
-            return Option::kNotMine;
-        return ok ? Option::kTaken : Option::kBad;
-    };
-    if (!kleo::render::parseArguments(argc, argv, KleoOfflineHost::kMaxBlockSize, a, own))
+    using namespace kleo::render;
+    if (!kleo::render::parseArguments(argc, argv, KleoOfflineHost::kMaxBlockSize, a,
+                                      {textOption("--chunk-in", a.chunkIn), textOption("--chunk-out", a.chunkOut),
+                                       textOption("--input", a.input), flagOption("--input-demo", a.inputDemo)}))
         return false;
     if (a.inputDemo && !a.input.empty())
     {

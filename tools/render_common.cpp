@@ -22,31 +22,52 @@ bool number(const char* text, double lo, double hi, double& out)
     out = v;
     return true;
 }
+
+// The value after the option at `at`; each read names the option on standard error when the
+// value is missing or out of range, and steps `at` over the value it took.
+class OptionValue
+{
+public:
+    OptionValue(int argc, char** argv, int& at) : argc_(argc), argv_(argv), at_(at) {}
+
+    bool number(double lo, double hi, double& out)
+    {
+        if (at_ + 1 >= argc_ || !render::number(argv_[at_ + 1], lo, hi, out))
+        {
+            std::fprintf(stderr, "%s needs a number from %g to %g\n", argv_[at_], lo, hi);
+            return false;
+        }
+        ++at_;
+        return true;
+    }
+
+    bool text(std::string& out)
+    {
+        if (at_ + 1 >= argc_)
+        {
+            std::fprintf(stderr, "%s needs a file name\n", argv_[at_]);
+            return false;
+        }
+        out = argv_[++at_];
+        return true;
+    }
+
+private:
+    int argc_;
+    char** argv_;
+    int& at_;
+};
+
+const OwnOption* ownOption(std::initializer_list<OwnOption> own, const std::string& arg)
+{
+    for (const OwnOption& o : own)
+        if (arg == o.name)
+            return &o;
+    return nullptr;
+}
 } // namespace
 
-bool OptionValue::number(double lo, double hi, double& out)
-{
-    if (at_ + 1 >= argc_ || !render::number(argv_[at_ + 1], lo, hi, out))
-    {
-        std::fprintf(stderr, "%s needs a number from %g to %g\n", argv_[at_], lo, hi);
-        return false;
-    }
-    ++at_;
-    return true;
-}
-
-bool OptionValue::text(std::string& out)
-{
-    if (at_ + 1 >= argc_)
-    {
-        std::fprintf(stderr, "%s needs a file name\n", argv_[at_]);
-        return false;
-    }
-    out = argv_[++at_];
-    return true;
-}
-
-bool parseArguments(int argc, char** argv, int maxBlock, CommonArguments& a, const OwnOptions& own)
+bool parseArguments(int argc, char** argv, int maxBlock, CommonArguments& a, std::initializer_list<OwnOption> own)
 {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i)
@@ -82,22 +103,22 @@ bool parseArguments(int argc, char** argv, int maxBlock, CommonArguments& a, con
             a.pcm16 = true;
         else if (arg == "--require-sound")
             a.requireSound = true;
-        else
+        else if (const OwnOption* mine = ownOption(own, arg))
         {
-            const Option o = own ? own(arg, value) : Option::kNotMine;
-            if (o == Option::kBad)
-                ok = false;
-            else if (o == Option::kNotMine)
-            {
-                if (!arg.empty() && arg[0] == '-')
-                {
-                    std::fprintf(stderr, "unknown option %s\n", arg.c_str());
-                    ok = false;
-                }
-                else
-                    positional.push_back(arg);
-            }
+            if (mine->flag != nullptr)
+                *mine->flag = true;
+            else if (mine->text != nullptr)
+                ok = value.text(*mine->text);
+            else
+                ok = value.number(mine->lo, mine->hi, *mine->number);
         }
+        else if (!arg.empty() && arg[0] == '-')
+        {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            ok = false;
+        }
+        else
+            positional.push_back(arg);
         if (!ok)
             return false;
     }

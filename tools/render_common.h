@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,35 +28,34 @@ struct CommonArguments
     bool requireSound = false;
 };
 
-// The value after an option, read for one renderer's own options; each read names the option
-// on standard error when the value is missing or out of range.
-class OptionValue
+// One of a renderer's own options: a flag, or a value after it (a file name, or a number within
+// lo..hi); the parser names the option on standard error when its value is missing or out of
+// range.
+struct OwnOption
 {
-public:
-    OptionValue(int argc, char** argv, int& at) : argc_(argc), argv_(argv), at_(at) {}
-    bool number(double lo, double hi, double& out);
-    bool text(std::string& out);
-
-private:
-    int argc_;
-    char** argv_;
-    int& at_;
+    const char* name;
+    bool* flag = nullptr;
+    std::string* text = nullptr;
+    double* number = nullptr;
+    double lo = 0.0, hi = 0.0;
 };
 
-enum class Option
+inline OwnOption flagOption(const char* name, bool& flag)
 {
-    kTaken,
-    kNotMine,
-    kBad,
-};
-
-// A renderer's own options: kTaken when it used the argument (and any value after it), kNotMine
-// when it does not know it, kBad (after saying why) when its value was wrong.
-using OwnOptions = std::function<Option(const std::string& arg, OptionValue& value)>;
+    return OwnOption{name, &flag};
+}
+inline OwnOption textOption(const char* name, std::string& text)
+{
+    return OwnOption{name, nullptr, &text};
+}
+inline OwnOption numberOption(const char* name, double& number, double lo, double hi)
+{
+    return OwnOption{name, nullptr, nullptr, &number, lo, hi};
+}
 
 // The common options, the renderer's own, and the two file names (plug-in, output). False on
 // any bad or unknown option or a wrong count of file names; the caller prints its usage.
-bool parseArguments(int argc, char** argv, int maxBlock, CommonArguments& a, const OwnOptions& own);
+bool parseArguments(int argc, char** argv, int maxBlock, CommonArguments& a, std::initializer_list<OwnOption> own);
 
 // The notes to play: the MIDI file's (with its tempo map), moved to the asked channel, or the
 // built-in phrase; lastFrame is where they end. False (the reason on standard error) when the

@@ -1,15 +1,12 @@
 #include "AKnob.h"
 
 #include "AControlPopup.h"
-#include "AHoverPopup.h"
 #include "AKnobStyle.h"
 #include "APanel.h"
 #include "CBitmap.h"
 #include "CDrawContext.h"
-#include "GuiInterface.h"
 #include "IComponentOperationListener.h"
 #include "InstrumentInterface.h"
-#include "LinearDrag.h"
 #include "WidgetUtilities.h"
 
 #include <cmath>
@@ -18,20 +15,12 @@ namespace
 {
 constexpr int kAltOrCtrl = 64 | 32;  // Alt or Ctrl: the other drag mode
 constexpr float kTwoPi = 6.2831855f;
-
-GuiInterface* guiOf(InstrumentInterface* facade)
-{
-    return facade != nullptr ? facade->getGuiInterface() : nullptr;
-}
-
-const CColor kHighlightColours[4] = {kRedCColor, kYellowCColor, kGreenCColor, kBlueCColor};
 } // namespace
 
 AKnob::AKnob(AKnobStyle* style, InstrumentInterface* instrumentInterface, int parameterId, int secondId,
              bool assignable)
-    : AAssignableComponent(assignable), style(style), instrumentInterface(instrumentInterface),
-      registrations(guiOf(instrumentInterface), this), parameterId(parameterId), editedId(parameterId),
-      secondId(secondId)
+    : AValueControl(instrumentInterface, parameterId, assignable, "Unnamed knob"), style(style),
+      editedId(parameterId), secondId(secondId)
 {
     if (style != nullptr)
     {
@@ -55,17 +44,7 @@ AKnob::AKnob(AKnobStyle* style, InstrumentInterface* instrumentInterface, int pa
     popup = new AControlPopup(instrumentInterface, parameterId, secondId, relativeChoice1, relativeChoice2);
 }
 
-AKnob::~AKnob()
-{
-    registrations.removeAll();
-    AHoverPopup::forget(popup);
-    delete popup;
-}
-
-bool AKnob::isPopupShown() const
-{
-    return AHoverPopup::isShown(popup);
-}
+AKnob::~AKnob() = default;
 
 bool AKnob::switchesDragMode(int buttons)
 {
@@ -117,21 +96,6 @@ void AKnob::setParameter(int id, float value)
         popup->valueChanged();
     if (id == parameterId)
         showFrame(value);
-}
-
-void AKnob::setHighlight(float level)
-{
-    // Levels are small integers; anything else (NaN, huge) means no outline.
-    const int h = std::isfinite(level) && level > -2.0f && level < 1000.0f ? static_cast<int>(level) : -1;
-    if (h == highlight)
-        return;
-    highlight = h;
-    APanel* panel = getContainingPanel();
-    // Going dark, the whole panel repaints so that the old outline is wiped.
-    if (level < 0.0f && panel != nullptr)
-        panel->repaint();
-    else
-        repaint();
 }
 
 void AKnob::setStyle(AKnobStyle* s)
@@ -229,11 +193,7 @@ void AKnob::paint(CDrawContext* context, int px, int py)
         else
             style->strip->draw(context, rect, source);
     }
-    if (highlight >= 0 && highlight <= 3)
-    {
-        context->setFrameColor(kHighlightColours[highlight]);
-        context->drawRect(CRect(px, py, px + width - 1, py + height - 1), kDrawStroked);
-    }
+    paintHighlight(context, px, py);
 }
 
 // ---- mouse -------------------------------------------------------------------------------------------------
@@ -359,24 +319,9 @@ bool AKnob::onWheel(int, int, float distance)
 
 // ---- hover, popup and spring ---------------------------------------------------------------------------------
 
-bool AKnob::mouseMoved(int, int)
-{
-    if (!enabled)
-        return false;
-    hover.pointerMoved(instrumentInterface);
-    return true;
-}
-
-bool AKnob::mouseExited()
-{
-    hideControlPopup();
-    return true;
-}
-
 void AKnob::idle()
 {
-    if (hover.due())
-        showControlPopup();
+    AValueControl::idle();
     const long now = getTimeMillis();
     if (springActive)
     {
@@ -403,10 +348,4 @@ void AKnob::showControlPopup()
         popup = new AControlPopup(instrumentInterface, parameterId, secondId, relativeChoice1, relativeChoice2);
     popup->valueChanged();
     AHoverPopup::showBeside(this, popup, kPopupMaxX, kPopupMaxY);
-}
-
-void AKnob::hideControlPopup()
-{
-    hover.cancel();
-    AHoverPopup::hide(this, popup);
 }

@@ -1,17 +1,9 @@
 #pragma once
 
-#include "AAssignableComponent.h"
-#include "AHoverPopup.h"
-#include "AParameterReceptor.h"
-#include "LinearDrag.h"
-#include "ParameterRegistrations.h"
-
-#include <string>
+#include "AValueControl.h"
 
 class AChoice;
-class AControlPopup;
 class AKnobStyle;
-class InstrumentInterface;
 
 // The rotary knob: a frame of its style's strip shows the value of one parameter; a second
 // parameter may be edited with Shift or the right button. Turned by a linear drag (128 pixels for
@@ -24,17 +16,10 @@ class InstrumentInterface;
 // getTimeMillis. The knob removes its registrations with the GUI facade when it goes.
 //
 // Thread: the editor's thread only.
-class AKnob : public AAssignableComponent, public AParameterReceptor
+class AKnob : public AValueControl
 {
 public:
-    static constexpr float kNormalSensitivity = 128.0f;
-    static constexpr float kFineSensitivity = 2000.0f;
-    static constexpr float kWheelStep = 0.0625f;
-    static constexpr long kHoverDelay = AHoverPopup::kHoverDelay;
     static constexpr long kSpringDuration = 200;
-    // The popup goes left of a knob whose absolute x is past this, above one past kPopupMaxY.
-    static constexpr int kPopupMaxX = 500;
-    static constexpr int kPopupMaxY = 400;
 
     AKnob(AKnobStyle* style, InstrumentInterface* instrumentInterface, int parameterId, int secondId = -1,
           bool assignable = false);
@@ -47,26 +32,18 @@ public:
     virtual float getValue();
     // As receptor: values of the bound id move the frame; any value refreshes the popup.
     void setParameter(int id, float value) override;
-    // Levels 0 to 3 outline the knob red, yellow, green or blue; others draw no outline.
-    void setHighlight(float level) override;
     virtual void changeParameterId(int id);
     // Reads value and several-values flag from the facade.
     virtual void refresh();
-    virtual void showControlPopup();
-    virtual void hideControlPopup();
+    void showControlPopup() override;
 
     // ---- AComponent -------------------------------------------------------------------------------
     void paint(CDrawContext* context, int x, int y) override;
     void idle() override;
-    bool mouseMoved(int x, int y) override;
     bool mouseDragged(int x, int y) override;
     bool mousePressed(int x, int y, int buttons) override;
     bool mouseReleased(int x, int y) override;
-    bool mouseExited() override;
     bool onWheel(int x, int y, float distance) override;
-
-    void setName(const char* text) { name = text != nullptr ? text : ""; }
-    const char* getName() const { return name.c_str(); }
     // Two choices (a matrix row's source and destination) whose texts the popup shows as a pair.
     void setRelativeChoices(AChoice* c1, AChoice* c2);
     // The value for the pointer at (x, y) in the knob, by its angle around the centre.
@@ -80,16 +57,11 @@ public:
     static bool switchesDragMode(int buttons);
 
     // ---- state, for owners and tests -----------------------------------------------------------------
-    int getParameterId() const { return parameterId; }
     int getSecondId() const { return secondId; }
     int getEditedId() const { return editedId; }
     int getFrameIndex() const { return frameIndex; }
-    int getHighlight() const { return highlight; }
-    bool isMixed() const { return mixed; }
-    bool isDragging() const { return dragging; }
     bool isSpringing() const { return springActive; }
     bool isCircularDrag() const { return dragMode == kCircular; }
-    AControlPopup* getPopup() const { return popup; }
     AKnobStyle* getStyle() const { return style; }
 
 protected:
@@ -98,40 +70,27 @@ protected:
 
     // Shows the frame of v for the bound id, repainting when it changed.
     void showFrame(float value);
-    bool isPopupShown() const;
 
     AKnobStyle* style = nullptr;
-    InstrumentInterface* instrumentInterface = nullptr;
-    ParameterRegistrations registrations;
-    int parameterId = -1;
     int editedId = -1;
     int secondId = -1;
     int frameIndex = 0;
-    LinearDrag drag;
-    bool dragging = false;
     int dragMode = kCircular;
     double sensitivity = kNormalSensitivity;
-    float normalSensitivity = kNormalSensitivity;
-    float fineSensitivity = kFineSensitivity;
     bool springBack = false;
     float springTarget = 0.5f;
     long springDuration = kSpringDuration;
     bool springActive = false;
     long springStartTime = 0;
     float springStartValue = 0.0f;
-    AControlPopup* popup = nullptr;
-    std::string name = "Unnamed knob";
-    int highlight = -1;
     float startAngle = 0.0f;
     float endAngle = 0.0f;
     int centerX = 0;
     int centerY = 0;
     bool circularAllowed = true;
     bool midiControllable = false;
-    bool mixed = false;
     long lastClickTime = 0;
     bool clickedBefore = false;
-    AHoverPopup hover;
     AChoice* relativeChoice1 = nullptr;
     AChoice* relativeChoice2 = nullptr;
 };

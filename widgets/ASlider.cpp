@@ -1,33 +1,19 @@
 #include "ASlider.h"
 
 #include "AControlPopup.h"
-#include "AHoverPopup.h"
 #include "APanel.h"
 #include "ASliderStyle.h"
 #include "CBitmap.h"
 #include "CDrawContext.h"
-#include "GuiInterface.h"
 #include "IComponentOperationListener.h"
 #include "InstrumentInterface.h"
-#include "LinearDrag.h"
 #include "WidgetUtilities.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-GuiInterface* guiOf(InstrumentInterface* facade)
-{
-    return facade != nullptr ? facade->getGuiInterface() : nullptr;
-}
-
-const CColor kHighlightColours[4] = {kRedCColor, kYellowCColor, kGreenCColor, kBlueCColor};
-} // namespace
-
 ASlider::ASlider(ASliderStyle* style, InstrumentInterface* instrumentInterface, int parameterId, bool assignable)
-    : AAssignableComponent(assignable), style(style), instrumentInterface(instrumentInterface),
-      registrations(guiOf(instrumentInterface), this), parameterId(parameterId)
+    : AValueControl(instrumentInterface, parameterId, assignable, "Unnamed slider"), style(style)
 {
     if (style != nullptr)
     {
@@ -48,17 +34,7 @@ ASlider::ASlider(ASliderStyle* style, InstrumentInterface* instrumentInterface, 
     popup = new AControlPopup(instrumentInterface, parameterId, -1);
 }
 
-ASlider::~ASlider()
-{
-    registrations.removeAll();
-    AHoverPopup::forget(popup);
-    delete popup;
-}
-
-bool ASlider::isPopupShown() const
-{
-    return AHoverPopup::isShown(popup);
-}
+ASlider::~ASlider() = default;
 
 // ---- values ---------------------------------------------------------------------------------------------
 
@@ -102,21 +78,6 @@ void ASlider::setValue(float value)
 void ASlider::setParameter(int, float value)
 {
     moveCursor(value);
-}
-
-void ASlider::setHighlight(float level)
-{
-    // Levels are small integers; anything else (NaN, huge) means no outline.
-    const int h = std::isfinite(level) && level > -2.0f && level < 1000.0f ? static_cast<int>(level) : -1;
-    if (h == highlight)
-        return;
-    highlight = h;
-    APanel* panel = getContainingPanel();
-    // Going dark, the whole panel repaints so that the old outline is wiped.
-    if (level < 0.0f && panel != nullptr)
-        panel->repaint();
-    else
-        repaint();
 }
 
 void ASlider::refresh()
@@ -175,11 +136,7 @@ void ASlider::paint(CDrawContext* context, int px, int py)
     if (!mixed && style->cursor != nullptr)
         style->cursor->drawTransparent(context, cursor, CPoint(0, 0));
 
-    if (highlight >= 0 && highlight <= 3)
-    {
-        context->setFrameColor(kHighlightColours[highlight]);
-        context->drawRect(CRect(px, py, px + width - 1, py + height - 1), kDrawStroked);
-    }
+    paintHighlight(context, px, py);
 }
 
 // ---- mouse ---------------------------------------------------------------------------------------------------
@@ -259,27 +216,7 @@ bool ASlider::onWheel(int, int, float distance)
     return true;
 }
 
-// ---- hover and popup ---------------------------------------------------------------------------------------
-
-bool ASlider::mouseMoved(int, int)
-{
-    if (!enabled)
-        return false;
-    hover.pointerMoved(instrumentInterface);
-    return true;
-}
-
-bool ASlider::mouseExited()
-{
-    hideControlPopup();
-    return true;
-}
-
-void ASlider::idle()
-{
-    if (hover.due())
-        showControlPopup();
-}
+// ---- popup ---------------------------------------------------------------------------------------------------
 
 void ASlider::showControlPopup()
 {
@@ -293,10 +230,4 @@ void ASlider::showControlPopup()
         popup = new AControlPopup(instrumentInterface, parameterId, -1);
     popup->valueChanged();
     AHoverPopup::showBeside(this, popup, kPopupMaxX, kPopupMaxY);
-}
-
-void ASlider::hideControlPopup()
-{
-    hover.cancel();
-    AHoverPopup::hide(this, popup);
 }

@@ -1,16 +1,8 @@
 #pragma once
 
-#include "AAssignableComponent.h"
-#include "AHoverPopup.h"
-#include "AParameterReceptor.h"
-#include "LinearDrag.h"
-#include "ParameterRegistrations.h"
+#include "AValueControl.h"
 
-#include <string>
-
-class AControlPopup;
 class ASliderStyle;
-class InstrumentInterface;
 
 // A slider: its style's cursor bitmap moves along a travel of pixels over an optional background,
 // showing the value of one parameter (value 1 at the top, or at the right of a horizontal slider).
@@ -23,37 +15,25 @@ class InstrumentInterface;
 // when it goes.
 //
 // Thread: the editor's thread only.
-class ASlider : public AAssignableComponent, public AParameterReceptor
+class ASlider : public AValueControl
 {
 public:
-    static constexpr float kNormalSensitivity = 128.0f;
-    static constexpr float kFineSensitivity = 2000.0f;
-    static constexpr float kWheelStep = 0.0625f;
-    static constexpr long kHoverDelay = AHoverPopup::kHoverDelay;
-    static constexpr int kPopupMaxX = 500;
-    static constexpr int kPopupMaxY = 400;
-
     ASlider(ASliderStyle* style, InstrumentInterface* instrumentInterface, int parameterId, bool assignable);
     ~ASlider() override;
 
     // ---- AParameterReceptor and the slider's own ---------------------------------------------------
     // A value of the bound id: the cursor moves (and repaints) when its pixel position changed.
     void setParameter(int id, float value) override;
-    // Levels 0 to 3 outline the slider red, yellow, green or blue; others draw no outline.
-    void setHighlight(float level) override;
     // Reads value and several-values flag from the facade.
     virtual void refresh();
-    virtual void showControlPopup();
-    virtual void hideControlPopup();
+    // Shown only for a parameter with a display name.
+    void showControlPopup() override;
 
     // ---- AComponent -------------------------------------------------------------------------------
     void paint(CDrawContext* context, int x, int y) override;
-    void idle() override;
-    bool mouseMoved(int x, int y) override;
     bool mouseDragged(int x, int y) override;
     bool mousePressed(int x, int y, int buttons) override;
     bool mouseReleased(int x, int y) override;
-    bool mouseExited() override;
     bool onWheel(int x, int y, float distance) override;
 
     // Pixels from the top of the travel for a value (travel for 0, 0 for 1); stepped styles show
@@ -62,38 +42,18 @@ public:
     // Writes v (when it differs from the plug-in's) and moves the cursor.
     void setValue(float value);
     float getValue();
-    void setName(const char* text) { name = text != nullptr ? text : ""; }
-    const char* getName() const { return name.c_str(); }
 
     // ---- state, for owners and tests ----------------------------------------------------------------
-    int getParameterId() const { return parameterId; }
     int getCursorPosition() const { return cursorPosition; }
-    int getHighlight() const { return highlight; }
-    bool isMixed() const { return mixed; }
-    bool isDragging() const { return dragging; }
     float getSensitivity() const { return sensitivity; }
-    AControlPopup* getPopup() const { return popup; }
     ASliderStyle* getStyle() const { return style; }
     // The cursor's rectangle for a slider drawn at (x, y).
     CRect cursorRect(int x, int y) const;
 
 private:
     void moveCursor(float value);
-    bool isPopupShown() const;
 
-    float normalSensitivity = kNormalSensitivity;
-    float fineSensitivity = kFineSensitivity;
     ASliderStyle* style = nullptr;
-    InstrumentInterface* instrumentInterface = nullptr;
-    ParameterRegistrations registrations;
-    int parameterId = -1;
     int cursorPosition = 0;
-    LinearDrag drag;
-    bool dragging = false;
     float sensitivity = kNormalSensitivity;
-    AControlPopup* popup = nullptr;
-    std::string name = "Unnamed slider";
-    int highlight = -1;
-    bool mixed = false;
-    AHoverPopup hover;
 };

@@ -202,15 +202,15 @@ TEST_F(DelayTest, TempoSyncedAndClampedTimes)
     EXPECT_NEAR(static_cast<double>(peaks[0].first), 250.0 * 44.1, 1.0);
 }
 
-// The longest time holds at the highest supported rate, after a rate change that does not
-// reallocate.
-TEST_F(DelayTest, FiveSecondsAtHighRates)
+// The longest time holds at every rate the delay is sized for, as the host sets it after the
+// engine started at 44.1 kHz.
+TEST_F(DelayTest, FiveSecondsAtEveryRate)
 {
-    for (float rate : {96000.0f, 192000.0f})
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
     {
         SCOPED_TRACE(rate);
         ASSERT_EQ(delay.Init(44100.0f, kBlock), 0);
-        delay.ChgtFreq(rate);
+        ASSERT_EQ(delay.SizeForRate(rate), 0);
         SetWet(1.0f);
         SetChannel(CDelai::kCodeLeft, 5000.0f, 0.0f);
         SetChannel(CDelai::kCodeRight, 5000.0f, 0.0f);

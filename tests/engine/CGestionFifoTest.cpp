@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -193,35 +194,116 @@ TEST(CGestionFifo, TapsOutsideTheLineAreClamped)
     }
 }
 
-// Sized for every supported rate: a line made for 5 s keeps 5 s at 192 kHz, whether it was
-// set up at that rate or moved there later (a rate change does not reallocate).
-TEST(CGestionFifo, FiveSecondsFitAtEverySupportedRate)
+// Sized for the rate in use: a line made for 5 s keeps 5 s at every rate it is sized for, whether
+// it was set up at that rate or sized for it later (as the host sets a rate); a line only told
+// the rate keeps its size and clamps its taps to what it holds.
+TEST(CGestionFifo, FiveSecondsFitAtTheRateTheLineIsSizedFor)
 {
     struct Case
     {
         const char* name;
         float initRate;
         float runRate;
+        bool sized;
     };
     const Case cases[] = {
-        {"set up at 192 kHz", 192000.0f, 192000.0f},
-        {"set up at 44.1 kHz, run at 192 kHz", 44100.0f, 192000.0f},
-        {"set up at 44.1 kHz, run at 96 kHz", 44100.0f, 96000.0f},
+        {"set up at 192 kHz", 192000.0f, 192000.0f, false},
+        {"set up at 44.1 kHz, sized for 192 kHz", 44100.0f, 192000.0f, true},
+        {"set up at 44.1 kHz, sized for 96 kHz", 44100.0f, 96000.0f, true},
+        {"set up at 96 kHz, sized for 48 kHz", 96000.0f, 48000.0f, true},
+        {"set up at 44.1 kHz, only told 96 kHz", 44100.0f, 96000.0f, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         CGestionFifo line;
         ASSERT_EQ(line.Init(c.initRate, 5000.0f), 0);
-        line.ChgtFreq(c.runRate);
+        if (c.sized)
+            ASSERT_EQ(line.SizeForRate(c.runRate), 0);
+        else
+            line.ChgtFreq(c.runRate);
         SetMode(line, CGestionFifo::kTruncated);
-        ASSERT_GE(line.GetDelaiMax(), 5000.0f);
         const long back = static_cast<long>(5000.0f * c.runRate * 0.001f);
+        const bool fits = c.sized || c.initRate >= c.runRate;
+        EXPECT_EQ(line.GetDelaiMax() >= 5000.0f, fits);
+        // Room for 5 s, hardly more: the line costs what the rate needs.
+        EXPECT_LE(line.GetCapacite(), std::max(back, static_cast<long>(5000.0f * c.initRate * 0.001f)) + 16);
         line.EntreeFifo(1.0f);
         for (long i = 0; i < back; ++i)
             line.EntreeFifo(0.0f);
-        EXPECT_EQ(line.SortieFifo(5000.0f), 1.0f);
+        EXPECT_EQ(line.SortieFifo(5000.0f), fits ? 1.0f : 0.0f);
         EXPECT_EQ(line.SortieFifo(4999.9f), 0.0f);
+    }
+}
+
+// After a change of size the line reads zeros until it is written, at every tap; sized again for
+// the rate it holds, it keeps what it holds.
+TEST(CGestionFifo, ANewSizeReadsZerosUntilWritten)
+{
+    for (long mode : {CGestionFifo::kTruncated, CGestionFifo::kLinear, CGestionFifo::kSpline})
+    {
+        SCOPED_TRACE(mode);
+        CGestionFifo line;
+        ASSERT_EQ(line.Init(44100.0f, 100.0f), 0);
+        SetMode(line, mode);
+        WriteRamp(line, 3 * line.GetCapacite());
+        ASSERT_EQ(line.SizeForRate(44100.0f), 0);
+        EXPECT_NE(line.SortieFifo(10.0f), 0.0f) << "same rate, same line";
+
+        ASSERT_EQ(line.SizeForRate(96000.0f), 0);
+        EXPECT_EQ(line.GetMode(), mode);
+        for (float ms = 0.0f; ms <= 100.0f; ms += 0.37f)
+            ASSERT_EQ(line.SortieFifo(ms), 0.0f) << ms;
+        line.EntreeFifo(3.0f);
+        SetMode(line, CGestionFifo::kTruncated);
+        EXPECT_EQ(line.SortieFifo(0.0f), 3.0f);
+        EXPECT_EQ(line.SortieFifo(1.0f), 0.0f);
+    }
+}
+
+// ReInitFifo zeroes what was written since the last clear, wherever on the ring it lies: a
+// stretch that wraps past the ring's end, a short one, one that filled the whole ring.
+TEST(CGestionFifo, ReInitClearsEveryWrittenStretch)
+{
+    CGestionFifo line;
+    ASSERT_EQ(line.Init(1000.0f, 40.0f), 0);
+    SetMode(line, CGestionFifo::kTruncated);
+    const long c = line.GetCapacite();
+    const float longest = line.GetDelaiMax();
+    // A line that held only silence reads zeros without looking at its buffer; one sample of sound
+    // makes every tap read the buffer again, which must hold zeros behind it. Cleared again after.
+    auto allZero = [&] {
+        line.EntreeFifo(0.5f);
+        bool zeros = line.SortieFifo(0.0f) == 0.5f;
+        for (float ms = 1.0f; ms <= longest; ms += 1.0f)
+            zeros = zeros && line.SortieFifo(ms) == 0.0f;
+        line.ReInitFifo();
+        return zeros;
+    };
+    struct Step
+    {
+        const char* name;
+        long silence;  // zeros written first
+        long samples;
+    };
+    const Step steps[] = {
+        {"most of the ring", 0, c - 5},
+        {"a stretch across the ring's end", 0, 12},
+        {"one sample", 0, 1},
+        {"the whole ring and more", 0, 3 * c + 7},
+        {"nothing", 0, 0},
+        {"silence only", 2 * c + 3, 0},
+        {"silence, then sound across the ring's end", c - 4, 9},
+        {"silence for laps, then sound for more than a lap", 5 * c + 1, c + 2},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        for (long i = 0; i < step.silence; ++i)
+            line.EntreeFifo(0.0f);
+        WriteRamp(line, step.samples);
+        line.ReInitFifo();
+        EXPECT_TRUE(allZero());
     }
 }
 

@@ -1,10 +1,8 @@
 #include "CMatrice.h"
-#include "MatriceTables.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -294,61 +292,4 @@ TEST(CMatrice, OutputRecordsAndDefaults)
     m.Gestion();
     EXPECT_TRUE(allZero(out));
     m.Fin();
-}
-
-TEST(CMatrice, ListTables)
-{
-    using namespace kleo;
-    struct Case
-    {
-        const char* name;
-        bool source;
-        long position;
-        long engine;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"first source", true, 0, 3, "VCO 3"},
-        {"LFO source", true, 8, 18, "Lfo"},
-        {"source off", true, 12, kMatriceOff, "Off"},
-        {"last source", true, 15, 31, "Trigged S&H2"},
-        {"first destination", false, 0, 2, "VCO1 FM"},
-        {"LFO rate", false, 25, 34, "LFO FM"},
-        {"LFO amount", false, 26, 35, "LFO AM"},
-        {"destination off", false, 32, kMatriceOff, "Off"},
-        {"last destination", false, 35, 68, "Vocal Filter Y"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const auto& entry = c.source ? kMatriceSources[c.position] : kMatriceDestinations[c.position];
-        EXPECT_EQ(c.source ? MatriceSourceToEngine(c.position) : MatriceDestinationToEngine(c.position),
-                  c.engine);
-        EXPECT_STREQ(entry.name, c.shown);
-    }
-    for (long bad : {-1L, 16L, 1000L})
-        EXPECT_EQ(MatriceSourceToEngine(bad), kMatriceNotInList);
-    for (long bad : {-1L, 36L})
-        EXPECT_EQ(MatriceDestinationToEngine(bad), kMatriceNotInList);
-
-    // Every list position names a distinct engine number inside the engine's tables, and
-    // a row's output is never offered as a row's source (no loops through the matrix).
-    std::set<long> seen;
-    for (const auto& e : kMatriceSources)
-    {
-        if (e.engine == kMatriceOff)
-            continue;
-        EXPECT_TRUE(seen.insert(e.engine).second) << e.name;
-        EXPECT_TRUE(e.engine >= 0 && e.engine <= 35) << e.name;
-        EXPECT_FALSE(e.engine >= kMatriceFirstRowOutput && e.engine < kMatriceFirstRowOutput + 8) << e.name;
-    }
-    seen.clear();
-    for (const auto& e : kMatriceDestinations)
-    {
-        if (e.engine == kMatriceOff)
-            continue;
-        EXPECT_TRUE(seen.insert(e.engine).second) << e.name;
-        EXPECT_TRUE(e.engine >= 0 && e.engine <= 68) << e.name;
-        EXPECT_FALSE(e.engine >= kMatriceFirstRowInput && e.engine < kMatriceFirstRowInput + 8) << e.name;
-    }
 }

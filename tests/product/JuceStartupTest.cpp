@@ -2,11 +2,14 @@
 #include "JuceStartup.h"
 #include "JuceUserDialogs.h"
 #include "KleoMessageThread.h"
+#include "PrivateXServer.h"
+#include "ThreadWakeUps.h"
 #include "UserDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 namespace
 {
@@ -92,6 +95,36 @@ TEST(JuceStartupTest, TerminateDeletesEveryTopLevelWindow)
     EXPECT_EQ(before, 3);
     juceTerminate();
     EXPECT_EQ(alive.load(), 0);
+}
+
+// The tooltip window asks the display where the pointer is several times a second for as long as it
+// exists: it lives only while an editor is open, so that a plug-in nobody looks at sleeps.
+TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorIsOpen)
+{
+    using namespace std::chrono_literals;
+    using kleo::test::wakeUpsOver;
+    KLEO_PRIVATE_X_SERVER(server);
+    juceInit();
+    pid_t tid = 0;
+    KleoMessageThread::runOnMessageThread([&] { tid = gettid(); });
+    constexpr long kAtMostWhenIdle = 2;  // the one sleep the thread may still be on its way into
+    constexpr long kAtLeastWhenPolled = 3;  // some 16 polls in two seconds
+
+    EXPECT_LE(wakeUpsOver(tid, 500ms), kAtMostWhenIdle) << "no editor yet";
+    juceStartWindowing();
+    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "one editor open";
+    juceStartWindowing();
+    juceEndWindowing();
+    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "one of two editors closed";
+    juceEndWindowing();
+    // A poll the library's timer had already sent runs before this.
+    KleoMessageThread::runOnMessageThread([] {});
+    EXPECT_LE(wakeUpsOver(tid, 500ms), kAtMostWhenIdle) << "every editor closed";
+    // An extra close changes nothing; the next opening has tooltips again.
+    juceEndWindowing();
+    juceStartWindowing();
+    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "an editor open again";
+    juceTerminate();
 }
 
 TEST(JuceStartupTest, PostDeleteHandlingWithoutTheLibraryDoesNothing)

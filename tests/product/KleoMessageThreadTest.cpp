@@ -3,12 +3,18 @@
 // own thread takes the role back, and the library is never restarted on the way.
 #include "IEditorEventLoop.h"
 #include "KleoMessageThread.h"
+#include "PrivateXServer.h"
+#include "ThreadWakeUps.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <string>
 #include <thread>
 
 namespace
@@ -34,6 +40,21 @@ std::thread::id messageThreadId()
     KleoMessageThread::runOnMessageThread([&] { id = std::this_thread::get_id(); });
     return id;
 }
+
+pid_t messageThreadTid()
+{
+    pid_t tid = 0;
+    KleoMessageThread::runOnMessageThread([&] { tid = gettid(); });
+    return tid;
+}
+
+// An idle interval long enough for a polling loop to show (hundreds of sleeps), with room for the
+// one sleep a thread may still be on its way into when the interval starts.
+constexpr auto kIdle = std::chrono::milliseconds(500);
+constexpr long kAtMostWhenIdle = 2;
+
+// Only ends a hung run: the waits below wait for a behaviour, they do not time it.
+constexpr auto kHung = std::chrono::seconds(60);
 
 class KleoMessageThreadTest : public ::testing::Test
 {
@@ -115,6 +136,73 @@ TEST_F(KleoMessageThreadTest, StopWhileHandedOverEndsTheHandOverFirst)
     loop.editorOpening();
     EXPECT_TRUE(KleoMessageThread::isHandedOver());
     loop.editorClosed();
+}
+
+// A plug-in that nobody plays or looks at: our thread sleeps until a message comes, runs it at
+// once, and a stop ends it at once, however long it slept.
+TEST_F(KleoMessageThreadTest, AnIdleLoopSleepsUntilAMessageOrAStopComes)
+{
+    ASSERT_TRUE(KleoMessageThread::ownsMessageThread());
+    const pid_t tid = messageThreadTid();
+    const long idle = kleo::test::wakeUpsOver(tid, kIdle);
+    ASSERT_GE(idle, 0);
+    EXPECT_LE(idle, kAtMostWhenIdle);
+
+    // Posted from another thread while the loop sleeps.
+    std::promise<std::thread::id> ran;
+    auto ranOn = ran.get_future();
+    std::thread([&] { juce::MessageManager::callAsync([&] { ran.set_value(std::this_thread::get_id()); }); }).join();
+    ASSERT_EQ(ranOn.wait_for(kHung), std::future_status::ready);
+    EXPECT_EQ(ranOn.get(), messageThreadId());
+
+    // Asleep again, then stopped from another thread.
+    EXPECT_LE(kleo::test::wakeUpsOver(tid, kIdle), kAtMostWhenIdle);
+    auto stopped = std::async(std::launch::async, [] { KleoMessageThread::stop([] {}); });
+    if (stopped.wait_for(kHung) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the stop did not end the loop";
+        std::abort();  // the process could not end either
+    }
+    EXPECT_FALSE(KleoMessageThread::isStarted());
+    EXPECT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+}
+
+// A window on our thread while no editor has the loop: what the display sends it wakes the loop
+// (the display's connection is among what the loop sleeps on), a real click through the X server.
+TEST(KleoMessageThreadUnderX, AClickReachesAWindowOfAnIdleLoop)
+{
+    KLEO_PRIVATE_X_SERVER(server);
+    KleoMessageThread::start([] {});
+    ASSERT_TRUE(KleoMessageThread::ownsMessageThread());
+
+    struct Target : juce::Component
+    {
+        std::promise<void> pressed;
+        std::atomic<bool> once{false};
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::darkgrey); }
+        void mouseDown(const juce::MouseEvent&) override
+        {
+            if (!once.exchange(true))
+                pressed.set_value();
+        }
+    };
+    Target* target = nullptr;
+    const std::string title = "idle-loop-" + std::to_string(getpid());
+    KleoMessageThread::runOnMessageThread([&] {
+        target = new Target();
+        target->setName(title);
+        target->setBounds(100, 100, 200, 150);
+        target->addToDesktop(0);
+        target->setVisible(true);
+    });
+    auto pressed = target->pressed.get_future();
+    const std::string find = "timeout 60 xdotool search --sync --onlyvisible --name '" + title + "' >/dev/null";
+    ASSERT_EQ(std::system(find.c_str()), 0);
+    ASSERT_EQ(std::system("xdotool mousemove --sync 200 175 click 1"), 0);
+    EXPECT_EQ(pressed.wait_for(kHung), std::future_status::ready);
+
+    KleoMessageThread::runOnMessageThread([&] { delete target; });
+    KleoMessageThread::stop([] {});
 }
 
 TEST(KleoMessageThreadForeign, AMessageThreadThatIsNotOursIsNeverHandedOver)

@@ -1,5 +1,7 @@
 #include "FactoryDesign.h"
 
+#include "ChoiceLists.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -28,15 +30,6 @@ float coarse(int semitones) { return (static_cast<float>(semitones) + 12.0f) / 2
 
 // LFO waveforms.
 enum LfoWave { kLfoSine, kLfoSawDown, kLfoSawUp, kLfoSquare, kLfoNoise, kLfoSampleHold, kLfoTriangle };
-
-// Matrix sources and destinations, by their place in the editor's lists.
-enum Source { kSrcOsc3 = 0, kSrcEgVcf, kSrcEgVca, kSrcBend, kSrcWheel, kSrcAfterTouch, kSrcFoot, kSrcVelocity,
-              kSrcLfo, kSrcKeyFollow, kSrcExt, kSrcVcaOut, kSrcNone, kSrcVoice, kSrcSampleHold1, kSrcSampleHold2 };
-enum Dest { kDstOsc1Fm = 0, kDstOsc1Pwm, kDstOsc1Am, kDstOsc2Fm, kDstOsc2Pwm, kDstOsc2Am, kDstOsc3Fm, kDstOsc3Pwm,
-            kDstOsc3Am, kDstNoiseAm, kDstExtAm, kDstCutOff, kDstEmphasis, kDstVcfLevel = 16, kDstVcaLevel = 20,
-            kDstGlide = 21, kDstMixMod = 22, kDstVcaAm = 24, kDstLfoFm = 25, kDstLfoAm = 26, kDstOsc12Fm = 27,
-            kDstOsc123Fm = 28, kDstOsc12Pwm = 29, kDstOsc123Pwm = 30, kDstOsc12Am = 31, kDstPan = 33,
-            kDstVowelX = 34, kDstVowelY = 35 };
 
 struct Patch
 {
@@ -160,7 +153,7 @@ struct Patch
         return *this;
     }
     // amount: -1..1 of the row's range (0 is no modulation).
-    Patch& route(Source s, Dest d, float amount)
+    Patch& route(ModSource s, ModDestination d, float amount)
     {
         if (rows >= ParamProgrammeV1::kUsedMatrixRows)
             return *this;
@@ -216,7 +209,7 @@ struct Patch
     }
     // Motion recorder k (0..3) plays `shape` (0..1 over the curve, 0.5 the centre) onto a matrix
     // destination, looping, a whole curve every 16 s / 8^(2 speed - 1).
-    Patch& recorder(int k, Dest d, float speed, float amount, const std::function<float(float)>& shape,
+    Patch& recorder(int k, ModDestination d, float speed, float amount, const std::function<float(float)>& shape,
                     bool loop = true)
     {
         r.ON_MOTION_RECORDER = 1.0f;

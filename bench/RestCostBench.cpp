@@ -1,0 +1,172 @@
+// What the instrument costs while it waits: loaded, opened and resumed, no editor, no calls. Each
+// case runs the rest probe (rest/KleoRestProbe.cpp), a host process of its own with the factory
+// bank installed, and reports its figures beside the goals:
+//  - BM_RestIdle/instances:N: the process's CPU time over an idle interval, as "% of a core"
+//    (goal: at most "goal % of a core", 0.1, for any number of instances), and its threads'
+//    wake-ups per second;
+//  - BM_RestMemory/instances:8: resident memory of the first instance and of each further one
+//    (goal: at most "goal MB per further", 8, at 44.1 kHz), the time of an open, and what each
+//    instance adds while the host plays silence through it.
+// The benchmark's own time is the probe's run; only the counters are the measure.
+#if defined(KLEO_PLUGIN_PATH) && defined(KLEO_REST_PROBE_PATH)
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+constexpr double kIdleSeconds = 3.0;
+constexpr double kSilenceSeconds = 6.0;  // longer than the echo's longest line
+constexpr double kGoalCorePercent = 0.1;
+constexpr double kGoalMbPerFurther = 8.0;
+
+// A data folder of the probe's own, with the factory bank where a user's install puts it.
+class ProbeHome
+{
+public:
+    ProbeHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kleo-restbench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        root = pattern;
+#ifdef KLEO_FACTORY_BANK
+        std::error_code ec;
+        const auto autoload = root / "data" / "autoload";
+        std::filesystem::create_directories(autoload, ec);
+        std::filesystem::copy_file(KLEO_FACTORY_BANK, autoload / "Trelline.kleobank", ec);
+#endif
+    }
+    ~ProbeHome()
+    {
+        std::error_code ec;
+        if (!root.empty())
+            std::filesystem::remove_all(root, ec);
+    }
+    const std::filesystem::path& path() const { return root; }
+
+private:
+    std::filesystem::path root;
+};
+
+// Runs the probe and reads its "key value" lines; empty with `error` set when it failed.
+std::map<std::string, double> runProbe(const std::vector<std::string>& args, std::string& error)
+{
+    ProbeHome home;
+    if (home.path().empty())
+    {
+        error = "no temporary folder";
+        return {};
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("KLEO_HOME=", 0) != 0)
+            env.emplace_back(*e);
+    env.push_back("KLEO_HOME=" + home.path().string());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStore{KLEO_REST_PROBE_PATH};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0)
+    {
+        error = "no pipe";
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    if (spawned == 0)
+    {
+        char buffer[512];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        error = "the rest probe failed";
+        return {};
+    }
+    std::map<std::string, double> values;
+    std::istringstream lines(text);
+    std::string key;
+    double value = 0.0;
+    while (lines >> key >> value)
+        values[key] = value;
+    return values;
+}
+
+void BM_RestIdle(benchmark::State& state)
+{
+    const auto instances = std::to_string(state.range(0));
+    for (auto _ : state)
+    {
+        std::string error;
+        auto v = runProbe({"idle", KLEO_PLUGIN_PATH, instances, std::to_string(kIdleSeconds)}, error);
+        if (v.empty())
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(v["seconds"]);
+        state.counters["% of a core"] = v["cpu_percent"];
+        state.counters["goal % of a core"] = kGoalCorePercent;
+        state.counters["wake-ups/s"] = v["wakeups"];
+    }
+}
+BENCHMARK(BM_RestIdle)->ArgName("instances")->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_RestMemory(benchmark::State& state)
+{
+    const auto instances = std::to_string(state.range(0));
+    for (auto _ : state)
+    {
+        std::string error;
+        auto v = runProbe({"memory", KLEO_PLUGIN_PATH, instances, std::to_string(kSilenceSeconds)}, error);
+        if (v.empty())
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(v["open_ms"] * 1e-3);
+        state.counters["MB first"] = v["first_mb"];
+        state.counters["MB per further"] = v["further_mb"];
+        state.counters["MB per further, most"] = v["further_max_mb"];
+        state.counters["goal MB per further"] = kGoalMbPerFurther;
+        state.counters["open ms"] = v["open_ms"];
+        state.counters["first open ms"] = v["first_open_ms"];
+        state.counters["MB per instance in silence"] = v["silence_mb"];
+    }
+}
+// The time reported is that of an open after the first.
+BENCHMARK(BM_RestMemory)->ArgName("instances")->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+#endif
