@@ -40,6 +40,8 @@ struct ProcessState
     PresetTree* tree = nullptr;
     std::shared_ptr<PluginSpecific> treeProduct;
     int instances = 0;
+    // The GUI library the first instance started; the last one stops the same.
+    const PluginGuiLibrary* gui = nullptr;
 };
 
 // Both locks are created on first use, so an instance built during static initialisation of
@@ -181,23 +183,29 @@ void KleoVarnV::construct()
     faultPoint(ConstructionStep::kControlMapping);
 
     // The shared tree: the first instance starts the GUI library and builds it.
+    const PluginGuiLibrary* gui = nullptr;
     {
         std::lock_guard<std::mutex> hold(instanceLock());
         ProcessState& state = processState();
         if (state.tree == nullptr)
         {
-            PluginGuiLibrary::start();
+            const PluginGuiLibrary* starting = PluginGuiLibrary::handed();
+            if (starting != nullptr)
+                starting->start();
             try
             {
                 state.tree = new PresetTree(m_product.get());
             }
             catch (...)
             {
-                PluginGuiLibrary::stop();
+                if (starting != nullptr)
+                    starting->stop();
                 throw;
             }
             state.treeProduct = m_product;
+            state.gui = starting;
         }
+        gui = state.gui;
         m_tree = state.tree;
         ++state.instances;
         m_registered = true;
@@ -243,7 +251,8 @@ void KleoVarnV::construct()
         }
         setEditor(made);
         // The host's GUI thread becomes the GUI library's message thread while the editor is open.
-        setEditorEventLoop(&PluginGuiLibrary::editorEventLoop());
+        if (gui != nullptr)
+            setEditorEventLoop(&gui->editorEventLoop());
     }
     faultPoint(ConstructionStep::kEditor);
 
@@ -373,7 +382,9 @@ void KleoVarnV::teardown()
             }
             state.treeProduct.reset();
             Singleton<Preferences>::deleteInstance();
-            PluginGuiLibrary::stop();
+            if (state.gui != nullptr)
+                state.gui->stop();
+            state.gui = nullptr;
         }
     }
     m_tree = nullptr;

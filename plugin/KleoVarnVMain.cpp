@@ -1,13 +1,16 @@
 // The shared object's exported entry points. Hosts look the plug-in up by "VSTPluginMain"; older
 // hosts by "main", and the maker's own bridge by "main_macho". All three are the same function.
 // This file is compiled into the shared object only, never into the plug-in library.
+#include "JucePluginGui.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVEdit.h"
+#include "PluginGuiLibrary.h"
 #include "VstPluginEntry.h"
 
 KLEO_VST_EXPORT AEffect* VSTPluginMain(audioMasterCallback audioMaster)
 {
-    // The shared object is where the plug-in core meets its editor.
+    // The shared object is where the plug-in core meets its editor and the GUI library.
+    PluginGuiLibrary::hand(&jucePluginGui());
     KleoVarnV::setEditorFactory(&createKleoVarnVEdit);
     return kleo::vst::pluginEntry(audioMaster, createEffectInstance);
 }

@@ -5,12 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-packages.sh tests
-# The layers first: an include that runs from a lower layer to a higher one fails the run at once.
-python3 tools/check-layers.py
 jobs="${KLEO_JOBS:-$(nproc)}"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKLEO_SANITIZE=ON >/dev/null
 cmake --build build/debug -j "$jobs"
+# The layers, from what the compiler read and what the libraries need: a dependency that runs from
+# a lower layer to a higher one fails the run before the tests.
+python3 tools/check-layers.py build/debug
 # Under a virtual X server: the editor tests open real windows and click them. There a missing
 # server or tool fails those tests instead of skipping them.
 KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
