@@ -885,7 +885,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
             return;
         if (v == banks[bank].newSubBankPosition && v >= 0)
         {
-            instrument->createSubBank(bank);
+            if (instrument->createSubBank(bank) != 0)
+                UserDialogs::get().showWarning("Unable to save", "The new subbank could not be stored.");
             rebuildRequest = true;
         }
         else if (v == banks[bank].deleteSubBankPosition && v >= 0)
@@ -903,7 +904,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
         const int count = banks[bank].presetCounts[subBank];
         if (v == banks[bank].newPresetPositions[subBank] && v >= 0)
         {
-            instrument->createPreset(bank, subBank);
+            if (instrument->createPreset(bank, subBank) != 0)
+                UserDialogs::get().showWarning("Unable to save", "The new preset could not be stored.");
             rebuildRequest = true;
         }
         else if (v == banks[bank].deletePresetPositions[subBank] && v >= 0)

@@ -242,16 +242,26 @@ long KleoVarnVInterface::createBank()
     return r;
 }
 
-void KleoVarnVInterface::createSubBank(int bank)
+long KleoVarnVInterface::createSubBank(int bank)
 {
-    if (KleoVarnVPresets* p = presets(); p != nullptr && p->NewBanque(bank) == 0)
+    KleoVarnVPresets* p = presets();
+    if (p == nullptr)
+        return 1;
+    const long r = p->NewBanque(bank);
+    if (r == 0)
         clean();
+    return r;
 }
 
-void KleoVarnVInterface::createPreset(int bank, int subBank)
+long KleoVarnVInterface::createPreset(int bank, int subBank)
 {
-    if (KleoVarnVPresets* p = presets(); p != nullptr && p->NewInstrument(bank, subBank) == 0)
+    KleoVarnVPresets* p = presets();
+    if (p == nullptr)
+        return 1;
+    const long r = p->NewInstrument(bank, subBank);
+    if (r == 0)
         clean();
+    return r;
 }
 
 long KleoVarnVInterface::saveAs(int bank, int subBank, int preset)

@@ -72,10 +72,11 @@ public:
     void SetIndicePreset(long bank, long subBank, long preset);
     void incrementPreset();
     void decrementPreset();
-    // The current sound stored into a new bank; the plug-in's status as save's.
+    // The current sound stored into a new bank, a new subbank of a bank or a new preset of a
+    // subbank; the plug-in's status as save's.
     long createBank();
-    void createSubBank(int bank);
-    void createPreset(int bank, int subBank);
+    long createSubBank(int bank);
+    long createPreset(int bank, int subBank);
     // The status of the store that ends it, as save's.
     long saveAs(int bank, int subBank, int preset);
     void deletePreset(int bank, int subBank, int preset);

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <map>
 #include <optional>
 
@@ -55,6 +56,15 @@ protected:
         control->setValue(1.0f);
         bar->valueChanged(control);
     }
+    // The position of a menu's entry by its text, or -1.
+    static long entry(COptionMenu* menu, const char* text)
+    {
+        char shown[256];
+        for (long i = 0; menu != nullptr && i < menu->getNbEntries(); ++i)
+            if (menu->getEntry(i, shown) && std::string(shown) == text)
+                return i;
+        return -1;
+    }
     void choose(COptionMenu* menu, long index)
     {
         ASSERT_NE(menu, nullptr);
@@ -88,6 +98,10 @@ TEST_F(ReadOnlyLibraryTest, StoringIntoIsRefusedAloud)
         {"Save", [&] { press(5000); }, "warning|Unable to save|The preset could not be stored."},
         {"New bank", [&] { choose(bar->getBankMenu(), bar->getNewBankPosition()); },
          "warning|Unable to save|The new bank could not be stored."},
+        {"New subbank", [&] { choose(bar->getSubBankMenu(1), entry(bar->getSubBankMenu(1), "New subbank ...")); },
+         "warning|Unable to save|The new subbank could not be stored."},
+        {"New preset", [&] { choose(bar->getPresetMenu(1, 0), entry(bar->getPresetMenu(1, 0), "New preset ...")); },
+         "warning|Unable to save|The new preset could not be stored."},
     };
     for (const int startedReadOnly : {0, 1, 2})
         for (const auto& c : cases)
