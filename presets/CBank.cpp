@@ -464,19 +464,26 @@ int CBank::readPresetLines(std::string& lines)
     if (params < 0)
         return kBadCount;
     lines.clear();
+    std::string id, value;
     for (int n = 0; n < params; ++n)
     {
-        if ((r = readRecord("PARA")) != 0)
+        if ((r = readParam(id, value)) != 0)
             return r;
-        const std::string id = chunk_.GetStringValue();
-        if ((r = readRecord("PARV")) != 0)
-            return r;
-        const std::string value = chunk_.GetStringValue();
-        if (!isSingleToken(id) || !isSingleToken(value))
-            return kBadArgument;
         lines.append(id).append(" ").append(value).append("\n");
     }
     return 0;
+}
+
+int CBank::readParam(std::string& id, std::string& value)
+{
+    int r;
+    if ((r = readRecord("PARA")) != 0)
+        return r;
+    id = chunk_.GetStringValue();
+    if ((r = readRecord("PARV")) != 0)
+        return r;
+    value = chunk_.GetStringValue();
+    return isSingleToken(id) && isSingleToken(value) ? 0 : kBadArgument;
 }
 
 int CBank::CountPresets(CCPFileIO* file, int limit)
@@ -626,17 +633,11 @@ int CBank::FillSubBanks(CSubBank* subBank, int j, int count)
 
 int CBank::FillPresets(CPreset* preset, int, int, int count)
 {
+    std::string id, value;
     for (int n = 0; n < count; ++n)
     {
-        int r;
-        if ((r = readRecord("PARA")) != 0)
+        if (const int r = readParam(id, value); r != 0)
             return r;
-        const std::string id = chunk_.GetStringValue();
-        if ((r = readRecord("PARV")) != 0)
-            return r;
-        const std::string value = chunk_.GetStringValue();
-        if (!isSingleToken(id) || !isSingleToken(value))
-            return kBadArgument;
         preset->AddParam(new CParam(id.c_str(), value.c_str()));
     }
     return 0;

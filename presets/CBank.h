@@ -124,6 +124,8 @@ private:
     int readHeader(CCPFileIO* file, int& subBanks, bool& notABank);
     // One preset's records after its name: its "Parametres" text, one line per parameter.
     int readPresetLines(std::string& lines);
+    // One parameter's two records, its id and its value, each a single token.
+    int readParam(std::string& id, std::string& value);
 
     std::vector<std::unique_ptr<CSubBank>> subBanks_;
     char version_[5] = { '0', '0', '0', '0', '\0' };
