@@ -185,6 +185,9 @@ void KleoVarnVSoundMap::setChunk(const ParamProgramme& chunk)
         if (&chunk != &record)
             std::memcpy(&record, &chunk, sizeof record);
         record.terminateTexts();
+        // The map's records come from its own reads and blends, and any caller's: held here as
+        // a chunk or a preset file is where it is read.
+        params->getParamManager().holdToRange(&record);
         params->setProgram(params->getProgram());
     };
     if (m_links.engine != nullptr)
