@@ -109,6 +109,7 @@ CPresetBrowser::CPresetBrowser(ISoundMapSupport* support) : juce::Component("Pre
     morpher->addActionListener(this);
 
     mapView->setPresetSelector(this);
+    mapView->onBuildRunningChanged = [this] { updateEmptyMapNote(); };
     presetList->setPresetCache(&mapView->getPresetCache());
     presetList->setPresetSelector(this);
     presetList->setSnapshotSlots(&snapshots);
@@ -128,6 +129,7 @@ CPresetBrowser::~CPresetBrowser()
     delete mapNavigator;
     delete presetList;
     delete morpher;
+    mapView->onBuildRunningChanged = nullptr;
     delete mapViewport;  // and the map view it owns
     delete instSelector;
     delete zoomSlider;
@@ -176,9 +178,16 @@ void CPresetBrowser::resized()
 void CPresetBrowser::setView(int view)
 {
     mapViewport->setVisible(view == kMapView);
-    emptyMapNote->setVisible(view == kMapView && mapView->getPresetCache().getEntries().empty());
     presetList->setVisible(view == kListView);
     morpher->setVisible(view == kMorpherView);
+    updateEmptyMapNote();
+}
+
+void CPresetBrowser::updateEmptyMapNote()
+{
+    // While a build runs, the map it will replace says nothing of how to build one.
+    emptyMapNote->setVisible(mapViewport->isVisible() && mapView->getPresetCache().getEntries().empty()
+                             && !mapView->isBuildRunning());
 }
 
 void CPresetBrowser::saveSnap(int index)

@@ -119,6 +119,8 @@ private:
     void runMds();
     void buildBackgroundImage();
     void updateHistoryButtons();
+    // The empty map's line shows on the map view when the map has no marker and no build runs.
+    void updateEmptyMapNote();
 
     ISoundMapSupport* soundMapSupport = nullptr;
     std::vector<const CPresetCacheEntry*> backHistory;

@@ -231,6 +231,15 @@ void CPresetMapComponent::mouseUp(const juce::MouseEvent& e)
     repaint();
 }
 
+void CPresetMapComponent::setBuildRunning(bool running)
+{
+    if (running == m_buildRunning)
+        return;
+    m_buildRunning = running;
+    if (onBuildRunningChanged)
+        onBuildRunningChanged();
+}
+
 void CPresetMapComponent::markerClicked(const CPresetCacheEntry* entry)
 {
     if (m_selector != nullptr && entry != nullptr)
@@ -253,7 +262,9 @@ void CPresetMapComponent::rebuildChosen()
     IPresetSelector* selector = m_selector;
     const juce::Component::SafePointer<juce::Component> selectorComponent(dynamic_cast<juce::Component*>(selector));
     const bool followed = selectorComponent != nullptr;
-    auto finished = [selector, selectorComponent, followed](RebuildEnd end) {
+    const juce::Component::SafePointer<CPresetMapComponent> self(this);
+    setBuildRunning(true);
+    auto finished = [selector, selectorComponent, followed, self](RebuildEnd end) {
         if (end == RebuildEnd::completed)
         {
             static const char* const kDone = "Rebuild complete";
@@ -268,6 +279,8 @@ void CPresetMapComponent::rebuildChosen()
         }
         if (selector != nullptr && (!followed || selectorComponent != nullptr))
             selector->forceReloading();
+        else if (self != nullptr)
+            self->setBuildRunning(false);
     };
     if (startRebuild)
     {

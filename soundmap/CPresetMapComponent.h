@@ -46,6 +46,12 @@ public:
     bool pressAt(int x, int y);
 
     void setPresetSelector(IPresetSelector* selector) { m_selector = selector; }
+    // Whether a build of the map runs (under its progress window): the map shown is still the one
+    // read when the view was made, and an empty one is about to be replaced. Told to
+    // onBuildRunningChanged.
+    void setBuildRunning(bool running);
+    bool isBuildRunning() const { return m_buildRunning; }
+    std::function<void()> onBuildRunningChanged;
     // How a rebuild ended: both files replaced, stopped by the user, or its files could not be
     // stored (a read-only data folder, a full disk; the old files stay).
     enum class RebuildEnd
@@ -77,5 +83,6 @@ private:
     juce::Image m_background;
     IPresetSelector* m_selector = nullptr;
     float m_zoom = 1.0f;
+    bool m_buildRunning = false;
     PresetMarkerLayer m_markers;
 };
