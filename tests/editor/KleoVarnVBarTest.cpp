@@ -532,20 +532,54 @@ TEST_F(ToolbarTest, ARenameStorageRefusesKeepsTheOldNamesAndSaysSo)
     EXPECT_EQ(onDisk("NomInstrument").count("Renamed"), 0u);
 }
 
-TEST_F(ToolbarTest, SaveOnAFactoryBankDoesNothing)
+// Save where nothing can be stored ("All", where a fresh instance starts, and a factory bank)
+// stores nothing and says in one line why and what to do; on a bank of the user's it stores
+// without a word.
+TEST_F(ToolbarTest, SaveOnAllOrAFactoryBankStoresNothingAndSaysWhatToDo)
 {
     openFour();
-    go(0, 0, 0);
-    facade->setParameter(kParamCutOff, 0.9f);
-    const auto files = snapshot();
-    press(5000);
-    EXPECT_EQ(snapshot(), files);
-    EXPECT_TRUE(dialogs.shown.empty());
-
-    go(2, 0, 0);
-    facade->setParameter(kParamCutOff, 0.9f);
-    press(5000);
-    EXPECT_NE(snapshot(), files) << "on a user bank the preset is stored";
+    const std::string onAll = std::string("warning|Unable to save|") + KleoVarnVBar::kSaveOnAllText;
+    const std::string onFactory = std::string("warning|Unable to save|") + KleoVarnVBar::kSaveOnFactoryText;
+    const long all = facade->GetNbrFichier() - 1;
+    ASSERT_EQ(facade->GetIndiceFichier(), all) << "a fresh instance stands on \"All\"";
+    struct Case
+    {
+        const char* name;
+        std::vector<long> where;  // empty: where the instance started
+        bool edited;
+        std::string alert;        // empty: stored, nothing said
+    };
+    const Case cases[] = {
+        {"a fresh instance, on All", {}, false, onAll},
+        {"a sound of All, edited", {all, 0, 2}, true, onAll},
+        {"a factory preset", {0, 0, 0}, false, onFactory},
+        {"a factory preset, edited", {1, 0, 1}, true, onFactory},
+        {"a preset of the user's, edited", {2, 0, 0}, true, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!c.where.empty())
+            go(c.where[0], c.where[1], c.where[2]);
+        if (c.edited)
+            facade->setParameter(kParamCutOff, 0.9f);
+        idle();
+        const auto files = snapshot();
+        dialogs.shown.clear();
+        press(5000);
+        if (c.alert.empty())
+        {
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_NE(snapshot(), files) << "on a user bank the preset is stored";
+            EXPECT_FALSE(bar->isModified());
+            continue;
+        }
+        EXPECT_THAT(dialogs.shown, ElementsAre(c.alert));
+        EXPECT_EQ(snapshot(), files) << "nothing is stored";
+        EXPECT_EQ(bar->isModified(), c.edited) << "the edits stay marked";
+        // One line: no line break in what is said.
+        EXPECT_EQ(c.alert.find('\n'), std::string::npos);
+    }
 }
 
 // ---- import and export ----------------------------------------------------------------------------------------------

@@ -337,6 +337,37 @@ TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// A fresh instance stands on "All": the toolbar's Save, clicked, stores nothing and says in a box
+// why and what to do; the box's button closes it, the host's idles going on meanwhile.
+TEST_F(ToolbarUnderX, SaveOnAllSaysWhyItStoresNothing)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    const auto names = [&] { return std::make_tuple(onDisk("NomPreset"), onDisk("NomBanque"), onDisk("NomInstrument")); };
+    const auto before = names();
+
+    const auto save = barRect(kleo::editor::kTagSave).getCentre();
+    xdotool("mousemove --window " + window + " " + std::to_string(save.x) + " " + std::to_string(save.y) + " click 1");
+    std::string alert;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(alert = alertWindow("Unable to save")).empty(); })) << "the box shows";
+    host.send("idle 10");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_EQ(alertWindow("Unable to save"), alert);
+    screenshot("root", "save-on-all-alert");
+    EXPECT_EQ(names(), before);
+
+    xdotool("windowfocus --sync " + alert + " key Return");
+    EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("Unable to save").empty(); })) << "the box closes";
+    EXPECT_EQ(names(), before) << "nothing stored";
+    EXPECT_EQ(host.finish(), 0);
+}
+
 // A data folder without MIDI configurations (nothing installed one): the learn button, clicked,
 // says in a box how to make one, and the box's button closes it.
 TEST_F(ToolbarUnderX, LearnWithoutAConfigurationSaysHowToMakeOne)
