@@ -244,6 +244,9 @@ void KleoVarnVBar::createComponents()
             edit->setFontColor(kNameTextColour);
             edit->setTextTransparency(true);
             edit->setTransparency(true);
+            // A name takes no more characters than its stored field holds, so what is typed is
+            // what is stored; the preset's modified mark before its name takes none of them.
+            edit->setMaxLength(kMaxNameLength, c.tag == kTagPresetName ? "* " : nullptr);
             switch (c.tag)
             {
             case kTagBankName: bankEdit = edit; break;

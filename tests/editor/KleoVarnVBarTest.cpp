@@ -415,6 +415,69 @@ TEST_F(ToolbarTest, ValidRenamesReachTheFilesAndKeepAtMost23Characters)
     EXPECT_EQ(onDisk("NomPreset").count("U0"), 0u);
 }
 
+// A name field takes no more characters, typed or pasted, than a stored name holds (23), the
+// preset's modified mark before its name not counted: what the field shows when Return is pressed
+// is the name stored, nothing cut without a word.
+TEST_F(ToolbarTest, ANameFieldTakesNoMoreThanAStoredNameHolds)
+{
+    openFour();
+    const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";  // 30
+    const std::string first23 = typed.substr(0, 23);
+    struct Case
+    {
+        const char* name;
+        long tag;
+        const char* file;
+        bool modified;
+        bool pasted;
+        bool append;  // typed after what the field shows, not over it
+        std::string field;  // what the field holds once typed
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"the bank, typed", 5001, "NomPreset", false, false, false, first23, first23},
+        {"the sub-bank, pasted", 5002, "NomBanque", false, true, false, first23, first23},
+        {"the preset, typed", 5003, "NomInstrument", false, false, false, first23, first23},
+        {"the preset, modified, typed over", 5003, "NomInstrument", true, false, false, first23, first23},
+        {"the preset, modified, typed after the mark and name", 5003, "NomInstrument", true, false, true,
+         "* l1" + typed.substr(0, 21), "l1" + typed.substr(0, 21)},
+        {"the preset, pasted after the name", 5003, "NomInstrument", false, true, true, "l1" + typed.substr(0, 21),
+         "l1" + typed.substr(0, 21)},
+    };
+    float cutOff = 0.5f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        go(2, 0, 0);
+        const std::string before = textEdit(c.tag)->getText();
+        if (c.modified)
+            facade->setParameter(kParamCutOff, cutOff += 0.01f);
+        idle();
+        CTextEdit* edit = textEdit(c.tag);
+        ASSERT_NE(edit, nullptr);
+        edit->takeFocus();
+        juce::TextEditor* field = vstgui_juce::textEditorOf(*edit);
+        ASSERT_NE(field, nullptr);
+        if (c.append)
+            field->moveCaretToEnd();
+        if (c.pasted)
+            field->insertTextAtCaret(typed);
+        else
+            for (char k : typed)
+                field->keyPressed(juce::KeyPress(k, 0, static_cast<juce::juce_wchar>(k)));
+        EXPECT_EQ(field->getText().toStdString(), c.field);
+        EXPECT_TRUE(field->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+        vstgui_juce::dispatchPending();
+        EXPECT_FALSE(edit->isEditing());
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(onDisk(c.file).count(c.stored), 1u);
+        EXPECT_EQ(std::string(edit->getText()), c.stored);
+        // The name it had, for the next case.
+        type(c.tag, before);
+        idle();
+    }
+}
+
 // A field opened and closed as it was (the preset's modified mark included, on a factory bank
 // too) renames nothing and says nothing; a name typed after the mark is the name without it.
 TEST_F(ToolbarTest, AnUnchangedNameRenamesNothingAndSaysNothing)
