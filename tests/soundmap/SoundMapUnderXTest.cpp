@@ -139,7 +139,8 @@ protected:
     {
         SubBankSpec pads{"Pads", {}};
         for (int k = 0; k < 12; ++k)
-            pads.presets.push_back({"Map " + std::to_string(k), setValues({26}, {0.1f + 0.07f * static_cast<float>(k)})});
+            pads.presets.push_back({(k < 10 ? "Map_0" : "Map_") + std::to_string(k),
+                                    setValues({26}, {0.1f + 0.07f * static_cast<float>(k)})});
         writeBank(temp.dataFolder(), 0, "Screen", {pads});
         PluginSpecific product = PluginSpecific::makeProductRecord();
         CPresetCache cache;
@@ -150,7 +151,7 @@ protected:
             e.instType = 1 + k % 4;
             e.x = 40.0f + 36.0f * static_cast<float>(k);
             e.y = 60.0f + 90.0f * static_cast<float>(k % 4);
-            std::snprintf(e.name, sizeof e.name, "Map %d", k);
+            std::snprintf(e.name, sizeof e.name, "Map_%02d", k);
             cache.getEntries().push_back(e);
         }
         ASSERT_TRUE(cache.saveCache((product.presetRoot + product.separator + "presetCache.dat").c_str(), &product));
@@ -226,9 +227,9 @@ TEST_F(SoundMapUnderX, TheToolbarsMapButtonOpensTheWindowAndItsCloseHidesIt)
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
 }
 
-// A user on a preset of their own ("Map 0", chosen in the toolbar's bank menu with the keys) clicks
+// A user on a preset of their own ("Map_00", chosen in the toolbar's bank menu with the keys) clicks
 // the map between four other markers, hears the blend and clicks the toolbar's Save (both clicks
-// real, with xdotool): the blend is stored into "Map 0" alone, and the files of every other preset,
+// real, with xdotool): the blend is stored into "Map_00" alone, and the files of every other preset,
 // the four sources among them, stay byte for byte as they were. (Before, the click left the
 // toolbar on the last of the four sources, and Save wrote the blend over it.)
 TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset)
@@ -275,9 +276,15 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
                 return path.parent_path();
         return fs::path();
     };
-    const fs::path chosen = folderOf("Map 0");
+    const fs::path chosen = folderOf("Map_00");
     ASSERT_FALSE(chosen.empty());
     const auto before = files();
+    // The toolbar's preset field, naming "Map_00".
+    juce::Rectangle<int> field;
+    for (const auto& c : kleo::editor::kBarControls)
+        if (c.tag == kleo::editor::kTagPresetName)
+            field = {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    const juce::Image named = screenshot(editor, "morph-save-toolbar-chosen").getClippedImage(field).createCopy();
 
     const auto middle = mapButton().getCentre();
     ASSERT_TRUE(xdotool("mousemove --window " + editor + " " + std::to_string(middle.x) + " "
@@ -285,9 +292,8 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
     std::string map;
     ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
     ASSERT_TRUE(settle());
-    screenshot(editor, "morph-save-toolbar-chosen");
-    // Between "Map 5", "Map 6", "Map 2" and "Map 9" (the map's view starts below the window's
-    // 30-pixel bar); "Map 0" is far from there.
+    // Between "Map_05", "Map_06", "Map_02" and "Map_09" (the map's view starts below the window's
+    // 30-pixel bar); "Map_00" is far from there.
     ASSERT_TRUE(xdotool("mousemove --window " + map + " 240 230 click 1"));
     ASSERT_TRUE(settle());
     screenshot(map, "morph-save-map-pressed");
@@ -314,8 +320,9 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
     };
     EXPECT_TRUE(idleUntil(host, [&] { return !changedFiles().empty(); })) << "Save stored nothing";
     ASSERT_TRUE(settle());
-    screenshot(editor, "morph-save-toolbar-saved");
-    // Only "Map 0"'s files changed (its bank's and sub-bank's name files may be written again,
+    const juce::Image saved = screenshot(editor, "morph-save-toolbar-saved").getClippedImage(field).createCopy();
+    EXPECT_TRUE(sameImage(saved, named)) << "the toolbar names \"Map_00\" again, stored";
+    // Only "Map_00"'s files changed (its bank's and sub-bank's name files may be written again,
     // with the same names).
     const auto changed = changedFiles();
     const auto after = files();
@@ -331,9 +338,9 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
                             || (path.filename() == "NomPreset" && path.parent_path() == chosen.parent_path().parent_path());
         const bool sameName = before.count(path) == 1 && after.count(path) == 1
                               && std::string(before.at(path).c_str()) == after.at(path).c_str();
-        EXPECT_TRUE(nameAbove && sameName) << path << " changed: only \"Map 0\" may";
+        EXPECT_TRUE(nameAbove && sameName) << path << " changed: only \"Map_00\" may";
     }
-    EXPECT_GT(changedInChosen, 0) << "the blend is stored in \"Map 0\"";
+    EXPECT_GT(changedInChosen, 0) << "the blend is stored in \"Map_00\"";
     EXPECT_EQ(host.finish(), 0);
 }
 
