@@ -41,8 +41,9 @@ public:
     // The four visible markers nearest to (x, y) in view pixels: entries and marker centres.
     void findNearestPresets(int x, int y, const CPresetCacheEntry* entries[4], juce::Point<float> points[4]) const;
 
-    // A press between markers: the morph of the four nearest (at least two), their loads and the
-    // blended programme's under one hold of the process lock, so the audio falls silent once.
+    // A press between markers: the morph of the four nearest (at least two), their programmes
+    // read beside the instance (which stays on its preset) and only the blend loaded, under the
+    // process lock. False when fewer than two could be read.
     bool pressAt(int x, int y);
 
     void setPresetSelector(IPresetSelector* selector) { m_selector = selector; }
