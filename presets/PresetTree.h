@@ -214,6 +214,11 @@ public:
 
     static bool CompareBanks(const CBank* a, const CBank* b);
 
+    // The check of a large cache against the folders (CacheDescribesFolders) runs on up to this
+    // many threads, one for each this many presets.
+    static constexpr size_t kLookupThreads = 4;
+    static constexpr size_t kPresetsPerLookupThread = 1000;
+
 private:
     int FillBankAll();
     void publishSnapshot();
@@ -234,10 +239,6 @@ private:
     // describing the folders).
     bool dateCache(std::chrono::steady_clock::duration walk) const;
     static constexpr int kCacheDateMargin = 2;
-    // The check of a large cache against the folders runs on up to this many threads, one for
-    // each this many presets.
-    static constexpr size_t kLookupThreads = 4;
-    static constexpr size_t kPresetsPerLookupThread = 4000;
     void markChanged()
     {
         changed_ = true;

@@ -761,6 +761,41 @@ TEST_F(PresetTreeTest, TheStartReadsTheCacheOnlyWhileItDescribesTheFolders)
     ::setenv("KLEO_HOME", temp.root().c_str(), 1);
 }
 
+// A large library's check shares the sub-banks among a few threads: it still finds a change in
+// the last preset of the last sub-bank, and leaves the cache alone when nothing changed.
+TEST_F(PresetTreeTest, ALargeLibraryIsCheckedToItsLastPreset)
+{
+    constexpr int kSubBanks = 3;
+    constexpr int kPresets = 1000;
+    static_assert(kSubBanks * kPresets >= 2 * PresetTree::kPresetsPerLookupThread);
+    write("save/P0/NomPreset", "Big");
+    for (int j = 0; j < kSubBanks; ++j)
+    {
+        const std::string sub = "save/P0/B" + std::to_string(j);
+        write(sub + "/NomBanque", "S" + std::to_string(j));
+        for (int k = 0; k < kPresets; ++k)
+            write(sub + "/I" + std::to_string(k) + "/NomInstrument", "p" + std::to_string(k));
+    }
+    makeTree().reset();
+    const time_t date = std::time(nullptr) + 1;
+    while (std::time(nullptr) < date)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(dateFile(data() / "ambt.dat", date, 0));
+
+    const FileIdentity dated = identityOf(data() / "ambt.dat");
+    {
+        auto tree = makeTree();
+        EXPECT_EQ(tree->GetNbrInstrument(0, kSubBanks - 1), kPresets);
+        EXPECT_EQ(identityOf(data() / "ambt.dat"), dated) << "read, not written again";
+    }
+    EXPECT_EQ(identityOf(data() / "ambt.dat"), dated);
+
+    write("save/P0/B2/I999/NomInstrument", "changed");
+    auto tree = makeTree();
+    EXPECT_EQ(tree->lectureNomInstrument(0, 2, 999), "changed");
+    EXPECT_FALSE(identityOf(data() / "ambt.dat") == dated);
+}
+
 // The walk of the folders reads a whole level at once; it gives what a folder check and a read of
 // the name file per entry give, on whatever the folders hold.
 TEST_F(PresetTreeTest, ReadingALevelAtOnceGivesWhatOneEntryAtATimeGives)
