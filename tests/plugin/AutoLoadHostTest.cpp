@@ -3,10 +3,12 @@
 // import it once; a large bank is not read while the host builds the instance, and joins the
 // library at the host's next call on its main thread, with no editor ever opened; an instance
 // closed while it writes leaves the library, the record and the file as they were.
+#include "BankAutoLoader.h"
 #include "FakeVstHost.h"
 #include "KleoOfflineHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
+#include "PresetTree.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,12 +45,12 @@ void record(std::string& out, const char* id, const std::string& data)
 }
 
 // A factory bank "Trelline" as its exchange file: `presets` presets in sub-banks of at most 100,
-// each with `params` parameter lines of about 24 bytes.
-std::string factoryBank(int presets, int params)
+// each with `params` parameter lines of about 24 bytes. Another bank name makes another bank.
+std::string factoryBank(int presets, int params, const std::string& bankName = "Trelline FACTORY")
 {
     std::string out;
     record(out, "KLEO", "0000");
-    record(out, "BANK", "Trelline FACTORY");
+    record(out, "BANK", bankName);
     const int subBanks = (presets + 99) / 100;
     record(out, "NBSB", std::to_string(subBanks));
     for (int j = 0, done = 0; j < subBanks; ++j)
@@ -80,7 +84,7 @@ protected:
     }
     std::string record() const
     {
-        const fs::path file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
+        const fs::path file = temp.dataFolder() / BankAutoLoader::kRecord;
         return fs::exists(file) ? TempDataFolder::readFile(file) : std::string();
     }
     // The name files of the library's banks, in folder order.
@@ -114,13 +118,75 @@ protected:
         AEffect* fx = k.getAeffect();
         return fx->dispatcher(fx, opcode, 0, 0, nullptr, 0.0f);
     }
-    static bool holdsTrelline(KleoVarnV& k)
+    static std::vector<std::string> banks(KleoVarnV& k)
     {
+        std::vector<std::string> names;
         KleoVarnVPresets& p = *k.getPresets();
         for (long i = 0; i < p.GetNbrFichiers() - 1; ++i)
-            if (p.LectureNomFichier(i) == "Trelline")
-                return true;
-        return false;
+            names.push_back(p.LectureNomFichier(i));
+        return names;
+    }
+    static bool holdsTrelline(KleoVarnV& k)
+    {
+        const auto names = banks(k);
+        return std::find(names.begin(), names.end(), "Trelline") != names.end();
+    }
+    // A MIDI program change as the host's audio thread hands it over, with the block after it.
+    static void programChange(KleoVarnV& k, int program)
+    {
+        std::thread audio([&] {
+            VstMidiEvent change{};
+            change.type = kVstMidiType;
+            change.byteSize = sizeof(VstMidiEvent) - 8;
+            change.midiData[0] = static_cast<char>(0xC0);
+            change.midiData[1] = static_cast<char>(program);
+            VstEvents list{};
+            list.numEvents = 1;
+            list.events[0] = reinterpret_cast<VstEvent*>(&change);
+            k.processEvents(&list);
+            std::vector<float> left(256), right(256);
+            float* outputs[2] = {left.data(), right.data()};
+            k.processReplacing(nullptr, outputs, 256);
+        });
+        audio.join();
+    }
+    static std::string presetName(KleoVarnV& k)
+    {
+        char bank[24], subBank[24], preset[24];
+        k.getPresets()->GetNouveauxNoms(bank, subBank, preset);
+        return preset;
+    }
+    // A process that loads the built instrument as a host does and goes on with its calls until
+    // the record of imported files lists something.
+    pid_t importElsewhere()
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            int status = 1;
+            {
+                kleo::host::KleoOfflineHost offline;
+                if (offline.load(KLEO_PLUGIN_PATH))
+                {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                    while (record().empty() && std::chrono::steady_clock::now() < deadline)
+                    {
+                        offline.dispatch(effGetProgram);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                    status = record().empty() ? 2 : 0;
+                    offline.unload();
+                }
+            }
+            _exit(status);
+        }
+        return child;
+    }
+    static bool ended(pid_t child)
+    {
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     // The host's own calls on its main thread, until the bank is in the library; the limit only
     // ends a hung run.
@@ -153,7 +219,7 @@ TEST_F(AutoLoadHostTest, TwoProcessesStartingTogetherImportTheBankOnce)
         {"the instrument and the effect, a bank imported at construction", KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH, 40},
         {"two instruments, a bank imported at construction", KLEO_PLUGIN_PATH, KLEO_PLUGIN_PATH, 40},
         {"the instrument and the effect, a bank written in the background", KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH,
-         KleoVarnVPresets::kBackgroundImportPresets + 1},
+         BankAutoLoader::kBackgroundImportPresets + 1},
     };
     for (const Case& c : cases)
     {
@@ -221,8 +287,8 @@ TEST_F(AutoLoadHostTest, ALargeBankJoinsAtTheHostsNextCallWithoutAnEditor)
         int params;
     };
     const Case cases[] = {
-        {"many presets", KleoVarnVPresets::kBackgroundImportPresets + 1, 4},
-        {"a long file", 120, static_cast<int>(KleoVarnVPresets::kBackgroundImportBytes / 120 / 30)},
+        {"many presets", BankAutoLoader::kBackgroundImportPresets + 1, 4},
+        {"a long file", 120, static_cast<int>(BankAutoLoader::kBackgroundImportBytes / 120 / 30)},
     };
     for (const Case& c : cases)
     {
@@ -241,9 +307,9 @@ TEST_F(AutoLoadHostTest, ALargeBankJoinsAtTheHostsNextCallWithoutAnEditor)
 
         // Written, but a call from another of the host's threads does not take it in.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!k->getPresets()->autoLoadReady() && std::chrono::steady_clock::now() < deadline)
+        while (!k->getPresets()->autoLoader()->ready() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(k->getPresets()->autoLoadReady());
+        ASSERT_TRUE(k->getPresets()->autoLoader()->ready());
         std::thread other([&] { dispatch(*k, effGetProgram); });
         other.join();
         EXPECT_FALSE(holdsTrelline(*k));

@@ -3,6 +3,7 @@
 // another of the host's threads calls in, and while a second instance of the process comes and
 // goes (leaving the file to the first); an instance closed while its thread writes stops it, and
 // the next instance imports the bank. These tests also run under ThreadSanitizer.
+#include "BankAutoLoader.h"
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
@@ -120,7 +121,7 @@ protected:
     }
     std::string record() const
     {
-        const auto file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
+        const auto file = temp.dataFolder() / BankAutoLoader::kRecord;
         return std::filesystem::exists(file) ? TempDataFolder::readFile(file) : std::string();
     }
 
@@ -130,7 +131,7 @@ protected:
 
 TEST_F(AutoLoadThreadTest, ABankJoinsWhileTheHostRendersAndCallsFromOtherThreads)
 {
-    const int presets = KleoVarnVPresets::kBackgroundImportPresets + 100;
+    const int presets = BankAutoLoader::kBackgroundImportPresets + 100;
     TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bankFile(presets));
     auto k = make();
     ASSERT_NE(k, nullptr);
