@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <csignal>
@@ -1080,5 +1081,74 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenItsRecordCannotBeWritten)
     }
     start();
     EXPECT_EQ(bankNames(*rig), once);
+}
+// A bank file caught while it is still being copied into the auto-load folder ends early: a start
+// neither imports it nor records it as tried, and says nothing. Once the copy is whole (the file
+// has grown), the next start imports it. A file that is no bank at all is told at once and
+// recorded as tried.
+TEST_F(KleoVarnVPresetsTest, AutoLoadTakesABankCaughtHalfCopiedOnceItIsWhole)
+{
+    struct Case
+    {
+        const char* what;
+        int presets;
+        int params;
+        std::size_t (*copied)(std::size_t whole);  // the bytes there at the first start
+    };
+    const Case cases[] = {
+        {"imported at construction, cut inside a preset", 40, 4, [](std::size_t n) { return n * 2 / 5; }},
+        {"imported at construction, nothing copied yet", 40, 4, [](std::size_t) { return std::size_t{0}; }},
+        {"imported at construction, cut between two records", 40, 4, [](std::size_t) { return std::size_t{27}; }},
+        {"imported at construction, cut inside the bank's name", 40, 4, [](std::size_t) { return std::size_t{17}; }},
+        {"written in the background, cut inside a preset", 300, 1000, [](std::size_t n) { return n * 9 / 10; }},
+    };
+    auto recordLines = [&] {
+        std::vector<std::string> lines;
+        if (exists(BankAutoLoader::kRecord))
+            for (std::istringstream in(read(BankAutoLoader::kRecord)); !in.eof();)
+            {
+                std::string line;
+                std::getline(in, line);
+                if (!line.empty())
+                    lines.push_back(line);
+            }
+        return lines;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rig.reset();
+        dialogs.warnings.clear();
+        std::filesystem::remove_all(data());
+        makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+        const std::string whole = autoLoadBankBytes(c.presets, c.params);
+        std::filesystem::create_directories(data() / "autoload");
+        write("autoload/Big.kleobank", whole.substr(0, c.copied(whole.size())));
+
+        const std::string first = autoLoadOutcome();
+        EXPECT_EQ(first.rfind("banks: Mine | record: [", 0), 0u) << first;
+        EXPECT_NE(first.find(" | leftovers: 0"), std::string::npos) << first;
+        EXPECT_EQ(first.find("Import failed"), std::string::npos) << "said nothing: " << first;
+        const auto lines = recordLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Big.kleobank"), 0) << "not recorded as tried";
+        EXPECT_TRUE(dialogs.warnings.empty()) << "no alert";
+
+        // The copy goes on to its end.
+        write("autoload/Big.kleobank", whole);
+        EXPECT_EQ(autoLoadOutcome(), "banks: Big Mine | record: [Big.kleobank ] | leftovers: 0");
+        EXPECT_TRUE(dialogs.warnings.empty());
+    }
+
+    // No bank at all: told once, recorded as tried, whatever it grows into.
+    rig.reset();
+    std::filesystem::remove_all(data());
+    makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+    const std::string notABank = std::string("KLEO\0\4" "0000" "JUNK\0\3" "Big", 19);
+    write("autoload/Big.kleobank", notABank);
+    EXPECT_EQ(autoLoadOutcome(), "banks: Mine | record: [Big.kleobank ] | leftovers: 0");
+    EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"Import failed"});
+    write("autoload/Big.kleobank", notABank + autoLoadBankBytes(2, 2));
+    EXPECT_EQ(autoLoadOutcome(), "banks: Mine | record: [Big.kleobank ] | leftovers: 0");
+    EXPECT_EQ(dialogs.warnings.size(), 1u);
 }
 }  // namespace
