@@ -366,4 +366,143 @@ TEST_F(AutoLoadHostTest, AnInstanceClosedWhileWritingLeavesTheBankForTheNext)
     k.reset();
     EXPECT_EQ(leftovers(), 0);
 }
+
+// Another process holds the library (a host stopped in a debugger, here by SIGSTOP, in the middle
+// of an edit) while two small banks and a large one are new. Instances are built without waiting
+// for it beyond a brief look; the banks join at the host's calls once the library is free, and
+// nothing is lost.
+TEST_F(AutoLoadHostTest, ALibraryHeldByAnotherProcessKeepsNoInstanceWaiting)
+{
+    fs::create_directories(temp.dataFolder() / "autoload");
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Alpha.kleobank", factoryBank(20, 4, "Alpha"));
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Beta.kleobank", factoryBank(20, 4, "Beta"));
+    install(factoryBank(BankAutoLoader::kBackgroundImportPresets + 1, 4));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        const int fd = ::open((temp.dataFolder() / PresetTree::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            _exit(1);
+        ::raise(SIGSTOP);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    // Each new small bank kept an instance waiting 10 s for the library: 40 s for these two.
+    const auto before = std::chrono::steady_clock::now();
+    auto k = make();
+    auto second = make();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    ASSERT_NE(k, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(seconds, 5.0);
+    for (int i = 0; i < 20; ++i)
+        dispatch(*k, effGetProgram);
+    EXPECT_EQ(banks(*k), std::vector<std::string>{}) << "the library is held";
+    EXPECT_EQ(record(), "");
+
+    ::kill(holder, SIGKILL);
+    waitpid(holder, &status, 0);
+    const std::vector<std::string> all = {"Trelline", "Alpha", "Beta"};  // the factory bank first
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (banks(*k) != all && std::chrono::steady_clock::now() < deadline)
+    {
+        dispatch(*k, effGetProgram);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(banks(*k), all);
+    dispatch(*second, effGetProgram);
+    EXPECT_EQ(banks(*second), all);
+    std::vector<std::string> recorded;
+    for (std::istringstream in(record()); !in.eof();)
+    {
+        std::string line;
+        std::getline(in, line);
+        if (!line.empty())
+            recorded.push_back(line);
+    }
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::string>{"Alpha.kleobank", "Beta.kleobank", "Trelline.kleobank"}));
+    second.reset();
+    k.reset();
+    EXPECT_EQ(leftovers(), 0);
+}
+
+// A bank joins the library in another process: the file came after this instance started, or
+// both saw it and the other won its import. This instance, with no editor, lists the bank at the
+// host's next call on its main thread, and a MIDI program change then loads from it.
+TEST_F(AutoLoadHostTest, ABankThatJoinedElsewhereIsListedAtTheNextMainThreadCall)
+{
+    struct Case
+    {
+        const char* what;
+        bool lostTheRace;
+    };
+    const Case cases[] = {{"the file came after this instance started", false},
+                          {"this instance lost the import of the file", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.dataFolder());
+        fs::create_directories(temp.dataFolder());
+        std::unique_ptr<KleoVarnV> k;
+        pid_t other = -1;
+        if (c.lostTheRace)
+        {
+            // A large bank the other process is writing when this instance starts (held there).
+            install(factoryBank(500, 4));
+            other = importElsewhere();
+            ASSERT_GT(other, 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            bool writing = false;
+            while (!writing && std::chrono::steady_clock::now() < deadline)
+            {
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
+                    writing = writing
+                           || (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                               && fs::exists(e.path() / "B0/I3", ec));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(writing);
+            ASSERT_EQ(::kill(other, SIGSTOP), 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(other, &status, WUNTRACED), other);
+            k = make();
+            ::kill(other, SIGCONT);
+        }
+        else
+        {
+            k = make();
+            install(factoryBank(40, 4));
+            other = importElsewhere();
+            ASSERT_GT(other, 0);
+        }
+        ASSERT_NE(k, nullptr);
+        ASSERT_TRUE(ended(other));
+        ASSERT_EQ(record(), "Trelline.kleobank\n");
+        programChange(*k, 5);
+        EXPECT_FALSE(holdsTrelline(*k)) << "not read again off the main thread";
+
+        dispatch(*k, effGetProgram);
+        EXPECT_EQ(banks(*k), std::vector<std::string>{"Trelline"});
+        programChange(*k, 5);
+        EXPECT_EQ(presetName(*k), "Sound_5");
+        k.reset();
+    }
+}
 } // namespace
