@@ -129,6 +129,13 @@ bool leftOver(const fs::path& folder, int* held)
     return true;
 }
 
+// Lowers a flag at the end of a scope.
+struct Lowered
+{
+    std::atomic<bool>& flag;
+    ~Lowered() { flag.store(false); }
+};
+
 // A folder and everything in it, a file at a time, links never followed; false when the stop flag
 // ended it first (what is left is removed next time).
 bool removeFolder(const fs::path& folder, const std::atomic<bool>& stop)
@@ -183,6 +190,7 @@ struct BankAutoLoader::Import
     int claim = -1;               // the bank file, locked against other processes' imports of it
     CBank::StreamOutcome outcome;
     bool left = false;            // nothing to settle: given up, not opened, or imported elsewhere
+    bool underWay = false;        // counted among the process's imports under way
 };
 
 // The record of imported files as one pass read it. A line is a file name (line ends made '?'),
@@ -405,11 +413,7 @@ void BankAutoLoader::start()
     // Taking a bank in tells the tree's listeners, and through them maybe the host, which may call
     // finish() meanwhile: it leaves everything to this pass.
     finishing_.store(true);
-    struct Done
-    {
-        std::atomic<bool>& flag;
-        ~Done() { flag.store(false); }
-    } done{finishing_};
+    const Lowered done{finishing_};
     const bool leftOvers = anyLeftOver();
     Work background;
     std::vector<File> now;
@@ -481,7 +485,10 @@ void BankAutoLoader::start()
         ProcessState& p = process();
         std::lock_guard<std::mutex> hold(p.lock);
         for (const auto& import : background)
+        {
             p.underWay.insert(key(import->file.name));
+            import->underWay = true;
+        }
     }
     if (!background.empty() || leftOvers || cleanUp_.load())
         launch(std::move(background));
@@ -720,6 +727,9 @@ void BankAutoLoader::release(Import& import)
         ::close(import.claim);
     import.claim = -1;
     abandon(import);
+    if (!import.underWay)
+        return;
+    import.underWay = false;
     ProcessState& p = process();
     std::lock_guard<std::mutex> hold(p.lock);
     p.underWay.erase(key(import.file.name));
@@ -755,11 +765,7 @@ bool BankAutoLoader::finish(bool wait)
     // up here again.
     if (finishing_.exchange(true))
         return true;
-    struct Done
-    {
-        std::atomic<bool>& flag;
-        ~Done() { flag.store(false); }
-    } done{finishing_};
+    const Lowered done{finishing_};
 
     bool ended = !thread_.joinable();
     if (!ended && (wait || done_.load()))
@@ -808,8 +814,9 @@ void BankAutoLoader::followLibrary()
     // into the lock file. One stat tells whether that may have happened since the last look; a
     // change within the file system's time step of the last look shows no new time, so a file
     // changed lately is read again at every call.
-    if (data_.empty())
+    if (data_.empty() || finishing_.exchange(true))
         return;
+    const Lowered done{finishing_};
     struct stat st{};
     if (::stat((data_ + "/" + PresetTree::kLockFileName).c_str(), &st) != 0)
         return;
