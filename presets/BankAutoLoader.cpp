@@ -280,7 +280,10 @@ BankAutoLoader::BankAutoLoader(PresetTree& tree, PluginSpecific& product)
 {
     const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
     if (data != juce::File())
+    {
         data_ = data.getFullPathName().toStdString();
+        libraryLock_ = data_ + "/" + PresetTree::kLockFileName;
+    }
 }
 
 BankAutoLoader::~BankAutoLoader()
@@ -818,7 +821,7 @@ void BankAutoLoader::followLibrary()
         return;
     const Lowered done{finishing_};
     struct stat st{};
-    if (::stat((data_ + "/" + PresetTree::kLockFileName).c_str(), &st) != 0)
+    if (::stat(libraryLock_.c_str(), &st) != 0)
         return;
     const Seen now{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim)};
     const bool lately = wallClockNow() - now.modified < std::int64_t{2000000000};

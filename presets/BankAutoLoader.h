@@ -143,6 +143,7 @@ private:
     PresetTree& tree_;
     PluginSpecific& product_;
     std::string data_;  // the data folder's path; empty without one
+    std::string libraryLock_;
     std::thread::id owner_;
 
     std::thread thread_;
