@@ -245,7 +245,7 @@ TEST_F(AutoLoadNamespaceTest, ACleanUpInAnotherPidNamespaceLeavesAWriteUnderWayA
         GTEST_SKIP() << "no PID namespace can be made here";
     }
     EXPECT_EQ(sandboxed.wait(), 0) << "the clean-up ran in the other namespace";
-    EXPECT_TRUE(fs::exists(underWay / "B0/I3/Parametres")) << "the write under way is the writer's";
+    EXPECT_TRUE(fs::exists(underWay / "B0/I2/Parametres")) << "the write under way is the writer's";
 
     ASSERT_EQ(::kill(writer, SIGCONT), 0);
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
