@@ -1,6 +1,7 @@
 #include "KleoVarnVEdit.h"
 
 #include "AFrame.h"
+#include "BankAutoLoader.h"
 #include "BitmapManager.h"
 #include "CFrame.h"
 #include "ControlMapClient.h"
@@ -14,6 +15,7 @@
 #include "KleoVarnVpanel.h"
 #include "MessageThreadCheck.h"
 #include "PresetTree.h"
+#include "UserDialogs.h"
 
 namespace
 {
@@ -89,7 +91,17 @@ bool KleoVarnVEdit::open(void* parentWindow)
 {
     if (parentWindow == nullptr)
         return false;
-    return openIn(parentWindow, true);
+    if (!openIn(parentWindow, true))
+        return false;
+    tellAutoLoadNotices();
+    return true;
+}
+
+void KleoVarnVEdit::tellAutoLoadNotices()
+{
+    for (const auto& notice : BankAutoLoader::takeNotices())
+        UserDialogs::get().showWarning(juce::String::fromUTF8(notice.title.c_str()),
+                                       juce::String::fromUTF8(notice.text.c_str()));
 }
 
 bool KleoVarnVEdit::openOffscreen()
@@ -275,6 +287,8 @@ void KleoVarnVEdit::idle()
     }
     if (toolbar != nullptr)
         toolbar->idle();
+    if (isEditorOpen() && frame != nullptr && frame->isOpen())
+        tellAutoLoadNotices();
 
     const std::int32_t countdown = treeCountdown--;
     if (countdown < 0)

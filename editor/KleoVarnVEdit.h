@@ -96,6 +96,9 @@ protected:
 
 private:
     bool openIn(void* parentWindow, bool needWindow);
+    // What the auto-load has to tell the user (a bank the disk refused), in a box of its own: at an
+    // opening with a window, and at the idles of an open editor.
+    void tellAutoLoadNotices();
     // Builds the widget frame host, the main panel and the toolbar at (x, y);
     // nothing while a widget frame exists.
     void secureOpen(int x, int y);

@@ -15,7 +15,6 @@
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 #include "Singleton.h"
-#include "UserDialogs.h"
 #include "VstText.h"
 #include "juce_kleoPreferencesManagerImplementation.h"
 
@@ -313,14 +312,11 @@ void KleoVarnV::finishAutoLoad()
 
 VstIntPtr KleoVarnV::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    if (m_presets != nullptr && m_presets->autoLoadReady() && m_presets->onOwnerThread())
+    // Any call on the host's main thread: banks the auto-load wrote in the background join the
+    // library, and a library that another process or build changed is read again.
+    if (m_presets != nullptr && m_presets->onOwnerThread())
         m_presets->finishAutoLoad(false);
-    const VstIntPtr result = AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
-    if (opcode == effEditOpen && result != 0)
-        for (const auto& notice : KleoVarnVPresets::takeAutoLoadNotices())
-            UserDialogs::get().showWarning(juce::String::fromUTF8(notice.title.c_str()),
-                                           juce::String::fromUTF8(notice.text.c_str()));
-    return result;
+    return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
 }
 
 void KleoVarnV::selectStartPreset()

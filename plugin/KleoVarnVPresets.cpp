@@ -5,9 +5,8 @@
 #include "CCPFileIO.h"
 #include "IEngineCommands.h"
 #include "IHostDisplay.h"
-#include "KleoDiskText.h"
 #include "KleoVarnVParameters.h"
-#include "PluginDataDirectory.h"
+#include "LibraryImport.h"
 #include "PluginSpecific.h"
 #include "PresetTextFile.h"
 #include "PresetTree.h"
@@ -15,30 +14,11 @@
 #include "ThreadContract.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <climits>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <set>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace
 {
-std::string lowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 constexpr int kNameSize = KleoVarnVPresets::kNameSize;
 
 // A 24-byte name field from any text: at most 23 bytes of it, the rest of the field zero.
@@ -53,15 +33,6 @@ void copyNames(char (&out)[3][kNameSize], const char (&in)[3][kNameSize])
 {
     for (int i = 0; i < 3; ++i)
         copyName(out[i], in[i]);
-}
-
-// The first token of a text as the tree reads a name file back: the first run of bytes 33 to 122.
-std::string firstToken(const std::string& text)
-{
-    auto inToken = [](char c) { return static_cast<unsigned char>(c) >= 33 && static_cast<unsigned char>(c) <= 122; };
-    const auto begin = std::find_if(text.begin(), text.end(), inToken);
-    const auto end = std::find_if_not(begin, text.end(), inToken);
-    return std::string(begin, end);
 }
 }  // namespace
 
@@ -90,16 +61,6 @@ struct KleoVarnVPresets::Undo
     Kind kind;
     const void* object;
     std::string oldName;
-};
-
-struct KleoVarnVPresets::BackgroundImport
-{
-    BankAutoLoader::File file;
-    std::unique_ptr<CBank> bank;  // the names written; the parameters are on disk only
-    std::string folder;           // where it was written, relative to the data folder
-    CBank::StreamOutcome outcome;
-    int claimFd = -1;             // the bank file, locked against other processes' imports of it
-    bool left = false;            // nothing to settle: given up, not opened, or imported elsewhere
 };
 
 // The live objects of the real banks, each with its parent.
@@ -134,30 +95,14 @@ KleoVarnVPresets::KleoVarnVPresets(const Links& links)
 {
     if (m_links.tree != nullptr)
         m_links.tree->AddPresetTreeListener(this);
+    if (m_links.tree != nullptr && m_links.product != nullptr)
+        m_autoLoad = std::make_unique<BankAutoLoader>(*m_links.tree, *m_links.product);
 }
 
 KleoVarnVPresets::~KleoVarnVPresets()
 {
-    // A bank still being written is given up between two presets (its file stays new for the
-    // next start). One written already is taken in when the host closes the instance on its own
-    // thread and the library is free; else it is given up the same way.
-    m_stopImport.store(true);
-    if (m_importThread.joinable())
-        m_importThread.join();
-    const bool takeIn = onOwnerThread() && m_links.tree != nullptr
-                     && std::any_of(m_written.begin(), m_written.end(), [](const auto& i) { return !i->left; });
-    std::optional<PresetTree::WriteScope> library;
-    if (takeIn)
-        library.emplace(*m_links.tree, false);
-    for (auto& import : m_written)
-    {
-        if ((!takeIn || !library->ok()) && import->outcome.status == 0)
-            import->left = true;
-        settle(*import);
-    }
-    library.reset();
-    for (auto& import : m_toWrite)
-        release(*import);
+    // Ends the auto-load's thread, and may take a written bank in, while this still listens.
+    m_autoLoad.reset();
     if (m_links.tree != nullptr)
         m_links.tree->RemovePresetTreeListener(this);
 }
@@ -585,7 +530,8 @@ void KleoVarnVPresets::followLibrary()
     PresetTree* tree = m_links.tree;
     if (std::this_thread::get_id() != m_owner)
         return;
-    finishAutoLoad(false);
+    if (m_autoLoad != nullptr)
+        m_autoLoad->finish(false);
     if (!tree->LibraryChanged())
         return;
     // Another process or build changed the library: the indices were chosen in the tree as it
@@ -1278,29 +1224,6 @@ void KleoVarnVPresets::SupprimeRepertoireFichier(long bank)
 
 // ---- exchange files -------------------------------------------------------------------------
 
-std::string KleoVarnVPresets::uniqueBankName(const std::string& requested) const
-{
-    // As the tree will read the name back at the next start (its first word), and short enough for
-    // the name fields, so that the bank is found again by the name a save remembers.
-    const std::string word = firstToken(requested);
-    auto taken = [&](const std::string& name) { return m_links.tree->SearchBankName(name.c_str()) >= 0; };
-    if (!word.empty() && word.size() <= static_cast<std::size_t>(kNameSize - 1) && !taken(word))
-        return word;
-    const std::string base = word.empty() ? "Default" : word;
-    // Every number gives another candidate, so among one more numbers than there are banks one
-    // is free.
-    const long banks = m_links.tree->GetNbBank();
-    std::string candidate;
-    for (long n = 0; n <= banks; ++n)
-    {
-        const std::string number = std::to_string(n);
-        candidate = base.substr(0, kNameSize - 1 - number.size()) + number;
-        if (!taken(candidate))
-            break;
-    }
-    return candidate;
-}
-
 long KleoVarnVPresets::ImportBank(CCPFileIO* file)
 {
     if (file == nullptr || m_links.tree == nullptr || m_links.product == nullptr)
@@ -1311,51 +1234,14 @@ long KleoVarnVPresets::ImportBank(CCPFileIO* file)
     return ImportParsedBank(std::move(bank));
 }
 
-long KleoVarnVPresets::ImportParsedBank(std::unique_ptr<CBank> bank, const std::string* writtenFolder)
+long KleoVarnVPresets::ImportParsedBank(std::unique_ptr<CBank> bank)
 {
-    PresetTree* tree = m_links.tree;
-    PluginSpecific* product = m_links.product;
-    if (bank == nullptr || tree == nullptr || product == nullptr)
+    if (bank == nullptr || m_links.tree == nullptr || m_links.product == nullptr)
         return 1;
-    // The bank's folder is the first free number on disk, which is the tree's bank count only
-    // while the tree is the library as it is now: the scope reads it again when another process
-    // or build changed it, and keeps others out until the bank is in place.
-    PresetTree::WriteScope library(*tree);
-    if (!library.ok())
-        return 1;
-    if ((writtenFolder != nullptr ? bank->AdoptBankFolder(*writtenFolder) : bank->CreateBankDirectory()) != 0)
-        return 1;
-
     BusyScope busy(*this);
-    const std::string name = uniqueBankName(bank->GetName());
-    bank->SetName(name.c_str());
-    const int index = tree->GetNbBank();
-    if (bank->GetIndex() != index)
-    {
-        // The folders hold what the tree does not (a gap it stopped at): the bank is written,
-        // and the tree takes it from the folders as they are.
-        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
-        io->WriteWholeFile(CBank::BankPath(product, bank->GetIndex()) + "/NomPreset", name + std::string(1, '\0'));
-        tree->FileSessionModified();
-        tree->ReloadFromFolders();
-        tree->Sort();
-        refind();
-        return 0;
-    }
-    if (tree->AddBank(bank.release(), false) != 0)
-        return 1;
-    if (tree->SetBankFileName(name.c_str(), index) != 0)
-    {
-        // The folder would come back under the file's own name at the next start.
-        tree->DeleteBank(index);
-        refind();
-        return 1;
-    }
-    tree->Sort();
-    tree->NotifyBankList();
-    tree->FileSessionModified();
+    const int r = LibraryImport::AddBank(*m_links.tree, m_links.product, std::move(bank));
     refind();
-    return 0;
+    return r;
 }
 
 long KleoVarnVPresets::ExportBank(CCPFileIO* file)
@@ -1388,568 +1274,17 @@ long KleoVarnVPresets::ExportPreset(CCPFileIO* file)
 
 // ---- auto-load ------------------------------------------------------------------------------
 
-std::string KleoVarnVPresets::GetDefAutoLoadPath() const
+void KleoVarnVPresets::loadNewBanksIfNeeded()
 {
-    if (m_links.product == nullptr)
-        return {};
-    const juce::File folder = PluginDataDirectory::getAutoLoadFolder(*m_links.product);
-    return folder == juce::File() ? std::string() : folder.getFullPathName().toStdString() + "/";
-}
-
-std::vector<std::string> KleoVarnVPresets::importedRecord() const
-{
-    std::vector<std::string> names;
-    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(m_links.product->productFolder.c_str()));
-    if (data == juce::File())
-        return names;
-    for (auto& line : kleo::disk::readValidLines(data.getChildFile(kAutoLoadRecord).getFullPathName().toStdString(),
-                                                 kMaxAutoLoadRecordBytes))
-        if (!line.empty())
-            names.push_back(std::move(line));
-    return names;
-}
-
-namespace
-{
-std::mutex& processImportsLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::set<std::string>& processImports()
-{
-    static std::set<std::string> imports;
-    return imports;
-}
-
-// Auto-load files whose banks an instance of this process is importing in the background.
-std::set<std::string>& importsUnderWay()
-{
-    static std::set<std::string> imports;
-    return imports;
-}
-
-std::string importKey(const PluginSpecific& product, const std::string& fileName)
-{
-    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
-    return data.getFullPathName().toStdString() + "/" + fileName;
-}
-
-std::filesystem::path dataFolderOf(const PluginSpecific& product)
-{
-    const juce::File data = PluginDataDirectory::getDataFolder(juce::String::fromUTF8(product.productFolder.c_str()));
-    return data == juce::File() ? std::filesystem::path() : std::filesystem::path(data.getFullPathName().toStdString());
-}
-
-// Folders beside the library: one an import is writing ("autoload-writing-<process id>-..."),
-// and one given up, waiting to be removed.
-constexpr const char* kWritingPrefix = "autoload-writing-";
-constexpr const char* kAbandonedPrefix = "autoload-abandoned-";
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// A folder of an import given up, or of one whose process has ended.
-bool abandoned(const std::string& name)
-{
-    if (startsWith(name, kAbandonedPrefix))
-        return true;
-    if (!startsWith(name, kWritingPrefix))
-        return false;
-    const long pid = std::strtol(name.c_str() + std::strlen(kWritingPrefix), nullptr, 10);
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// What the user is told of an auto-load import that the disk refused, once per text.
-std::mutex& noticesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<KleoVarnVPresets::Notice>& notices()
-{
-    static std::vector<KleoVarnVPresets::Notice> list;
-    return list;
-}
-
-std::string refusal(int error)
-{
-    switch (error)
-    {
-    case ENOSPC:
-    case EDQUOT:
-        return "there is no room left on the disk";
-    case EROFS:
-        return "the disk is read-only";
-    case EACCES:
-    case EPERM:
-        return "the library's folder may not be written";
-    case 0:
-    case -1:
-        return "the library could not be written";
-    default:
-        return std::string("the library could not be written (") + std::strerror(error) + ")";
-    }
-}
-
-void tellUser(const std::string& fileName, int error)
-{
-    KleoVarnVPresets::Notice notice{"Import failed", "The bank file \"" + fileName
-                                                         + "\" of the auto-load folder could not be added to the library: "
-                                                         + refusal(error) + ". It will be imported at the next start."};
-    std::lock_guard<std::mutex> hold(noticesLock());
-    for (const auto& n : notices())
-        if (n.text == notice.text)
-            return;
-    notices().push_back(std::move(notice));
-}
-
-// A folder and everything in it, a preset folder at a time, links never followed; false when
-// the stop flag ended it first (what is left is removed next time).
-bool removeFolder(const std::filesystem::path& folder, const std::atomic<bool>& stop)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    {
-        if (stop.load(std::memory_order_relaxed))
-            return false;
-        const fs::path child = it->path();
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-        {
-            if (!removeFolder(child, stop))
-                return false;
-        }
-        else
-            fs::remove(child, ec);
-    }
-    fs::remove(folder, ec);
-    return true;
-}
-} // namespace
-
-std::vector<KleoVarnVPresets::Notice> KleoVarnVPresets::takeAutoLoadNotices()
-{
-    std::lock_guard<std::mutex> hold(noticesLock());
-    std::vector<Notice> out;
-    out.swap(notices());
-    return out;
-}
-
-bool KleoVarnVPresets::addToImportedRecord(const std::string& fileName)
-{
-    std::string text;
-    for (const auto& name : importedRecord())
-        text += name + "\n";
-    text += BankAutoLoader::recordLine(fileName) + "\n";
-    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-    if (io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0)
-        return true;
-    std::lock_guard<std::mutex> hold(processImportsLock());
-    processImports().insert(importKey(*m_links.product, fileName));
-    return false;
-}
-
-bool KleoVarnVPresets::importedRecordWritable() const
-{
-    std::string text;
-    for (const auto& name : importedRecord())
-        text += name + "\n";
-    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-    return io->WriteWholeFile(kAutoLoadRecord, text, "wb") == 0;
-}
-
-bool KleoVarnVPresets::recordedOnDisk(const std::string& fileName) const
-{
-    const auto record = importedRecord();
-    return std::find(record.begin(), record.end(), BankAutoLoader::recordLine(fileName)) != record.end();
-}
-
-bool KleoVarnVPresets::importedInProcess(const std::string& fileName) const
-{
-    std::lock_guard<std::mutex> hold(processImportsLock());
-    return processImports().count(importKey(*m_links.product, fileName)) != 0;
-}
-
-bool KleoVarnVPresets::importUnderWay(const std::string& fileName) const
-{
-    std::lock_guard<std::mutex> hold(processImportsLock());
-    return importsUnderWay().count(importKey(*m_links.product, fileName)) != 0;
-}
-
-// ---- auto-load imports ------------------------------------------------------------------------
-
-void KleoVarnVPresets::importAutoLoadFile(const BankAutoLoader::File& file)
-{
-    // Decided and written under the library's lock: a process that started at the same moment
-    // waits here, then finds the file recorded and leaves it.
-    PresetTree::WriteScope library(*m_links.tree);
-    if (!library.ok() || !BankAutoLoader::isNew(*this, file))
-        return;
-    // Without a record that can be written, a file would look new to every process that starts:
-    // a file whose bank the library already holds is taken as imported instead.
-    if (!importedRecordWritable() && BankAutoLoader::importedBefore(*this, file))
-    {
-        addToImportedRecord(file.name);
-        return;
-    }
-    BackgroundImport import;
-    import.file = file;
-    writeBank(import);
-    settle(import);
-}
-
-void KleoVarnVPresets::queueBackgroundImport(const BankAutoLoader::File& file)
-{
-    {
-        std::lock_guard<std::mutex> hold(processImportsLock());
-        importsUnderWay().insert(importKey(*m_links.product, file.name));
-    }
-    auto import = std::make_unique<BackgroundImport>();
-    import->file = file;
-    m_toWrite.push_back(std::move(import));
-}
-
-void KleoVarnVPresets::startBackgroundImport()
-{
-    if (m_toWrite.empty() && !m_cleanUp)
-        return;
-    // One thread per instance: an earlier one ends (and its banks are taken in) first.
-    finishAutoLoad(true);
-    m_cleanUp = false;
-    m_stopImport.store(false);
-    m_importWritten.store(false);
-    m_importThread = std::thread([this, work = std::move(m_toWrite)]() mutable { writeInBackground(std::move(work)); });
-    m_toWrite.clear();
-}
-
-bool KleoVarnVPresets::claim(BackgroundImport& import)
-{
-    // The bank file itself carries the claim (an advisory lock, which ends with the process that
-    // holds it): another process or build that imports it meanwhile is waited for, and once it
-    // has taken the bank in, the record says so.
-    const int fd = ::open(import.file.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    for (;;)
-    {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            break;  // a file system without locks: the library's lock still keeps the record right
-        if (m_stopImport.load())
-        {
-            ::close(fd);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    import.claimFd = fd;
-    return true;
-}
-
-void KleoVarnVPresets::writeInBackground(std::vector<std::unique_ptr<BackgroundImport>> work)
-{
-    removeAbandonedWrites();
-    for (auto& import : work)
-    {
-        // A file another process or build took in while this one waited for it is left alone.
-        if (m_stopImport.load() || !claim(*import) || recordedOnDisk(import->file.name)
-            || importedInProcess(import->file.name))
-            import->left = true;
-        else
-            writeBank(*import);
-        std::lock_guard<std::mutex> hold(m_importLock);
-        m_written.push_back(std::move(import));
-        m_importReady.store(true, std::memory_order_release);
-    }
-    std::lock_guard<std::mutex> hold(m_importLock);
-    m_importWritten.store(true);
-    m_importReady.store(true, std::memory_order_release);
-}
-
-void KleoVarnVPresets::writeBank(BackgroundImport& import)
-{
-    PluginSpecific* product = m_links.product;
-    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(product));
-    if (io->OpenAbsolute(import.file.path.c_str(), "rb") != 0)
-    {
-        import.left = true;  // left for the next start
-        return;
-    }
-    // A folder beside the library, not in it: no tree counts it, and the library's repair pass
-    // never walks it. Its name is new to every process and to both builds of one process.
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path data = dataFolderOf(*product);
-    std::error_code ec;
-    for (int attempt = 0; attempt < 100 && import.folder.empty() && !data.empty(); ++attempt)
-    {
-        const std::string name = kWritingPrefix + std::to_string(::getpid()) + "-"
-                               + std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFF) + "-"
-                               + std::to_string(serial++);
-        if (std::filesystem::create_directory(data / name, ec))
-            import.folder = name;
-        else if (ec)
-            break;
-    }
-    if (import.folder.empty())
-    {
-        io->Close();
-        import.outcome.status = FileIOStatus::kNotAllowed;
-        import.outcome.writeError = ec ? ec.value() : -1;
-        return;
-    }
-    import.bank = std::make_unique<CBank>(product);
-    import.bank->SetStopFlag(&m_stopImport);
-    import.outcome = import.bank->StreamImport(io.get(), import.folder);
-    import.bank->SetStopFlag(nullptr);
-    io->Close();
-    if (import.outcome.status == 0)
-        return;
-    import.bank.reset();
-    if (import.outcome.stopped)
-    {
-        abandonFolder(import.folder);
-        import.left = true;
-        return;
-    }
-    std::unique_ptr<CCPFileIO> cleaner(CCPFileIO::GetFileIO(product));
-    cleaner->Rmdir(import.folder.c_str());
-    import.folder.clear();
-}
-
-bool KleoVarnVPresets::stillNew(BackgroundImport& import)
-{
-    const std::string& name = import.file.name;
-    if (bankNameExists(import.file.stem.c_str()) || importedInProcess(name) || recordedOnDisk(name))
-        return false;
-    if (!importedRecordWritable() && holdsImportOf(*import.bank))
-    {
-        addToImportedRecord(name);
-        return false;
-    }
-    return true;
-}
-
-void KleoVarnVPresets::settle(BackgroundImport& import)
-{
-    const std::string& name = import.file.name;
-    if (import.left)
-    {
-        release(import);
-        return;
-    }
-    if (import.outcome.fileFault)
-    {
-        // Recorded as tried: a broken bank would else be tried again, and its alert shown again,
-        // by every new instance.
-        if (import.outcome.notABank)
-            CBank(m_links.product).ErrImportMsg();
-        addToImportedRecord(name);
-    }
-    else if (import.outcome.status != 0)
-        tellUser(name, import.outcome.writeError);  // not recorded: it comes once the disk takes it
-    else if (!stillNew(import))
-        abandonFolder(import.folder);  // another process or build took it in meanwhile
-    else if (ImportParsedBank(std::move(import.bank), &import.folder) != 0)
-    {
-        abandonFolder(import.folder);
-        tellUser(name, -1);
-    }
-    else
-    {
-        import.folder.clear();
-        addToImportedRecord(name);
-    }
-    release(import);
-}
-
-void KleoVarnVPresets::release(BackgroundImport& import)
-{
-    if (import.claimFd >= 0)
-        ::close(import.claimFd);
-    import.claimFd = -1;
-    if (!import.folder.empty())
-        abandonFolder(import.folder);
-    std::lock_guard<std::mutex> hold(processImportsLock());
-    importsUnderWay().erase(importKey(*m_links.product, import.file.name));
-}
-
-void KleoVarnVPresets::abandonFolder(std::string& folder)
-{
-    if (folder.empty() || m_links.product == nullptr)
-        return;
-    // Removing a large bank's folder takes seconds: here it is only renamed, at once, and the next
-    // background import (of this process or another) removes it.
-    const std::filesystem::path data = dataFolderOf(*m_links.product);
-    std::error_code ec;
-    std::filesystem::path to = data / (kAbandonedPrefix + folder.substr(std::strlen(kWritingPrefix)));
-    if (!startsWith(folder, kWritingPrefix) || std::filesystem::exists(to, ec))
-        to = data / (kAbandonedPrefix + std::to_string(::getpid()) + "-" + folder);
-    std::filesystem::rename(data / folder, to, ec);
-    if (ec)
-    {
-        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(m_links.product));
-        io->Rmdir(folder.c_str());
-    }
-    folder.clear();
-    m_cleanUp = true;
-}
-
-bool KleoVarnVPresets::hasAbandonedWrites() const
-{
-    const std::filesystem::path data = dataFolderOf(*m_links.product);
-    if (data.empty())
-        return false;
-    const auto folders = kleo::disk::listNames(data, kleo::disk::Entries::folders);
-    return std::any_of(folders.begin(), folders.end(), abandoned);
-}
-
-void KleoVarnVPresets::removeAbandonedWrites()
-{
-    // What an import given up, or cut short by the end of its process, left beside the library.
-    const std::filesystem::path data = dataFolderOf(*m_links.product);
-    if (data.empty())
-        return;
-    for (const auto& name : kleo::disk::listNames(data, kleo::disk::Entries::folders))
-        if (abandoned(name) && !removeFolder(data / name, m_stopImport))
-            return;
+    if (m_autoLoad != nullptr)
+        m_autoLoad->start();
 }
 
 bool KleoVarnVPresets::finishAutoLoad(bool wait)
 {
-    std::unique_lock<std::recursive_mutex> finishing(m_finishLock, std::try_to_lock);
-    if (!finishing.owns_lock())
-        return true;
-    bool ended = !m_importThread.joinable();
-    if (!ended && (wait || m_importWritten.load()))
-    {
-        m_importThread.join();
-        ended = true;
-    }
-    std::vector<std::unique_ptr<BackgroundImport>> written;
-    {
-        std::lock_guard<std::mutex> hold(m_importLock);
-        written.swap(m_written);
-        m_importReady.store(false, std::memory_order_release);
-    }
-    if (written.empty())
-        return !ended;
-    // The banks go in under the library's lock, each looked at again there. A host's call does not
-    // wait for another process's edit: the banks wait for the next call instead.
-    const bool anyToTakeIn = std::any_of(written.begin(), written.end(), [](const auto& i) { return !i->left; });
-    std::optional<PresetTree::WriteScope> library;
-    if (anyToTakeIn && m_links.tree != nullptr)
-    {
-        library.emplace(*m_links.tree, wait);
-        if (library->status() == PresetTree::kLibraryBusy)
-        {
-            std::lock_guard<std::mutex> hold(m_importLock);
-            for (auto& import : m_written)
-                written.push_back(std::move(import));
-            m_written = std::move(written);
-            m_importReady.store(true, std::memory_order_release);
-            return true;
-        }
-    }
-    for (auto& import : written)
-        settle(*import);
-    library.reset();
-    if (m_cleanUp && ended && !m_stopImport.load())
-        startBackgroundImport();  // removes what the settling gave up, in the background
-    return !ended;
-}
-
-bool KleoVarnVPresets::holdsImportOf(const CBank& parsed)
-{
-    // Names as the tree reads them back from their files (the first word); sub-banks and presets
-    // compared as sets of names, as later edits sort them.
-    auto subBanksOf = [](auto&& count, auto&& subName, auto&& presetCount, auto&& presetName) {
-        std::multiset<std::pair<std::string, std::multiset<std::string>>> out;
-        for (long j = 0; j < count; ++j)
-        {
-            std::multiset<std::string> presets;
-            for (long k = 0; k < presetCount(j); ++k)
-                presets.insert(firstToken(presetName(j, k)));
-            out.emplace(firstToken(subName(j)), std::move(presets));
-        }
-        return out;
-    };
-    const auto wanted = subBanksOf(
-        parsed.GetNbSubBank(), [&](long j) { return std::string(parsed.GetSubBankAt(j)->GetName()); },
-        [&](long j) { return static_cast<long>(parsed.GetSubBankAt(j)->GetNbPresets()); },
-        [&](long j, long k) { return std::string(parsed.GetSubBankAt(j)->GetPresetAt(k)->GetName()); });
-    // The names an import of it can have been given (uniqueBankName): its own first word, or that
-    // word (or "Default") cut to fit with a number after it.
-    const std::string word = firstToken(parsed.GetName());
-    const std::string base = word.empty() ? "Default" : word;
-    const long banks = GetNbrFichiers() - 1;
-    std::set<std::string> names;
-    if (!word.empty() && word.size() <= static_cast<std::size_t>(kNameSize - 1))
-        names.insert(word);
-    for (long n = 0; n <= banks; ++n)
-    {
-        const std::string number = std::to_string(n);
-        names.insert(base.substr(0, kNameSize - 1 - number.size()) + number);
-    }
-    for (long i = 0; i < banks; ++i)
-    {
-        if (names.count(LectureNomFichier(i)) == 0)
-            continue;
-        const auto held = subBanksOf(
-            GetNbrBanque(i), [&](long j) { return LectureNomBanque(i, j); },
-            [&](long j) { return GetNbrInstrument(i, j); },
-            [&](long j, long k) { return LectureNomInstrument(i, j, k); });
-        if (held == wanted)
-            return true;
-    }
-    return false;
-}
-
-void KleoVarnVPresets::loadNewBanksIfNeeded()
-{
-    if (m_links.tree == nullptr || m_links.product == nullptr)
-        return;
-    // What imports given up left beside the library is removed by the background thread, never
-    // inside construction.
-    m_cleanUp = m_cleanUp || hasAbandonedWrites();
-    const juce::File folder = PluginDataDirectory::getAutoLoadFolder(*m_links.product);
-    if (folder == juce::File() || !folder.isDirectory())
-    {
-        startBackgroundImport();
-        return;
-    }
-    // Names that are not UTF-8 are left out; the extension matches in any case.
-    const std::string extension = lowerAscii(m_links.product->extension);
-    std::vector<std::string> found;
-    for (auto& name : kleo::disk::listNames(folder.getFullPathName().toStdString(), kleo::disk::Entries::files))
-        if (name.size() >= extension.size() && lowerAscii(name.substr(name.size() - extension.size())) == extension)
-            found.push_back(std::move(name));
-    // One order on every machine (the file system lists in its own).
-    std::sort(found.begin(), found.end());
-
-    const std::string folderPath = folder.getFullPathName().toStdString() + "/";
-    BankAutoLoader::Files files;
-    for (const auto& name : found)
-    {
-        const auto dot = name.rfind('.');
-        files.push_back({folderPath + name, name, dot == std::string::npos ? name : name.substr(0, dot)});
-    }
-    int count = 0;
-    for (const auto& f : files)
-        count += BankAutoLoader::isNew(*this, f) ? 1 : 0;
-    if (count == 0)
-    {
-        startBackgroundImport();
-        return;
-    }
-    BankAutoLoader loader(*this, std::move(files), count);
-    loader.run();
-    startBackgroundImport();
+    if (m_autoLoad == nullptr)
+        return false;
+    const bool underWay = m_autoLoad->finish(wait);
+    m_autoLoad->followLibrary();
+    return underWay;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "BankAutoLoader.h"
 #include "IPresetSelection.h"
 #include "PresetTree.h"
 #include "PresetTreeListener.h"
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+class BankAutoLoader;
 class CBank;
 class CCPFileIO;
 class CPreset;
@@ -25,9 +25,9 @@ struct ParamProgramme;
 
 // The plug-in's position in the shared preset tree and every command on it: selecting and
 // loading a preset, saving the current sound (into a new bank, sub-bank or preset if asked),
-// deleting, importing and exporting bank exchange files, and importing the auto-load folder's new
-// bank files. The plug-in owns one per instance; parameter application reaches it through
-// IPresetSelection, the tree through PresetTreeListener.
+// deleting, importing and exporting bank exchange files, and starting and finishing the import of
+// the auto-load folder's new bank files. The plug-in owns one per instance; parameter application
+// reaches it through IPresetSelection, the tree through PresetTreeListener.
 //
 // Vocabulary of the tree: Fichier is a bank, Banque a sub-bank, Instrument a preset.
 //
@@ -137,47 +137,22 @@ public:
 
     // ---- exchange files: 0 done, 1 failed (no file given, or the file refused).
     long ImportBank(CCPFileIO* file);
-    // The same for a bank already read; writtenFolder: the bank's folder, written beforehand
-    // elsewhere in the data folder (CBank::WriteBankFolder), moves into the library.
-    long ImportParsedBank(std::unique_ptr<CBank> bank, const std::string* writtenFolder = nullptr);
+    // The same for a bank already read.
+    long ImportParsedBank(std::unique_ptr<CBank> bank);
     long ExportBank(CCPFileIO* file);
     long ExportSubbank(CCPFileIO* file);
     long ExportPreset(CCPFileIO* file);
 
-    // Imports each bank file of the auto-load folder once: a file is new while no bank bears its
-    // name and it is not in the folder's record of imported files. The decision and the write are
-    // taken under the library's lock, so that two processes (or builds) starting together import
-    // a file once. A small bank is imported at once; a large one (more than
-    // kBackgroundImportPresets presets, or a file over kBackgroundImportBytes) is read and written
-    // by a thread of the instance's own, a preset at a time, and joins the library at the next
-    // finishAutoLoad: a host that builds an instance to scan it is not kept waiting. A file is
-    // recorded once its bank is in the library, or when it is not a readable bank file; one that
-    // the disk refused (full, read-only) stays new, and the user is told at the editor's next open.
+    // ---- the auto-load folder's new bank files (BankAutoLoader): the start, inside the instance's
+    // construction, and the finish, at the host's calls on the thread that made this object (a
+    // bank written in the background joins the library there, and a library that another process
+    // or build changed is read again). wait: first lets the background writing end, and waits for
+    // the library's lock. Answers whether an import is still under way.
     void loadNewBanksIfNeeded();
-    static constexpr int kBackgroundImportPresets = 200;
-    static constexpr std::int64_t kBackgroundImportBytes = std::int64_t{8} << 20;
-    // Takes the banks written in the background into the library (the thread that made this
-    // object). wait: first lets the writing end, and waits for the library's lock; without it, a
-    // library that another process holds leaves them for the next call. Answers whether a
-    // background import is still under way.
     bool finishAutoLoad(bool wait);
-    // Whether banks written in the background are ready to be taken in (any thread; cheap).
-    bool autoLoadReady() const { return m_importReady.load(std::memory_order_acquire); }
+    BankAutoLoader* autoLoader() { return m_autoLoad.get(); }
     // Whether the calling thread is the one that made this object (the host's main thread).
     bool onOwnerThread() const { return std::this_thread::get_id() == m_owner; }
-    // The auto-load folder (with a trailing separator) and the record of files imported from it.
-    std::string GetDefAutoLoadPath() const;
-    static constexpr const char* kAutoLoadRecord = "autoload.imported";
-    static constexpr std::size_t kMaxAutoLoadRecordBytes = 4 * 1024 * 1024;
-
-    // What the auto-load imports that the disk refused have to tell the user: the process's
-    // messages not yet shown (each once), emptied by the call.
-    struct Notice
-    {
-        std::string title;
-        std::string text;
-    };
-    static std::vector<Notice> takeAutoLoadNotices();
 
     // ---- finding an index again by name
     void MajIndiceFichier(const char* name);
@@ -193,8 +168,6 @@ public:
     PluginSpecific* GetPluginSpecific() const { return m_links.product; }
 
 private:
-    friend class BankAutoLoader;
-
     struct State;
     struct Undo;
     struct Objects;
@@ -229,28 +202,12 @@ private:
     void undo(const Undo& entry);
     long save(bool newBank, bool newSubBank, bool newPreset, std::vector<Undo>& journal);
 
-    std::string uniqueBankName(const std::string& requested) const;
     // Fills `scratch` (the record to start from) from an open preset file: defaults, the origin
     // names, the selectors at their settled index and count, then the file's values; closes it.
     // A load may add the file's attributes to the live tree, a read beside the instance never.
     void readPresetFile(CCPFileIO& file, int bank, int subBank, int preset, const int64_t (&settled)[3][2],
                         const char (&names)[3][kNameSize], ParamProgramme& scratch, bool load);
     bool attributeSink(const char* text, int bank, int subBank, int preset, int& result, bool load = true);
-    std::vector<std::string> importedRecord() const;
-    // False when the record could not be written; the import is then remembered by the process.
-    bool addToImportedRecord(const std::string& fileName);
-    // Whether the record of imported files can be written now (it is written back as it is).
-    bool importedRecordWritable() const;
-    // The record on disk lists the file.
-    bool recordedOnDisk(const std::string& fileName) const;
-    // This process imported the file while the record could not be written.
-    bool importedInProcess(const std::string& fileName) const;
-    // Another instance of this process is importing the file.
-    bool importUnderWay(const std::string& fileName) const;
-    // Whether the tree holds a bank that is this exchange file imported before: named as the
-    // file's bank (or that name and a number, as an import names it), with the same sub-banks
-    // holding presets of the same names.
-    bool holdsImportOf(const CBank& parsed);
 
     Links m_links;
     std::thread::id m_owner;
@@ -265,37 +222,5 @@ private:
     bool m_newPresetRequest = false;
     int m_busy = 0;  // a save or an import is rewriting the tree: the listener waits for its end
 
-    // Auto-load imports. The constructor imports a small bank at once (importAutoLoadFile) and
-    // queues a large one in m_toWrite; the instance's thread claims, reads and writes each and
-    // hands it on through m_written (under m_importLock), stopping early when m_stopImport is set;
-    // the owner thread settles each under the library's lock (finishAutoLoad).
-    struct BackgroundImport;
-    void importAutoLoadFile(const BankAutoLoader::File& file);
-    void queueBackgroundImport(const BankAutoLoader::File& file);
-    void startBackgroundImport();
-    void writeInBackground(std::vector<std::unique_ptr<BackgroundImport>> work);
-    // Waits, as long as the instance lives, until no other process or build imports the file.
-    bool claim(BackgroundImport& import);
-    // Streams the bank file into a folder of its own beside the library.
-    void writeBank(BackgroundImport& import);
-    // With the library held: takes the bank in and records it, records a bad file as tried, or
-    // leaves the file new and tells the user why the disk refused it.
-    void settle(BackgroundImport& import);
-    // Whether the written bank still is to be taken in (looked at again under the library's lock).
-    bool stillNew(BackgroundImport& import);
-    void release(BackgroundImport& import);
-    // A folder of an import given up is renamed for removal in the background; removal itself
-    // happens there (removeAbandonedWrites), a preset folder at a time, stopping with the instance.
-    void abandonFolder(std::string& folder);
-    bool hasAbandonedWrites() const;
-    void removeAbandonedWrites();
-    std::thread m_importThread;
-    std::mutex m_importLock;
-    std::recursive_mutex m_finishLock;
-    std::vector<std::unique_ptr<BackgroundImport>> m_toWrite;  // main thread, until the thread starts
-    std::vector<std::unique_ptr<BackgroundImport>> m_written;
-    std::atomic<bool> m_cleanUp{false};  // the next thread removes what abandoned imports left
-    std::atomic<bool> m_stopImport{false};
-    std::atomic<bool> m_importWritten{false};
-    std::atomic<bool> m_importReady{false};
+    std::unique_ptr<BankAutoLoader> m_autoLoad;  // null without a tree or a product record
 };

@@ -513,6 +513,7 @@ CBank::StreamOutcome CBank::StreamImport(CCPFileIO* file, const std::string& ban
     auto readFailed = [&out](int r) {
         out.status = r;
         out.fileFault = true;
+        out.endedEarly = r == kShortRecord;
         return out;
     };
     // Each write starts from a clear errno, so that what a failure leaves there is its own.

@@ -79,6 +79,7 @@ public:
         int status = 0;          // 0: the whole bank is written
         bool fileFault = false;  // the exchange file is unreadable or not a well-formed bank file
         bool notABank = false;   // its second record is not "BANK" (the import alert's case)
+        bool endedEarly = false; // the file ends inside a record or before its counts are met
         int writeError = 0;      // the errno of the write that failed; -1 when the system gave none
         bool stopped = false;    // the stop flag ended it
     };

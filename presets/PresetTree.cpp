@@ -22,8 +22,7 @@ using namespace FileIOStatus;
 
 namespace
 {
-// The library's lock file in the data folder; its bytes are the change stamp.
-constexpr const char* kLockFile = "library.lock";
+constexpr const char* kLockFile = PresetTree::kLockFileName;
 // How long an edit waits for another process's edit (an import of a large bank) to end.
 constexpr auto kLockWait = std::chrono::seconds(10);
 

@@ -89,6 +89,8 @@ public:
     // ---- guard of the library against other trees (main thread)
     static constexpr int kLibraryBusy = -40;  // another process kept the library locked too long
     static constexpr int kTargetMoved = -41;  // the library changed since the caller chose its target
+    // The lock file in the data folder; its bytes are the library's change stamp.
+    static constexpr const char* kLockFileName = "library.lock";
     // Holds the library for the length of one command; scopes nest (only the outermost locks,
     // re-reads and stamps). wait false gives up at once when another tree holds the lock.
     class WriteScope

@@ -1,4 +1,18 @@
+#include "FuzzSupport.h"
+
 #include "ImportFailedAlert.h"
 
-// The fuzz targets have no dialogs: the import's warning is a no-op here.
-void ShowImportFailedAlert() {}
+namespace
+{
+int shown = 0;
+} // namespace
+
+void ShowImportFailedAlert()
+{
+    ++shown;
+}
+
+int ImportAlertsShown()
+{
+    return shown;
+}

@@ -160,6 +160,31 @@ protected:
         return nullptr;
     }
 
+    // Clicks the box's button as the user does (a real X event) and lets the box go; false when
+    // the box stays.
+    bool clickAway(juce::AlertWindow* box)
+    {
+        const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(box->getWindowHandle()));
+        juce::Button* ok = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child))
+                ok = button;
+        if (ok == nullptr)
+            return false;
+        const auto middle = ok->getBounds().getCentre();
+        if (std::system(("xdotool mousemove --window " + id + " " + std::to_string(middle.x) + " "
+                         + std::to_string(middle.y) + " click 1")
+                            .c_str())
+            != 0)
+            return false;
+        for (int i = 0; i < 600 && shownBox() != nullptr; ++i)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+            dispatch(effEditIdle);
+        }
+        return shownBox() == nullptr;
+    }
+
     FakeVstHost host;
     std::unique_ptr<KleoVarnV> plugin;
 };
@@ -215,22 +240,7 @@ TEST_F(AutoLoadNoticeTest, ABankTheDiskRefusedIsToldOnceAtTheEditorsNextOpen)
     ASSERT_NE(box, nullptr) << "no box on the screen";
     const std::string id = std::to_string(reinterpret_cast<std::uintptr_t>(box->getWindowHandle()));
     EXPECT_NE(commandOutput("xdotool search --name '^Import failed$'").find(id), std::string::npos);
-    juce::Button* ok = nullptr;
-    for (auto* child : box->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*>(child))
-            ok = button;
-    ASSERT_NE(ok, nullptr);
-    const auto middle = ok->getBounds().getCentre();
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " " + std::to_string(middle.x) + " "
-                           + std::to_string(middle.y) + " click 1")
-                              .c_str()),
-              0);
-    for (int i = 0; i < 600 && shownBox() != nullptr; ++i)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        dispatch(effEditIdle);
-    }
-    EXPECT_EQ(shownBox(), nullptr) << "the click closes the box";
+    EXPECT_TRUE(clickAway(box)) << "the click closes the box";
 
     // Told once: the next open says nothing more.
     dispatch(effEditClose);
@@ -242,4 +252,68 @@ TEST_F(AutoLoadNoticeTest, ABankTheDiskRefusedIsToldOnceAtTheEditorsNextOpen)
     plugin.reset(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
     ASSERT_NE(plugin, nullptr);
     EXPECT_TRUE(holdsTrelline());
+}
+
+// An editor that is open when an auto-load import is refused (here by the next instance the host
+// builds) shows the box at its next idle, without being closed and opened again; once.
+TEST_F(AutoLoadNoticeTest, AnEditorOpenAlreadyTellsARefusalAtItsNextIdle)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<KleoVarnV> next;
+    struct Release
+    {
+        std::unique_ptr<KleoVarnV>& instance;
+        std::unique_ptr<KleoVarnV>& other;
+        ~Release()
+        {
+            other.reset();
+            instance.reset();
+        }
+    } release{plugin, next};
+
+    plugin.reset(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
+    ASSERT_NE(plugin, nullptr);
+    NotedDialogs dialogs(UserDialogs::get());
+    Display* display = windows.connection();
+    const Window hostWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, KleoVarnVEdit::kWidth,
+                                                  KleoVarnVEdit::kHeight, 0, 0, 0);
+    XMapWindow(display, hostWindow);
+    XSync(display, False);
+    ASSERT_EQ(dispatch(effEditOpen, reinterpret_cast<void*>(hostWindow)), 1);
+    for (int i = 0; i < 5; ++i)
+        dispatch(effEditIdle);
+    EXPECT_TRUE(dialogs.warnings.empty());
+
+    std::filesystem::create_directories(temp.dataFolder() / "autoload");
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bankFile());
+    {
+        FileSizeLimit limit(16384);
+        ASSERT_TRUE(limit.set());
+        next.reset(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
+    }
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(dialogs.warnings.empty()) << "nothing shown outside an idle";
+
+    dispatch(effEditIdle);
+    EXPECT_EQ(dialogs.warnings, std::vector<std::string>{
+                                    "Import failed: The bank file \"Trelline.kleobank\" of the auto-load folder could not "
+                                    "be added to the library: the library could not be written (File too large). It "
+                                    "will be imported at the next start."});
+    juce::AlertWindow* box = nullptr;
+    for (int i = 0; i < 600 && box == nullptr; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        dispatch(effEditIdle);
+        box = shownBox();
+    }
+    ASSERT_NE(box, nullptr) << "no box on the screen";
+    EXPECT_TRUE(clickAway(box));
+    for (int i = 0; i < 5; ++i)
+        dispatch(effEditIdle);
+    EXPECT_EQ(dialogs.warnings.size(), 1u) << "told once";
+    dispatch(effEditClose);
 }

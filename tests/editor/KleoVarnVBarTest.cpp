@@ -1052,28 +1052,21 @@ TEST_F(ToolbarTest, AnotherInstanceDeletesWhatThisOneIsOn)
     }
 }
 
-// Another process sharing the library leaves this process a modified marker when it changes the
-// tree; the editor polls for it at the 2nd idle and every 42nd after, and the toolbar rebuilds its
-// menus at the idle after the poll (the poll comes after the toolbar's own idle step). Between
-// polls nothing is rebuilt. The other process is played by a second tree on the same folders.
-TEST_F(ToolbarTest, AnotherProcessChangeIsSeenAtThe2nd44thAnd86thIdle)
+// Another process sharing the library changes it (played here by a second tree on the same
+// folders): the host's next call on its main thread reads the library again, so the toolbar shows
+// each change at the editor's next idle, whichever idle that is, and stays on its own preset.
+TEST_F(ToolbarTest, AnotherProcessChangeIsShownAtTheNextIdle)
 {
-    openFour();  // no process announced itself yet: this one is session 1
+    openFour();
     go(3, 0, 0);
-    ASSERT_EQ(plugin->GetPresetTree()->GetSessionNumber(), 1);
-    // Running markers as two processes announcing themselves would leave them (nothing in the
-    // plug-in writes them); the other process's tree then counts two sessions and marks this one.
-    TempDataFolder::writeFile(temp.dataFolder() / "kleovarn V" / "running1", "");
-    TempDataFolder::writeFile(temp.dataFolder() / "kleovarn V" / "running2", "");
     PluginSpecific otherProduct = PluginSpecific::makeProductRecord();
     PresetTree otherTree(&otherProduct);
-    ASSERT_NE(otherTree.GetSessionNumber(), 1);
 
     struct Step
     {
         const char* name;
         std::function<void()> change;
-        int seenAt;  // the poll that finds the marker
+        int idlesBefore;  // idles with nothing new before the change
         std::function<bool()> shown;
     };
     char sub[24] = "Strings";
@@ -1082,32 +1075,21 @@ TEST_F(ToolbarTest, AnotherProcessChangeIsSeenAtThe2nd44thAnd86thIdle)
     char added[24] = "k2";
     const Step steps[] = {
         {"a bank renamed", [&] { ASSERT_EQ(otherTree.EcritureNomFichier("Zed", otherTree.SearchBankName("U0")), 0); },
-         2, [&] { return holds(bar->getBankMenu(), "Zed") && !holds(bar->getBankMenu(), "U0"); }},
+         1, [&] { return holds(bar->getBankMenu(), "Zed") && !holds(bar->getBankMenu(), "U0"); }},
         {"a preset added",
          [&] { ASSERT_EQ(otherTree.CreerRepertoireInstrument(added, otherTree.SearchBankName("U1"), 0, 24), 0); },
-         44, [&] { return holds(bar->getShownPresetMenu(), "k2"); }},
-        {"a bank added", [&] { ASSERT_EQ(otherTree.CreerRepertoireFichier(bank, sub, preset, 24), 0); }, 86,
+         20, [&] { return holds(bar->getShownPresetMenu(), "k2"); }},
+        {"a bank added", [&] { ASSERT_EQ(otherTree.CreerRepertoireFichier(bank, sub, preset, 24), 0); }, 3,
          [&] { return holds(bar->getBankMenu(), "Other"); }},
     };
-    int idles = 0;
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.name);
+        idle(step.idlesBefore);
         step.change();
-        while (idles < step.seenAt)
-        {
-            idle();
-            ++idles;
-            if (idles < step.seenAt)
-            {
-                ASSERT_FALSE(bar->isRebuildRequested()) << "idle " << idles;
-            }
-        }
-        EXPECT_TRUE(bar->isRebuildRequested()) << "the tree reloaded at idle " << idles;
-        EXPECT_FALSE(step.shown()) << "the menus wait for the next idle";
+        EXPECT_FALSE(step.shown()) << "nothing is read before the host's next call";
         idle();
-        ++idles;
-        EXPECT_TRUE(step.shown()) << "idle " << idles;
+        EXPECT_TRUE(step.shown());
         EXPECT_EQ(std::string(textEdit(5001)->getText()), "U1") << "still on its own preset";
         EXPECT_EQ(std::string(textEdit(5003)->getText()), "k1");
     }

@@ -3,10 +3,12 @@
 // import it once; a large bank is not read while the host builds the instance, and joins the
 // library at the host's next call on its main thread, with no editor ever opened; an instance
 // closed while it writes leaves the library, the record and the file as they were.
+#include "BankAutoLoader.h"
 #include "FakeVstHost.h"
 #include "KleoOfflineHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
+#include "PresetTree.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,12 +45,12 @@ void record(std::string& out, const char* id, const std::string& data)
 }
 
 // A factory bank "Trelline" as its exchange file: `presets` presets in sub-banks of at most 100,
-// each with `params` parameter lines of about 24 bytes.
-std::string factoryBank(int presets, int params)
+// each with `params` parameter lines of about 24 bytes. Another bank name makes another bank.
+std::string factoryBank(int presets, int params, const std::string& bankName = "Trelline FACTORY")
 {
     std::string out;
     record(out, "KLEO", "0000");
-    record(out, "BANK", "Trelline FACTORY");
+    record(out, "BANK", bankName);
     const int subBanks = (presets + 99) / 100;
     record(out, "NBSB", std::to_string(subBanks));
     for (int j = 0, done = 0; j < subBanks; ++j)
@@ -80,7 +84,7 @@ protected:
     }
     std::string record() const
     {
-        const fs::path file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
+        const fs::path file = temp.dataFolder() / BankAutoLoader::kRecord;
         return fs::exists(file) ? TempDataFolder::readFile(file) : std::string();
     }
     // The name files of the library's banks, in folder order.
@@ -114,13 +118,75 @@ protected:
         AEffect* fx = k.getAeffect();
         return fx->dispatcher(fx, opcode, 0, 0, nullptr, 0.0f);
     }
-    static bool holdsTrelline(KleoVarnV& k)
+    static std::vector<std::string> banks(KleoVarnV& k)
     {
+        std::vector<std::string> names;
         KleoVarnVPresets& p = *k.getPresets();
         for (long i = 0; i < p.GetNbrFichiers() - 1; ++i)
-            if (p.LectureNomFichier(i) == "Trelline")
-                return true;
-        return false;
+            names.push_back(p.LectureNomFichier(i));
+        return names;
+    }
+    static bool holdsTrelline(KleoVarnV& k)
+    {
+        const auto names = banks(k);
+        return std::find(names.begin(), names.end(), "Trelline") != names.end();
+    }
+    // A MIDI program change as the host's audio thread hands it over, with the block after it.
+    static void programChange(KleoVarnV& k, int program)
+    {
+        std::thread audio([&] {
+            VstMidiEvent change{};
+            change.type = kVstMidiType;
+            change.byteSize = sizeof(VstMidiEvent) - 8;
+            change.midiData[0] = static_cast<char>(0xC0);
+            change.midiData[1] = static_cast<char>(program);
+            VstEvents list{};
+            list.numEvents = 1;
+            list.events[0] = reinterpret_cast<VstEvent*>(&change);
+            k.processEvents(&list);
+            std::vector<float> left(256), right(256);
+            float* outputs[2] = {left.data(), right.data()};
+            k.processReplacing(nullptr, outputs, 256);
+        });
+        audio.join();
+    }
+    static std::string presetName(KleoVarnV& k)
+    {
+        char bank[24], subBank[24], preset[24];
+        k.getPresets()->GetNouveauxNoms(bank, subBank, preset);
+        return preset;
+    }
+    // A process that loads the built instrument as a host does and goes on with its calls until
+    // the record of imported files lists something.
+    pid_t importElsewhere()
+    {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            int status = 1;
+            {
+                kleo::host::KleoOfflineHost offline;
+                if (offline.load(KLEO_PLUGIN_PATH))
+                {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                    while (record().empty() && std::chrono::steady_clock::now() < deadline)
+                    {
+                        offline.dispatch(effGetProgram);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                    status = record().empty() ? 2 : 0;
+                    offline.unload();
+                }
+            }
+            _exit(status);
+        }
+        return child;
+    }
+    static bool ended(pid_t child)
+    {
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     // The host's own calls on its main thread, until the bank is in the library; the limit only
     // ends a hung run.
@@ -153,7 +219,7 @@ TEST_F(AutoLoadHostTest, TwoProcessesStartingTogetherImportTheBankOnce)
         {"the instrument and the effect, a bank imported at construction", KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH, 40},
         {"two instruments, a bank imported at construction", KLEO_PLUGIN_PATH, KLEO_PLUGIN_PATH, 40},
         {"the instrument and the effect, a bank written in the background", KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH,
-         KleoVarnVPresets::kBackgroundImportPresets + 1},
+         BankAutoLoader::kBackgroundImportPresets + 1},
     };
     for (const Case& c : cases)
     {
@@ -221,8 +287,8 @@ TEST_F(AutoLoadHostTest, ALargeBankJoinsAtTheHostsNextCallWithoutAnEditor)
         int params;
     };
     const Case cases[] = {
-        {"many presets", KleoVarnVPresets::kBackgroundImportPresets + 1, 4},
-        {"a long file", 120, static_cast<int>(KleoVarnVPresets::kBackgroundImportBytes / 120 / 30)},
+        {"many presets", BankAutoLoader::kBackgroundImportPresets + 1, 4},
+        {"a long file", 120, static_cast<int>(BankAutoLoader::kBackgroundImportBytes / 120 / 30)},
     };
     for (const Case& c : cases)
     {
@@ -241,9 +307,9 @@ TEST_F(AutoLoadHostTest, ALargeBankJoinsAtTheHostsNextCallWithoutAnEditor)
 
         // Written, but a call from another of the host's threads does not take it in.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!k->getPresets()->autoLoadReady() && std::chrono::steady_clock::now() < deadline)
+        while (!k->getPresets()->autoLoader()->ready() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_TRUE(k->getPresets()->autoLoadReady());
+        ASSERT_TRUE(k->getPresets()->autoLoader()->ready());
         std::thread other([&] { dispatch(*k, effGetProgram); });
         other.join();
         EXPECT_FALSE(holdsTrelline(*k));
@@ -299,5 +365,144 @@ TEST_F(AutoLoadHostTest, AnInstanceClosedWhileWritingLeavesTheBankForTheNext)
     EXPECT_EQ(record(), "Trelline.kleobank\n");
     k.reset();
     EXPECT_EQ(leftovers(), 0);
+}
+
+// Another process holds the library (a host stopped in a debugger, here by SIGSTOP, in the middle
+// of an edit) while two small banks and a large one are new. Instances are built without waiting
+// for it beyond a brief look; the banks join at the host's calls once the library is free, and
+// nothing is lost.
+TEST_F(AutoLoadHostTest, ALibraryHeldByAnotherProcessKeepsNoInstanceWaiting)
+{
+    fs::create_directories(temp.dataFolder() / "autoload");
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Alpha.kleobank", factoryBank(20, 4, "Alpha"));
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Beta.kleobank", factoryBank(20, 4, "Beta"));
+    install(factoryBank(BankAutoLoader::kBackgroundImportPresets + 1, 4));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        const int fd = ::open((temp.dataFolder() / PresetTree::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            _exit(1);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            _exit(1);
+        ::raise(SIGSTOP);
+        _exit(0);
+    }
+    ASSERT_GT(holder, 0);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+
+    // Each new small bank kept an instance waiting 10 s for the library: 40 s for these two.
+    const auto before = std::chrono::steady_clock::now();
+    auto k = make();
+    auto second = make();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    ASSERT_NE(k, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_LT(seconds, 5.0);
+    for (int i = 0; i < 20; ++i)
+        dispatch(*k, effGetProgram);
+    EXPECT_EQ(banks(*k), std::vector<std::string>{}) << "the library is held";
+    EXPECT_EQ(record(), "");
+
+    ::kill(holder, SIGKILL);
+    waitpid(holder, &status, 0);
+    const std::vector<std::string> all = {"Trelline", "Alpha", "Beta"};  // the factory bank first
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (banks(*k) != all && std::chrono::steady_clock::now() < deadline)
+    {
+        dispatch(*k, effGetProgram);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(banks(*k), all);
+    dispatch(*second, effGetProgram);
+    EXPECT_EQ(banks(*second), all);
+    std::vector<std::string> recorded;
+    for (std::istringstream in(record()); !in.eof();)
+    {
+        std::string line;
+        std::getline(in, line);
+        if (!line.empty())
+            recorded.push_back(line);
+    }
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, (std::vector<std::string>{"Alpha.kleobank", "Beta.kleobank", "Trelline.kleobank"}));
+    second.reset();
+    k.reset();
+    EXPECT_EQ(leftovers(), 0);
+}
+
+// A bank joins the library in another process: the file came after this instance started, or
+// both saw it and the other won its import. This instance, with no editor, lists the bank at the
+// host's next call on its main thread, and a MIDI program change then loads from it.
+TEST_F(AutoLoadHostTest, ABankThatJoinedElsewhereIsListedAtTheNextMainThreadCall)
+{
+    struct Case
+    {
+        const char* what;
+        bool lostTheRace;
+    };
+    const Case cases[] = {{"the file came after this instance started", false},
+                          {"this instance lost the import of the file", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.dataFolder());
+        fs::create_directories(temp.dataFolder());
+        std::unique_ptr<KleoVarnV> k;
+        pid_t other = -1;
+        if (c.lostTheRace)
+        {
+            // A large bank the other process is writing when this instance starts (held there).
+            install(factoryBank(500, 4));
+            other = importElsewhere();
+            ASSERT_GT(other, 0);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            bool writing = false;
+            while (!writing && std::chrono::steady_clock::now() < deadline)
+            {
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
+                    writing = writing
+                           || (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                               && fs::exists(e.path() / "B0/I3", ec));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(writing);
+            ASSERT_EQ(::kill(other, SIGSTOP), 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(other, &status, WUNTRACED), other);
+            k = make();
+            ::kill(other, SIGCONT);
+        }
+        else
+        {
+            k = make();
+            install(factoryBank(40, 4));
+            other = importElsewhere();
+            ASSERT_GT(other, 0);
+        }
+        ASSERT_NE(k, nullptr);
+        ASSERT_TRUE(ended(other));
+        ASSERT_EQ(record(), "Trelline.kleobank\n");
+        programChange(*k, 5);
+        EXPECT_FALSE(holdsTrelline(*k)) << "not read again off the main thread";
+
+        dispatch(*k, effGetProgram);
+        EXPECT_EQ(banks(*k), std::vector<std::string>{"Trelline"});
+        programChange(*k, 5);
+        EXPECT_EQ(presetName(*k), "Sound_5");
+        k.reset();
+    }
 }
 } // namespace

@@ -1,11 +1,14 @@
 // The auto-load's own thread against the host's threads: a large bank written in the background
 // joins the library at the host's calls on its main thread while the audio thread renders and
 // another of the host's threads calls in, and while a second instance of the process comes and
-// goes (leaving the file to the first); an instance closed while its thread writes stops it, and
-// the next instance imports the bank. These tests also run under ThreadSanitizer.
+// goes (leaving the file to the first); banks that wait for a library held elsewhere join the same
+// way once it is free; an instance closed while its thread writes stops it, and the next instance
+// imports the bank. These tests also run under ThreadSanitizer.
+#include "BankAutoLoader.h"
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
+#include "PresetTree.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +30,7 @@ using namespace kleo::test;
 namespace
 {
 // "Trelline": `presets` presets in sub-banks of 100, a few parameter lines each.
-std::string bankFile(int presets)
+std::string bankFile(int presets, const std::string& name = "Trelline")
 {
     auto rec = [](std::string& out, const char* id, const std::string& data) {
         out.append(id, 4);
@@ -37,7 +40,7 @@ std::string bankFile(int presets)
     };
     std::string out;
     rec(out, "KLEO", "0000");
-    rec(out, "BANK", "Trelline");
+    rec(out, "BANK", name);
     const int subBanks = (presets + 99) / 100;
     rec(out, "NBSB", std::to_string(subBanks));
     for (int j = 0, done = 0; j < subBanks; ++j)
@@ -77,6 +80,14 @@ protected:
     {
         AEffect* fx = k.getAeffect();
         return fx->dispatcher(fx, opcode, 0, 0, nullptr, 0.0f);
+    }
+    static std::vector<std::string> banks(KleoVarnV& k)
+    {
+        std::vector<std::string> names;
+        KleoVarnVPresets& p = *k.getPresets();
+        for (long i = 0; i < p.GetNbrFichiers() - 1; ++i)
+            names.push_back(p.LectureNomFichier(i));
+        return names;
     }
     static long presetsOfTrelline(KleoVarnV& k)
     {
@@ -120,7 +131,7 @@ protected:
     }
     std::string record() const
     {
-        const auto file = temp.dataFolder() / KleoVarnVPresets::kAutoLoadRecord;
+        const auto file = temp.dataFolder() / BankAutoLoader::kRecord;
         return std::filesystem::exists(file) ? TempDataFolder::readFile(file) : std::string();
     }
 
@@ -130,7 +141,7 @@ protected:
 
 TEST_F(AutoLoadThreadTest, ABankJoinsWhileTheHostRendersAndCallsFromOtherThreads)
 {
-    const int presets = KleoVarnVPresets::kBackgroundImportPresets + 100;
+    const int presets = BankAutoLoader::kBackgroundImportPresets + 100;
     TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank", bankFile(presets));
     auto k = make();
     ASSERT_NE(k, nullptr);
@@ -194,5 +205,56 @@ TEST_F(AutoLoadThreadTest, AnInstanceClosedWhileItsThreadWritesStopsIt)
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(callsUntilItJoins(*k), presets);
     EXPECT_EQ(record(), "Trelline.kleobank\n");
+    k.reset();
+}
+
+TEST_F(AutoLoadThreadTest, BanksWaitingForAHeldLibraryJoinWhileTheHostRendersAndCallsFromOtherThreads)
+{
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Alpha.kleobank", bankFile(10, "Alpha"));
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Beta.kleobank", bankFile(10, "Beta"));
+    TempDataFolder::writeFile(temp.dataFolder() / "autoload/Trelline.kleobank",
+                              bankFile(BankAutoLoader::kBackgroundImportPresets + 1));
+    // Held as another process holds it: a lock of its own on the library's lock file.
+    const int held = ::open((temp.dataFolder() / PresetTree::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto k = make();
+    ASSERT_NE(k, nullptr);
+    k->setSampleRate(44100.0f);
+    k->resume();
+
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        while (!done.load())
+            k->processReplacing(nullptr, outputs, 256);
+    });
+    std::thread other([&] {
+        char text[64];
+        while (!done.load())
+        {
+            AEffect* fx = k->getAeffect();
+            fx->dispatcher(fx, effGetParamDisplay, 0, 0, text, 0.0f);
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+    {
+        dispatch(*k, effGetProgram);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(banks(*k), std::vector<std::string>{}) << "the library is held";
+    ::close(held);
+    const std::vector<std::string> all = {"Alpha", "Beta", "Trelline"};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (banks(*k) != all && std::chrono::steady_clock::now() < deadline)
+    {
+        dispatch(*k, effGetProgram);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    done.store(true);
+    audio.join();
+    other.join();
+    EXPECT_EQ(banks(*k), all);
     k.reset();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include <csignal>
@@ -113,10 +114,9 @@ protected:
         return r;
     }
 
-    // "autoload/Big.kleobank": bank Big of one sub-bank of `presets` presets, each with `params`
-    // parameter lines (about 24 bytes each: 1,000 give a preset of the factory's size). Answers
-    // whether it is whole on the disk.
-    bool writeAutoLoadBank(int presets, int params)
+    // An exchange file of bank Big: one sub-bank of `presets` presets, each with `params` parameter
+    // lines (about 24 bytes each: 1,000 give a preset of the factory's size).
+    static std::string autoLoadBankBytes(int presets, int params)
     {
         auto rec = [](std::string& out, const char* id, const std::string& data) {
             out.append(id, 4);
@@ -140,6 +140,13 @@ protected:
                 rec(bank, "PARV", std::to_string(k) + ".250000e-01");
             }
         }
+        return bank;
+    }
+
+    // "autoload/Big.kleobank" (autoLoadBankBytes). Answers whether it is whole on the disk.
+    bool writeAutoLoadBank(int presets, int params)
+    {
+        const std::string bank = autoLoadBankBytes(presets, params);
         std::filesystem::create_directories(data() / "autoload");
         write("autoload/Big.kleobank", bank);
         std::error_code ec;
@@ -169,11 +176,11 @@ protected:
         for (long i = 0; i < next.nav.GetNbrFichiers() - 1; ++i)
             out += " " + next.nav.LectureNomFichier(i);
         out += " | record: [";
-        if (exists(KleoVarnVPresets::kAutoLoadRecord))
-            for (char ch : read(KleoVarnVPresets::kAutoLoadRecord))
+        if (exists(BankAutoLoader::kRecord))
+            for (char ch : read(BankAutoLoader::kRecord))
                 out += ch == '\n' ? ' ' : ch;
         out += "] | leftovers: " + std::to_string(autoLoadLeftovers());
-        for (const auto& notice : KleoVarnVPresets::takeAutoLoadNotices())
+        for (const auto& notice : BankAutoLoader::takeNotices())
             out += " | " + notice.title + ": " + notice.text;
         return out;
     }
@@ -643,9 +650,10 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsEachFileOnce)
     // A bank file whose bank bears another name than the file, a broken one, and one that is no
     // bank file at all.
     std::filesystem::copy_file(pads, data() / "autoload/Extra.kleobank");
-    TempDataFolder::writeFile(data() / "autoload/Broken.kleobank", "KLEO");
+    TempDataFolder::writeFile(data() / "autoload/Broken.kleobank",
+                              std::string("KLEO\0\4" "0000" "BANK\0\6" "Broken" "NBSB\0\2" "00", 30));
     TempDataFolder::writeFile(data() / "autoload/notes.txt", "");
-    EXPECT_EQ(r.nav.GetDefAutoLoadPath(), (data() / "autoload").string() + "/");
+    EXPECT_EQ(BankAutoLoader::folder(product), (data() / "autoload").string() + "/");
 
     auto bankNames = [&] {
         std::vector<std::string> names;
@@ -656,18 +664,17 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsEachFileOnce)
     const std::vector<std::string> once = {"Alpha", "Beta", "Gamma", "Pads", "Pads0"};
     r.nav.loadNewBanksIfNeeded();
     EXPECT_EQ(bankNames(), once);
-    const BankAutoLoader::File broken{(data() / "autoload/Broken.kleobank").string(), "Broken.kleobank", "Broken"};
-    EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, broken)) << "a broken bank is recorded as tried, not retried";
+    EXPECT_FALSE(rig->nav.autoLoader()->isNew("Broken.kleobank")) << "a broken bank is recorded as tried, not retried";
     // The next instances, with the tree read from disk again, import nothing more and try the
     // broken file no more.
     for (int instance = 0; instance < 2; ++instance)
     {
         start().nav.loadNewBanksIfNeeded();
         EXPECT_EQ(bankNames(), once);
-        EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, broken));
+        EXPECT_FALSE(rig->nav.autoLoader()->isNew("Broken.kleobank"));
     }
     // Without its record, the file would be imported again.
-    std::filesystem::remove(data() / KleoVarnVPresets::kAutoLoadRecord);
+    std::filesystem::remove(data() / BankAutoLoader::kRecord);
     start().nav.loadNewBanksIfNeeded();
     EXPECT_EQ(bankNames().size(), once.size() + 1);
 }
@@ -688,13 +695,13 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadLeavesOutDamagedNamesAndRecordLines)
     std::string junk;
     for (int i = 0; i < 1000; ++i)
         junk.push_back(static_cast<char>(0x80 + (i * 37) % 64));
-    TempDataFolder::writeFile(data() / KleoVarnVPresets::kAutoLoadRecord, "Old.kleobank\n" + junk + "\n\xc3\n");
+    TempDataFolder::writeFile(data() / BankAutoLoader::kRecord, "Old.kleobank\n" + junk + "\n\xc3\n");
 
     start().nav.loadNewBanksIfNeeded();
     long banks = rig->nav.GetNbrFichiers() - 1;
     EXPECT_EQ(banks, 5) << "Alpha, Beta, Gamma, Pads and the one import";
     EXPECT_EQ(rig->nav.LectureNomFichier(4), "Pads0");
-    EXPECT_EQ(TempDataFolder::readFile(data() / KleoVarnVPresets::kAutoLoadRecord), "Old.kleobank\nExtra.kleobank\n");
+    EXPECT_EQ(TempDataFolder::readFile(data() / BankAutoLoader::kRecord), "Old.kleobank\nExtra.kleobank\n");
     start().nav.loadNewBanksIfNeeded();
     EXPECT_EQ(rig->nav.GetNbrFichiers() - 1, banks);
 }
@@ -845,7 +852,7 @@ TEST_F(KleoVarnVPresetsTest, ALibraryHeldByOneProcessIsNotWrittenByAnother)
 TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
 {
     makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
-    const int presets = KleoVarnVPresets::kBackgroundImportPresets + 1;
+    const int presets = BankAutoLoader::kBackgroundImportPresets + 1;
     {
         auto rec = [](const std::string& id, const std::string& data) {
             return id + std::string{static_cast<char>(data.size() >> 8), static_cast<char>(data.size() & 0xFF)} + data;
@@ -857,7 +864,6 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
         std::filesystem::create_directories(data() / "autoload");
         TempDataFolder::writeFile(data() / "autoload/Large.kleobank", bank);
     }
-    const BankAutoLoader::File large{(data() / "autoload/Large.kleobank").string(), "Large.kleobank", "Large"};
     auto leftovers = [&] {
         int n = 0;
         for (const auto& e : std::filesystem::directory_iterator(data()))
@@ -865,8 +871,9 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
         return n;
     };
 
-    // Left by a process that ended while writing (no process has this number).
+    // Left by a process that ended while writing: the lock on its lock file ended with it.
     std::filesystem::create_directories(data() / "autoload-writing-2147483646-0/B0");
+    TempDataFolder::writeFile(data() / "autoload-writing-2147483646-0" / BankAutoLoader::kWriterLock, "");
 
     // Given up: the instance goes before the bank is written (here another process imports the
     // file meanwhile: its lock on the file holds the thread back).
@@ -880,7 +887,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
         ::close(elsewhere);
     }
     EXPECT_EQ(bankNames(*rig), std::vector<std::string>{"Mine"});
-    EXPECT_TRUE(BankAutoLoader::isNew(rig->nav, large));
+    EXPECT_TRUE(rig->nav.autoLoader()->isNew("Large.kleobank"));
 
     // Written while another instance of the process starts: that one leaves the file alone.
     rig->nav.loadNewBanksIfNeeded();
@@ -895,7 +902,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadWritesALargeBankInTheBackground)
     EXPECT_EQ(rig->nav.LectureNomInstrument(0, 0, presets - 1), "p" + std::to_string(presets - 1));
     EXPECT_EQ(read("save/P0/B0/I" + std::to_string(presets - 1) + "/Parametres"), "VOLUME 0.5\n");
     EXPECT_EQ(leftovers(), 0);
-    EXPECT_FALSE(BankAutoLoader::isNew(rig->nav, large));
+    EXPECT_FALSE(rig->nav.autoLoader()->isNew("Large.kleobank"));
 
     // The next instance reads it from disk and imports nothing more.
     start().nav.loadNewBanksIfNeeded();
@@ -915,7 +922,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenTwoProcessesStartTogether)
         int presets;
     };
     const Case cases[] = {{"imported at construction", 40},
-                          {"written in the background", KleoVarnVPresets::kBackgroundImportPresets + 1}};
+                          {"written in the background", BankAutoLoader::kBackgroundImportPresets + 1}};
     for (const Case& c : cases)
         for (int round = 0; round < 3; ++round)
         {
@@ -958,7 +965,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenTwoProcessesStartTogether)
             }
             EXPECT_EQ(bankNames(start()), std::vector<std::string>{"Big"});
             EXPECT_EQ(rig->nav.GetNbrInstrument(0, 0), c.presets);
-            EXPECT_EQ(read(KleoVarnVPresets::kAutoLoadRecord), "Big.kleobank\n");
+            EXPECT_EQ(read(BankAutoLoader::kRecord), "Big.kleobank\n");
             EXPECT_EQ(autoLoadLeftovers(), 0);
         }
 }
@@ -975,7 +982,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadLeavesABankTheDiskRefusedNewAndSaysWhy)
         int presets;
     };
     const Case cases[] = {{"imported at construction", 20},
-                          {"written in the background", KleoVarnVPresets::kBackgroundImportPresets + 1}};
+                          {"written in the background", BankAutoLoader::kBackgroundImportPresets + 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -1012,7 +1019,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadOnAFullDiskArrivesOnceTheDiskHasRoom)
         int presets;
     };
     const Case cases[] = {{"imported at construction", 20},
-                          {"written in the background", KleoVarnVPresets::kBackgroundImportPresets + 1}};
+                          {"written in the background", BankAutoLoader::kBackgroundImportPresets + 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
@@ -1055,7 +1062,7 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenItsRecordCannotBeWritten)
     makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
     std::filesystem::create_directories(data() / "autoload");
     std::filesystem::copy_file(bankFile("f.kleobank", "Mine", "Keys", "K1", "0.3"), data() / "autoload/Factory.kleobank");
-    std::filesystem::create_directories(data() / KleoVarnVPresets::kAutoLoadRecord);
+    std::filesystem::create_directories(data() / BankAutoLoader::kRecord);
 
     const std::vector<std::string> once = {"Mine", "Mine0"};
     start().nav.loadNewBanksIfNeeded();
@@ -1074,5 +1081,74 @@ TEST_F(KleoVarnVPresetsTest, AutoLoadImportsOnceWhenItsRecordCannotBeWritten)
     }
     start();
     EXPECT_EQ(bankNames(*rig), once);
+}
+// A bank file caught while it is still being copied into the auto-load folder ends early: a start
+// neither imports it nor records it as tried, and says nothing. Once the copy is whole (the file
+// has grown), the next start imports it. A file that is no bank at all is told at once and
+// recorded as tried.
+TEST_F(KleoVarnVPresetsTest, AutoLoadTakesABankCaughtHalfCopiedOnceItIsWhole)
+{
+    struct Case
+    {
+        const char* what;
+        int presets;
+        int params;
+        std::size_t (*copied)(std::size_t whole);  // the bytes there at the first start
+    };
+    const Case cases[] = {
+        {"imported at construction, cut inside a preset", 40, 4, [](std::size_t n) { return n * 2 / 5; }},
+        {"imported at construction, nothing copied yet", 40, 4, [](std::size_t) { return std::size_t{0}; }},
+        {"imported at construction, cut between two records", 40, 4, [](std::size_t) { return std::size_t{27}; }},
+        {"imported at construction, cut inside the bank's name", 40, 4, [](std::size_t) { return std::size_t{17}; }},
+        {"written in the background, cut inside a preset", 300, 1000, [](std::size_t n) { return n * 9 / 10; }},
+    };
+    auto recordLines = [&] {
+        std::vector<std::string> lines;
+        if (exists(BankAutoLoader::kRecord))
+            for (std::istringstream in(read(BankAutoLoader::kRecord)); !in.eof();)
+            {
+                std::string line;
+                std::getline(in, line);
+                if (!line.empty())
+                    lines.push_back(line);
+            }
+        return lines;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rig.reset();
+        dialogs.warnings.clear();
+        std::filesystem::remove_all(data());
+        makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+        const std::string whole = autoLoadBankBytes(c.presets, c.params);
+        std::filesystem::create_directories(data() / "autoload");
+        write("autoload/Big.kleobank", whole.substr(0, c.copied(whole.size())));
+
+        const std::string first = autoLoadOutcome();
+        EXPECT_EQ(first.rfind("banks: Mine | record: [", 0), 0u) << first;
+        EXPECT_NE(first.find(" | leftovers: 0"), std::string::npos) << first;
+        EXPECT_EQ(first.find("Import failed"), std::string::npos) << "said nothing: " << first;
+        const auto lines = recordLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Big.kleobank"), 0) << "not recorded as tried";
+        EXPECT_TRUE(dialogs.warnings.empty()) << "no alert";
+
+        // The copy goes on to its end.
+        write("autoload/Big.kleobank", whole);
+        EXPECT_EQ(autoLoadOutcome(), "banks: Big Mine | record: [Big.kleobank ] | leftovers: 0");
+        EXPECT_TRUE(dialogs.warnings.empty());
+    }
+
+    // No bank at all: told once, recorded as tried, whatever it grows into.
+    rig.reset();
+    std::filesystem::remove_all(data());
+    makeBank(0, "Mine", {{"Basses", {voiced("Sub", 0.11f)}}});
+    const std::string notABank = std::string("KLEO\0\4" "0000" "JUNK\0\3" "Big", 19);
+    write("autoload/Big.kleobank", notABank);
+    EXPECT_EQ(autoLoadOutcome(), "banks: Mine | record: [Big.kleobank ] | leftovers: 0");
+    EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"Import failed"});
+    write("autoload/Big.kleobank", notABank + autoLoadBankBytes(2, 2));
+    EXPECT_EQ(autoLoadOutcome(), "banks: Mine | record: [Big.kleobank ] | leftovers: 0");
+    EXPECT_EQ(dialogs.warnings.size(), 1u);
 }
 }  // namespace
