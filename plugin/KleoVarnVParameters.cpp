@@ -206,6 +206,7 @@ void KleoVarnVParameters::setParameter(int id, float value)
             editor->setParameter(id, value);
         return;
     }
+    value = keptValue(id, value);
     m_manager.setParameter(id, value, m_record.get());
     // Before the editor hears of it: its toolbar may read the mark back at once.
     if (isPresetSoundParam(id))
@@ -219,11 +220,29 @@ void KleoVarnVParameters::setParameter(int id, float value)
     applyParameter(id);
 }
 
-void KleoVarnVParameters::setParameterAutomated(int id, float value)
+float KleoVarnVParameters::setParameterAutomated(int id, float value)
 {
-    setParameter(id, value);
+    // The host records what it is told: a value the record does not keep (a width dragged under
+    // a sawtooth) would go into its automation beside the one the sound has.
+    const float kept = keptValue(id, value);
+    setParameter(id, kept);
     if (id >= 0 && id < kHostParameters && m_links.host != nullptr)
-        m_links.host->notifyAutomated(id, value);
+        m_links.host->notifyAutomated(id, kept);
+    return kept;
+}
+
+float KleoVarnVParameters::keptValue(int id, float value) const
+{
+    const ParamRow* row = paramRow(id);
+    if (row == nullptr || row->apply != ParamApply::kWidth)
+        return value;
+    float width = value;
+    if (row->arg < 2)
+        ParamToWaveOsc(recordValue(kParamWaveOsc1 + row->arg), &width, nullptr, nullptr, nullptr, false, 0.0f);
+    else
+        ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, nullptr, nullptr,
+                        false, 0.0f);
+    return width;
 }
 
 float KleoVarnVParameters::getParameter(int id) const
@@ -1153,14 +1172,17 @@ const char* KleoVarnVParameters::ParamToValue(int id)
         const int osc = widthId ? id - kParamWidthOsc1 : id - kParamWaveOsc1;
         float width = recordValue(kParamWidthOsc1 + osc);  // a copy: showing a text never changes the record
         char wave[kChoiceTextSize];
-        char widthText[kChoiceTextSize];
         if (osc < 2)
-            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, widthText, false, 0.0f);
+            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, nullptr, false, 0.0f);
         else
             ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, wave,
-                            widthText, false, 0.0f);
-        // A width names its pulse width, not the waveform it shapes.
-        std::snprintf(out, size, "%s", widthId ? widthText : wave);
+                            nullptr, false, 0.0f);
+        // A width names its pulse width, not the waveform it shapes; under a waveform with a fixed
+        // width, the one it keeps, which is what the host is told.
+        if (widthId)
+            std::snprintf(out, size, "%.2f ", d(width));
+        else
+            std::snprintf(out, size, "%s", wave);
         break;
     }
     case kParamCutOff:

@@ -116,8 +116,12 @@ public:
     // host never hear of them.
     static bool isEditorOnly(int id);
     void setParameter(int id, float value);
-    // Ids 0..47 also tell the host; internal ids never reach it.
-    void setParameterAutomated(int id, float value);
+    // Ids 0..47 also tell the host, with the value the record keeps (keptValue); internal ids
+    // never reach it. Answers the value kept.
+    float setParameterAutomated(int id, float value);
+    // The value the record keeps when value is sent for id: value itself, except for a pulse
+    // width under a waveform that has a fixed one (the sawtooths), which keeps its own.
+    float keptValue(int id, float value) const;
     float getParameter(int id) const;
 
     // The current preset's modified mark. The instance keeps it, so that an editor opened at any

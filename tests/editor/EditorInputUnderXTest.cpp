@@ -7,7 +7,8 @@
 // - a press after the editor was closed during a drag, the button released while it was closed,
 //   is a press like any other;
 // - a Shift- or right-drag on a waveform knob, which sets the pulse width behind it, leaves the
-//   knob showing its waveform.
+//   knob showing its waveform;
+// - a pulse-width drag under a sawtooth tells the host the width kept, not the one dragged.
 //
 // Each test runs its own X server (PrivateXServer); the data folder is a temporary one, which the
 // host tool inherits through KLEO_HOME.
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace kleo::test;
 
@@ -236,6 +238,71 @@ TEST_F(EditorInputUnderX, ADragOfThePulseWidthLeavesTheWaveformShown)
         const juce::Image after = screenshot(editor.window, std::string("wave-knob-after-") + c.name).getClippedImage(wave).createCopy();
         EXPECT_TRUE(sameImage(after, before, 8)) << "the knob still shows its waveform";
     }
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// The values a host was told of parameter `index` in the record lines from `from` on.
+std::vector<float> toldValues(const EditorHost& host, int index, std::size_t from = 0)
+{
+    std::vector<float> out;
+    const auto lines = host.linesStarting("record 0 automate index=" + std::to_string(index) + " ");
+    for (std::size_t i = from; i < lines.size(); ++i)
+    {
+        const auto at = lines[i].find("value=");
+        if (at != std::string::npos)
+            out.push_back(std::stof(lines[i].substr(at + 6)));
+    }
+    return out;
+}
+
+float hostValue(EditorHost& host, int index)
+{
+    host.send("get 0 " + std::to_string(index));
+    const std::string line = host.waitFor("value 0 " + std::to_string(index) + " ");
+    return line.empty() ? -1.0f : std::stof(line.substr(line.rfind(' ') + 1));
+}
+
+// Oscillator 1 set to a sawtooth with a Ctrl-drag (linear) of its waveform knob, then its pulse
+// width turned with a right-drag around the knob: the host is told 0.5, the width a sawtooth
+// keeps, and nothing else (before: 0.547, 0.5, 0.594, 0.5 ...).
+TEST_F(EditorInputUnderX, AWidthDragOnASawtoothTellsTheHostTheWidthKept)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const OpenEditor editor = openEditor(host);
+    ASSERT_FALSE(editor.window.empty());
+    const auto centre = controlOf(126).getCentre();
+    const std::string away = at(editor.window, {20, 150});
+
+    // From the square (0.5) down to the sawtooth: 7 pixels of a linear drag take 0.055. The width
+    // the square had goes with it.
+    host.send("set 0 21 0.4");
+    ASSERT_FALSE(host.waitFor("value 0 21 ").empty());
+    xdotool(at(editor.window, centre) + " keydown ctrl mousedown 1" + at(editor.window, centre + juce::Point<int>(0, 4))
+            + at(editor.window, centre + juce::Point<int>(0, 7)) + " mouseup 1 keyup ctrl" + away);
+    ASSERT_TRUE(idleUntil(host, [&] { return hasLine(host, "record 0 endEdit index=21"); }))
+        << "the waveform's change reset the width, which the host hears of";
+    const std::size_t told = host.linesStarting("record 0 automate index=21 ").size();
+
+    // A turn of the width around the knob, from its top round to its right.
+    std::string turn = at(editor.window, centre + juce::Point<int>(0, -12)) + " mousedown 3";
+    for (const auto& q : {juce::Point<int>(4, -11), juce::Point<int>(7, -10), juce::Point<int>(9, -8),
+                          juce::Point<int>(11, -5), juce::Point<int>(12, -2), juce::Point<int>(12, 2)})
+        turn += at(editor.window, centre + q);
+    xdotool(turn);
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    screenshot(editor.window, "width-drag-on-a-sawtooth");  // the popup, to look at
+    xdotool(" mouseup 3" + away);
+    ASSERT_TRUE(idleUntil(host, [&] { return host.linesStarting("record 0 endEdit index=21").size() >= 2; }));
+    const std::vector<float> values = toldValues(host, 21, told);
+    EXPECT_FALSE(values.empty()) << "the drag reached the host";
+    for (float v : values)
+        EXPECT_EQ(v, 0.5f) << "the width a sawtooth keeps, only";
+    EXPECT_EQ(hostValue(host, 21), 0.5f);
     EXPECT_EQ(host.finish(), 0);
 }
 
