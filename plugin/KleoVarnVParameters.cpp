@@ -43,6 +43,13 @@ const CParamManager& sharedManager()
     return manager;
 }
 
+// Whether a store left a word as it was: bit for bit (a NaN sent back as it was read), or equal
+// as numbers (0.0 for -0.0).
+bool sameStoredValue(float before, float after)
+{
+    return before == after || std::memcmp(&before, &after, sizeof before) == 0;
+}
+
 float clampUnit(float v, float low, float high)
 {
     return v < low ? low : (v > high ? high : v);
@@ -207,9 +214,10 @@ void KleoVarnVParameters::setParameter(int id, float value)
         return;
     }
     value = keptValue(id, value);
+    const float before = getParameter(id);
     m_manager.setParameter(id, value, m_record.get());
     // Before the editor hears of it: its toolbar may read the mark back at once.
-    if (isPresetSoundParam(id))
+    if (isPresetSoundParam(id) && !sameStoredValue(before, getParameter(id)))
         m_presetModified.store(true, std::memory_order_release);
     if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
         editor->setParameter(id, value);

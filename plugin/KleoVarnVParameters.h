@@ -125,9 +125,11 @@ public:
     float getParameter(int id) const;
 
     // The current preset's modified mark. The instance keeps it, so that an editor opened at any
-    // time shows what one open all along would: every change of a sound parameter sets it,
-    // whoever makes it (the editor, the host's automation or generic controls, a mapped
-    // controller, a restore, a morph), and a preset load or store clears it. Any thread.
+    // time shows what one open all along would: every change of a stored sound parameter sets
+    // it, whoever makes it (the editor, the host's automation or generic controls, a mapped
+    // controller), and a preset load or store clears it. A value sent again as the record
+    // already holds it is no change: a host restoring its session sends every control again,
+    // after a chunk whose own re-send repeats the values it has just put in place. Any thread.
     bool isPresetModified() const { return m_presetModified.load(std::memory_order_acquire); }
     void setPresetClean() { m_presetModified.store(false, std::memory_order_release); }
 

@@ -24,6 +24,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace kleo::test;
 using namespace kleo::editor;
@@ -260,6 +262,53 @@ TEST_F(ToolbarFollowsTheInstance, TheModifiedMarkIsTheInstancesInEveryEditor)
     drawnAfresh("mark-after-save");
     EXPECT_EQ(presetField(), "Two_High") << "a store cleans the instance's mark";
 }
+// A host opening its session with the editor open sends the chunk, then every control again
+// (Ardour 7 does, from threads other than the editor's too): the toolbar showed "* " before the
+// name of a sound nobody touched. The values reach the widgets; the mark comes only with an edit.
+TEST_F(ToolbarFollowsTheInstance, ASessionRestoreShowsNoMark)
+{
+    openLibrary();
+    chooseInMenu(0, 1);
+    ASSERT_EQ(presetField(), "One_Low");
+    AEffect* fx = plugin->getAeffect();
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
+    std::vector<float> values;
+    for (int i = 0; i < fx->numParams; ++i)
+        values.push_back(fx->getParameter(fx, i));
+    auto restore = [&] {
+        dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+        for (int i = 0; i < fx->numParams; ++i)
+            fx->setParameter(fx, i, values[static_cast<std::size_t>(i)]);
+    };
+    struct Case
+    {
+        const char* thread;
+        bool editorsThread;
+    };
+    const Case cases[] = {{"the editor's thread", true}, {"another thread of the host", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.thread);
+        if (c.editorsThread)
+            restore();
+        else
+            std::thread(restore).join();
+        idle(3);
+        EXPECT_FALSE(bar->isModified());
+        EXPECT_EQ(presetField(), "One_Low");
+    }
+    const juce::Image shown = drawn("session-restored");
+    EXPECT_TRUE(sameArea(shown, drawnAfresh("session-restored-afresh"), barRect(kTagPresetName)));
+
+    // The host's generic control moved by the user, from the host's thread: the mark.
+    std::thread([&] { fx->setParameter(fx, kParamCutOff, 0.9f); }).join();
+    idle(3);
+    EXPECT_TRUE(bar->isModified());
+    EXPECT_EQ(presetField(), "* One_Low");
+}
+
 // A name wider than its field shows its start, and the modified mark before it; a name that fits
 // stays centred.
 TEST_F(ToolbarFollowsTheInstance, ALongNameShowsItsStartAndTheMark)

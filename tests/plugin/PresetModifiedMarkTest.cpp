@@ -1,7 +1,8 @@
 // The current preset's modified mark, as the instance keeps it whether an editor is open or not:
-// which changes set it, from which of the host's calls, and which loads and stores clear it; and
-// the mark written on a host's audio thread (automation, a MIDI program change's load) while the
-// editor's thread reads it and loads presets of its own.
+// which changes set it, from which of the host's calls, and which loads and stores clear it; that
+// values sent again as they are stored (a host opening its session sends every control again)
+// leave it off; and the mark written on a host's audio thread (automation, a MIDI program
+// change's load) while the editor's thread reads it and loads presets of its own.
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -28,18 +30,55 @@ class PresetModifiedMark : public TempDataFolderTest
 protected:
     void SetUp() override
     {
+        // "Saw": oscillator 1 a sawtooth, whose pulse width the instrument keeps at 0.5; its file
+        // says 0.3.
         writeBank(temp.dataFolder(), 0, "Mine",
                   {{"Leads", {{"One", [](ParamProgramme& r) { r.CUT_OFF = 0.3f; }},
-                              {"Two", [](ParamProgramme& r) { r.CUT_OFF = 0.6f; }}}}});
-        plugin.reset(static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)));
+                              {"Two", [](ParamProgramme& r) { r.CUT_OFF = 0.6f; }},
+                              {"Saw", [](ParamProgramme& r) {
+                                   r.WAVE_OSC1 = 0.45f;
+                                   r.WIDTH_OSC1 = 0.3f;
+                               }}}}});
+        plugin.reset(newInstance());
         ASSERT_NE(plugin, nullptr);
         plugin->getPresets()->SetIndicePreset(0, 0, 0);
     }
+    static KleoVarnV* newInstance() { return static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)); }
     bool marked() { return plugin->getParameters().isPresetModified(); }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
     {
-        AEffect* fx = plugin->getAeffect();
+        return dispatchTo(*plugin, opcode, index, value, ptr);
+    }
+    static VstIntPtr dispatchTo(KleoVarnV& instance, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                                void* ptr = nullptr)
+    {
+        AEffect* fx = instance.getAeffect();
         return fx->dispatcher(fx, opcode, index, value, ptr, 0.0f);
+    }
+    // What a host keeps of an instance in its session: the chunk and the value of every parameter.
+    struct Session
+    {
+        std::vector<char> chunk;
+        std::vector<float> values;
+    };
+    static Session save(KleoVarnV& instance)
+    {
+        Session s;
+        void* data = nullptr;
+        const VstIntPtr size = dispatchTo(instance, effGetChunk, 0, 0, &data);
+        s.chunk.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+        AEffect* fx = instance.getAeffect();
+        for (int i = 0; i < fx->numParams; ++i)
+            s.values.push_back(fx->getParameter(fx, i));
+        return s;
+    }
+    // A host opening its session: the chunk, then every control again.
+    static void restore(KleoVarnV& instance, Session s)
+    {
+        dispatchTo(instance, effSetChunk, 0, static_cast<VstIntPtr>(s.chunk.size()), s.chunk.data());
+        AEffect* fx = instance.getAeffect();
+        for (int i = 0; i < static_cast<int>(s.values.size()); ++i)
+            fx->setParameter(fx, i, s.values[static_cast<std::size_t>(i)]);
     }
 
     // One block of a host's audio thread, with its MIDI events.
@@ -83,14 +122,14 @@ TEST_F(PresetModifiedMark, SoundChangesSetItLoadsAndStoresClearIt)
         {"the vowel filter's switch", [&] { plugin->setParameter(kParamOnFormantFilter, 1.0f); }, false},
         {"a MIDI bank select's selectors", [&] { plugin->setParameter(kParamBankSelector, 0.0f); plugin->setParameter(kParamSubBankSelector, 0.0f); }, false},
         {"an editor-only notification", [&] { plugin->setParameter(kParamSoundMapButton, 1.0f); }, false},
-        {"a host's chunk restore (what an editor open meanwhile shows too)",
+        {"a host's restore of the chunk it saved (what an editor open meanwhile shows too)",
          [&] {
              void* data = nullptr;
              const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
              const std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
              dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), const_cast<char*>(chunk.data()));
          },
-         true},
+         false},
     };
     for (const auto& c : cases)
     {
@@ -110,6 +149,94 @@ TEST_F(PresetModifiedMark, SoundChangesSetItLoadsAndStoresClearIt)
     ASSERT_TRUE(marked());
     EXPECT_EQ(plugin->getPresets()->WriteModularParameter(), 0);
     EXPECT_FALSE(marked()) << "a store";
+}
+
+// A host opening a session sends every control again (Ardour 7 does, after the chunk): a sound
+// nobody touched showed "*". Only a value the record does not already hold marks the preset;
+// what is compared is what would be stored, so a value the record keeps in its own way (a pulse
+// width under a sawtooth) is no change either, whatever the host sends.
+TEST_F(PresetModifiedMark, OnlyAChangeOfTheStoredValueSetsIt)
+{
+    AEffect* fx = plugin->getAeffect();
+    struct Case
+    {
+        const char* sent;
+        int preset;
+        std::function<void()> send;
+        bool marks;
+    };
+    const Case cases[] = {
+        {"every host parameter again, with its own value", 0,
+         [&] {
+             for (int i = 0; i < fx->numParams; ++i)
+                 fx->setParameter(fx, i, fx->getParameter(fx, i));
+         },
+         false},
+        {"every internal id again, with its own value", 0,
+         [&] {
+             for (int id = kParamFirstInternal; id <= kParamLastRecordId; ++id)
+                 plugin->setParameter(id, plugin->getParameter(id));
+         },
+         false},
+        {"a host's restore of its session: the chunk, then every parameter", 0, [&] { restore(*plugin, save(*plugin)); },
+         false},
+        {"the same, on a sawtooth whose file holds another width", 2, [&] { restore(*plugin, save(*plugin)); }, false},
+        {"a width under a sawtooth: the sawtooth keeps its own", 2, [&] { fx->setParameter(fx, kParamWidthOsc1, 0.8f); },
+         false},
+        {"the width the host was told under a sawtooth", 2,
+         [&] { fx->setParameter(fx, kParamWidthOsc1, fx->getParameter(fx, kParamWidthOsc1)); }, false},
+        {"one real change", 0, [&] { fx->setParameter(fx, kParamCutOff, 0.31f); }, true},
+        {"one real change of an internal id", 0, [&] { plugin->setParameter(kParamNbrVoies, 3.0f); }, true},
+        {"a real change among values sent again", 0,
+         [&] {
+             for (int i = 0; i < fx->numParams; ++i)
+                 fx->setParameter(fx, i, i == kParamEmphasis ? 0.77f : fx->getParameter(fx, i));
+         },
+         true},
+        {"a width under a square", 0, [&] { fx->setParameter(fx, kParamWidthOsc1, 0.3f); }, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sent);
+        plugin->getPresets()->SetIndicePreset(0, 0, c.preset);
+        ASSERT_FALSE(marked());
+        c.send();
+        EXPECT_EQ(marked(), c.marks);
+    }
+}
+
+// Where a user starts: the host opens a session into a fresh instance, whatever sound and
+// edits it saved (the edits themselves are in the chunk).
+TEST_F(PresetModifiedMark, ASessionOpenedIntoAFreshInstanceIsNotMarked)
+{
+    struct Case
+    {
+        const char* saved;
+        int preset;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a preset as loaded", 1, [] {}},
+        {"a sawtooth whose file holds another width", 2, [] {}},
+        {"an edited sound", 0, [&] { plugin->setParameterAutomated(kParamEmphasis, 0.6f); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.saved);
+        plugin->getPresets()->SetIndicePreset(0, 0, c.preset);
+        c.edit();
+        const Session session = save(*plugin);
+        std::unique_ptr<KleoVarnV> fresh(newInstance());
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_FALSE(fresh->getParameters().isPresetModified()) << "a new instance";
+        restore(*fresh, session);
+        EXPECT_FALSE(fresh->getParameters().isPresetModified());
+        EXPECT_EQ(std::memcmp(&fresh->getParameters().getRecord(), session.chunk.data(), 740), 0)
+            << "the sound the session holds";
+        AEffect* fx = fresh->getAeffect();
+        fx->setParameter(fx, kParamCutOff, 0.123f);
+        EXPECT_TRUE(fresh->getParameters().isPresetModified()) << "the first edit after it";
+    }
 }
 
 TEST_F(PresetModifiedMark, TheAudioThreadMarksAndLoadsWhileTheEditorsThreadReadsAndLoads)
