@@ -323,6 +323,60 @@ TEST_F(FrontPanelTest, AWidthDragTellsTheHostTheWidthKeptOncePerMove)
     }
 }
 
+// A host that sets no knob mode (Ardour) leaves the knobs circular. A press a pixel off a knob's
+// centre took the gap's angle: CutOff went from 0.70 to 0.00 at the press and to 0.50 at the
+// first move, and the host's Touch recording kept the dip. Wherever the press lands on a knob or
+// a double knob, the host hears the gesture begin and no value; then the drag turns the value
+// from where it stood, in small steps.
+TEST_F(FrontPanelTest, InAHostThatSetsNoKnobModeAPressKeepsTheValue)
+{
+    open();
+    struct Knob
+    {
+        const char* name;
+        int control;
+        int param;
+    };
+    const Knob knobs[] = {{"CutOff", 31, kParamCutOff}, {"Fine Osc2 (a double knob)", 11, kParamFineOsc2}};
+    const CPoint offsets[] = {{0, 0}, {1, 1}, {-2, 0}, {0, 2}, {0, 12}, {-5, 13}, {0, -14}, {13, 0}};
+    const float starts[] = {0.0f, 0.3f, 0.7f, 1.0f};
+    for (const auto& k : knobs)
+        for (const CPoint& o : offsets)
+            for (const float start : starts)
+            {
+                SCOPED_TRACE(std::string(k.name) + ", press at centre + (" + std::to_string(o.x) + ", " +
+                             std::to_string(o.y) + "), value " + std::to_string(start));
+                AComponent* knob = page->getControl(k.control);
+                ASSERT_NE(knob, nullptr);
+                plugin->setParameter(k.param, start);
+                idle();
+                TestClock::advance(1000);  // no double click
+                host.calls.clear();
+                const int x = knob->getWidth() / 2 + static_cast<int>(o.x);
+                const int y = knob->getHeight() / 2 + static_cast<int>(o.y);
+                press(knob, x, y);
+                EXPECT_EQ(plugin->getParameter(k.param), start);
+                EXPECT_EQ(gestures(), (std::vector<Gesture>{{audioMasterBeginEdit, k.param}})) << "no value at the press";
+                // A quarter of a turn around the knob, a pixel at a time, on a circle through the press.
+                std::vector<float> told;
+                for (int step = 1; step <= 12; ++step)
+                {
+                    drag(knob, x + step, y - step);
+                    for (const auto& call : host.calls)
+                        if (call.opcode == audioMasterAutomate && call.index == k.param)
+                            told.push_back(call.opt);
+                    host.calls.clear();
+                }
+                release(knob, x + 12, y - 12);
+                float previous = start;
+                for (float v : told)
+                {
+                    EXPECT_LE(std::abs(v - previous), 0.1f) << "a jump the host would record";
+                    previous = v;
+                }
+            }
+}
+
 // Double clicks within 500 ms set the style's default; after 500 ms the second press is a press.
 TEST_F(FrontPanelTest, DoubleClickDefaults)
 {
