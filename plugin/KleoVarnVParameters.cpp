@@ -241,16 +241,35 @@ float KleoVarnVParameters::setParameterAutomated(int id, float value)
 
 float KleoVarnVParameters::keptValue(int id, float value) const
 {
+    return keptValueIn(*m_record, id, value);
+}
+
+float KleoVarnVParameters::keptValueIn(const ParamProgramme& record, int id, float value) const
+{
     const ParamRow* row = paramRow(id);
     if (row == nullptr || row->apply != ParamApply::kWidth)
         return value;
+    auto in = [&](int other) { return appliedValue(other, m_manager.getParameter(other, &record)); };
     float width = value;
     if (row->arg < 2)
-        ParamToWaveOsc(recordValue(kParamWaveOsc1 + row->arg), &width, nullptr, nullptr, nullptr, false, 0.0f);
+        ParamToWaveOsc(in(kParamWaveOsc1 + row->arg), &width, nullptr, nullptr, nullptr, false, 0.0f);
     else
-        ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, nullptr, nullptr,
-                        false, 0.0f);
+        ParamToWaveOsc3(in(kParamRangeOsc3), in(kParamWaveOsc3), &width, nullptr, nullptr, nullptr, false, 0.0f);
     return width;
+}
+
+bool KleoVarnVParameters::holdsSoundOf(const ParamProgramme& stored) const
+{
+    for (int id = m_manager.getNextParameterID(-1); id >= 0; id = m_manager.getNextParameterID(id))
+        if (isPresetSoundParam(id) &&
+            !sameStoredValue(getParameter(id), keptValueIn(stored, id, m_manager.getParameter(id, &stored))))
+            return false;
+    return true;
+}
+
+void KleoVarnVParameters::markAgainst(const ParamProgramme* stored)
+{
+    m_presetModified.store(stored != nullptr && !holdsSoundOf(*stored), std::memory_order_release);
 }
 
 float KleoVarnVParameters::getParameter(int id) const

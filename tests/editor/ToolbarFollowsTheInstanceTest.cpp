@@ -262,9 +262,10 @@ TEST_F(ToolbarFollowsTheInstance, TheModifiedMarkIsTheInstancesInEveryEditor)
     drawnAfresh("mark-after-save");
     EXPECT_EQ(presetField(), "Two_High") << "a store cleans the instance's mark";
 }
-// A host opening its session with the editor open sends the chunk, then every control again
-// (Ardour 7 does, from threads other than the editor's too): the toolbar showed "* " before the
-// name of a sound nobody touched. The values reach the widgets; the mark comes only with an edit.
+// A host opening its session with the editor open sends the chunk and every control again, the
+// controls first or last (Ardour 7.3 sends them first, from threads other than the editor's too):
+// the toolbar showed "* " before the name of a sound nobody touched. The values reach the
+// widgets; the mark comes only with an edit.
 TEST_F(ToolbarFollowsTheInstance, ASessionRestoreShowsNoMark)
 {
     openLibrary();
@@ -277,20 +278,32 @@ TEST_F(ToolbarFollowsTheInstance, ASessionRestoreShowsNoMark)
     std::vector<float> values;
     for (int i = 0; i < fx->numParams; ++i)
         values.push_back(fx->getParameter(fx, i));
-    auto restore = [&] {
-        dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
-        for (int i = 0; i < fx->numParams; ++i)
-            fx->setParameter(fx, i, values[static_cast<std::size_t>(i)]);
-    };
     struct Case
     {
-        const char* thread;
+        const char* host;
         bool editorsThread;
+        bool chunkFirst;
     };
-    const Case cases[] = {{"the editor's thread", true}, {"another thread of the host", false}};
+    const Case cases[] = {{"the chunk first, on the editor's thread", true, true},
+                          {"the chunk first, on another thread of the host", false, true},
+                          {"the controls first (Ardour 7.3), on another thread", false, false}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.thread);
+        SCOPED_TRACE(c.host);
+        // The instance on another sound, as a fresh one may be when the controls come.
+        chooseInMenu(0, 2);
+        ASSERT_EQ(presetField(), "Two_High");
+        auto restore = [&] {
+            auto controls = [&] {
+                for (int i = 0; i < fx->numParams; ++i)
+                    fx->setParameter(fx, i, values[static_cast<std::size_t>(i)]);
+            };
+            if (!c.chunkFirst)
+                controls();
+            dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+            if (c.chunkFirst)
+                controls();
+        };
         if (c.editorsThread)
             restore();
         else

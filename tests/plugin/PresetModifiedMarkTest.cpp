@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,13 +73,20 @@ protected:
             s.values.push_back(fx->getParameter(fx, i));
         return s;
     }
-    // A host opening its session: the chunk, then every control again.
-    static void restore(KleoVarnV& instance, Session s)
+    // A host opening its session: the chunk, then every control again; or, as Ardour 7.3 does,
+    // every control, then the chunk.
+    static void restore(KleoVarnV& instance, Session s, bool chunkFirst = true)
     {
-        dispatchTo(instance, effSetChunk, 0, static_cast<VstIntPtr>(s.chunk.size()), s.chunk.data());
         AEffect* fx = instance.getAeffect();
-        for (int i = 0; i < static_cast<int>(s.values.size()); ++i)
-            fx->setParameter(fx, i, s.values[static_cast<std::size_t>(i)]);
+        auto controls = [&] {
+            for (int i = 0; i < static_cast<int>(s.values.size()); ++i)
+                fx->setParameter(fx, i, s.values[static_cast<std::size_t>(i)]);
+        };
+        if (!chunkFirst)
+            controls();
+        dispatchTo(instance, effSetChunk, 0, static_cast<VstIntPtr>(s.chunk.size()), s.chunk.data());
+        if (chunkFirst)
+            controls();
     }
 
     // One block of a host's audio thread, with its MIDI events.
@@ -180,7 +188,15 @@ TEST_F(PresetModifiedMark, OnlyAChangeOfTheStoredValueSetsIt)
          false},
         {"a host's restore of its session: the chunk, then every parameter", 0, [&] { restore(*plugin, save(*plugin)); },
          false},
+        {"every parameter, then the chunk (Ardour 7.3)", 0, [&] { restore(*plugin, save(*plugin), false); }, false},
         {"the same, on a sawtooth whose file holds another width", 2, [&] { restore(*plugin, save(*plugin)); }, false},
+        {"an edit, then the host restores what it saved before it (its undo)", 1,
+         [&] {
+             const Session before = save(*plugin);
+             fx->setParameter(fx, kParamEmphasis, 0.66f);
+             restore(*plugin, before, false);
+         },
+         false},
         {"a width under a sawtooth: the sawtooth keeps its own", 2, [&] { fx->setParameter(fx, kParamWidthOsc1, 0.8f); },
          false},
         {"the width the host was told under a sawtooth", 2,
@@ -205,38 +221,46 @@ TEST_F(PresetModifiedMark, OnlyAChangeOfTheStoredValueSetsIt)
     }
 }
 
-// Where a user starts: the host opens a session into a fresh instance, whatever sound and
-// edits it saved (the edits themselves are in the chunk).
-TEST_F(PresetModifiedMark, ASessionOpenedIntoAFreshInstanceIsNotMarked)
+// Where a user starts: the host opens a session into a fresh instance, sending its controls
+// after the chunk or, as Ardour 7.3 does, before it (when the instance still holds the sound it
+// started with). The mark comes back as it was saved: off for a sound as loaded, on for one
+// edited since its load.
+TEST_F(PresetModifiedMark, ASessionOpenedIntoAFreshInstanceIsMarkedOnlyWhenItWasEdited)
 {
     struct Case
     {
         const char* saved;
         int preset;
         std::function<void()> edit;
+        bool marked;
     };
     const Case cases[] = {
-        {"a preset as loaded", 1, [] {}},
-        {"a sawtooth whose file holds another width", 2, [] {}},
-        {"an edited sound", 0, [&] { plugin->setParameterAutomated(kParamEmphasis, 0.6f); }},
+        {"a preset as loaded", 1, [] {}, false},
+        {"the preset a fresh instance starts on", 0, [] {}, false},
+        {"a sawtooth whose file holds another width", 2, [] {}, false},
+        {"a sawtooth sent a width it does not keep", 2, [&] { plugin->setParameterAutomated(kParamWidthOsc1, 0.8f); }, false},
+        {"an edited sound", 1, [&] { plugin->setParameterAutomated(kParamEmphasis, 0.6f); }, true},
+        {"an edit of an internal setting", 1, [&] { plugin->setParameter(kParamNbrVoies, 4.0f); }, true},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.saved);
-        plugin->getPresets()->SetIndicePreset(0, 0, c.preset);
-        c.edit();
-        const Session session = save(*plugin);
-        std::unique_ptr<KleoVarnV> fresh(newInstance());
-        ASSERT_NE(fresh, nullptr);
-        ASSERT_FALSE(fresh->getParameters().isPresetModified()) << "a new instance";
-        restore(*fresh, session);
-        EXPECT_FALSE(fresh->getParameters().isPresetModified());
-        EXPECT_EQ(std::memcmp(&fresh->getParameters().getRecord(), session.chunk.data(), 740), 0)
-            << "the sound the session holds";
-        AEffect* fx = fresh->getAeffect();
-        fx->setParameter(fx, kParamCutOff, 0.123f);
-        EXPECT_TRUE(fresh->getParameters().isPresetModified()) << "the first edit after it";
-    }
+    for (const bool chunkFirst : {true, false})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.saved) + (chunkFirst ? ", chunk first" : ", controls first"));
+            plugin->getPresets()->SetIndicePreset(0, 0, c.preset);
+            c.edit();
+            ASSERT_EQ(marked(), c.marked) << "as saved";
+            const Session session = save(*plugin);
+            std::unique_ptr<KleoVarnV> fresh(newInstance());
+            ASSERT_NE(fresh, nullptr);
+            ASSERT_FALSE(fresh->getParameters().isPresetModified()) << "a new instance";
+            restore(*fresh, session, chunkFirst);
+            EXPECT_EQ(fresh->getParameters().isPresetModified(), c.marked);
+            EXPECT_EQ(std::memcmp(&fresh->getParameters().getRecord(), session.chunk.data(), 740), 0)
+                << "the sound the session holds";
+            AEffect* fx = fresh->getAeffect();
+            fx->setParameter(fx, kParamCutOff, 0.123f);
+            EXPECT_TRUE(fresh->getParameters().isPresetModified()) << "the first edit after it";
+        }
 }
 
 TEST_F(PresetModifiedMark, TheAudioThreadMarksAndLoadsWhileTheEditorsThreadReadsAndLoads)
