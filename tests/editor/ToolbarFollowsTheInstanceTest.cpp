@@ -262,6 +262,37 @@ TEST_F(ToolbarFollowsTheInstance, TheModifiedMarkIsTheInstancesInEveryEditor)
     drawnAfresh("mark-after-save");
     EXPECT_EQ(presetField(), "Two_High") << "a store cleans the instance's mark";
 }
+// A load through the facade (the sound map's road, and the toolbar's own steps) re-sends values it
+// has just put in place, which mark nothing: the toolbar showed the previous name until something
+// else refreshed it, and the sound map, which follows the name the toolbar last showed, stayed on
+// the previous preset.
+TEST_F(ToolbarFollowsTheInstance, EveryLoadThroughTheFacadeShowsItsName)
+{
+    openLibrary();
+    chooseInMenu(0, 0);
+    ASSERT_EQ(presetField(), "Six_Last");
+    struct Case
+    {
+        const char* load;
+        std::function<void()> make;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a chosen preset", [&] { facade->SetIndicePreset(mine(), 0, 2); }, "Two_High"},
+        {"the previous one", [&] { facade->decrementPreset(); }, "One_Low"},
+        {"the next one", [&] { facade->incrementPreset(); }, "Two_High"},
+        {"another sub-bank's", [&] { facade->SetIndicePreset(mine(), 1, 1); }, "Dim"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.load);
+        c.make();
+        idle(2);
+        EXPECT_EQ(presetField(), c.name);
+        EXPECT_FALSE(bar->isModified());
+    }
+}
+
 // A host opening its session with the editor open sends the chunk and every control again, the
 // controls first or last (Ardour 7.3 sends them first, from threads other than the editor's too):
 // the toolbar showed "* " before the name of a sound nobody touched. The values reach the
