@@ -1,5 +1,7 @@
 #include "CParamManager.h"
 
+#include "CurvePoints.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -98,6 +100,11 @@ void CParamManager::holdToRange(ParamProgramme* rec) const
     }();
     for (const Desc& d : m_table->entries)
     {
+        if (d.curve != 0)
+        {
+            holdCurve(d, rec);
+            continue;
+        }
         if (d.valuePtr(rec) == nullptr)
             continue;
         const float v = getParameter(d.id, rec);
@@ -105,6 +112,25 @@ void CParamManager::holdToRange(ParamProgramme* rec) const
         // Compared bit for bit: a NaN differs from itself, and -0.0 stays as it was.
         if (std::memcmp(&held, &v, sizeof v) != 0)
             setParameter(d.id, held, rec);
+    }
+}
+
+void CParamManager::holdCurve(const Desc& d, ParamProgramme* rec)
+{
+    if (d.row < 1 || d.row > ParamProgramme::kRecorders)
+        return;
+    // The editor's views turn every point into a pixel: a point of 1e38 drew a line billions of
+    // pixels long. A point that is not a finite number is the curve's rest, 0, as a value is its
+    // parameter's default and as the preset file reads it. The engine plays the curve as the
+    // record is rewritten, so each point is read and written whole.
+    constexpr float limit = ParamMotionRecorder::kPointLimit;
+    float* points = rec->Courbe[d.row - 1].curve;
+    for (int i = 0; i < ParamMotionRecorder::kPoints; ++i)
+    {
+        const float v = CurvePoints::Load(points, i);
+        const float held = std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0f;
+        if (std::memcmp(&held, &v, sizeof v) != 0)
+            CurvePoints::Store(points, i, held);
     }
 }
 

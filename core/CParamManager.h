@@ -53,7 +53,9 @@ public:
     // Brings every value of rec into its parameter's range as parameter application takes it
     // (Desc::applied), and a value that is not finite to the parameter's default, so that the
     // engine, the host, the editor and the next save all see the same value. A value already in
-    // range keeps every bit. For a record just read from a host chunk or a preset file.
+    // range keeps every bit. The motion-recorder curves' points likewise: beyond -1..1 to the
+    // nearer end, and one that is not finite to 0. For a record just read from a host chunk, a
+    // preset file or the sound map.
     void holdToRange(ParamProgramme* rec) const;
 
     // The display name in the manager's buffer; the empty text when not found or without one.
@@ -91,6 +93,8 @@ private:
 
     static const Table& sharedTable();
     static void fillDescriptors(Table& table);
+    // The points of the curve a curve descriptor names (row 1..4), held as holdToRange says.
+    static void holdCurve(const Desc& d, ParamProgramme* rec);
 
     const Table* m_table = nullptr;
     char m_name[kNameBufferSize] = {};

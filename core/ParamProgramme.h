@@ -153,6 +153,9 @@ struct ParamProgrammeV1
 struct ParamMotionRecorder
 {
     static constexpr int kPoints = 384;
+    // Curve points lie in -kPointLimit..kPointLimit (a recording writes -0.5..0.5; the curve
+    // editor and the views draw -1..1).
+    static constexpr float kPointLimit = 1.0f;
 
     float curve[kPoints];
     float DEST;       // destination, 32 = none

@@ -564,9 +564,17 @@ void ScrollablePane::SendMessages(ScrollablePane* from)
 
 namespace
 {
+// A float beyond the pixel type's range (a content value of 1e38, an infinity, a NaN) has no
+// conversion: such a point is put far outside every view instead, where the drawing clips it.
+CCoord toPixel(float v)
+{
+    constexpr float kFar = 1 << 30;
+    return static_cast<CCoord>(std::isnan(v) ? -kFar : std::clamp(v, -kFar, kFar));
+}
+
 CPoint toPixel(const ScrollablePane::RealPoint& p)
 {
-    return CPoint(static_cast<CCoord>(p.first), static_cast<CCoord>(p.second));
+    return CPoint(toPixel(p.first), toPixel(p.second));
 }
 } // namespace
 

@@ -7,10 +7,10 @@
 #include "KleoVarnVPresets.h"
 #include "CCPFileIO.h"
 #include "KleoDiskText.h"
+#include "PresetCacheLine.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 
-#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <unordered_map>
@@ -94,37 +94,18 @@ void KleoVarnVSoundMap::followPresetsInCacheFile(PluginSpecific* product, const 
                 placeOf[presets[static_cast<std::size_t>(k)].key] = encodeID(b, j, k);
         }
 
-    // Only the id at the head of each line changes; every other byte stays as it was, and a line
-    // that does not start with an id is left to the reader, which skips it.
-    std::string text;
-    text.reserve(old.size() + old.size() / 16);
+    // An id that no place gives names no preset whatever moves (a damaged line's): it stays.
+    auto placeNow = [&](int32_t id) -> int32_t {
+        int b, j, k;
+        decodeID(id, b, j, k);
+        if (encodeID(b, j, k) != id)
+            return id;
+        const PresetTreeSnapshot::Preset* was = presetAt(before, b, j, k);
+        const auto now = was != nullptr ? placeOf.find(was->key) : placeOf.end();
+        return now != placeOf.end() ? now->second : PresetCacheLine::kGone;
+    };
     bool changed = false;
-    for (std::size_t start = 0; start < old.size();)
-    {
-        const std::size_t end = std::min(old.find('\n', start), old.size());
-        const std::string_view line(old.data() + start, end - start);
-        int id = 0;
-        const auto parsed = std::from_chars(line.data(), line.data() + line.size(), id);
-        const std::size_t idLength = static_cast<std::size_t>(parsed.ptr - line.data());
-        if (parsed.ec == std::errc() && idLength < line.size() && line[idLength] == ',')
-        {
-            int b, j, k;
-            decodeID(id, b, j, k);
-            const PresetTreeSnapshot::Preset* was = id >= 0 ? presetAt(before, b, j, k) : nullptr;
-            const auto now = was != nullptr ? placeOf.find(was->key) : placeOf.end();
-            const int moved = now != placeOf.end() ? now->second : -1;
-            changed |= moved != id;
-            text += std::to_string(moved);
-            text.append(line.substr(idLength));
-        }
-        else
-        {
-            text.append(line);
-        }
-        if (end < old.size())
-            text.push_back('\n');
-        start = end + 1;
-    }
+    const std::string text = PresetCacheLine::followMoves(old, placeNow, changed);
     if (!changed)
         return;
     // Written whole beside the old file and moved over it. When that fails (a full disk), a file
@@ -180,17 +161,31 @@ void KleoVarnVSoundMap::setChunk(const ParamProgramme& chunk)
     std::unique_lock<std::recursive_mutex> guard;
     if (m_links.recordGuard != nullptr)
         guard = std::unique_lock<std::recursive_mutex>(*m_links.recordGuard);
+    bool changed = false;
     auto apply = [&] {
         ParamProgramme& record = params->getRecord();
         if (&chunk != &record)
+        {
+            changed = std::memcmp(&record, &chunk, sizeof record) != 0;
             std::memcpy(&record, &chunk, sizeof record);
+        }
         record.terminateTexts();
+        // The map's records come from its own reads and blends, and any caller's: held here as
+        // a chunk or a preset file is where it is read.
+        params->getParamManager().holdToRange(&record);
         params->setProgram(params->getProgram());
     };
     if (m_links.engine != nullptr)
         m_links.engine->Exclusive(apply);
     else
         apply();
+    // The blend is an edit of the preset the instance stands on, not yet stored: marked, and the
+    // editor's toolbar reads the mark again, however the re-send reached it.
+    if (changed)
+    {
+        params->setPresetModified();
+        programChanged();
+    }
 }
 
 void KleoVarnVSoundMap::normalizeChunk(ParamProgramme& chunk)

@@ -1,6 +1,6 @@
 // Feeds any bytes to the sound map's cache file reader, checks every entry it keeps (a type with a
-// colour, a place on the map, names that end inside their fields), then writes the entries and
-// reads them back: the same entries come out.
+// colour, a place on the map, names that end inside their fields, found by its id unless its preset
+// is gone), then writes the entries and reads them back: the same entries come out.
 #include "CPresetCache.h"
 #include "MemoryFileIO.h"
 #include "PluginSpecific.h"
@@ -42,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPresetCache cache;
     check(cache.loadCache(kPath, &product));
     checkEntries(cache);
+    // An entry whose preset is gone (a negative id) is kept, in its place, and names no preset.
     for (const CPresetCacheEntry& e : cache.getEntries())
-        check(cache.lookupEntry(e.presetId) != nullptr);
+    {
+        const CPresetCacheEntry* found = cache.lookupEntry(e.presetId);
+        check(e.presetId < 0 ? found == nullptr : found != nullptr && found->presetId == e.presetId);
+    }
 
     check(cache.saveCache(kPath, &product));
     CPresetCache again;

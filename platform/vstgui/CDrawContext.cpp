@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace vstgui_detail;
 
@@ -37,6 +38,79 @@ juce::Rectangle<int> toJuceRect(const CRect& r)
 {
     return {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.width()),
             static_cast<int>(r.height())};
+}
+
+// Farther than any image reaches, near enough that Bresenham's sums stay within 64 bits.
+constexpr CCoord kReach = CCoord(1) << 29;
+
+// a + b, held at the ends of the coordinate type instead of overflowing.
+CCoord plus(CCoord a, CCoord b)
+{
+    CCoord sum;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<CCoord>::max() : std::numeric_limits<CCoord>::min();
+}
+
+CPoint shifted(const CPoint& p, const CPoint& by)
+{
+    return {plus(p.x, by.x), plus(p.y, by.y)};
+}
+
+// The pixels from (left, top) to (right, bottom), both included, grown by `grow` on every side and
+// cut to `within`, whatever the coordinates.
+juce::Rectangle<int> boxWithin(CCoord left, CCoord top, CCoord right, CCoord bottom, CCoord grow,
+                               const juce::Rectangle<int>& within)
+{
+    auto at = [](CCoord v, int low, int high) { return static_cast<int>(std::clamp<CCoord>(v, low, high)); };
+    const int l = at(plus(left, -grow), within.getX(), within.getRight());
+    const int t = at(plus(top, -grow), within.getY(), within.getBottom());
+    const int r = at(plus(plus(right, grow), 1), within.getX(), within.getRight());
+    const int b = at(plus(plus(bottom, grow), 1), within.getY(), within.getBottom());
+    return juce::Rectangle<int>::leftTopRightBottom(l, t, std::max(l, r), std::max(t, b));
+}
+
+// The part of the segment a-b inside the box from (left, top) to (right, bottom), found along the
+// segment's own direction (Liang-Barsky); false when no part of it is inside. An end inside stays
+// as it is.
+struct Box
+{
+    long double left, top, right, bottom;
+};
+bool cutToBox(long double& ax, long double& ay, long double& bx, long double& by, const Box& box)
+{
+    const long double dx = bx - ax, dy = by - ay;
+    long double t0 = 0.0L, t1 = 1.0L;
+    const long double p[4] = {-dx, dx, -dy, dy};
+    const long double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+    for (int k = 0; k < 4; ++k)
+    {
+        if (p[k] == 0.0L)
+        {
+            if (q[k] < 0.0L)
+                return false;
+            continue;
+        }
+        const long double r = q[k] / p[k];
+        if (p[k] < 0.0L)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1)
+        return false;
+    const long double x0 = ax, y0 = ay;
+    if (t0 > 0.0L)
+    {
+        ax = x0 + t0 * dx;
+        ay = y0 + t0 * dy;
+    }
+    if (t1 < 1.0L)
+    {
+        bx = x0 + t1 * dx;
+        by = y0 + t1 * dy;
+    }
+    return true;
 }
 } // namespace
 
@@ -171,31 +245,46 @@ void CDrawContext::Impl::maskBrush(int x, int y, unsigned char value)
 
 void CDrawContext::Impl::maskLine(CPoint a, CPoint b, unsigned char value)
 {
-    // Bresenham, both ends included; a dashed line alternates runs of 3 line widths.
-    long x = a.x, y = a.y;
-    const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
-    const long sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    long err = dx + dy;
-    const long dash = 3 * std::max<CCoord>(1, lineWidth);
-    long step = 0;
-    for (;;)
+    if (mask.area.isEmpty())
+        return;
+    // A line reaching farther than any image is first cut to kReach along its own direction, so
+    // the sums below cannot overflow; what shows of it moves by a pixel at most.
+    auto beyond = [](const CPoint& p) { return p.x < -kReach || p.x > kReach || p.y < -kReach || p.y > kReach; };
+    if (beyond(a) || beyond(b))
     {
-        if (lineStyle == kLineSolid || (step / dash) % 2 == 0)
-            maskBrush(static_cast<int>(x), static_cast<int>(y), value);
-        ++step;
-        if (x == b.x && y == b.y)
-            break;
-        const long e2 = 2 * err;
-        if (e2 >= dy)
-        {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx)
-        {
-            err += dx;
-            y += sy;
-        }
+        long double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+        if (!cutToBox(ax, ay, bx, by, {-kReach, -kReach, kReach, kReach}))
+            return;
+        auto whole = [](long double v) { return std::clamp<CCoord>(std::llround(v), -kReach, kReach); };
+        a = CPoint(whole(ax), whole(ay));
+        b = CPoint(whole(bx), whole(by));
+    }
+
+    // Bresenham, both ends included; a dashed line alternates runs of 3 line widths. The pixel of
+    // step i along the longer axis (the major one) lies (2 i minor + major) / (2 major) steps
+    // along the other, which is where Bresenham's error term puts it: only the steps whose brush
+    // can reach the mask are visited, however long the line.
+    const bool xMajor = std::labs(b.x - a.x) >= std::labs(b.y - a.y);
+    const CCoord major = xMajor ? std::labs(b.x - a.x) : std::labs(b.y - a.y);
+    const CCoord minor = xMajor ? std::labs(b.y - a.y) : std::labs(b.x - a.x);
+    const CCoord majorFrom = xMajor ? a.x : a.y, minorFrom = xMajor ? a.y : a.x;
+    const CCoord majorStep = (xMajor ? a.x < b.x : a.y < b.y) ? 1 : -1;
+    const CCoord minorStep = (xMajor ? a.y < b.y : a.x < b.x) ? 1 : -1;
+    const CCoord reach = std::max<CCoord>(1, lineWidth);
+    const CCoord low = (xMajor ? mask.area.getX() : mask.area.getY()) - reach;
+    const CCoord high = (xMajor ? mask.area.getRight() : mask.area.getBottom()) + reach;
+    CCoord first = majorStep > 0 ? low - majorFrom : majorFrom - high;
+    CCoord last = majorStep > 0 ? high - majorFrom : majorFrom - low;
+    first = std::max<CCoord>(first, 0);
+    last = std::min(last, major);
+    const long dash = 3 * std::max<CCoord>(1, lineWidth);
+    for (CCoord i = first; i <= last; ++i)
+    {
+        if (lineStyle != kLineSolid && (i / dash) % 2 != 0)
+            continue;
+        const CCoord across = major > 0 ? (2 * minor * i + major) / (2 * major) : 0;
+        const CCoord m = majorFrom + majorStep * i, n = minorFrom + minorStep * across;
+        maskBrush(static_cast<int>(xMajor ? m : n), static_cast<int>(xMajor ? n : m), value);
     }
 }
 
@@ -331,34 +420,44 @@ void CDrawContext::drawLines(const CPoint* points, const long& numberOfLines)
     if (points == nullptr || numberOfLines <= 0 || drawsNothing(d->frameColor))
         return;
     const CPoint o = d->offset;
+    // Lines are drawn only where they can show: however far their ends lie (a curve point of
+    // 1e38 turned into pixels), the work is that of the clip's pixels.
     if (d->drawMode == kAntialias)
     {
+        // Each line cut to the clip, grown by the stroke so that the cut ends never show.
+        const long double grow = static_cast<long double>(d->lineWidth) + 2.0L;
+        const auto& clip = d->clip;
         juce::Path path;
         for (long i = 0; i < numberOfLines; ++i)
         {
-            path.startNewSubPath(points[2 * i].x + o.x + 0.5f, points[2 * i].y + o.y + 0.5f);
-            path.lineTo(points[2 * i + 1].x + o.x + 0.5f, points[2 * i + 1].y + o.y + 0.5f);
+            const CPoint a = shifted(points[2 * i], o), b = shifted(points[2 * i + 1], o);
+            long double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+            if (!cutToBox(ax, ay, bx, by, {clip.getX() - grow, clip.getY() - grow, clip.getRight() + grow, clip.getBottom() + grow}))
+                continue;
+            path.startNewSubPath(static_cast<float>(ax) + 0.5f, static_cast<float>(ay) + 0.5f);
+            path.lineTo(static_cast<float>(bx) + 0.5f, static_cast<float>(by) + 0.5f);
         }
+        if (path.isEmpty())
+            return;
         auto& g = d->g();
         g.setColour(toJuce(d->frameColor));
         g.strokePath(path, juce::PathStrokeType(static_cast<float>(d->lineWidth)));
         d->touch(path.getBounds().expanded(static_cast<float>(d->lineWidth)).getSmallestIntegerContainer().getIntersection(d->clip));
         return;
     }
-    long minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    CCoord minX = std::numeric_limits<CCoord>::max(), maxX = std::numeric_limits<CCoord>::min();
+    CCoord minY = minX, maxY = maxX;
     for (long i = 0; i < 2 * numberOfLines; ++i)
     {
-        minX = std::min(minX, points[i].x);
-        maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y);
-        maxY = std::max(maxY, points[i].y);
+        const CPoint p = shifted(points[i], o);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
-    const int w = static_cast<int>(d->lineWidth);
-    d->beginMask(juce::Rectangle<int>::leftTopRightBottom(static_cast<int>(minX + o.x) - w, static_cast<int>(minY + o.y) - w,
-                                                          static_cast<int>(maxX + o.x) + w + 1, static_cast<int>(maxY + o.y) + w + 1));
+    d->beginMask(boxWithin(minX, minY, maxX, maxY, d->lineWidth, d->clip));
     for (long i = 0; i < numberOfLines; ++i)
-        d->maskLine({points[2 * i].x + o.x, points[2 * i].y + o.y},
-                    {points[2 * i + 1].x + o.x, points[2 * i + 1].y + o.y}, 2);
+        d->maskLine(shifted(points[2 * i], o), shifted(points[2 * i + 1], o), 2);
     d->applyMask(d->fillColor, d->frameColor);
 }
 

@@ -3,6 +3,7 @@
 #include "CCPFileIO.h"
 #include "ISoundMapSupport.h"
 #include "InstColors.h"
+#include "PresetCacheLine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +13,8 @@
 #include <memory>
 
 std::array<float, 4> CPresetCache::sWeights = {1.0f, 10.0f, 7.0f, 2.0f};
+
+static_assert(PresetCacheLine::kInstrumentTypes == kInstTypeCount, "every type the file names has a colour");
 
 namespace
 {
@@ -56,43 +59,6 @@ void appendExponent(std::string& line, float value)
                                  std::chars_format::scientific, 6);
     line.append(buffer, r.ptr);
 }
-
-// A reader over one line, taking numbers as scanf's "%d" and "%e" take them (blanks skipped, a
-// sign allowed) and checking the comma after each.
-class FieldReader
-{
-public:
-    explicit FieldReader(std::string_view line) : m_text(line) {}
-
-    template <class T>
-    bool number(T& out)
-    {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\t' || m_text[m_at] == '\v'
-                                         || m_text[m_at] == '\f' || m_text[m_at] == '\r'))
-            ++m_at;
-        if (m_at < m_text.size() && m_text[m_at] == '+')
-            ++m_at;
-        const char* first = m_text.data() + m_at;
-        const char* last = m_text.data() + m_text.size();
-        if (first < last && *first == '+')
-            return false;
-        std::from_chars_result r;
-        if constexpr (std::is_floating_point_v<T>)
-            r = std::from_chars(first, last, out, std::chars_format::general);
-        else
-            r = std::from_chars(first, last, out);
-        if (r.ec != std::errc() || r.ptr == last || *r.ptr != ',')
-            return false;
-        m_at = static_cast<std::size_t>(r.ptr - m_text.data()) + 1;
-        return true;
-    }
-
-    std::string_view rest() const { return m_text.substr(m_at); }
-
-private:
-    std::string_view m_text;
-    std::size_t m_at = 0;
-};
 }  // namespace
 
 int GetId(int bank, int subBank, int preset)
@@ -129,36 +95,21 @@ std::string CPresetCache::formatLine(const CPresetCacheEntry& e)
 
 bool CPresetCache::parseLine(std::string_view line, CPresetCacheEntry& entry)
 {
-    if (line.size() > kMaxLine)
+    PresetCacheLine read;
+    if (!read.read(line))
         return false;
-    // A file written with DOS line ends still reads as written.
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-
-    FieldReader reader(line);
-    int32_t id = 0, type = 0, flag1 = 0, flag2 = 0;
-    float x = 0.0f, y = 0.0f;
-    if (!reader.number(id) || !reader.number(type) || !reader.number(x) || !reader.number(y)
-        || !reader.number(flag1) || !reader.number(flag2))
-        return false;
-    const std::string_view text = reader.rest();
-    // A type outside the table would index the colours past their end; a position that is not a
-    // number has no place on the map.
-    if (text.empty() || type < 0 || type >= kInstTypeCount || !std::isfinite(x) || !std::isfinite(y))
-        return false;
-
     CPresetCacheEntry e;
-    e.presetId = id;
-    e.instType = type;
-    e.x = std::clamp(x, kLowestPosition, kHighestPosition);
-    e.y = std::clamp(y, kLowestPosition, kHighestPosition);
-    e.flag1 = flag1 != 0 ? 1 : 0;
-    e.flag2 = flag2 != 0 ? 1 : 0;
+    e.presetId = read.id;
+    e.instType = read.type;
+    e.x = std::clamp(read.x, kLowestPosition, kHighestPosition);
+    e.y = std::clamp(read.y, kLowestPosition, kHighestPosition);
+    e.flag1 = read.flag1 != 0 ? 1 : 0;
+    e.flag2 = read.flag2 != 0 ? 1 : 0;
     // The first comma of the text ends the name: a name holding a comma loses its tail to the
     // author, as the format has no quoting.
-    const std::size_t comma = text.find(',');
-    copyName(e.name, text.substr(0, comma));
-    copyName(e.author, comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1));
+    const std::size_t comma = read.text.find(',');
+    copyName(e.name, read.text.substr(0, comma));
+    copyName(e.author, comma == std::string_view::npos ? std::string_view() : read.text.substr(comma + 1));
     entry = e;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "CPresetCacheEntry.h"
 #include "MapPoint.h"
+#include "PresetCacheLine.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +40,7 @@ public:
     static std::array<float, 4> sWeights;
     static constexpr float kInstrumentScale = 7.0f;
     // The longest line of the cache file, line feed excluded; a longer one is not ours.
-    static constexpr std::size_t kMaxLine = 255;
+    static constexpr std::size_t kMaxLine = PresetCacheLine::kMaxLength;
 
     using Features = std::vector<std::vector<float>>;
     // Asked between units of work (presets, picture rows); false stops the work there.
@@ -73,7 +74,7 @@ public:
     bool saveMapFiles(ISoundMapSupport* support, const std::string& picture) const;
 
     // The id of an entry whose preset has left the library.
-    static constexpr int32_t kGonePreset = -1;
+    static constexpr int32_t kGonePreset = PresetCacheLine::kGone;
     // Where the library stood when the entries' ids were read (ISoundMapSupport::
     // getLibraryGeneration): the ids name presets by their places in the library as it was then.
     std::uint64_t getGeneration() const { return m_generation; }
@@ -110,7 +111,8 @@ public:
     // One line of the file without its line feed: id, type, x, y (exponent form, six digits after
     // the point, whatever the process locale), both flags, name and author, comma-separated.
     static std::string formatLine(const CPresetCacheEntry& entry);
-    // One line without its line feed; false for a line the reader skips.
+    // One line without its line feed; false for a line the reader skips (PresetCacheLine reads
+    // it, as it reads it for the rewrite that follows moved presets).
     static bool parseLine(std::string_view line, CPresetCacheEntry& entry);
 
 private:

@@ -6,18 +6,25 @@
 
 #include "ADragableFormantGrid.h"
 #include "AutomationSmallCurveView.h"
+#include "ChildProcess.h"
 #include "COffscreenContext.h"
 #include "CurvePoints.h"
 #include "GuiInterface.h"
 #include "KleoVarnVGuiInterface.h"
+#include "KleoVarnVClosedControlPanel.h"
 #include "KleoVarnVInterface.h"
+#include "KleoVarnVOpenControlPanel.h"
+#include "KleoVarnVpanel.h"
 #include "PanelMouseFixture.h"
+#include "ParamProgramme.h"
 #include "VSTGUIJuce.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,4 +319,68 @@ TEST_F(ViewsTest, WithTheFormantLfoOnTheListenerTurnsWhileTheEngineRenders)
     EXPECT_GT(before.getDistanceFrom(after), 1.5f) << "the red bar moved";
     EXPECT_NEAR(after.x, 109.0f * x1, 2.5f);
     EXPECT_NEAR(after.y, 95.0f * y1, 2.5f);
+}
+
+// A host restores a session whose chunk holds curves with 1e6 between ordinary points, and 1e38,
+// infinities and NaNs; the user clicks the front page's band to see the open page. The editor
+// shows it at once, its small curve view drawing the curves as held to -1..1 (a point that is
+// not finite as 0), pixel for pixel as a chunk of those held curves shows them. The session runs
+// in a child process with a time limit that only a hung editor reaches (one idle took 202 s, or
+// never ended).
+TEST_F(ViewsTest, AnEditorShowsASoundWithDamagedCurvesAtOnce)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float damaged[4][4] = {{0.3f, 1e6f, 0.3f, 1e6f},
+                                 {0.2f, std::numeric_limits<float>::quiet_NaN(), kInf, 1e38f},
+                                 {-0.3f, -1e6f, 0.1f, -1e38f},
+                                 {-kInf, 0.4f, -0.2f, 1e6f}};
+    auto chunkOf = [&](bool held) {
+        ParamProgramme record{};
+        record.setToDefault();
+        record.ON_MOTION_RECORDER = 1.0f;
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < ParamMotionRecorder::kPoints; ++i)
+            {
+                const float v = damaged[k][i % 4];
+                record.Courbe[k].curve[i] = !held ? v : (std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f);
+            }
+        return record;
+    };
+    // The open page's curve view after the session, as PNG bytes.
+    auto session = [&](bool held, const char* png) {
+        return runInChild(
+            [&] {
+                makePlugin();
+                if (plugin == nullptr || !edit()->openOffscreen())
+                    return std::string("no editor");
+                TestClock::set(100000);
+                ParamProgramme chunk = chunkOf(held);
+                dispatch(effSetChunk, 0, static_cast<VstIntPtr>(sizeof chunk), &chunk);
+                KleoVarnVpanel* main = edit()->getMainPanel();
+                AComponent* band = main->getClosedPage();
+                CPoint at(band->getAbsolutePosX(true) + 500, band->getAbsolutePosY(true) + 30);
+                frame()->onMouseDown(at, kLButton);
+                frame()->onMouseUp(at, kLButton);
+                for (int i = 0; i < 30 && main->getAnimationFrame() != KleoVarnVpanel::kOpenFrame; ++i)
+                {
+                    TestClock::advance(100);
+                    main->idle();
+                    idle();
+                }
+                if (main->getAnimationFrame() != KleoVarnVpanel::kOpenFrame)
+                    return std::string("the open page did not show");
+                const juce::Image view = cut(PanelMouseTest::render(png), main->getOpenPage()->getCurveView()).createCopy();
+                juce::MemoryOutputStream bytes;
+                juce::PNGImageFormat().writeImageToStream(view, bytes);
+                return bytes.toString().isEmpty() ? std::string("no picture")
+                                                  : std::string(static_cast<const char*>(bytes.getData()), bytes.getDataSize());
+            },
+            std::chrono::seconds(120));
+    };
+    const auto shown = session(false, "editor-damaged-curves");
+    ASSERT_TRUE(shown.has_value()) << "the editor was still drawing after two minutes";
+    const auto reference = session(true, "editor-held-curves");
+    ASSERT_TRUE(reference.has_value());
+    ASSERT_GT(shown->size(), 100u) << *shown;
+    EXPECT_TRUE(*shown == *reference) << "the view differs from the held curves'";
 }

@@ -1,7 +1,7 @@
 // The scrollable pane alone: real and screen coordinates at several zooms and scrolls, the hit
 // tests of its bars, the thumb that centres on a click and drags on, zoom zones (the corner
 // included), auto-scroll of a content drag past an edge, the right-click rules, a thumb that fills
-// its track, and what it draws at two zoom and scroll states.
+// its track, what it draws at two zoom and scroll states, and content far beyond its range.
 
 #include "COffscreenContext.h"
 #include "COptionMenu.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,35 @@ protected:
         return true;
     }
     void _menuPressed(long index) override { menuChoice = index; }
+};
+
+// A pane whose content is one line from the middle of its real range to a given point.
+class LinePane : public ScrollablePane
+{
+public:
+    LinePane(float x, float y)
+        : ScrollablePane(nullptr, 200, 100, 0.0f, 10.0f, 0.0f, 5.0f, 10, 10, CColor{10, 10, 40, 255},
+                         CColor{60, 60, 60, 255}, CColor{200, 200, 60, 255}, CColor{0, 0, 0, 255},
+                         CColor{0, 200, 200, 255}, CColor{120, 0, 0, 255}),
+          x(x), y(y)
+    {
+        setHorizontalZoom(1.0f);
+        setVerticalZoom(1.0f);
+    }
+
+protected:
+    void _paint(float, float, float, float, int, int) override
+    {
+        SetForeColor(CColor{255, 128, 0, 255});
+        DrawLine(5.0f, 2.5f, x, y);
+    }
+    bool _mousePressed(float, float, int) override { return false; }
+    bool _mouseReleased(float, float) override { return false; }
+    bool _mouseMoved(float, float) override { return false; }
+    bool _mouseDragged(float, float) override { return false; }
+
+private:
+    float x, y;
 };
 
 class ScrollablePaneTest : public JuceGuiTest
@@ -348,4 +378,59 @@ TEST_F(ScrollablePaneTest, DrawsItsViewBarsAndZoomHandles)
             EXPECT_EQ(at(0, 89), juce::Colour(255, 255, 255));
         }
     }
+}
+
+// Content values far beyond the real range (a damaged curve's 1e38, an infinity) become pixels far
+// beyond the view on their own side, and the line toward them is drawn inside the view only.
+TEST_F(ScrollablePaneTest, AContentPointOfAnySizeLiesOnItsOwnSideOfTheView)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        bool up;  // the line leaves the middle upward (larger real y), else downward
+    };
+    const Case cases[] = {
+        {"1e6", 5.5f, 1e6f, true},   {"-1e6", 5.5f, -1e6f, false}, {"1e38", 5.5f, 1e38f, true},
+        {"-1e38", 5.5f, -1e38f, false}, {"infinity", 5.5f, kInf, true}, {"minus infinity", 5.5f, -kInf, false},
+        {"far right and below", 1e38f, -1e38f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LinePane pane(c.x, c.y);
+        COffscreenContext context(nullptr, 220, 120, CColor{255, 0, 255, 255});
+        pane.paint(&context, 10, 10);
+        const juce::Image& image = vstgui_juce::imageOf(context);
+        int above = 0, below = 0, outside = 0;
+        for (int py = 0; py < image.getHeight(); ++py)
+            for (int px = 0; px < image.getWidth(); ++px)
+            {
+                if (image.getPixelAt(px, py) != juce::Colour(255, 128, 0))
+                    continue;
+                if (px < 10 || px >= 200 || py < 10 || py >= 100)
+                    ++outside;
+                else if (py < 10 + 45)
+                    ++above;
+                else if (py > 10 + 45)
+                    ++below;
+            }
+        EXPECT_EQ(outside, 0) << "ink outside the view";
+        EXPECT_GT(c.up ? above : below, 40);
+        EXPECT_EQ(c.up ? below : above, 0);
+    }
+    // A point that is no number lies somewhere outside; the line toward it stays in the view.
+    LinePane pane(5.5f, std::numeric_limits<float>::quiet_NaN());
+    COffscreenContext context(nullptr, 220, 120, CColor{255, 0, 255, 255});
+    pane.paint(&context, 10, 10);
+    const std::filesystem::path dir = KLEO_PNG_DIR;
+    std::filesystem::create_directories(dir);
+    juce::File file(juce::String((dir / "scrollable-pane-nan-line.png").string()));
+    file.deleteFile();
+    {
+        juce::FileOutputStream out(file);
+        juce::PNGImageFormat().writeImageToStream(vstgui_juce::imageOf(context), out);
+    }
+    EXPECT_EQ(vstgui_juce::imageOf(context).getPixelAt(5, 5), juce::Colour(255, 0, 255));
 }

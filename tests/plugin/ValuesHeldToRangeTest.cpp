@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -256,4 +258,157 @@ TEST(ValuesHeldToRangeChunks, EveryFactorySoundIsLeftAsItIs)
         ++sounds;
     }
     EXPECT_GE(sounds, 132);
+}
+
+namespace
+{
+// A damaged curve: ordinary points (kept bit for bit, -0.0 and the ends included) between
+// points far out of range, each held to -1..1, or not finite, each the curve's rest, 0 (as a
+// parameter's non-finite value is its default).
+struct CurvePoint
+{
+    const char* written;  // as a preset or bank file has it
+    float value;          // as a chunk has it
+    float held;
+};
+const CurvePoint kOutOfRangePoints[] = {
+    {"1e38", 1e38f, 1.0f},
+    {"nan", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    {"inf", std::numeric_limits<float>::infinity(), 0.0f},
+    {"-inf", -std::numeric_limits<float>::infinity(), 0.0f},
+    {"1e6", 1e6f, 1.0f},
+    {"-1e6", -1e6f, -1.0f},
+};
+const CurvePoint kOrdinaryPoints[] = {
+    {"0.3", 0.3f, 0.3f}, {"-0.25", -0.25f, -0.25f}, {"1", 1.0f, 1.0f}, {"-1", -1.0f, -1.0f},
+    {"-0", -0.0f, -0.0f}, {"0.5", 0.5f, 0.5f},     {"0", 0.0f, 0.0f},
+};
+
+// Point i of curve k: every other one out of range, each curve holding every such value.
+const CurvePoint& damagedPoint(int k, int i)
+{
+    constexpr int nOut = static_cast<int>(std::size(kOutOfRangePoints));
+    constexpr int nOrdinary = static_cast<int>(std::size(kOrdinaryPoints));
+    return i % 2 == 1 ? kOutOfRangePoints[(i / 2 + k) % nOut] : kOrdinaryPoints[(i / 2) % nOrdinary];
+}
+
+void damageCurves(ParamProgramme& record)
+{
+    for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+        for (int i = 0; i < ParamMotionRecorder::kPoints; ++i)
+            record.Courbe[k].curve[i] = damagedPoint(k, i).value;
+}
+
+// The curves' lines of a preset file, or their tokens as a bank file pairs them.
+std::vector<std::string> curveTokens()
+{
+    std::vector<std::string> tokens;
+    for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+    {
+        tokens.push_back("COURBE" + std::to_string(k + 1) + "_RECORDER");
+        tokens.push_back("384");
+        for (int i = 0; i < ParamMotionRecorder::kPoints; ++i)
+            tokens.push_back(damagedPoint(k, i).written);
+    }
+    return tokens;
+}
+
+// Every point of every curve as held, bit for bit: "" when so, else the first that is not.
+std::string curvesHeld(const ParamProgramme& record)
+{
+    for (int k = 0; k < ParamProgramme::kRecorders; ++k)
+        for (int i = 0; i < ParamMotionRecorder::kPoints; ++i)
+        {
+            const float held = damagedPoint(k, i).held, got = record.Courbe[k].curve[i];
+            if (std::memcmp(&held, &got, sizeof held) != 0)
+                return "curve " + std::to_string(k + 1) + " point " + std::to_string(i) + " (written "
+                     + damagedPoint(k, i).written + ") holds " + std::to_string(got);
+        }
+    return "";
+}
+} // namespace
+
+// Motion-recorder curves whose points hold 1e38, a NaN, infinities or 1e6 between ordinary values,
+// on every road by which a curve is read: a host chunk, a preset file, a bank file whose preset a
+// program change loads, the sound map's read of a preset and its load of a record (a morph). Each
+// point lands in -1..1 (one that is not finite as 0), and an ordinary one keeps every bit.
+TEST_F(ValuesHeldToRange, CurvePointsAreHeldOnEveryRoadTheyAreRead)
+{
+    std::string text = "Nom du fichier      : Curves\n";
+    for (const std::string& token : curveTokens())
+        text += token + (token.rfind("COURBE", 0) == 0 ? " " : "\n");
+    makeBank(0, "Damaged", {{"Sub", {{"Curves", text}}}});
+
+    // The same curves in a bank file, its parameters as id and value pairs.
+    auto rec = [](const std::string& id, const std::string& data) {
+        return id + std::string{static_cast<char>(data.size() >> 8), static_cast<char>(data.size() & 0xFF)} + data;
+    };
+    const auto tokens = curveTokens();
+    std::string bank = rec("KLEO", "0000") + rec("BANK", "Imported") + rec("NBSB", "01") + rec("SBNK", "Sub")
+                     + rec("NBPR", "02") + rec("PRST", "Plain") + rec("NBPA", "01") + rec("PARA", "VOLUME")
+                     + rec("PARV", "0.5") + rec("PRST", "Curves");
+    const std::string pairs = std::to_string(tokens.size() / 2);
+    bank += rec("NBPA", std::string(4 - pairs.size(), '0') + pairs);
+    for (std::size_t t = 0; t < tokens.size(); t += 2)
+        bank += rec("PARA", tokens[t]) + rec("PARV", tokens[t + 1]);
+    const auto bankFile = temp.root() / "Imported.kleobank";
+    TempDataFolder::writeFile(bankFile, bank);
+
+    PresetRig& r = start();
+    r.nav.InitPresetSelection();
+    {
+        std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(&product));
+        ASSERT_EQ(io->OpenAbsolute(bankFile.c_str(), "rb"), 0);
+        ASSERT_EQ(r.nav.ImportBank(io.get()), 0);
+    }
+    ASSERT_EQ(r.nav.LectureNomFichier(1), "Imported");
+
+    ParamProgramme damaged{};
+    damaged.setToDefault();
+    damageCurves(damaged);
+    const int presetId = SoundMapSupportImpl::encodeID(0, 0, 0);
+
+    struct Road
+    {
+        const char* name;
+        std::function<ParamProgramme()> read;  // the record the road leaves
+    };
+    const Road roads[] = {
+        {"a host chunk",
+         [&] {
+             r.params.setChunk(&damaged, sizeof damaged, false);
+             return r.params.getRecord();
+         }},
+        {"a preset file",
+         [&] {
+             r.nav.SetIndicePreset(0, 0, 0);
+             return r.params.getRecord();
+         }},
+        {"a bank file, its preset chosen by a program change",
+         [&] {
+             r.params.setParameter(kParamBankSelector, 1.0f / 3.0f);  // bank 1 of 3 ("All" last)
+             r.params.setParameter(kParamSubBankSelector, 0.0f);
+             r.params.setLoadRequest(true);
+             r.params.setParameter(kParamPresetSelector, 0.5f);  // preset 1 of 2
+             EXPECT_STREQ(r.params.getRecord().originPath, "Imported/Sub/Curves");
+             return r.params.getRecord();
+         }},
+        {"the sound map's read of a preset",
+         [&] {
+             ParamProgramme read{};
+             EXPECT_TRUE(r.soundMap.readPreset(presetId, read));
+             return read;
+         }},
+        {"the sound map's load of a record",
+         [&] {
+             r.soundMap.setChunk(damaged);
+             return r.params.getRecord();
+         }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        r.params.KleoVarnVDefaut();
+        EXPECT_EQ(curvesHeld(road.read()), "");
+    }
 }

@@ -1,8 +1,15 @@
 // Drawing of the VSTGUI layer, checked on the pixels of off-screen images: pixel coverage of the
-// shapes, text ink, bitmaps with colour keys and alpha, exclusive-or drawing, clipping and copies.
+// shapes, text ink, bitmaps with colour keys and alpha, exclusive-or drawing, clipping and copies,
+// lines whose ends lie any distance outside the image.
+#include "ChildProcess.h"
 #include "VstguiTestSupport.h"
 
 #include <array>
+#include <climits>
+#include <random>
+#include <set>
+#include <sstream>
+#include <utility>
 
 using namespace kleo::test;
 
@@ -335,4 +342,151 @@ TEST_F(DrawContextTest, TransparentColourDrawsNothingAndAlphaZeroDrawsOpaque)
     context.setFillColor(CColor{0, 0, 0, 128});
     context.fillRect(CRect(5, 5, 10, 10));
     EXPECT_TRUE(sameRGB(vstgui_juce::imageOf(context).getPixelAt(7, 7), juce::Colour(127, 127, 127), 2));
+}
+
+namespace
+{
+// The pixels a line marks, as the step-by-step walk of Bresenham's algorithm gives them: both
+// ends included, each pixel a square brush of the line width, a dashed line in runs of 3 widths.
+std::set<std::pair<int, int>> walkedLine(CPoint a, CPoint b, int width, bool dashed)
+{
+    std::set<std::pair<int, int>> out;
+    long x = a.x, y = a.y;
+    const long dx = std::labs(b.x - a.x), dy = -std::labs(b.y - a.y);
+    const long sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    long err = dx + dy;
+    for (long step = 0;; ++step)
+    {
+        if (!dashed || (step / (3 * width)) % 2 == 0)
+            for (int i = 0; i < width; ++i)
+                for (int j = 0; j < width; ++j)
+                    out.emplace(static_cast<int>(x) - (width - 1) / 2 + i, static_cast<int>(y) - (width - 1) / 2 + j);
+        if (x == b.x && y == b.y)
+            break;
+        const long e2 = 2 * err;
+        if (e2 >= dy)
+            err += dy, x += sx;
+        if (e2 <= dx)
+            err += dx, y += sy;
+    }
+    return out;
+}
+
+std::string describe(const std::vector<juce::Point<int>>& ink)
+{
+    const auto r = boundsOf(ink);
+    std::ostringstream text;
+    text << ink.size() << " pixels in (" << r.getX() << ", " << r.getY() << ") " << r.getWidth() << " by "
+         << r.getHeight();
+    return text.str();
+}
+} // namespace
+
+// However far a line's ends lie from the image (a curve point of 1e38 turned into pixels), it is
+// drawn in the time of the pixels it crosses, and only there: each case runs in a child process
+// with a time limit that only a line walked pixel by pixel to its far end would pass.
+TEST_F(DrawContextTest, LinesWithFarEndsDrawOnlyTheirVisiblePixelsAtOnce)
+{
+    constexpr CCoord kFar = CCoord(1) << 40;
+    struct Case
+    {
+        const char* name;
+        std::vector<CPoint> points;  // a polyline
+        CDrawMode mode;
+        std::string ink;             // what shows inside the clip (15, 10) .. (45, 30)
+    };
+    const Case cases[] = {
+        {"down to the largest coordinate", {{20, 12}, {20, LONG_MAX}}, kCopyMode, "18 pixels in (20, 12) 1 by 18"},
+        {"across from the smallest to the largest", {{LONG_MIN, 20}, {LONG_MAX, 20}}, kCopyMode,
+         "30 pixels in (15, 20) 30 by 1"},
+        {"a diagonal through the view", {{-kFar, -kFar}, {kFar, kFar}}, kCopyMode, "15 pixels in (15, 15) 15 by 15"},
+        {"wholly outside, far away", {{kFar, kFar}, {kFar + 5, 2 * kFar}, {LONG_MIN, LONG_MIN}}, kCopyMode,
+         "0 pixels in (0, 0) 0 by 0"},
+        {"anti-aliased across", {{LONG_MIN, 20}, {LONG_MAX, 20}}, kAntialias, "30 pixels in (15, 20) 30 by 1"},
+        {"anti-aliased down", {{20, LONG_MIN}, {20, LONG_MAX}}, kAntialias, "20 pixels in (20, 10) 1 by 20"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto answer = runInChild(
+            [&] {
+                COffscreenContext context(nullptr, 60, 40, kWhiteCColor);
+                context.setFrameColor(kBlackCColor);
+                context.setDrawMode(c.mode);
+                context.setClipRect(CRect(15, 10, 45, 30));
+                context.moveTo(c.points.front());
+                for (std::size_t i = 1; i < c.points.size(); ++i)
+                    context.lineTo(c.points[i]);
+                // Anti-aliasing's faint edge pixels aside.
+                auto ink = changed(vstgui_juce::imageOf(context), kWhite);
+                std::erase_if(ink, [&](juce::Point<int> p) {
+                    return vstgui_juce::imageOf(context).getPixelAt(p.x, p.y).getBrightness() > 0.5f;
+                });
+                return describe(ink);
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(answer.has_value()) << "the line was still drawing after a minute";
+        EXPECT_EQ(*answer, c.ink);
+    }
+}
+
+// A curve of a motion recorder whose points alternate between 0.3 and 1e6 (and hold 1e38, an
+// infinity, a NaN) as the small curve view turns it into pixels: 48 million pixels a step. It
+// draws at once, inside the clip, as the same curve held to the view would.
+TEST_F(DrawContextTest, ACurveOfHugeValuesDrawsOnlyInsideItsClip)
+{
+    auto pixelOf = [](float value) {
+        const float y = 48.0f - value * 48.0f;
+        return std::isnan(y) ? -(CCoord(1) << 30) : static_cast<CCoord>(std::clamp(y, -1e9f, 1e9f));
+    };
+    const float values[] = {0.3f, 1e6f, 0.3f, -1e6f, 1e38f, 0.3f, std::numeric_limits<float>::infinity(), 0.3f,
+                            std::numeric_limits<float>::quiet_NaN(), -0.3f, 0.3f, 1e6f};
+    const auto answer = runInChild(
+        [&] {
+            COffscreenContext context(nullptr, 136, 97, CColor{20, 20, 20, 255});
+            context.setFrameColor(CColor{150, 0, 0, 255});
+            context.setLineWidth(2);
+            context.setClipRect(CRect(0, 0, 136, 97));
+            context.moveTo(CPoint(0, pixelOf(values[0])));
+            for (int i = 1; i < 136; ++i)
+                context.lineTo(CPoint(i, pixelOf(values[static_cast<std::size_t>(i) % std::size(values)])));
+            keepPNG(vstgui_juce::imageOf(context), "draw-context-huge-curve");
+            return describe(changed(vstgui_juce::imageOf(context), juce::Colour(20, 20, 20)));
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(answer.has_value()) << "the curve was still drawing after a minute";
+    // Every column shows the curve, from top to bottom of the view.
+    EXPECT_EQ(answer->substr(answer->find(" in ")), " in (0, 0) 136 by 97") << *answer;
+}
+
+// A line drawn only where it can show marks the very pixels of the step-by-step walk: lines with
+// ends well outside a clip, of widths 1 to 3, solid and dashed, against the walk cut to the clip.
+TEST_F(DrawContextTest, ALineOutsideItsClipMarksTheWalksPixelsInside)
+{
+    std::mt19937 random(44);
+    std::uniform_int_distribution<long> coordinate(-400, 440);
+    const juce::Rectangle<int> clip(12, 9, 23, 17);
+    for (int n = 0; n < 600; ++n)
+    {
+        const CPoint a(coordinate(random), coordinate(random) / 2), b(coordinate(random), coordinate(random) / 2);
+        const int width = 1 + n % 3;
+        const bool dashed = (n / 3) % 2 == 1;
+        SCOPED_TRACE("line " + std::to_string(n) + " from (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                     ") to (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ") width " + std::to_string(width) +
+                     (dashed ? " dashed" : ""));
+        COffscreenContext context(nullptr, 48, 40, kWhiteCColor);
+        context.setFrameColor(kBlackCColor);
+        context.setLineWidth(width);
+        context.setLineStyle(dashed ? kLineOnOffDash : kLineSolid);
+        context.setClipRect(CRect(clip.getX(), clip.getY(), clip.getRight(), clip.getBottom()));
+        context.moveTo(a);
+        context.lineTo(b);
+        std::set<std::pair<int, int>> drawn, walked;
+        for (auto p : changed(vstgui_juce::imageOf(context), kWhite))
+            drawn.emplace(p.x, p.y);
+        for (auto p : walkedLine(a, b, width, dashed))
+            if (clip.contains(p.first, p.second))
+                walked.insert(p);
+        ASSERT_EQ(drawn, walked);
+    }
 }
