@@ -214,8 +214,9 @@ bool ADoubleKnob::mousePressed(int px, int py, int buttons)
     editedId = pressedId;
     instrumentInterface->beginParameterAutomated(pressedId);
 
+    // The press keeps the value; a circular drag turns it from there.
     if (dragMode == kCircular)
-        setValue(getValueFromPosition(px, py, getValue()));
+        beginCircularDrag(px, py);
 
     // A double knob's linear drag is always the standard one: Shift picks the second parameter.
     sensitivity = normalSensitivity;

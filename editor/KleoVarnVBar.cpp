@@ -1040,8 +1040,9 @@ void KleoVarnVBar::presetModified(int)
 
 void KleoVarnVBar::presetClean()
 {
-    if (!modified)
-        return;
+    // After every load and store, marked or not: a load's re-send repeats the values it has just
+    // put in place, which mark nothing, and the names (and the sound map, which follows them)
+    // must still move to the preset now current.
     modified = false;
     updatePresetDisplay();
 }

@@ -33,8 +33,14 @@ void KleoVarnVGuiInterface::presetClean()
 
 void KleoVarnVGuiInterface::presetModified(int id)
 {
-    if (modifListener != nullptr && isSoundParameter(id))
-        modifListener->presetModified(id);
+    if (modifListener == nullptr || !isSoundParameter(id))
+        return;
+    // The instance tells an edit from a value sent again as it is stored (a host restoring its
+    // session sends every control): both reach the widgets, only the edit marks the preset.
+    auto* instrument = dynamic_cast<KleoVarnVInterface*>(instrumentInterface);
+    if (instrument != nullptr && instrument->getKleoVarnV() != nullptr && !instrument->isPresetModified())
+        return;
+    modifListener->presetModified(id);
 }
 
 void KleoVarnVGuiInterface::setParameter(int id, float value)

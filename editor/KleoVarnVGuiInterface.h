@@ -12,7 +12,8 @@ class PageChangedListener;
 
 // The product's GUI facade: every value the plug-in sends to the editor reaches the widgets
 // bound to its id through it, and tells the toolbar that the current preset was modified unless
-// the id carries display or editor state (the modified-mark rule, isSoundParameter). It also
+// the id carries display or editor state (the modified-mark rule, isSoundParameter) or the
+// instance holds no mark (the value was sent again as it is stored). It also
 // switches the editor's page, through the main panel, and tells the toolbar of the new page.
 //
 // Thread: the editor's thread.

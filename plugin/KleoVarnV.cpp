@@ -501,6 +501,16 @@ VstInt32 KleoVarnV::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     // Parameter changes that came while the record was rewritten land after it, even when no
     // block follows.
     applyDeferredParameters();
+    // A host sends its controls around the chunk, before it as Ardour 7.3 does (when they differ
+    // from the sound the instance held), or after it: the mark comes from the sound restored,
+    // against the stored preset that it names; without one there is nothing to mark.
+    ParamProgramme stored{};
+    const bool found = m_presets != nullptr &&
+                       m_presets->ReadPresetRecord(m_presets->GetIndiceFichier(), m_presets->GetIndiceBanque(),
+                                                   m_presets->GetIndiceInstrument(), stored);
+    m_params->markAgainst(found ? &stored : nullptr);
+    if (IKleoVarnVEdit* edit = getKleoEditor())
+        edit->programChanged();
     return result;
 }
 

@@ -11,6 +11,8 @@
 #include "IKleoVarnVEdit.h"
 #include "KleoVarnVParameters.h"
 
+#include <cmath>
+
 // The host's parameter changes come on its audio thread as often as on its main thread, and this
 // road serves the editor and the control map too: it never waits for a rewrite of the record on
 // another thread (nor writes into the record being rewritten), and keeps the change for the
@@ -48,21 +50,22 @@ void KleoVarnV::settleDeferredParameters()
 }
 
 // Applying a value can move other host parameters with it (a waveform knob's new zone resets its
-// oscillator's pulse width; a zone with a fixed width keeps the width the user drags), and the host
-// must end up with the values the sound has: the parameter itself is told again with the value it
-// took, and every other one that moved in a gesture of its own.
+// oscillator's pulse width), and the host must end up with the values the sound has: the parameter
+// itself is told the value the record keeps (a zone with a fixed width keeps its own, whatever
+// width is dragged), told again only should applying it have moved it further, and every other
+// one that moved is told in a gesture of its own.
 void KleoVarnV::setParameterAutomated(int id, float value)
 {
     float before[kHostParameters];
     for (int i = 0; i < kHostParameters; ++i)
         before[i] = m_params->getParameter(i);
-    m_params->setParameterAutomated(id, value);
+    const float told = m_params->setParameterAutomated(id, value);
     for (int i = 0; i < kHostParameters; ++i)
     {
         const float now = m_params->getParameter(i);
         if (i == id)
         {
-            if (now != value)
+            if (now != told && !(std::isnan(now) && std::isnan(told)))
                 notifyAutomated(i, now);
             continue;
         }

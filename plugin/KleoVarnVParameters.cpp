@@ -43,6 +43,13 @@ const CParamManager& sharedManager()
     return manager;
 }
 
+// Whether a store left a word as it was: bit for bit (a NaN sent back as it was read), or equal
+// as numbers (0.0 for -0.0).
+bool sameStoredValue(float before, float after)
+{
+    return before == after || std::memcmp(&before, &after, sizeof before) == 0;
+}
+
 float clampUnit(float v, float low, float high)
 {
     return v < low ? low : (v > high ? high : v);
@@ -206,9 +213,11 @@ void KleoVarnVParameters::setParameter(int id, float value)
             editor->setParameter(id, value);
         return;
     }
+    value = keptValue(id, value);
+    const float before = getParameter(id);
     m_manager.setParameter(id, value, m_record.get());
     // Before the editor hears of it: its toolbar may read the mark back at once.
-    if (isPresetSoundParam(id))
+    if (isPresetSoundParam(id) && !sameStoredValue(before, getParameter(id)))
         m_presetModified.store(true, std::memory_order_release);
     if (IParameterEditor* editor = m_editor.load(std::memory_order_acquire))
         editor->setParameter(id, value);
@@ -219,11 +228,48 @@ void KleoVarnVParameters::setParameter(int id, float value)
     applyParameter(id);
 }
 
-void KleoVarnVParameters::setParameterAutomated(int id, float value)
+float KleoVarnVParameters::setParameterAutomated(int id, float value)
 {
-    setParameter(id, value);
+    // The host records what it is told: a value the record does not keep (a width dragged under
+    // a sawtooth) would go into its automation beside the one the sound has.
+    const float kept = keptValue(id, value);
+    setParameter(id, kept);
     if (id >= 0 && id < kHostParameters && m_links.host != nullptr)
-        m_links.host->notifyAutomated(id, value);
+        m_links.host->notifyAutomated(id, kept);
+    return kept;
+}
+
+float KleoVarnVParameters::keptValue(int id, float value) const
+{
+    return keptValueIn(*m_record, id, value);
+}
+
+float KleoVarnVParameters::keptValueIn(const ParamProgramme& record, int id, float value) const
+{
+    const ParamRow* row = paramRow(id);
+    if (row == nullptr || row->apply != ParamApply::kWidth)
+        return value;
+    auto in = [&](int other) { return appliedValue(other, m_manager.getParameter(other, &record)); };
+    float width = value;
+    if (row->arg < 2)
+        ParamToWaveOsc(in(kParamWaveOsc1 + row->arg), &width, nullptr, nullptr, nullptr, false, 0.0f);
+    else
+        ParamToWaveOsc3(in(kParamRangeOsc3), in(kParamWaveOsc3), &width, nullptr, nullptr, nullptr, false, 0.0f);
+    return width;
+}
+
+bool KleoVarnVParameters::holdsSoundOf(const ParamProgramme& stored) const
+{
+    for (int id = m_manager.getNextParameterID(-1); id >= 0; id = m_manager.getNextParameterID(id))
+        if (isPresetSoundParam(id) &&
+            !sameStoredValue(getParameter(id), keptValueIn(stored, id, m_manager.getParameter(id, &stored))))
+            return false;
+    return true;
+}
+
+void KleoVarnVParameters::markAgainst(const ParamProgramme* stored)
+{
+    m_presetModified.store(stored != nullptr && !holdsSoundOf(*stored), std::memory_order_release);
 }
 
 float KleoVarnVParameters::getParameter(int id) const
@@ -1153,14 +1199,17 @@ const char* KleoVarnVParameters::ParamToValue(int id)
         const int osc = widthId ? id - kParamWidthOsc1 : id - kParamWaveOsc1;
         float width = recordValue(kParamWidthOsc1 + osc);  // a copy: showing a text never changes the record
         char wave[kChoiceTextSize];
-        char widthText[kChoiceTextSize];
         if (osc < 2)
-            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, widthText, false, 0.0f);
+            ParamToWaveOsc(recordValue(kParamWaveOsc1 + osc), &width, nullptr, wave, nullptr, false, 0.0f);
         else
             ParamToWaveOsc3(recordValue(kParamRangeOsc3), recordValue(kParamWaveOsc3), &width, nullptr, wave,
-                            widthText, false, 0.0f);
-        // A width names its pulse width, not the waveform it shapes.
-        std::snprintf(out, size, "%s", widthId ? widthText : wave);
+                            nullptr, false, 0.0f);
+        // A width names its pulse width, not the waveform it shapes; under a waveform with a fixed
+        // width, the one it keeps, which is what the host is told.
+        if (widthId)
+            std::snprintf(out, size, "%.2f ", d(width));
+        else
+            std::snprintf(out, size, "%s", wave);
         break;
     }
     case kParamCutOff:

@@ -116,14 +116,29 @@ public:
     // host never hear of them.
     static bool isEditorOnly(int id);
     void setParameter(int id, float value);
-    // Ids 0..47 also tell the host; internal ids never reach it.
-    void setParameterAutomated(int id, float value);
+    // Ids 0..47 also tell the host, with the value the record keeps (keptValue); internal ids
+    // never reach it. Answers the value kept.
+    float setParameterAutomated(int id, float value);
+    // The value the record keeps when value is sent for id: value itself, except for a pulse
+    // width under a waveform that has a fixed one (the sawtooths), which keeps its own.
+    float keptValue(int id, float value) const;
+    // The same, against another record's waveforms.
+    float keptValueIn(const ParamProgramme& record, int id, float value) const;
     float getParameter(int id) const;
+    // Whether every sound parameter holds what a load of `stored` (a preset's record as its file
+    // gives it) would leave in the record.
+    bool holdsSoundOf(const ParamProgramme& stored) const;
+    // The modified mark (below) after a host's restore, whatever the values sent around it: set
+    // when the sound differs from the stored preset (null: none to compare with, no mark).
+    void markAgainst(const ParamProgramme* stored);
 
     // The current preset's modified mark. The instance keeps it, so that an editor opened at any
-    // time shows what one open all along would: every change of a sound parameter sets it,
-    // whoever makes it (the editor, the host's automation or generic controls, a mapped
-    // controller, a restore, a morph), and a preset load or store clears it. Any thread.
+    // time shows what one open all along would: every change of a stored sound parameter sets
+    // it, whoever makes it (the editor, the host's automation or generic controls, a mapped
+    // controller), and a preset load or store clears it. A value sent again as the record
+    // already holds it is no change: a host restoring its session sends every control again,
+    // and the chunk's own re-send repeats the values it has just put in place; the restore then
+    // sets the mark as it finds the sound against its preset (markAgainst). Any thread.
     bool isPresetModified() const { return m_presetModified.load(std::memory_order_acquire); }
     void setPresetClean() { m_presetModified.store(false, std::memory_order_release); }
     // A whole record put in place at once (a morph's blend) sets it itself: its re-send only

@@ -23,6 +23,7 @@
 //   record K NAME index=I value=V thread=gui|audio|other   a call of the plug-in to the host
 //   key K down|up KEYSYM   a key event that reached plug-in K's window (the host's), as the
 //                          host's own shortcuts would take it (KEYSYM as XKeysymToString names it)
+//   value K I V            plug-in K's parameter I reads V (the host's getParameter), after "get" or "set"
 //   synced N / idled N     replies to the commands below
 //   audio N                with --audio, at the end: the blocks each plug-in processed
 //   done
@@ -31,7 +32,9 @@
 // "close" and "open" (the two halves of a reopen, so that the user can act while the editors are
 // closed), "keydown C V M" and "keyup C V M" (the host's key call effEditKeyDown or effEditKeyUp
 // to every open editor with character C, virtual key V and modifiers M, answered by
-// "keyanswer K down|up RESULT"), "quit". End of input quits too, as does the end of --seconds.
+// "keyanswer K down|up RESULT"), "set K I V" (the host's setParameter of plug-in K's parameter I
+// to V, as its generic controls and automation make it) and "get K I", both answered by "value",
+// "quit". End of input quits too, as does the end of --seconds.
 //
 // Exit status: 0 done, 1 bad arguments, 2 a plug-in did not load, 3 no X display, 4 a plug-in has
 // no editor size, 5 an editor did not open.
@@ -476,6 +479,18 @@ private:
                                                                        nullptr, static_cast<float>(modifiers));
                     say("keyanswer %zu %s %ld", k, down ? "down" : "up", static_cast<long>(answer));
                 }
+        }
+        else if (line.rfind("set ", 0) == 0 || line.rfind("get ", 0) == 0)
+        {
+            const bool set = line[0] == 's';
+            unsigned long k = 0;
+            int index = 0;
+            float value = 0.0f;
+            if (std::sscanf(line.c_str() + 4, "%lu %d %f", &k, &index, &value) < (set ? 3 : 2) || k >= editors.size())
+                return;
+            if (set)
+                editors[k].host->setParameter(index, value);
+            say("value %lu %d %g", k, index, static_cast<double>(editors[k].host->getParameter(index)));
         }
         else if (line == "close")
         {

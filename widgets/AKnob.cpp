@@ -164,6 +164,11 @@ float AKnob::getValueFromPosition(int px, int py, float current)
     return value;
 }
 
+void AKnob::beginCircularDrag(int px, int py)
+{
+    circularDrag.begin(getValue(), static_cast<float>(px - centerX), static_cast<float>(py - centerY), endAngle - startAngle);
+}
+
 // ---- drawing ---------------------------------------------------------------------------------------------
 
 void AKnob::paint(CDrawContext* context, int px, int py)
@@ -214,14 +219,12 @@ bool AKnob::mousePressed(int px, int py, int buttons)
         return true;
     }
 
-    bool doubleClick = false;
     const int doubleClickTime = style != nullptr ? style->doubleClickTime : 0;
     if (doubleClickTime > 0)
     {
         const long now = getTimeMillis();
         if (clickedBefore && now - lastClickTime < doubleClickTime)
         {
-            doubleClick = true;
             instrumentInterface->beginParameterAutomated(editedId);
             setValue(style->defaultValue);
             instrumentInterface->endParameterAutomated(editedId);
@@ -252,9 +255,9 @@ bool AKnob::mousePressed(int px, int py, int buttons)
     springActive = false;
     dragging = true;
 
-    // A double click has just set the default: the pointer's angle must not overwrite it.
-    if (dragMode == kCircular && !doubleClick)
-        setValue(getValueFromPosition(px, py, getValue()));
+    // The press keeps the value (a double click's default too); the drag turns it from there.
+    if (dragMode == kCircular)
+        beginCircularDrag(px, py);
     if (instrumentInterface->isPressPopupEnabled())
         showControlPopup();
     return true;
@@ -271,7 +274,7 @@ bool AKnob::mouseDragged(int px, int py)
     if (dragMode == kLinear)
         value = drag.valueAt(-py, sensitivity);
     else
-        value = getValueFromPosition(px, py, getValue());
+        value = circularDrag.valueAt(static_cast<float>(px - centerX), static_cast<float>(py - centerY));
     setValue(value);
     dragged = true;
     return true;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "AValueControl.h"
+#include "CircularDrag.h"
 
 class AChoice;
 class AKnobStyle;
 
 // The rotary knob: a frame of its style's strip shows the value of one parameter; a second
 // parameter may be edited with Shift or the right button. Turned by a linear drag (128 pixels for
-// the whole range, 2000 fine) or a circular one (the value follows the pointer's angle around the
-// centre, never jumping across the gap at the bottom unless the style is stepped); reset by a
+// the whole range, 2000 fine) or a circular one (the value turns with the pointer around the
+// centre from where it stood at the press: a press never sets a value, CircularDrag); reset by a
 // double click, stepped by a click, sprung back to the centre after release, with a value popup
 // (hover or press), a highlight outline and a MIDI-learn entry.
 //
@@ -46,7 +47,8 @@ public:
     bool onWheel(int x, int y, float distance) override;
     // Two choices (a matrix row's source and destination) whose texts the popup shows as a pair.
     void setRelativeChoices(AChoice* c1, AChoice* c2);
-    // The value for the pointer at (x, y) in the knob, by its angle around the centre.
+    // The value for the pointer at (x, y) in the knob, by its angle around the centre (not what a
+    // drag sets: a circular drag turns the value by the angle the pointer travels).
     float getValueFromPosition(int x, int y, float current);
     // The frame of a value: the integer part of frameCount × value within 0 .. frameCount - 1;
     // NaN and a count below 1 give frame 0.
@@ -70,12 +72,15 @@ protected:
 
     // Shows the frame of v for the bound id, repainting when it changed.
     void showFrame(float value);
+    // A circular drag starts from the edited id's value and the pointer at (x, y) in the knob.
+    void beginCircularDrag(int x, int y);
 
     AKnobStyle* style = nullptr;
     int editedId = -1;
     int secondId = -1;
     int frameIndex = 0;
     int dragMode = kCircular;
+    CircularDrag circularDrag;
     double sensitivity = kNormalSensitivity;
     bool springBack = false;
     float springTarget = 0.5f;

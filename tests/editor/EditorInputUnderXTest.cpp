@@ -7,7 +7,10 @@
 // - a press after the editor was closed during a drag, the button released while it was closed,
 //   is a press like any other;
 // - a Shift- or right-drag on a waveform knob, which sets the pulse width behind it, leaves the
-//   knob showing its waveform.
+//   knob showing its waveform;
+// - in the circular knob mode that a host setting no knob mode leaves (Ardour), a press near a
+//   knob's centre or in its gap keeps the value, and the drag turns it from there;
+// - a pulse-width drag under a sawtooth tells the host the width kept, not the one dragged.
 //
 // Each test runs its own X server (PrivateXServer); the data folder is a temporary one, which the
 // host tool inherits through KLEO_HOME.
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace kleo::test;
 
@@ -236,6 +240,125 @@ TEST_F(EditorInputUnderX, ADragOfThePulseWidthLeavesTheWaveformShown)
         const juce::Image after = screenshot(editor.window, std::string("wave-knob-after-") + c.name).getClippedImage(wave).createCopy();
         EXPECT_TRUE(sameImage(after, before, 8)) << "the knob still shows its waveform";
     }
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// The values a host was told of parameter `index` in the record lines from `from` on.
+std::vector<float> toldValues(const EditorHost& host, int index, std::size_t from = 0)
+{
+    std::vector<float> out;
+    const auto lines = host.linesStarting("record 0 automate index=" + std::to_string(index) + " ");
+    for (std::size_t i = from; i < lines.size(); ++i)
+    {
+        const auto at = lines[i].find("value=");
+        if (at != std::string::npos)
+            out.push_back(std::stof(lines[i].substr(at + 6)));
+    }
+    return out;
+}
+
+float hostValue(EditorHost& host, int index)
+{
+    host.send("get 0 " + std::to_string(index));
+    const std::string line = host.waitFor("value 0 " + std::to_string(index) + " ");
+    return line.empty() ? -1.0f : std::stof(line.substr(line.rfind(' ') + 1));
+}
+
+// The editor host sets no knob mode, as Ardour does: the knobs turn by angle. A press a pixel or
+// two off CutOff's centre, or in its gap, took the gap's angle (0.70 to 0.00 at the press, which a
+// host recording Touch kept); now the press keeps 0.70 and a turn moves it from there, smoothly.
+TEST_F(EditorInputUnderX, APressNearAKnobsCentreKeepsItsValue)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const OpenEditor editor = openEditor(host);
+    ASSERT_FALSE(editor.window.empty());
+    const auto centre = controlOf(26).getCentre();
+    const std::string away = at(editor.window, {20, 150});
+
+    const juce::Point<int> presses[] = {{1, 0}, {0, 2}, {-2, 1}, {0, 13}, {-5, 12}};
+    for (const auto& offset : presses)
+    {
+        SCOPED_TRACE("press at the centre + (" + std::to_string(offset.x) + ", " + std::to_string(offset.y) + ")");
+        host.send("set 0 26 0.7");
+        ASSERT_NEAR(std::stof(host.waitFor("value 0 26 ").substr(11)), 0.7f, 1e-6f);
+        const std::size_t told = host.linesStarting("record 0 automate index=26 ").size();
+        const std::size_t begun = host.linesStarting("record 0 beginEdit index=26").size();
+        const auto p = centre + offset;
+        xdotool(at(editor.window, p) + " mousedown 1");
+        ASSERT_TRUE(idleUntil(host, [&] { return host.linesStarting("record 0 beginEdit index=26").size() > begun; }))
+            << "the press reached the knob";
+        host.send("idle 4");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+        EXPECT_FLOAT_EQ(hostValue(host, 26), 0.7f) << "the value after the press";
+        for (float v : toldValues(host, 26, told))
+            EXPECT_FLOAT_EQ(v, 0.7f) << "a value the host was told at the press";
+
+        // Out to the knob's top a few pixels at a time (across the centre from the gap), then
+        // clockwise round to its right.
+        std::string moves;
+        for (int step = 1; step <= 8; ++step)
+            moves += at(editor.window, centre + offset + (juce::Point<int>(0, -12) - offset) * step / 8);
+        for (const auto& q : {juce::Point<int>(4, -11), juce::Point<int>(7, -10), juce::Point<int>(9, -8),
+                              juce::Point<int>(11, -5), juce::Point<int>(12, -2), juce::Point<int>(12, 0)})
+            moves += at(editor.window, centre + q);
+        xdotool(moves + " mouseup 1" + away);
+        ASSERT_TRUE(idleUntil(host, [&] { return host.linesStarting("record 0 endEdit index=26").size() > begun; }));
+        float previous = 0.7f;
+        for (float v : toldValues(host, 26, told))
+        {
+            EXPECT_LE(std::abs(v - previous), 0.1f) << "a jump the host would record";
+            previous = v;
+        }
+        EXPECT_GT(hostValue(host, 26), 0.7f) << "turned clockwise from where it stood";
+    }
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// Oscillator 1 set to a sawtooth with a Ctrl-drag (linear) of its waveform knob, then its pulse
+// width turned with a right-drag around the knob: the host is told 0.5, the width a sawtooth
+// keeps, and nothing else (before: 0.547, 0.5, 0.594, 0.5 ...).
+TEST_F(EditorInputUnderX, AWidthDragOnASawtoothTellsTheHostTheWidthKept)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const OpenEditor editor = openEditor(host);
+    ASSERT_FALSE(editor.window.empty());
+    const auto centre = controlOf(126).getCentre();
+    const std::string away = at(editor.window, {20, 150});
+
+    // From the square (0.5) down to the sawtooth: 7 pixels of a linear drag take 0.055. The width
+    // the square had goes with it.
+    host.send("set 0 21 0.4");
+    ASSERT_FALSE(host.waitFor("value 0 21 ").empty());
+    xdotool(at(editor.window, centre) + " keydown ctrl mousedown 1" + at(editor.window, centre + juce::Point<int>(0, 4))
+            + at(editor.window, centre + juce::Point<int>(0, 7)) + " mouseup 1 keyup ctrl" + away);
+    ASSERT_TRUE(idleUntil(host, [&] { return hasLine(host, "record 0 endEdit index=21"); }))
+        << "the waveform's change reset the width, which the host hears of";
+    const std::size_t told = host.linesStarting("record 0 automate index=21 ").size();
+
+    // A turn of the width around the knob, from its top round to its right.
+    std::string turn = at(editor.window, centre + juce::Point<int>(0, -12)) + " mousedown 3";
+    for (const auto& q : {juce::Point<int>(4, -11), juce::Point<int>(7, -10), juce::Point<int>(9, -8),
+                          juce::Point<int>(11, -5), juce::Point<int>(12, -2), juce::Point<int>(12, 2)})
+        turn += at(editor.window, centre + q);
+    xdotool(turn);
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    screenshot(editor.window, "width-drag-on-a-sawtooth");  // the popup, to look at
+    xdotool(" mouseup 3" + away);
+    ASSERT_TRUE(idleUntil(host, [&] { return host.linesStarting("record 0 endEdit index=21").size() >= 2; }));
+    const std::vector<float> values = toldValues(host, 21, told);
+    EXPECT_FALSE(values.empty()) << "the drag reached the host";
+    for (float v : values)
+        EXPECT_EQ(v, 0.5f) << "the width a sawtooth keeps, only";
+    EXPECT_EQ(hostValue(host, 21), 0.5f);
     EXPECT_EQ(host.finish(), 0);
 }
 

@@ -137,13 +137,16 @@ TEST_F(EditorStateUnderX, TheToolbarShowsTheInstanceAfterClicksAndKeys)
     const juce::Rectangle<int> name = barRect(kleo::editor::kTagPresetName);
     EXPECT_EQ(differing(loaded, loadedAfresh, name), 0);
 
-    // A knob turned: the mark shows, and the re-created editor keeps it.
+    // A knob turned (the host sets no knob mode: from its top round to its right): the mark shows,
+    // and the re-created editor keeps it.
     const auto& knob = kleo::editor::kFrontPanelLayout.controls[0];
     const kleo::editor::ControlRect r = kleo::editor::controlRect(knob);
     const int kx = kleo::editor::kFrontPanelLayout.originX + r.x + r.width / 2;
     const int ky = 31 + kleo::editor::kFrontPanelLayout.originY + r.y + r.height / 2;
-    auto at = [&](int y) { return " mousemove --window " + window + " " + std::to_string(kx) + " " + std::to_string(y); };
-    xdotool(at(ky) + " mousedown 1" + at(ky - 10) + at(ky - 20) + " mouseup 1");
+    auto at = [&](int dx, int dy) {
+        return " mousemove --window " + window + " " + std::to_string(kx + dx) + " " + std::to_string(ky + dy);
+    };
+    xdotool(at(0, -12) + " mousedown 1" + at(5, -11) + at(9, -8) + at(11, -4) + at(12, 0) + " mouseup 1");
     ASSERT_FALSE(host.waitFor("record 0 endEdit").empty()) << "the knob was turned";
     const juce::Image edited = shown(host, window, "state-edited");
     EXPECT_GT(differing(loadedAfresh, edited, name), 10) << "the mark shows";

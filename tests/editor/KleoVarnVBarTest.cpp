@@ -536,16 +536,17 @@ TEST_F(ToolbarTest, AFailedSaveSaysSoAndKeepsTheMark)
     {
         const char* name;
         std::function<void()> act;
+        float cutoff;  // an edit: a value the preset does not hold (each case stores its own)
     };
     const Case cases[] = {
-        {"Save", [&] { press(5000); }},
-        {"Save As over the preset itself", [&] { choose(bar->getSavePresetMenu(0, 0), 0); }},
+        {"Save", [&] { press(5000); }, 0.66f},
+        {"Save As over the preset itself", [&] { choose(bar->getSavePresetMenu(0, 0), 0); }, 0.77f},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         go(2, 0, 0);
-        facade->setParameter(kParamCutOff, 0.66f);
+        facade->setParameter(kParamCutOff, c.cutoff);
         fs::path parameters;
         for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
             if (entry.path().filename() == "NomInstrument"

@@ -4,6 +4,7 @@
 // overload; the double knobs (which of their two parameters a press turns, resets, learning,
 // snapping, the popup's side and words).
 
+#include "AControlPopup.h"
 #include "ADoubleKnob.h"
 #include "AFrame.h"
 #include "AKnob.h"
@@ -254,6 +255,126 @@ TEST_F(FrontPanelTest, EveryHostParameterADragMovesReachesTheHostInItsGesture)
             EXPECT_FLOAT_EQ(hostView[i], plugin->getParameter(i)) << "the host's value of parameter " << i;
         }
     }
+}
+
+// A width dragged under a waveform with a fixed width (the sawtooths) sent the host each dragged
+// value and then the width kept: 0.547, 0.5, 0.594, 0.5 ... which a host recording automation
+// recorded as a zig-zag, while the popup read "0.0". The host is told the width the instrument
+// keeps, once per move, and the popup shows it; elsewhere the width follows the drag.
+TEST_F(FrontPanelTest, AWidthDragTellsTheHostTheWidthKeptOncePerMove)
+{
+    open();
+    linearKnobs();
+    struct Case
+    {
+        const char* name;
+        int control;
+        int wave;
+        float waveValue;
+        long buttons;
+        float kept;  // < 0: none, the width follows the drag
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"osc 1, sawtooth, right-drag", 13, 126, 0.45f, kRButton, 0.5f, "0.50 "},
+        {"osc 2, sawtooth, Shift-drag", 14, 127, 0.4f, kLButton | kShift, 0.5f, "0.50 "},
+        {"osc 3, sawtooth", 15, 128, 0.45f, kRButton, 0.0f, "0.00 "},
+        {"osc 3, inverted saw", 15, 128, 0.25f, kLButton | kShift, 0.0f, "0.00 "},
+        {"osc 1, square: the width follows", 13, 126, 0.55f, kRButton, -1.0f, "0.84 "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* knob = dynamic_cast<AKnob*>(page->getControl(c.control));
+        ASSERT_NE(knob, nullptr);
+        const int width = knob->getSecondId();
+        plugin->setParameter(c.wave, c.waveValue);
+        plugin->setParameter(width, 0.4f);
+        idle();
+        host.calls.clear();
+        constexpr int kMoves = 8;
+        press(knob, 20, 20, c.buttons);
+        for (int m = 1; m <= kMoves; ++m)
+            drag(knob, 20, 20 - 7 * m);
+        const juce::Image shot = render(std::string("front-width-drag-") + (c.kept < 0 ? "square" : "saw") + "-" +
+                                        std::to_string(c.control));
+        AControlPopup* popup = knob->getPopup();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->getLine(2), std::string("Width Osc") + std::to_string(c.control - 12) + " : " + c.shown +
+                                         " (shift + click)");
+        release(knob, 20, 20 - 7 * kMoves);
+
+        std::vector<float> told;
+        for (const auto& call : host.calls)
+            if (call.opcode == audioMasterAutomate)
+            {
+                EXPECT_EQ(call.index, width);
+                told.push_back(call.opt);
+            }
+        ASSERT_EQ(told.size(), std::size_t(kMoves)) << "once per move";
+        for (std::size_t i = 1; i < told.size(); ++i)
+            EXPECT_GE(told[i], told[i - 1]) << "no value after " << i << " comes back down";
+        if (c.kept >= 0.0f)
+            for (float v : told)
+                EXPECT_EQ(v, c.kept) << "the width kept, only";
+        else
+            EXPECT_FLOAT_EQ(told.back(), 0.4f + 7.0f * kMoves / 128.0f);
+        EXPECT_EQ(told.back(), plugin->getParameter(width)) << "the host ends with the sound's value";
+    }
+}
+
+// A host that sets no knob mode (Ardour) leaves the knobs circular. A press a pixel off a knob's
+// centre took the gap's angle: CutOff went from 0.70 to 0.00 at the press and to 0.50 at the
+// first move, and the host's Touch recording kept the dip. Wherever the press lands on a knob or
+// a double knob, the host hears the gesture begin and no value; then the drag turns the value
+// from where it stood, in small steps.
+TEST_F(FrontPanelTest, InAHostThatSetsNoKnobModeAPressKeepsTheValue)
+{
+    open();
+    struct Knob
+    {
+        const char* name;
+        int control;
+        int param;
+    };
+    const Knob knobs[] = {{"CutOff", 31, kParamCutOff}, {"Fine Osc2 (a double knob)", 11, kParamFineOsc2}};
+    const CPoint offsets[] = {{0, 0}, {1, 1}, {-2, 0}, {0, 2}, {0, 12}, {-5, 13}, {0, -14}, {13, 0}};
+    const float starts[] = {0.0f, 0.3f, 0.7f, 1.0f};
+    for (const auto& k : knobs)
+        for (const CPoint& o : offsets)
+            for (const float start : starts)
+            {
+                SCOPED_TRACE(std::string(k.name) + ", press at centre + (" + std::to_string(o.x) + ", " +
+                             std::to_string(o.y) + "), value " + std::to_string(start));
+                AComponent* knob = page->getControl(k.control);
+                ASSERT_NE(knob, nullptr);
+                plugin->setParameter(k.param, start);
+                idle();
+                TestClock::advance(1000);  // no double click
+                host.calls.clear();
+                const int x = knob->getWidth() / 2 + static_cast<int>(o.x);
+                const int y = knob->getHeight() / 2 + static_cast<int>(o.y);
+                press(knob, x, y);
+                EXPECT_EQ(plugin->getParameter(k.param), start);
+                EXPECT_EQ(gestures(), (std::vector<Gesture>{{audioMasterBeginEdit, k.param}})) << "no value at the press";
+                // A quarter of a turn around the knob, a pixel at a time, on a circle through the press.
+                std::vector<float> told;
+                for (int step = 1; step <= 12; ++step)
+                {
+                    drag(knob, x + step, y - step);
+                    for (const auto& call : host.calls)
+                        if (call.opcode == audioMasterAutomate && call.index == k.param)
+                            told.push_back(call.opt);
+                    host.calls.clear();
+                }
+                release(knob, x + 12, y - 12);
+                float previous = start;
+                for (float v : told)
+                {
+                    EXPECT_LE(std::abs(v - previous), 0.1f) << "a jump the host would record";
+                    previous = v;
+                }
+            }
 }
 
 // Double clicks within 500 ms set the style's default; after 500 ms the second press is a press.

@@ -8,6 +8,8 @@
 #include "KleoVarnVGuiInterface.h"
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVKeyboardPanel.h"
+#include "KleoVarnVParameters.h"
+#include "KleoVarnVPresets.h"
 #include "KleoVarnVPresetModifListener.h"
 #include "PageChangedListener.h"
 #include "KleoVarnVTestSupport.h"
@@ -302,16 +304,26 @@ TEST_F(FacadeTest, TheModifiedMarkRule)
                           {211, false}, {223, false}, {197, false}, {209, false}, {221, false}, {233, false},
                           {234, true},  {235, false}, {245, false}, {253, false}, {-3, true}};
     RecordingReceptor widget;
-    for (const auto& c : cases)
+    // The instance decides whether the sound changed (a value sent again as stored is no edit);
+    // the ids decide which of its values the toolbar marks for.
+    for (const bool instanceMarked : {true, false})
     {
-        SCOPED_TRACE(c.id);
-        gui->addParameterListener(c.id, &widget);
-        marks.modified.clear();
-        widget.got.clear();
-        gui->setParameter(c.id, 0.5f);
-        EXPECT_EQ(widget.got.size(), 1u) << "the widgets hear it either way";
-        EXPECT_EQ(marks.modified, c.marks ? std::vector<int>{c.id} : std::vector<int>{});
-        gui->removeParameterListener(c.id, &widget);
+        if (instanceMarked)
+            plugin->setParameter(kParamCutOff, plugin->getParameter(kParamCutOff) + 0.1f);
+        else
+            plugin->getPresets()->SetIndicePreset(1, 0, 0);
+        ASSERT_EQ(plugin->getParameters().isPresetModified(), instanceMarked);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.id) + (instanceMarked ? ", instance marked" : ", instance clean"));
+            gui->addParameterListener(c.id, &widget);
+            marks.modified.clear();
+            widget.got.clear();
+            gui->setParameter(c.id, 0.5f);
+            EXPECT_EQ(widget.got.size(), 1u) << "the widgets hear it either way";
+            EXPECT_EQ(marks.modified, c.marks && instanceMarked ? std::vector<int>{c.id} : std::vector<int>{});
+            gui->removeParameterListener(c.id, &widget);
+        }
     }
 }
 

@@ -24,6 +24,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace kleo::test;
 using namespace kleo::editor;
@@ -260,6 +262,97 @@ TEST_F(ToolbarFollowsTheInstance, TheModifiedMarkIsTheInstancesInEveryEditor)
     drawnAfresh("mark-after-save");
     EXPECT_EQ(presetField(), "Two_High") << "a store cleans the instance's mark";
 }
+// A load through the facade (the sound map's road, and the toolbar's own steps) re-sends values it
+// has just put in place, which mark nothing: the toolbar showed the previous name until something
+// else refreshed it, and the sound map, which follows the name the toolbar last showed, stayed on
+// the previous preset.
+TEST_F(ToolbarFollowsTheInstance, EveryLoadThroughTheFacadeShowsItsName)
+{
+    openLibrary();
+    chooseInMenu(0, 0);
+    ASSERT_EQ(presetField(), "Six_Last");
+    struct Case
+    {
+        const char* load;
+        std::function<void()> make;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a chosen preset", [&] { facade->SetIndicePreset(mine(), 0, 2); }, "Two_High"},
+        {"the previous one", [&] { facade->decrementPreset(); }, "One_Low"},
+        {"the next one", [&] { facade->incrementPreset(); }, "Two_High"},
+        {"another sub-bank's", [&] { facade->SetIndicePreset(mine(), 1, 1); }, "Dim"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.load);
+        c.make();
+        idle(2);
+        EXPECT_EQ(presetField(), c.name);
+        EXPECT_FALSE(bar->isModified());
+    }
+}
+
+// A host opening its session with the editor open sends the chunk and every control again, the
+// controls first or last (Ardour 7.3 sends them first, from threads other than the editor's too):
+// the toolbar showed "* " before the name of a sound nobody touched. The values reach the
+// widgets; the mark comes only with an edit.
+TEST_F(ToolbarFollowsTheInstance, ASessionRestoreShowsNoMark)
+{
+    openLibrary();
+    chooseInMenu(0, 1);
+    ASSERT_EQ(presetField(), "One_Low");
+    AEffect* fx = plugin->getAeffect();
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(effGetChunk, 0, 0, &data);
+    std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
+    std::vector<float> values;
+    for (int i = 0; i < fx->numParams; ++i)
+        values.push_back(fx->getParameter(fx, i));
+    struct Case
+    {
+        const char* host;
+        bool editorsThread;
+        bool chunkFirst;
+    };
+    const Case cases[] = {{"the chunk first, on the editor's thread", true, true},
+                          {"the chunk first, on another thread of the host", false, true},
+                          {"the controls first (Ardour 7.3), on another thread", false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.host);
+        // The instance on another sound, as a fresh one may be when the controls come.
+        chooseInMenu(0, 2);
+        ASSERT_EQ(presetField(), "Two_High");
+        auto restore = [&] {
+            auto controls = [&] {
+                for (int i = 0; i < fx->numParams; ++i)
+                    fx->setParameter(fx, i, values[static_cast<std::size_t>(i)]);
+            };
+            if (!c.chunkFirst)
+                controls();
+            dispatch(effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+            if (c.chunkFirst)
+                controls();
+        };
+        if (c.editorsThread)
+            restore();
+        else
+            std::thread(restore).join();
+        idle(3);
+        EXPECT_FALSE(bar->isModified());
+        EXPECT_EQ(presetField(), "One_Low");
+    }
+    const juce::Image shown = drawn("session-restored");
+    EXPECT_TRUE(sameArea(shown, drawnAfresh("session-restored-afresh"), barRect(kTagPresetName)));
+
+    // The host's generic control moved by the user, from the host's thread: the mark.
+    std::thread([&] { fx->setParameter(fx, kParamCutOff, 0.9f); }).join();
+    idle(3);
+    EXPECT_TRUE(bar->isModified());
+    EXPECT_EQ(presetField(), "* One_Low");
+}
+
 // A name wider than its field shows its start, and the modified mark before it; a name that fits
 // stays centred.
 TEST_F(ToolbarFollowsTheInstance, ALongNameShowsItsStartAndTheMark)

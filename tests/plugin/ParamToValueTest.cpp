@@ -70,8 +70,10 @@ TEST(DisplayTexts, OneTableOfIdsValuesAndTexts)
         {"width of a square", {{126, 0.55f}, {21, 0.397f}}, "0.40 "},
         {"width of a narrow rectangle", {{127, 0.9f}, {22, 0.17f}}, "0.17 "},
         {"width of oscillator 3's square", {{128, 0.6f}, {23, 0.3f}}, "0.30 "},
-        {"width under a sawtooth, which has none", {{126, 0.45f}, {21, 0.3f}}, "0.0"},
-        {"width under oscillator 3's inverted saw", {{128, 0.25f}, {23, 0.3f}}, "0.0"},
+        // Under a waveform with a fixed width: the width it keeps (once "0.0", while the host was
+        // told the width the sound has).
+        {"width under a sawtooth, which keeps 0.5", {{126, 0.45f}, {21, 0.3f}}, "0.50 "},
+        {"width under oscillator 3's inverted saw, which keeps 0", {{128, 0.25f}, {23, 0.3f}}, "0.00 "},
         {"cut-off", {{26, 0.5f}}, "0.00 : 1044.00 Hz"},
         {"cut-off top", {{26, 1.0f}}, "5.00 : 20000.00 Hz"},
         {"emphasis", {{27, 0.35f}}, "3.50 "},

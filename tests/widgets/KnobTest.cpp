@@ -61,6 +61,12 @@ protected:
         release(kX + x1, kY + y1);
     }
     float value() { return plugin.values[kId]; }
+    // The knob's arc: from the start angle (value 0) to the end angle (value 1).
+    static float knobArc()
+    {
+        const AKnobStyle s(nullptr, kSize, kSize, 11, false);
+        return s.endAngle - s.startAngle;
+    }
 
     std::unique_ptr<AKnobStyle> style;
     std::unique_ptr<AKnob> knob;
@@ -101,42 +107,90 @@ TEST_F(Knob, LinearAndFineDrags)
     }
 }
 
-TEST_F(Knob, CircularDragFollowsTheAngleAndGuardsTheGap)
+// Circular mode (knob mode 0, which a host that sets no knob mode leaves, as Ardour does): the
+// value turns by the angle the pointer travels around the centre, from where it stood at the
+// press, the whole range over the knob's arc (330 - 30 degrees).
+TEST_F(Knob, CircularDragTurnsByTheAngleTravelled)
 {
+    const float quarter = (3.14159265f / 2.0f) / (knobArc());
     struct Case
     {
         const char* name;
         int knobMode;
         long buttons;
-        bool stepped;
         float start;
-        CPoint pressAt, dragTo;  // relative to the knob
+        std::vector<CPoint> path;  // the press, then each move; relative to the knob
         float expected;
         bool circularAllowed = true;
+        bool stepped = false;
     };
     const Case cases[] = {
-        {"pressed straight below the centre: the start angle", 0, kLButton, false, 0.5f, {20, 35}, {20, 35}, 0.0f},
-        {"pressed at the top: the middle", 0, kLButton, false, 0.1f, {20, 2}, {20, 2}, 0.5003f},
-        {"dragged to the right: 0.8", 0, kLButton, false, 0.5f, {20, 2}, {38, 20}, 0.8f},
-        {"across the gap from 0.95: stays", 0, kLButton, false, 0.95f, {20, 20}, {2, 20}, 0.95f},
-        {"across the gap, stepped: jumps", 0, kLButton, true, 0.95f, {20, 20}, {2, 20}, 0.2f},
-        {"Option makes a linear-mode knob circular", 2, kLButton | kAlt, false, 0.5f, {20, 35}, {20, 35}, 0.0f},
-        {"Option makes a circular-mode knob linear", 0, kLButton | kAlt, false, 0.5f, {20, 35}, {20, 35}, 0.5f},
+        {"a quarter turn clockwise, top to right", 0, kLButton, 0.5f, {{20, 2}, {38, 20}}, 0.5f + quarter},
+        {"the same from 0.1: from where it stood", 0, kLButton, 0.1f, {{20, 2}, {38, 20}}, 0.1f + quarter},
+        {"a quarter turn back", 0, kLButton, 0.5f, {{38, 20}, {20, 2}}, 0.5f - quarter},
+        {"relative circular mode alike", 1, kLButton, 0.5f, {{38, 20}, {20, 2}}, 0.5f - quarter},
+        {"pressed at the centre, then round from the left to the top", 0, kLButton, 0.3f, {{20, 20}, {2, 20}, {20, 2}},
+         0.3f + quarter},
+        {"on round past the end: the end", 0, kLButton, 0.9f, {{20, 2}, {38, 20}, {20, 38}}, 1.0f},
+        {"across the gap from 0.95: the near end, never the far one", 0, kLButton, 0.95f, {{30, 35}, {20, 37}, {10, 35}},
+         1.0f},
+        {"across the gap from 0.05, the other way", 0, kLButton, 0.05f, {{10, 35}, {20, 37}, {30, 35}}, 0.0f},
+        {"through the centre: no half turn", 0, kLButton, 0.5f, {{20, 5}, {20, 20}, {20, 35}}, 0.5f},
+        {"a stepped knob turns the same way", 0, kLButton, 0.5f, {{20, 2}, {38, 20}}, 0.5f + quarter, true, true},
+        {"Option makes a linear-mode knob circular", 2, kLButton | kAlt, 0.5f, {{20, 2}, {38, 20}}, 0.5f + quarter},
+        {"Option makes a circular-mode knob linear", 0, kLButton | kAlt, 0.5f, {{20, 2}, {38, 20}}, 0.5f - 18.0f / 128.0f},
         // Ctrl does what Alt does: window managers keep Alt+drag for themselves.
-        {"Ctrl makes a linear-mode knob circular", 2, kLButton | kControl, false, 0.5f, {20, 35}, {20, 35}, 0.0f},
-        {"Ctrl makes a circular-mode knob linear", 0, kLButton | kControl, false, 0.5f, {20, 35}, {20, 35}, 0.5f},
-        {"a style without circular drags", 0, kLButton, false, 0.5f, {20, 35}, {20, 3}, 0.5f + 32.0f / 128.0f, false},
+        {"Ctrl makes a linear-mode knob circular", 2, kLButton | kControl, 0.5f, {{20, 2}, {38, 20}}, 0.5f + quarter},
+        {"Ctrl makes a circular-mode knob linear", 0, kLButton | kControl, 0.5f, {{20, 2}, {38, 20}},
+         0.5f - 18.0f / 128.0f},
+        {"a style without circular drags", 0, kLButton, 0.5f, {{20, 35}, {20, 3}}, 0.5f + 32.0f / 128.0f, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         facade.knobMode = c.knobMode;
-        make(11, -1, true, c.start, [&](AKnobStyle& st) { st.circularAllowed = c.circularAllowed; });
-        style->stepped = c.stepped;
-        gesture(static_cast<int>(c.pressAt.x), static_cast<int>(c.pressAt.y), static_cast<int>(c.dragTo.x),
-                static_cast<int>(c.dragTo.y), c.buttons);
-        EXPECT_NEAR(value(), c.expected, 2e-3);
+        make(11, -1, true, c.start, [&](AKnobStyle& st) {
+            st.circularAllowed = c.circularAllowed;
+            st.stepped = c.stepped;
+        });
+        press(kX + static_cast<int>(c.path.front().x), kY + static_cast<int>(c.path.front().y), c.buttons);
+        for (std::size_t i = 1; i < c.path.size(); ++i)
+            drag(kX + static_cast<int>(c.path[i].x), kY + static_cast<int>(c.path[i].y));
+        release(kX + static_cast<int>(c.path.back().x), kY + static_cast<int>(c.path.back().y));
+        EXPECT_NEAR(value(), c.expected, 1e-4);
     }
+}
+
+// A press a pixel or two off the centre read the angle of the gap at the bottom and set one end
+// of the range (Ardour: CutOff 0.70 to 0.00 at the press, 0.50 at the first move), and a host
+// recording the gesture kept the dip. Wherever a press lands, in either circular mode, the host
+// hears the gesture begin and no value; the first pixel of movement turns the value by little.
+TEST_F(Knob, APressKeepsTheValueWhereverItLands)
+{
+    const CPoint offsets[] = {
+        {0, 0},   {1, 0},   {0, 1},  {-1, -1}, {2, 1},  {-2, 2},  // the centre and a pixel or two off it
+        {0, 15},  {-6, 16}, {6, 16}, {0, 19},                    // the gap at the bottom
+        {0, -18}, {-18, 0}, {18, 0}, {12, -12}, {-9, 9},         // on the ring
+    };
+    const float starts[] = {0.0f, 0.05f, 0.3f, 0.7f, 0.95f, 1.0f};
+    for (const int knobMode : {0, 1})
+        for (const CPoint& o : offsets)
+            for (const float start : starts)
+            {
+                SCOPED_TRACE("mode " + std::to_string(knobMode) + ", press at centre + (" + std::to_string(o.x) + ", " +
+                             std::to_string(o.y) + "), value " + std::to_string(start));
+                facade.knobMode = knobMode;
+                make(11, -1, true, start);
+                plugin.calls.clear();
+                const int x = kX + 20 + static_cast<int>(o.x);
+                const int y = kY + 20 + static_cast<int>(o.y);
+                press(x, y);
+                EXPECT_THAT(plugin.log(), ElementsAre("begin 5"));
+                EXPECT_EQ(value(), start);
+                drag(x + 1, y);
+                EXPECT_NEAR(value(), start, 0.06f) << "the first pixel of movement";
+                release(x + 1, y);
+            }
 }
 
 TEST_F(Knob, ASecondIdIsEditedWithShiftOrTheRightButtonOnly)
@@ -196,11 +250,11 @@ TEST_F(Knob, DoubleClickResetsInItsOwnGestureAndDoesNotJump)
         std::vector<std::string> secondPress;
         float after;
     };
-    // Circular mode: an ordinary press jumps to the pointer (about 0.8 at the right edge).
+    // Circular mode: an ordinary press keeps the value.
     const Case cases[] = {
         {"within the time", 300, 100, {"begin 5", "set 5 0.25", "end 5", "begin 5", "end 5"}, 0.25f},
-        {"too late", 300, 300, {"begin 5", "set 5 0.8005", "end 5"}, 0.8f},
-        {"double clicks off", 0, 10, {"begin 5", "set 5 0.8005", "end 5"}, 0.8f},
+        {"too late", 300, 300, {"begin 5", "end 5"}, 0.5f},
+        {"double clicks off", 0, 10, {"begin 5", "end 5"}, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -210,7 +264,7 @@ TEST_F(Knob, DoubleClickResetsInItsOwnGestureAndDoesNotJump)
         style->doubleClickTime = c.doubleClickTime;
         style->defaultValue = 0.25f;
         click(kX + 20, kY + 2);  // the first press after creation is never a double click
-        EXPECT_NEAR(value(), 0.5003f, 1e-3);
+        EXPECT_EQ(value(), 0.5f);
         plugin.calls.clear();
         clock.advance(c.gap);
         click(kX + 38, kY + 20);
