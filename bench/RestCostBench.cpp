@@ -4,6 +4,10 @@
 //  - BM_RestIdle/instances:N: the process's CPU time over an idle interval, as "% of a core"
 //    (goal: at most "goal % of a core", 0.1, for any number of instances), and its threads'
 //    wake-ups per second;
+//  - BM_RestAfterEditor/<case>: the same figures once every editor of the process has been open
+//    for a second and closed, as a host leaves a plug-in whose window the user looked at (goal: at
+//    most "goal wake-ups/s", 1); the instrument alone, four instruments, and the instrument with
+//    the effect in one process. Needs an X display (the benchmark command gives it one);
 //  - BM_RestMemory/instances:8: resident memory of the first instance and of each further one
 //    (goal: at most "goal MB per further", 8, at 44.1 kHz), the time of an open, and what each
 //    instance adds while the host plays silence through it.
@@ -31,6 +35,7 @@ constexpr double kIdleSeconds = 3.0;
 constexpr double kSilenceSeconds = 6.0;  // longer than the echo's longest line
 constexpr double kGoalCorePercent = 0.1;
 constexpr double kGoalMbPerFurther = 8.0;
+constexpr double kGoalWakeUpsAfterEditor = 1.0;
 
 // A data folder of the probe's own, with the factory bank where a user's install puts it.
 class ProbeHome
@@ -142,6 +147,35 @@ void BM_RestIdle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RestIdle)->ArgName("instances")->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_RestAfterEditor(benchmark::State& state, std::vector<std::string> plugins)
+{
+    for (auto _ : state)
+    {
+        std::string error;
+        std::vector<std::string> args{"editor", std::to_string(kIdleSeconds)};
+        args.insert(args.end(), plugins.begin(), plugins.end());
+        auto v = runProbe(args, error);
+        if (v.empty())
+        {
+            state.SkipWithError((error + " (an X display is needed)").c_str());
+            return;
+        }
+        state.SetIterationTime(v["seconds"]);
+        state.counters["wake-ups/s"] = v["wakeups"];
+        state.counters["goal wake-ups/s"] = kGoalWakeUpsAfterEditor;
+        state.counters["% of a core"] = v["cpu_percent"];
+    }
+}
+BENCHMARK_CAPTURE(BM_RestAfterEditor, instrument, std::vector<std::string>{KLEO_PLUGIN_PATH})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_RestAfterEditor, four_instruments,
+                  std::vector<std::string>{KLEO_PLUGIN_PATH, KLEO_PLUGIN_PATH, KLEO_PLUGIN_PATH, KLEO_PLUGIN_PATH})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#ifdef KLEO_EFFECT_PATH
+BENCHMARK_CAPTURE(BM_RestAfterEditor, instrument_and_effect, std::vector<std::string>{KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
 
 void BM_RestMemory(benchmark::State& state)
 {

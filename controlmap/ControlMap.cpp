@@ -62,16 +62,19 @@ void ControlMap::processMapping(ControlMapHandler* handler)
     mContent.processMapping(handler);
 }
 
-void ControlMap::handleAssignmentRequest()
+int ControlMap::handleAssignmentRequest()
 {
+    int applied = 0;
     AssignmentRequest r;
     while (mRing.pop(r))
     {
+        ++applied;
         addEntry(r.type, r.id, r.param);
         // Through the try-lock like any controller value: the new mapping's target is the
         // position that taught it, and the parameter glides there from 0.
         processControl(r.type, r.id, r.value);
     }
+    return applied;
 }
 
 namespace

@@ -55,8 +55,8 @@ public:
     // Audio thread: try gControlMapMutex; when busy, return at once without effect.
     virtual void processControl(Type type, int id, float value);
     virtual void processMapping(ControlMapHandler* handler);
-    // Editor thread: applies every queued assignment in order.
-    virtual void handleAssignmentRequest();
+    // Editor thread: applies every queued assignment in order; answers how many it applied.
+    virtual int handleAssignmentRequest();
 
     bool load(const juce::File& file) override;
     bool save(const juce::File& file) override;

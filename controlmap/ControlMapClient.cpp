@@ -78,8 +78,16 @@ void ControlMapClient::handleAssignmentRequest()
         const juce::ScopedLock sl(gControlMapClientMutex);
         current = mCurrent;
     }
-    if (current != nullptr)
-        current->handleAssignmentRequest();
+    // What was learnt is written at once (on this thread, never the audio thread's): a host that
+    // crashes later in the session keeps it.
+    if (current != nullptr && current->handleAssignmentRequest() > 0)
+        keepOnDisk(*current);
+}
+
+void ControlMapClient::keepOnDisk(const ControlMap& configuration)
+{
+    if (mRepository != nullptr)
+        mRepository->save(configuration);
 }
 
 void ControlMapClient::setLearntParameter(int param)

@@ -44,7 +44,8 @@ public:
     void processMapping(ControlMapHandler* handler);
     void learn(Type type, int id, float value);
 
-    // Editor idle: applies the assignments the audio thread queued in the current configuration.
+    // Editor idle: applies the assignments the audio thread queued in the current configuration,
+    // and writes that configuration's file when any was applied.
     void handleAssignmentRequest();
 
     // Learn window (editor thread).
@@ -96,6 +97,9 @@ public:
 
 private:
     void configurationRemoved(const ControlMap* removed) override;
+    // Writes the configuration's file now, when the repository stores it. Editor thread, without
+    // the client lock.
+    void keepOnDisk(const ControlMap& configuration);
 
     int mLearntParameter = -1;
     int mLearntControlId = -1;

@@ -40,6 +40,35 @@ std::shared_ptr<ControlMap>& emptyMapSlot()
     return sEmptyMap;
 }
 
+// Written as the storage's other files are: into a hidden file beside the target, whose name the
+// loading never takes for a configuration (it does not end in ".xml"), flushed to the disk, then
+// renamed over the target. A reader, or the next start after a crash at any point, finds the
+// previous file or the new one whole; a failed write leaves the previous one.
+bool replaceFile(const juce::File& target, const juce::XmlElement& document)
+{
+    const juce::File temporary =
+        target.getSiblingFile("." + target.getFileName() + ".kleotmp").getNonexistentSibling(false);
+    bool written = false;
+    {
+        juce::FileOutputStream out(temporary);
+        if (!out.openedOk())
+            return false;
+        document.writeTo(out);
+        out.flush(); // also syncs the file to the disk
+        // A short write (a full disk) shows in the file's size only.
+        written = out.getStatus().wasOk() && temporary.getSize() == out.getPosition();
+    }
+    std::error_code ec;
+    if (written)
+        std::filesystem::rename(temporary.getFullPathName().toStdString(), target.getFullPathName().toStdString(), ec);
+    if (!written || ec)
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, std::size_t maxBytes)
 {
     std::string data;
@@ -186,23 +215,8 @@ bool ControlMapRepository::saveAll()
         return false;
 
     for (const auto& [name, map] : mMaps)
-    {
-        const auto disk = mOnDisk.find(name);
-        const std::shared_ptr<const juce::XmlElement> read = disk != mOnDisk.end() ? disk->second.document : nullptr;
-        const std::unique_ptr<juce::XmlElement> document = documentFor(*map, read.get());
-        const juce::String text = document->toString();
-        if (disk != mOnDisk.end() && disk->second.text == text)
-            continue; // unchanged: the file stays as it is
-        const juce::File file = fileFor(name);
-        // Written through a temporary file that replaces the old one, so a failed write leaves
-        // the previous configuration on disk.
-        if (file == juce::File() || !document->writeTo(file))
-        {
+        if (!writeLocked(name, *map))
             ok = false;
-            continue;
-        }
-        mOnDisk[name] = OnDisk{read, text};
-    }
 
     // Without a default the index file keeps what it said.
     if (mDefault.isNotEmpty() && mDefault != mSavedDefault)
@@ -213,6 +227,33 @@ bool ControlMapRepository::saveAll()
             ok = false;
     }
     return ok;
+}
+
+bool ControlMapRepository::save(const ControlMap& configuration)
+{
+    const juce::ScopedLock sl(mLock);
+    const auto stored = std::find_if(mMaps.begin(), mMaps.end(),
+                                     [&](const auto& entry) { return entry.second.get() == &configuration; });
+    if (stored == mMaps.end() || mSaveFolder == juce::File())
+        return false;
+    if (!mSaveFolder.isDirectory() && !mSaveFolder.createDirectory().wasOk())
+        return false;
+    return writeLocked(stored->first, configuration);
+}
+
+bool ControlMapRepository::writeLocked(const juce::String& name, const ControlMap& map)
+{
+    const auto disk = mOnDisk.find(name);
+    const std::shared_ptr<const juce::XmlElement> read = disk != mOnDisk.end() ? disk->second.document : nullptr;
+    const std::unique_ptr<juce::XmlElement> document = documentFor(map, read.get());
+    const juce::String text = document->toString();
+    if (disk != mOnDisk.end() && disk->second.text == text)
+        return true; // unchanged: the file stays as it is
+    const juce::File file = fileFor(name);
+    if (file == juce::File() || !replaceFile(file, *document))
+        return false;
+    mOnDisk[name] = OnDisk{read, text};
+    return true;
 }
 
 std::unique_ptr<juce::XmlElement> ControlMapRepository::documentFor(const ControlMap& map, const juce::XmlElement* read)

@@ -50,6 +50,12 @@ public:
     // is written back with it. False when anything could not be written (the previous files then
     // stay).
     bool saveAll();
+    // Writes one stored configuration (the object a client holds, found by identity) when it
+    // changed since it was read or written, creating the control folder when needed: what a learn
+    // taught reaches the disk at once, so a host that crashes later keeps it. True when the file
+    // holds the configuration afterwards; false when it could not be written (the previous file
+    // then stays) or the repository does not store this object (the shared empty configuration).
+    bool save(const ControlMap& configuration);
     // Removes every configuration and the default (reserved ids and pending deletions stay).
     void clear();
 
@@ -111,6 +117,9 @@ private:
     static std::unique_ptr<juce::XmlElement> documentFor(const ControlMap& map, const juce::XmlElement* read);
 
     juce::File fileFor(const juce::String& name) const;
+    // Writes the configuration stored under `name` when its document changed. Caller holds mLock
+    // and has made the save folder.
+    bool writeLocked(const juce::String& name, const ControlMap& map);
     void clearLocked(std::vector<std::shared_ptr<ControlMap>>& removed);
     void notifyRemoved(const std::vector<std::shared_ptr<ControlMap>>& removed);
     void report(const juce::String& problem);

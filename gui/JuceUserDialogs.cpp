@@ -23,6 +23,44 @@ void showAlertWithoutWaiting(juce::MessageBoxIconType icon, const juce::String& 
     else
         juce::MessageManager::callAsync(show);
 }
+
+// A question with one text field. The field takes the keys from the start, its text selected so
+// that typing replaces it; Return answers with the first button, Escape with the second. The window
+// itself never takes the keyboard: keys it got reach only its buttons' shortcuts, so a name typed at
+// once was lost and Return answered with the text proposed. Two ways in:
+//  - the field is first in the window's focus order, so where the library picks what to focus (a
+//    window manager giving the window the focus) it picks the field, not a button;
+//  - when the window comes to the front with nothing of its own focused, the field asks for the
+//    focus. The X server gives it only to a window it has mapped, which happens after the window is
+//    shown: on a server without a window manager, nobody else would move the focus there and the
+//    keys would go on reaching the host's window (held in this dialog's loop until it closes).
+class TextQuestion final : public juce::AlertWindow
+{
+public:
+    TextQuestion(const juce::String& title, const juce::String& message, const juce::String& label,
+                 const juce::String& initialText)
+        : juce::AlertWindow(title, message, juce::MessageBoxIconType::QuestionIcon)
+    {
+        addTextEditor(kField, initialText, label);
+        field = getTextEditor(kField);
+        if (field != nullptr)
+            field->setExplicitFocusOrder(1);
+    }
+
+    juce::String text() const { return getTextEditorContents(kField); }
+
+    void focusField()
+    {
+        if (field != nullptr && isShowing() && !hasKeyboardFocus(true))
+            field->grabKeyboardFocus();
+    }
+
+private:
+    void broughtToFront() override { focusField(); }
+
+    static constexpr const char* kField = "text";
+    juce::TextEditor* field = nullptr;
+};
 } // namespace
 
 bool JuceUserDialogs::canShowWindows()
@@ -137,14 +175,14 @@ bool JuceUserDialogs::askText(const juce::String& title, const juce::String& mes
         return false;
     bool ok = false;
     KleoMessageThread::runOnMessageThread([&] {
-        juce::AlertWindow window(title, message, juce::MessageBoxIconType::QuestionIcon);
-        window.addTextEditor("text", initialText, label);
+        TextQuestion window(title, message, label, initialText);
         window.addButton(okText, 1, juce::KeyPress(juce::KeyPress::returnKey));
         window.addButton(cancelText, 0, juce::KeyPress(juce::KeyPress::escapeKey));
-        window.setWantsKeyboardFocus(true);
         window.setAlwaysOnTop(true);
+        window.enterModalState(true);
+        window.focusField();
         ok = window.runModalLoop() == 1;
-        text = window.getTextEditorContents("text");
+        text = window.text();
     });
     return ok;
 }

@@ -183,6 +183,15 @@ void* callStdFunction(void* userData)
     return nullptr;
 }
 
+// The library's approximate clock (what it times double clicks, button repeats and its caches
+// with) moves only when something reads the exact one. Its timer thread no longer reads it every
+// 100 ms while no timer runs (cmake/Juce.cmake), so whoever dispatches the library's messages reads
+// it first: the first event after a long rest is timed from now.
+void refreshApproximateClock()
+{
+    juce::Time::getMillisecondCounter();
+}
+
 // Runs the library's loop on our thread until asked to stop. Between messages the thread sleeps in
 // poll on every descriptor the library reads (its message queue, the display's connection) and on
 // our waker, with no timeout: a plug-in left alone costs no wake-up at all. The library's own loop
@@ -210,6 +219,7 @@ void runLoop()
         const int timeoutMs = waker.fd() >= 0 ? -1 : 20;
         if (poll(watched.data(), static_cast<nfds_t>(watched.size()), timeoutMs) > 0 && watched[0].revents != 0)
             waker.drain();
+        refreshApproximateClock();
     }
     juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener(waker);
     if (shutdownOnExit.load())
@@ -279,6 +289,7 @@ public:
                 return;
             makeThisTheMessageThread();
         }
+        refreshApproximateClock();
         // Without the lock: what runs here may start or stop editors of other instances.
         while (juce::dispatchNextMessageOnSystemQueue(true))
         {

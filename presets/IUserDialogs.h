@@ -39,8 +39,9 @@ public:
     virtual void showMessageWithoutIcon(const juce::String& title, const juce::String& message,
                                         const juce::String& buttonText);
     // A one-field text entry with the question icon: title, message, the field's label and its
-    // initial text, the two buttons (the first on Return, the second on Escape). The text comes
-    // back whatever the answer; true for the first button.
+    // initial text, the two buttons (the first on Return, the second on Escape). The field has the
+    // keys from the start, its text selected, so what is typed replaces it. The text comes back
+    // whatever the answer; true for the first button.
     virtual bool askText(const juce::String& title, const juce::String& message, const juce::String& label,
                          const juce::String& initialText, const juce::String& okText, const juce::String& cancelText,
                          juce::String& text);

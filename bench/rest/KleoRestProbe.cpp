@@ -7,6 +7,12 @@
 //       cpu_percent   CPU time of the process's threads (the plug-ins', the host's own that
 //                     only sleeps aside) over SECONDS of no calls, as a percentage of one core
 //       wakeups       the sleeps its threads went into over that time, per second
+//   kleo_rest_probe editor SECONDS PLUGIN [PLUGIN ...]
+//       one instance of each plug-in given (the same one named again is a further instance), each
+//       editor opened in an X window of its own, idled for a second at a host's 30 Hz and closed;
+//       then, over SECONDS in which the host calls nothing, the same figures as idle:
+//       cpu_percent and wakeups, of every thread of the process but the host's own. Exit status
+//       3 without an X display.
 //   kleo_rest_probe memory PLUGIN N SECONDS
 //       first_mb      resident memory the first instance added (the library's start included)
 //       further_mb    resident memory each further instance added, on average; further_max_mb
@@ -19,6 +25,8 @@
 // The plug-in keeps its files below KLEO_HOME, which the caller sets. Exit status 1 with a
 // message on standard error when an instance does not load.
 #include "KleoOfflineHost.h"
+
+#include <X11/Xlib.h>
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -126,12 +134,11 @@ bool loadInstances(const std::string& plugin, int count, std::vector<std::unique
     return true;
 }
 
-int idle(const std::string& plugin, int count, double seconds)
+
+// Prints what the process's threads cost over `seconds` of no calls, after what the last calls set
+// going has ended.
+void measureRest(double seconds)
 {
-    std::vector<std::unique_ptr<KleoOfflineHost>> hosts;
-    if (!loadInstances(plugin, count, hosts))
-        return 1;
-    // What the opens set going (a deferred save, the first paint of nothing) ends first.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const double cpuBefore = cpuSeconds();
     const long sleepsBefore = sleeps();
@@ -143,6 +150,105 @@ int idle(const std::string& plugin, int count, double seconds)
     std::printf("cpu_percent %.5f\n", 100.0 * cpu / elapsed);
     std::printf("wakeups %.3f\n", static_cast<double>(woke) / elapsed);
     std::printf("seconds %.3f\n", elapsed);
+}
+
+int idle(const std::string& plugin, int count, double seconds)
+{
+    std::vector<std::unique_ptr<KleoOfflineHost>> hosts;
+    if (!loadInstances(plugin, count, hosts))
+        return 1;
+    // What the opens set going (a deferred save, the first paint of nothing) ends first.
+    measureRest(seconds);
+    return 0;
+}
+
+// The host's side of editors in X windows, as a Linux host has them: a top-level window per
+// editor, the editor opened in it, idled from this (the host's GUI) thread.
+class EditorWindows
+{
+public:
+    EditorWindows() : display(XOpenDisplay(nullptr)) {}
+    ~EditorWindows()
+    {
+        if (display == nullptr)
+            return;
+        for (Window w : windows)
+            XDestroyWindow(display, w);
+        XCloseDisplay(display);
+    }
+    bool available() const { return display != nullptr; }
+
+    bool open(KleoOfflineHost& host)
+    {
+        ERect* rect = nullptr;
+        if (host.dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
+            return false;
+        const int screen = DefaultScreen(display);
+        const Window w = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
+                                             static_cast<unsigned>(rect->right - rect->left),
+                                             static_cast<unsigned>(rect->bottom - rect->top), 0,
+                                             BlackPixel(display, screen), BlackPixel(display, screen));
+        XMapWindow(display, w);
+        XSync(display, False);
+        windows.push_back(w);
+        const bool opened = host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(w)) != 0;
+        XSync(display, False);
+        return opened;
+    }
+
+    // What the host's own windows were told, dropped: this host draws nothing.
+    void handleEvents()
+    {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    void destroyAll()
+    {
+        for (Window w : windows)
+            XDestroyWindow(display, w);
+        windows.clear();
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+    std::vector<Window> windows;
+};
+
+int afterEditor(const std::vector<std::string>& plugins, double seconds)
+{
+    EditorWindows windows;
+    if (!windows.available())
+    {
+        std::fprintf(stderr, "no X display\n");
+        return 3;
+    }
+    std::vector<std::unique_ptr<KleoOfflineHost>> hosts;
+    for (const auto& plugin : plugins)
+        if (!loadInstances(plugin, 1, hosts))
+            return 1;
+    for (std::size_t i = 0; i < hosts.size(); ++i)
+        if (!windows.open(*hosts[i]))
+        {
+            std::fprintf(stderr, "instance %zu: the editor did not open\n", i + 1);
+            return 1;
+        }
+    // A second of looking at the editors.
+    for (int idles = 0; idles < 30; ++idles)
+    {
+        windows.handleEvents();
+        for (auto& host : hosts)
+            host->dispatch(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+    }
+    for (auto& host : hosts)
+        host->dispatch(effEditClose);
+    windows.destroyAll();
+    measureRest(seconds);
     return 0;
 }
 
@@ -181,9 +287,18 @@ int memory(const std::string& plugin, int count, double seconds)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::string(argv[1]) == "editor")
+    {
+        const double seconds = std::atof(argv[2]);
+        if (!(seconds >= 0.0))
+            return 2;
+        return afterEditor(std::vector<std::string>(argv + 3, argv + argc), seconds);
+    }
     if (argc != 5)
     {
-        std::fprintf(stderr, "usage: %s idle|memory PLUGIN INSTANCES SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s idle|memory PLUGIN INSTANCES SECONDS\n"
+                             "       %s editor SECONDS PLUGIN [PLUGIN ...]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string mode = argv[1];

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -139,6 +142,60 @@ TEST_F(ClientTest, ALearnDroppedByAFullRingStillBecomesTheLearntControl)
     EXPECT_EQ(client->getControlId(5), 16) << "the sixteenth request was the last one kept";
     client->learn(T::kCC, 17, 0.5f);
     EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 0u);
+}
+
+// What a learn teaches is in the configuration's file as soon as the editor idle applies it,
+// while the instance (and the repository) still live, as another process would read it: a host
+// that crashes later keeps it. Each case learns into a configuration whose file is in a different
+// state; the control folder itself does not exist yet in the first case (a fresh data folder).
+TEST_F(ClientTest, ALearnIsOnDiskAsSoonAsTheEditorIdleAppliesIt)
+{
+    const juce::File folder = kleo::controlmap::getControlFolder();
+    struct Case
+    {
+        const char* name;
+        const char* configuration;
+        int param;
+        int cc;
+    };
+    const Case cases[] = {
+        {"the default, never written before, in a folder not made yet", "Alpha", 20, 74},
+        {"a second learn into the same configuration", "Alpha", 21, 75},
+        {"another configuration, its file written at the learn", "Gamma", 5, 7},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        client->load(c.configuration);
+        teach(*client, c.param, T::kCC, c.cc, 0.5f);
+        client->setLearning(false);
+
+        ControlMap onDisk(-1, {});
+        ASSERT_TRUE(onDisk.load(folder.getChildFile(juce::String(c.configuration) + ".xml")));
+        EXPECT_EQ(onDisk.getControlType(c.param), T::kCC);
+        EXPECT_EQ(onDisk.getControlId(c.param), c.cc);
+        EXPECT_EQ(onDisk.compare(*repository->get(c.configuration)), 0) << "the whole configuration";
+    }
+    // Written through a temporary file that replaced the old one: nothing else is left.
+    auto filesInFolder = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.getFullPathName().toStdString()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(filesInFolder(), (std::set<std::string>{"Alpha.xml", "Gamma.xml"}));
+
+    // A learn that taught nothing new (the controller already drives the parameter) writes
+    // nothing, and neither does learning into the shared empty configuration.
+    const juce::File gamma = folder.getChildFile("Gamma.xml");
+    const juce::Time earlier = gamma.getLastModificationTime() - juce::RelativeTime::hours(1);
+    ASSERT_TRUE(gamma.setLastModificationTime(earlier));
+    teach(*client, 5, T::kCC, 7, 0.5f);
+    EXPECT_EQ(gamma.getLastModificationTime(), earlier);
+    client->load(42);
+    teach(*client, 6, T::kCC, 9, 0.5f);
+    EXPECT_EQ(client->getControlId(6), 9);
+    EXPECT_EQ(filesInFolder(), (std::set<std::string>{"Alpha.xml", "Gamma.xml"}));
 }
 
 TEST_F(ClientTest, PendingBoundsAreShownButNeverApplied)

@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -124,6 +127,44 @@ TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorIsOpen)
     juceEndWindowing();
     juceStartWindowing();
     EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "an editor open again";
+    juceTerminate();
+}
+
+// The id of this process's thread of that name (the library names its threads), or 0.
+pid_t threadNamed(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name)
+            return static_cast<pid_t>(std::stol(task.path().filename().string()));
+    }
+    return 0;
+}
+
+// Once a timer has run, the library's timer thread lives as long as the library: while no timer
+// runs it sleeps until one starts, instead of looking every 100 ms for good. A timer started after
+// such a sleep still waits its whole period before its first call.
+TEST(JuceStartupTest, TheLibrarysTimerThreadSleepsWhileNoTimerRuns)
+{
+    using namespace std::chrono_literals;
+    using kleo::test::wakeUpsOver;
+    juceInit();
+    FlagTimer first;
+    first.startTimer(10);
+    ASSERT_TRUE(first.waitUntilFired());
+    const pid_t timerThread = threadNamed("JUCE Timer");
+    ASSERT_NE(timerThread, 0);
+    constexpr long kAtMostWhenIdle = 2;  // the one sleep the thread may still be on its way into
+    EXPECT_LE(wakeUpsOver(timerThread, 1500ms), kAtMostWhenIdle) << "no timer runs";
+
+    FlagTimer second;
+    const auto started = std::chrono::steady_clock::now();
+    second.startTimer(400);
+    ASSERT_TRUE(second.waitUntilFired());
+    // Late under load perhaps, never early: the rest before the start is not counted.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 350ms);
     juceTerminate();
 }
 

@@ -68,6 +68,8 @@ public:
     }
 
     bool running() const { return pid > 0; }
+    // The tool's process id (also its main thread's, the host's GUI thread), or -1.
+    pid_t processId() const { return pid; }
     void send(const std::string& command)
     {
         const std::string line = command + "\n";

@@ -14,7 +14,8 @@ foreach(folder widgets editor)
 endforeach()
 
 # The instrument's editor under X, in the editor host tool.
-foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest)
+foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest ConfigNameDialogUnderXTest
+          RestAfterEditorUnderXTest)
     if(TARGET ${n} AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleovarn_fx_vst)
         add_dependencies(${n} kleo_vst_editor kleovarn_vst kleovarn_fx_vst)
         target_compile_definitions(${n} PRIVATE
@@ -26,7 +27,7 @@ foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest EditorSta
 endforeach()
 # The toolbar's fields and the editor's input are also tried under a window manager, which the
 # test starts itself; the alerts' test makes the window manager's atoms on its bare server.
-foreach(n ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest AlertIconsTest)
+foreach(n ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest AlertIconsTest ConfigNameDialogUnderXTest)
     if(TARGET ${n})
         find_package(X11 REQUIRED)
         target_link_libraries(${n} PRIVATE X11::X11)
