@@ -86,8 +86,8 @@ constexpr double kMaxHighBandShare = 0.10;  // of the energy, above kHighBandHz
 constexpr double kMinLoudestDb = -24.0;
 constexpr double kMaxLoudestDb = -1.0;
 // A click: a step of one sample this many times the largest step before it. A note's own attack,
-// a louder or a higher note stay under 2.5 (2.1 at most over the library); Basses/Tine_Bass's
-// filter envelope, driving its cut-off to the top of its range, once clicked at 2.8.
+// a louder or a higher note stay well under it (1.9 at most over the library on the demo's phrase);
+// Basses/Tine_Bass, whose filter envelope drove its cut-off to the top of its range, clicked at 2.8.
 constexpr double kMaxStepRatio = 2.5;
 // What a harder touch gives a sound that answers it: this much more level, or a spectral centroid
 // this many times higher (a quarter more: some four semitones of brightness).
