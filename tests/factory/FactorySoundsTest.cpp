@@ -90,9 +90,10 @@ constexpr double kMaxLoudestDb = -1.0;
 // Basses/Tine_Bass, whose filter envelope drove its cut-off to the top of its range, clicked at 2.8.
 constexpr double kMaxStepRatio = 2.5;
 // What a harder touch gives a sound that answers it: this much more level, or a spectral centroid
-// this many times higher (a quarter more: some four semitones of brightness).
+// this many times higher (some four and a half semitones of brightness; Touch_Bass's velocity on
+// its cut-off alone moved it by 1.26 and its level by half a decibel, which a player hardly hears).
 constexpr double kMinTouchDb = 6.0;
-constexpr double kMinTouchBrightness = 1.25;
+constexpr double kMinTouchBrightness = 1.3;
 
 // Each phrase by a new instance of its own and all of them in turn by one instance; the louder of
 // the two counts. The held phrase is the first of the turn, so its new instance is that one.
