@@ -5,6 +5,24 @@
 #include <cstdlib>
 #include <locale.h>
 
+int CCPFileIO::ReadNumberedNames(const std::string& relativeFolder, char letter, const char* nameFile,
+                                 bool secondToken, int maximum, std::vector<NumberedName>& names)
+{
+    names.clear();
+    if (nameFile == nullptr)
+        return 0;
+    for (int k = 0; k < maximum; ++k)
+    {
+        const std::string folder = relativeFolder + "/" + letter + std::to_string(k);
+        NumberedName name;
+        if (IsSymbolicLink(folder.c_str())
+            || ReadTokens(folder + "/" + nameFile, name.first, secondToken ? &name.second : nullptr) != 0)
+            break;
+        names.push_back(std::move(name));
+    }
+    return static_cast<int>(names.size());
+}
+
 int CCPFileIO::WriteShort(short value)
 {
     const auto v = static_cast<uint16_t>(value);

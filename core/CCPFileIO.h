@@ -111,6 +111,20 @@ public:
     // token gives an empty text.
     int ReadTokens(const std::string& relativePath, std::string& first, std::string* second = nullptr);
 
+    // One level of a numbered folder tree at once: the folders <letter>0, <letter>1, ... inside
+    // relativeFolder, in order, each as the tokens of its name file nameFile (ReadTokens; the
+    // second token only when asked), up to the first one that is missing, is a symbolic link or
+    // whose name file cannot be opened, and at most maximum of them. Answers the count, which is
+    // names.size(). The preset tree reads the whole library this way at every start: a file
+    // access may answer a level with far fewer steps than a folder check and an open per entry.
+    struct NumberedName
+    {
+        std::string first;
+        std::string second;
+    };
+    virtual int ReadNumberedNames(const std::string& relativeFolder, char letter, const char* nameFile,
+                                  bool secondToken, int maximum, std::vector<NumberedName>& names);
+
     PluginSpecific* GetPluginSpecific() const { return product_; }
 
 protected:

@@ -244,6 +244,9 @@ void KleoVarnVBar::createComponents()
             edit->setFontColor(kNameTextColour);
             edit->setTextTransparency(true);
             edit->setTransparency(true);
+            // A name takes no more characters than its stored field holds, so what is typed is
+            // what is stored; the preset's modified mark before its name takes none of them.
+            edit->setMaxLength(kMaxNameLength, c.tag == kTagPresetName ? "* " : nullptr);
             switch (c.tag)
             {
             case kTagBankName: bankEdit = edit; break;
@@ -701,6 +704,22 @@ void KleoVarnVBar::errorSave()
     UserDialogs::get().showWarning("Unable to save", "The preset could not be stored.");
 }
 
+void KleoVarnVBar::errorSaveReadOnly(bool allBank)
+{
+    UserDialogs::get().showWarning("Unable to save", allBank ? kSaveOnAllText : kSaveOnFactoryText);
+}
+
+void KleoVarnVBar::saveCurrent()
+{
+    // A fresh instance stands on "All", and a factory bank is never written: Save stores nothing
+    // there, and says why and where the sound can go instead.
+    const long bank = instrument->GetIndiceFichier();
+    if (!instrument->IsBankWritable(bank))
+        errorSaveReadOnly(bank == instrument->GetNbrFichier() - 1);
+    else if (instrument->save() != 0)
+        errorSave();
+}
+
 void KleoVarnVBar::rename(long tag, CControl* control)
 {
     auto* edit = dynamic_cast<CTextEdit*>(control);
@@ -770,9 +789,8 @@ void KleoVarnVBar::valueChanged(CControl* control)
     switch (tag)
     {
     case kTagSave:
-        if (value > 0.5f && instrument->IsBankWritable(instrument->GetIndiceFichier())
-            && instrument->save() != 0)
-            errorSave();
+        if (value > 0.5f)
+            saveCurrent();
         break;
     case kTagBankName:
     case kTagSubBankName:

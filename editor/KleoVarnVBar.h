@@ -102,6 +102,15 @@ public:
     void errorPresetFormat();
     // A save or save-as the plug-in could not store (a full disk, a folder that cannot be written).
     void errorSave();
+    // Save on the "All" bank or on a factory bank, which store nothing: what to do instead.
+    static constexpr const char* kSaveOnAllText =
+        "\"All\" only lists the presets of the other banks: choose a bank of your own, or make one "
+        "with Save As > New bank ...";
+    static constexpr const char* kSaveOnFactoryText =
+        "Factory presets cannot be changed: choose a bank of your own, or make one with Save As > New bank ...";
+    void errorSaveReadOnly(bool allBank);
+    // The Save button: the current preset stored where it stands, or why it cannot be.
+    void saveCurrent();
     void repaint();
 
     void activateMRState(MRState state);

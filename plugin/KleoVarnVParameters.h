@@ -126,6 +126,9 @@ public:
     // controller, a restore, a morph), and a preset load or store clears it. Any thread.
     bool isPresetModified() const { return m_presetModified.load(std::memory_order_acquire); }
     void setPresetClean() { m_presetModified.store(false, std::memory_order_release); }
+    // A whole record put in place at once (a morph's blend) sets it itself: its re-send only
+    // repeats values already stored.
+    void setPresetModified() { m_presetModified.store(true, std::memory_order_release); }
 
     // The host's own entries: only the host-visible ids 0..47; anything else is ignored
     // (0.0, empty name).

@@ -180,10 +180,14 @@ void KleoVarnVSoundMap::setChunk(const ParamProgramme& chunk)
     std::unique_lock<std::recursive_mutex> guard;
     if (m_links.recordGuard != nullptr)
         guard = std::unique_lock<std::recursive_mutex>(*m_links.recordGuard);
+    bool changed = false;
     auto apply = [&] {
         ParamProgramme& record = params->getRecord();
         if (&chunk != &record)
+        {
+            changed = std::memcmp(&record, &chunk, sizeof record) != 0;
             std::memcpy(&record, &chunk, sizeof record);
+        }
         record.terminateTexts();
         params->setProgram(params->getProgram());
     };
@@ -191,6 +195,13 @@ void KleoVarnVSoundMap::setChunk(const ParamProgramme& chunk)
         m_links.engine->Exclusive(apply);
     else
         apply();
+    // The blend is an edit of the preset the instance stands on, not yet stored: marked, and the
+    // editor's toolbar reads the mark again, however the re-send reached it.
+    if (changed)
+    {
+        params->setPresetModified();
+        programChanged();
+    }
 }
 
 void KleoVarnVSoundMap::normalizeChunk(ParamProgramme& chunk)

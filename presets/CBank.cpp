@@ -15,9 +15,6 @@ using namespace FileIOStatus;
 
 namespace
 {
-// Counting on disk stops at the first gap; this only bounds a walk over a pathological folder.
-constexpr int kMaxFolders = 1000000;
-
 std::string twoDigits(int n)
 {
     char text[16];

@@ -55,6 +55,8 @@ public:
     static int RenameFileTemp(PluginSpecific* product, std::string bankPath, int oldIndex, int newIndex);
     static int RenameFile(PluginSpecific* product, std::string bankPath, int j);
 
+    // Counting on disk stops at the first gap; this only bounds a walk over a pathological folder.
+    static constexpr int kMaxFolders = 1000000;
     static int IsBankExisting(PluginSpecific* product, int i);
     static int GetNbBank(PluginSpecific* product);
     static int IsSubBankExisting(PluginSpecific* product, std::string bankPath, int j);

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace FileIOStatus;
@@ -35,6 +37,78 @@ bool existsNoFollow(const juce::File& f)
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(toPath(f), ec));
 }
+
+// One token of a name file from a byte source (next(c) false at the end of the data): bytes
+// outside 33..122 are skipped, a zero byte ends the scan, and a token longer than bufferSize - 1
+// bytes is cut, its rest skipped. 0: token stored; -27: the data ended (token or not); 1: a zero
+// byte ended a scan with no token.
+template <typename NextByte>
+int scanTokenFrom(NextByte&& next, char* buffer, size_t bufferSize)
+{
+    auto inToken = [](unsigned char b) { return b >= 33 && b <= 122; };
+    size_t stored = 0;
+    buffer[0] = '\0';
+    unsigned char c = 0;
+    for (;;)
+    {
+        if (!next(c))
+            return kEndOfData;
+        if (c == 0)
+            return 1;
+        if (inToken(c))
+            break;
+    }
+    for (;;)
+    {
+        if (stored + 1 < bufferSize)
+            buffer[stored++] = static_cast<char>(c);
+        if (!next(c) || c == 0)
+        {
+            buffer[stored] = '\0';
+            return kEndOfData;
+        }
+        if (!inToken(c))
+            break;
+    }
+    buffer[stored] = '\0';
+    return kOk;
+}
+
+// The bytes of an open file descriptor up to a bound, through a small buffer.
+class BoundedFileBytes
+{
+public:
+    BoundedFileBytes(int fd, off_t bound) : fd_(fd), left_(bound) {}
+    bool operator()(unsigned char& c)
+    {
+        if (at_ == filled_)
+        {
+            if (left_ <= 0)
+                return false;
+            ssize_t n;
+            do
+                n = ::read(fd_, buffer_, static_cast<size_t>(std::min<off_t>(left_, sizeof buffer_)));
+            while (n < 0 && errno == EINTR);
+            if (n <= 0)
+            {
+                left_ = 0;
+                return false;
+            }
+            left_ -= n;
+            filled_ = static_cast<size_t>(n);
+            at_ = 0;
+        }
+        c = buffer_[at_++];
+        return true;
+    }
+
+private:
+    int fd_;
+    off_t left_;
+    unsigned char buffer_[512];
+    size_t filled_ = 0;
+    size_t at_ = 0;
+};
 } // namespace
 
 // The factory lives beside the implementation it makes, so that code built without the GUI
@@ -399,33 +473,7 @@ int CJuceFileIO::ScanInt(int* value)
 
 int CJuceFileIO::scanToken(char* buffer, size_t bufferSize)
 {
-    auto inToken = [](unsigned char b) { return b >= 33 && b <= 122; };
-    size_t stored = 0;
-    buffer[0] = '\0';
-    unsigned char c = 0;
-    for (;;)
-    {
-        if (in_->read(&c, 1) != 1)
-            return kEndOfData;
-        if (c == 0)
-            return 1;
-        if (inToken(c))
-            break;
-    }
-    for (;;)
-    {
-        if (stored + 1 < bufferSize)
-            buffer[stored++] = static_cast<char>(c);
-        if (in_->read(&c, 1) != 1 || c == 0)
-        {
-            buffer[stored] = '\0';
-            return kEndOfData;
-        }
-        if (!inToken(c))
-            break;
-    }
-    buffer[stored] = '\0';
-    return kOk;
+    return scanTokenFrom([this](unsigned char& c) { return in_->read(&c, 1) == 1; }, buffer, bufferSize);
 }
 
 int CJuceFileIO::ScanString(char* buffer, size_t bufferSize)
@@ -604,4 +652,48 @@ int CJuceFileIO::SyncFolder(const char* relativeFolder)
     const int r = ::fsync(fd);
     ::close(fd);
     return r == 0 ? kOk : kNotAllowed;
+}
+
+int CJuceFileIO::ReadNumberedNames(const std::string& relativeFolder, char letter, const char* nameFile,
+                                   bool secondToken, int maximum, std::vector<NumberedName>& names)
+{
+    names.clear();
+    juce::File folder;
+    if (nameFile == nullptr || !isPlainComponent(nameFile) || !resolve(relativeFolder.c_str(), folder))
+        return 0;
+    const int dir = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    char entry[32];
+    std::string nameFilePath;
+    for (int k = 0; k < maximum; ++k)
+    {
+        std::snprintf(entry, sizeof entry, "%c%d", letter, k);
+        struct stat st{};
+        // The numbered folder itself is never followed when it is a link; the name file is read
+        // only when it is a regular file (the open of a FIFO would wait, a device never end).
+        if (::fstatat(dir, entry, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+            break;
+        nameFilePath.assign(entry).append("/").append(nameFile);
+        if (::fstatat(dir, nameFilePath.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+            break;
+        const int fd = ::openat(dir, nameFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0)
+            break;
+        // As every reader here, it ends at the size the file had when it was looked at.
+        BoundedFileBytes bytes(fd, st.st_size);
+        char token[513];
+        NumberedName name;
+        scanTokenFrom(bytes, token, sizeof token);
+        name.first = token;
+        if (secondToken)
+        {
+            scanTokenFrom(bytes, token, sizeof token);
+            name.second = token;
+        }
+        ::close(fd);
+        names.push_back(std::move(name));
+    }
+    ::close(dir);
+    return static_cast<int>(names.size());
 }

@@ -49,6 +49,10 @@ public:
     bool IsSymbolicLink(const char* relativePath) override;
     int WriteNewFile(const std::string& relativePath, const std::string& bytes) override;
     int SyncFolder(const char* relativeFolder) override;
+    // Resolves the folder once and reads each entry relative to it: a folder check, a type check,
+    // an open and a read per entry, no path built through the GUI library's strings.
+    int ReadNumberedNames(const std::string& relativeFolder, char letter, const char* nameFile, bool secondToken,
+                          int maximum, std::vector<NumberedName>& names) override;
 
     // The wildcard of the open dialog for a bank-file extension.
     static juce::String makeOpenWildcard(const juce::String& extension);

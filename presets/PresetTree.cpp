@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -146,12 +147,7 @@ PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(produc
 {
     // Taken before the folders are read: a change that another tree makes meanwhile gives a
     // newer stamp, so this tree reads the folders again before its first edit.
-    {
-        const int fd = openLockFile(lockPath(), O_RDONLY);
-        stamp_ = readStamp(fd);
-        if (fd >= 0)
-            ::close(fd);
-    }
+    LibraryStamp(stamp_);
     sessionNumber_ = GetNbSessions() + 1;
     CheckSessionFileLaunch();
     if (BuildTreeCache() != 0)
@@ -165,7 +161,11 @@ PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(produc
 
 PresetTree::~PresetTree()
 {
-    BuildTreeFile(false);
+    // The cache is written again from the folders unless it already describes them: the walk
+    // costs seconds on a large library, and a host waits for it each time it closes the last
+    // instance of a process.
+    if (!CacheIsCurrent())
+        BuildTreeFile(false);
     CheckSessionFileQuit();
 }
 
@@ -194,13 +194,189 @@ std::string PresetTree::readStamp(int fd) const
     return n > 0 ? std::string(bytes, static_cast<size_t>(n)) : std::string();
 }
 
+bool PresetTree::LibraryStamp(std::string& stamp) const
+{
+    stamp.clear();
+    const std::string path = lockPath();
+    if (path.empty())
+        return false;
+    const int fd = openLockFile(path, O_RDONLY);
+    if (fd < 0)
+    {
+        // No lock file yet: no tree has changed this library since it was made. One that cannot
+        // be read (not a regular file) says nothing.
+        struct stat st{};
+        return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+    }
+    stamp = readStamp(fd);
+    ::close(fd);
+    return true;
+}
+
 bool PresetTree::LibraryChanged() const
 {
-    const int fd = openLockFile(lockPath(), O_RDONLY);
-    const std::string now = readStamp(fd);
-    if (fd >= 0)
-        ::close(fd);
+    std::string now;
+    LibraryStamp(now);
     return now != stamp_;
+}
+
+// ---- tree cache freshness -----------------------------------------------------------------
+
+std::string PresetTree::cachePath() const
+{
+    if (product_ == nullptr)
+        return {};
+    std::string data;
+    newIO(product_)->GetSavePath(data);
+    return data.empty() ? std::string() : data + "/" + product_->treeCache;
+}
+
+bool PresetTree::dateCache(std::chrono::steady_clock::duration walk) const
+{
+    // The file system's own clock, which sets every change time (a shared folder's server may
+    // be ahead of or behind this machine's): the moment the cache was put in place, less the
+    // walk's length. Whole seconds, less a margin for the coarse clock of file times and for file
+    // systems that keep them in steps of up to two seconds, so a change made after the walk
+    // began always has a later change time; whole seconds also tell a cache dated this way from
+    // one that is not.
+    const std::string path = cachePath();
+    struct stat st{};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const auto walkSeconds = std::chrono::ceil<std::chrono::seconds>(walk).count();
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = st.st_ctim.tv_sec - static_cast<time_t>(walkSeconds) - kCacheDateMargin;
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool PresetTree::CacheDescribesFolders() const
+{
+    const std::string path = cachePath();
+    std::string data;
+    if (path.empty() || product_ == nullptr || (newIO(product_)->GetSavePath(data), data.empty()))
+        return false;
+    struct stat cache{};
+    if (::lstat(path.c_str(), &cache) != 0 || !S_ISREG(cache.st_mode) || cache.st_mtim.tv_nsec != 0)
+        return false;
+    const time_t since = cache.st_mtim.tv_sec;
+    // A cache dated after now says the clock went back: its date tells nothing.
+    if (since > std::time(nullptr))
+        return false;
+    // The numbered folders and the name files the walk read (name files followed as the walk
+    // follows them): each changed before the cache's date. A folder entry added, removed or
+    // renamed changes its folder; a name file written, replaced or removed changes itself or
+    // fails the look-up. The first folder past each level's end must be absent or unchanged too:
+    // a name file given to it would lengthen the level.
+    auto unchanged = [since](int dir, const char* name, int flags) {
+        struct stat st{};
+        return ::fstatat(dir, name, &st, flags) == 0 && st.st_ctim.tv_sec < since;
+    };
+    auto endFree = [since](int dir, const std::string& name) {
+        struct stat st{};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        return st.st_ctim.tv_sec < since;
+    };
+    const int library = ::open((data + "/" + root()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (library < 0)
+        return false;
+    struct stat st{};
+    bool ok = ::fstat(library, &st) == 0 && st.st_ctim.tv_sec < since;
+    // The banks and sub-banks here; the presets, one look-up each, by sub-bank below.
+    std::vector<std::pair<std::string, int>> subBanks;
+    for (size_t i = 0; ok && i < banks_.size(); ++i)
+    {
+        const std::string bank = "P" + std::to_string(i);
+        ok = unchanged(library, bank.c_str(), AT_SYMLINK_NOFOLLOW) && unchanged(library, (bank + "/NomPreset").c_str(), 0);
+        const CBank& b = *banks_[i];
+        for (int j = 0; ok && j < b.GetNbSubBank(); ++j)
+        {
+            const std::string sub = bank + "/B" + std::to_string(j);
+            ok = unchanged(library, sub.c_str(), AT_SYMLINK_NOFOLLOW) && unchanged(library, (sub + "/NomBanque").c_str(), 0);
+            subBanks.emplace_back(sub, b.GetSubBankAt(j)->GetNbPresets());
+        }
+        ok = ok && endFree(library, bank + "/B" + std::to_string(b.GetNbSubBank()));
+    }
+    ok = ok && endFree(library, "P" + std::to_string(banks_.size()));
+
+    std::atomic<bool> allUnchanged{ok};
+    std::atomic<size_t> next{0};
+    auto checkSubBanks = [&]() {
+        std::string name;
+        for (size_t n; allUnchanged.load(std::memory_order_relaxed) && (n = next.fetch_add(1)) < subBanks.size();)
+        {
+            const auto& [sub, presets] = subBanks[n];
+            const int folder = ::openat(library, sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            bool same = folder >= 0;
+            for (int k = 0; same && k < presets; ++k)
+            {
+                name.assign("I").append(std::to_string(k)).append("/NomInstrument");
+                same = unchanged(folder, name.c_str(), 0);
+            }
+            same = same && endFree(folder, "I" + std::to_string(presets));
+            if (folder >= 0)
+                ::close(folder);
+            if (!same)
+                allUnchanged.store(false, std::memory_order_relaxed);
+        }
+    };
+    // Each look-up is a system call, which costs microseconds: a large library's are shared out
+    // among a few threads.
+    size_t presets = 0;
+    for (const auto& sub : subBanks)
+        presets += static_cast<size_t>(sub.second);
+    const size_t helpers = ok && presets >= kPresetsPerLookupThread
+                               ? std::min<size_t>({ kLookupThreads - 1, presets / kPresetsPerLookupThread,
+                                                    std::max(1u, std::thread::hardware_concurrency()) - 1 })
+                               : 0;
+    std::vector<std::thread> threads;
+    try
+    {
+        for (size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(checkSubBanks);
+    }
+    catch (...)
+    {
+        // No thread to be had: this one does the whole check.
+    }
+    checkSubBanks();
+    for (auto& t : threads)
+        t.join();
+    ::close(library);
+    return allUnchanged.load();
+}
+
+void PresetTree::noteCacheCurrent(const std::string& stamp)
+{
+    cacheCurrent_ = false;
+    struct stat st{};
+    const std::string path = cachePath();
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    cacheFile_ = CacheFile::of(st);
+    cacheStamp_ = stamp;
+    cacheCurrent_ = true;
+}
+
+bool PresetTree::CacheIsCurrent()
+{
+    if (!cacheCurrent_)
+        return false;
+    // The only session: the next start reads the cache instead of the folders (the quit marker),
+    // so it is taken from the folders as they are now, whoever changed them.
+    if (GetNbSessions() == 1)
+        return false;
+    std::string stamp;
+    if (!LibraryStamp(stamp) || stamp != cacheStamp_)
+        return false;
+    struct stat st{};
+    const std::string path = cachePath();
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return CacheFile::of(st) == cacheFile_;
 }
 
 int PresetTree::BeginWrite(bool wait)
@@ -618,7 +794,7 @@ int PresetTree::SortFiles()
         if (moved[i])
             banks_[i]->SetIndex(static_cast<int>(i));
     if (r != 0 || std::find(moved.begin(), moved.end(), true) != moved.end())
-        changed_ = true;
+        markChanged();
     return r;
 }
 
@@ -651,7 +827,7 @@ int PresetTree::AddBank(CBank* bank, bool writeFiles)
     banks_.emplace_back(bank);
     if (!scope.ok())
         return scope.status();
-    changed_ = true;
+    markChanged();
     return CreateBankFile(bank->GetName(), n);
 }
 
@@ -974,6 +1150,11 @@ CCPFileIO* PresetTree::OuvrirFichierMultiPatchEcriture(int bank, int subBank, in
 int PresetTree::BuildTreeFile(bool build)
 {
     auto file = newIO(product_);
+    // Read before the folders: a change another tree makes meanwhile gives a newer stamp, so a
+    // cache taken from the folders is never thought newer than it is.
+    std::string stamp;
+    const bool stampKnown = LibraryStamp(stamp);
+    const auto walkStart = std::chrono::steady_clock::now();
     // The cache only saves the next start a walk: a library where it cannot be written (a
     // read-only folder, a full disk) is still read whole when the tree is built from it.
     int cacheStatus = file->Open(product_ != nullptr ? product_->treeCache.c_str() : "ambt.dat", "wb");
@@ -988,45 +1169,45 @@ int PresetTree::BuildTreeFile(bool build)
         cacheStatus = set != 0 ? set : chunk_.Write();
         return build ? 0 : cacheStatus;
     };
+    // A level of the library is read whole, name files and all, before its count is written:
+    // the count is the number of consecutive folders whose name file opens.
     auto run = [&]() -> int {
         int s;
         if (cacheStatus == 0 && (cacheStatus = chunk_.SetFile(file.get())) != 0 && !build)
             return cacheStatus;
-        const int nbBanks = CBank::GetNbBank(product_);
+        std::vector<CCPFileIO::NumberedName> bankNames, subNames, presetNames;
+        const int nbBanks = names->ReadNumberedNames(root(), 'P', "NomPreset", true, CBank::kMaxFolders, bankNames);
         if ((s = writeRecord(product_->typeTag.c_str(), std::string(version_, 4))) != 0
             || (s = writeRecord("NBBK", twoDigits(nbBanks))) != 0)
             return s;
         for (int i = 0; i < nbBanks; ++i)
         {
             const std::string bankPath = CBank::BankPath(product_, i);
-            std::string bankName, kind;
-            if ((s = names->ReadTokens(bankPath + "/NomPreset", bankName, &kind)) != 0)
-                return s;
-            const bool factory = kind == "FACTORY";
+            const std::string& bankName = bankNames[size_t(i)].first;
+            const bool factory = bankNames[size_t(i)].second == "FACTORY";
             if ((s = writeRecord("BANK", bankName)) != 0 || (s = writeRecord("TYPE", factory ? "FACTORY" : "USER")) != 0)
                 return s;
             auto bank = std::make_unique<CBank>(product_);
             bank->SetName(bankName.c_str());
             bank->SetUser(!factory);
-            const int nbSubs = CBank::GetNbSubBankFile(product_, bankPath);
+            const int nbSubs = names->ReadNumberedNames(bankPath, 'B', "NomBanque", false, CBank::kMaxFolders, subNames);
             if ((s = writeRecord("NBSB", twoDigits(nbSubs))) != 0)
                 return s;
             for (int j = 0; j < nbSubs; ++j)
             {
-                std::string subName;
-                if ((s = names->ReadTokens(CSubBank::SubBankPath(bankPath, j) + "/NomBanque", subName)) != 0
-                    || (s = writeRecord("SBNK", subName)) != 0)
+                const std::string& subName = subNames[size_t(j)].first;
+                if ((s = writeRecord("SBNK", subName)) != 0)
                     return s;
                 auto sub = std::make_unique<CSubBank>(product_);
                 sub->SetName(subName.c_str());
-                const int nbPresets = CBank::GetNbPrstFile(product_, bankPath, j);
+                const int nbPresets = names->ReadNumberedNames(CSubBank::SubBankPath(bankPath, j), 'I', "NomInstrument",
+                                                               false, CBank::kMaxFolders, presetNames);
                 if ((s = writeRecord("NBPR", twoDigits(nbPresets))) != 0)
                     return s;
                 for (int k = 0; k < nbPresets; ++k)
                 {
-                    std::string presetName;
-                    if ((s = names->ReadTokens(CSubBank::PresetPath(bankPath, j, k) + "/NomInstrument", presetName)) != 0
-                        || (s = writeRecord("PRST", presetName)) != 0)
+                    const std::string& presetName = presetNames[size_t(k)].first;
+                    if ((s = writeRecord("PRST", presetName)) != 0)
                         return s;
                     auto preset = std::make_unique<CPreset>(true);
                     preset->SetName(presetName.c_str());
@@ -1042,6 +1223,10 @@ int PresetTree::BuildTreeFile(bool build)
     const int r = product_ != nullptr ? run() : kBadArgument;
     // A cache cut short is not put in place (the file access keeps the old one).
     const int closed = file->Close();
+    if (r == 0 && cacheStatus == 0 && closed == 0 && dateCache(std::chrono::steady_clock::now() - walkStart) && stampKnown)
+        noteCacheCurrent(stamp);
+    else
+        cacheCurrent_ = false;
     if (build)
         return r;
     return r != 0 ? r : closed;
@@ -1115,7 +1300,20 @@ int PresetTree::BuildTreeCache(CCPFileIO* file)
         return BuildTreeFile(true);
     const int r = readCache(io.get());
     io->Close();
-    return r;
+    if (r != 0 || cacheTrusted_)
+        return r;
+    // Without the quit marker the cache stands in for the folders only while it still describes
+    // them; otherwise the tree is built from the folders, which also writes the cache anew.
+    std::string stamp;
+    const bool stampKnown = LibraryStamp(stamp);
+    if (CacheDescribesFolders())
+    {
+        if (stampKnown)
+            noteCacheCurrent(stamp);
+        return 0;
+    }
+    banks_.clear();
+    return BuildTreeFile(true);
 }
 
 // ---- sessions -----------------------------------------------------------------------------
@@ -1135,13 +1333,18 @@ int PresetTree::GetNbSessions()
 
 void PresetTree::CheckSessionFileLaunch()
 {
+    // With the quit marker, the cache was written by the last session as it ended and is read as
+    // it stands. Without it, the cache is kept only when it proves to describe the folders once
+    // read (BuildTreeCache); a walk of the folders replaces it otherwise.
+    cacheTrusted_ = false;
     if (product_ == nullptr)
         return;
     auto io = newIO(product_);
     if (io->FileExists(product_->sessionFile.c_str()))
+    {
         io->Delete(product_->sessionFile.c_str());
-    else if (io->FileExists(product_->treeCache.c_str()))
-        io->Delete(product_->treeCache.c_str());
+        cacheTrusted_ = true;
+    }
 }
 
 void PresetTree::CheckSessionFileQuit()
@@ -1152,7 +1355,7 @@ void PresetTree::CheckSessionFileQuit()
 
 void PresetTree::FileSessionModified()
 {
-    changed_ = true;
+    markChanged();
     const int count = GetNbSessions();
     if (count == 1)
         return;
@@ -1297,6 +1500,8 @@ int PresetTree::checkLevel(const std::string& folder, const char* keptFile, cons
 
 int PresetTree::CheckRootDir()
 {
+    // The pass may change the folders in ways the tree in memory does not follow.
+    cacheCurrent_ = false;
     if (product_ == nullptr)
         return 0;
     auto io = newIO(product_);

@@ -6,6 +6,9 @@
 #include "PresetTreeSnapshot.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,6 +118,9 @@ public:
     void EndWrite();
     // Whether another tree changed the library since this one last read or wrote it.
     bool LibraryChanged() const;
+    // The library's change stamp as the lock file holds it now (empty before the first change);
+    // false when the lock file is there but cannot be read, which says nothing.
+    bool LibraryStamp(std::string& stamp) const;
     // Replaces the banks by what the folders hold now, refills the "All" bank and tells the
     // listeners (bank, sub-bank and preset lists); 0 or the status of the folder walk. Presets
     // found again in their folders under their names stay the same presets (CPreset::GetKey).
@@ -169,9 +175,21 @@ public:
     CCPFileIO* OuvrirFichierMultiPatchEcriture(int bank, int subBank, int preset);
 
     // ---- tree cache and sessions (main thread)
+    // Writes the cache from the folders (and with build, fills the tree from them on the way).
     int BuildTreeFile(bool build);
-    // Without a file: reads the cache, or builds from the folders when there is none or the
-    // rebuild flag is set. With an open file: reads it as a cache.
+    // Whether the cache on disk is still the one this tree last wrote from the folders (or found
+    // to describe them at its start), and nothing has changed the library since: no edit of any
+    // tree (the library's change stamp is the one read before that walk), none of this tree's
+    // own, no repair pass, and the file itself neither replaced nor touched. Also false when this
+    // process is the only session, whose next start reads the cache without asking the folders.
+    bool CacheIsCurrent();
+    // Whether the cache (just read into the tree) still describes the folders without reading
+    // them: it carries the date of the walk that wrote it, and nothing that walk read has changed
+    // since (the change times of the numbered folders and name files, which no program can set).
+    bool CacheDescribesFolders() const;
+    // Without a file: reads the cache, or builds from the folders when there is none, the
+    // rebuild flag is set, or (without the quit marker) the cache no longer describes the
+    // folders. With an open file: reads it as a cache.
     int BuildTreeCache(CCPFileIO* file = nullptr);
     void CheckSessionFileLaunch();
     void CheckSessionFileQuit();
@@ -196,6 +214,11 @@ public:
 
     static bool CompareBanks(const CBank* a, const CBank* b);
 
+    // The check of a large cache against the folders (CacheDescribesFolders) runs on up to this
+    // many threads, one for each this many presets.
+    static constexpr size_t kLookupThreads = 4;
+    static constexpr size_t kPresetsPerLookupThread = 1000;
+
 private:
     int FillBankAll();
     void publishSnapshot();
@@ -208,6 +231,19 @@ private:
     std::string root() const;
     std::string lockPath() const;
     std::string readStamp(int fd) const;
+    std::string cachePath() const;
+    // The cache on disk describes the folders as they were at this stamp of the library.
+    void noteCacheCurrent(const std::string& stamp);
+    // Dates the cache just written, after a walk of this length, at the moment the walk began,
+    // less a margin; false when the date could not be set (the cache then never counts as
+    // describing the folders).
+    bool dateCache(std::chrono::steady_clock::duration walk) const;
+    static constexpr int kCacheDateMargin = 2;
+    void markChanged()
+    {
+        changed_ = true;
+        cacheCurrent_ = false;
+    }
 
     friend class WriteScope;
 
@@ -234,4 +270,23 @@ private:
     bool reloaded_ = false;
     bool changed_ = false;
     std::string stamp_;
+    // The cache file as this tree last wrote it, and the library's stamp read before that walk.
+    struct CacheFile
+    {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, seconds = 0, nanoseconds = 0;
+        bool operator==(const CacheFile&) const = default;
+        template <typename Stat>
+        static CacheFile of(const Stat& st)
+        {
+            return { static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec) };
+        }
+    };
+    CacheFile cacheFile_;
+    std::string cacheStamp_;
+    bool cacheCurrent_ = false;
+    // The quit marker was there at the start: the cache is read without asking the folders.
+    bool cacheTrusted_ = false;
 };

@@ -109,6 +109,7 @@ CPresetBrowser::CPresetBrowser(ISoundMapSupport* support) : juce::Component("Pre
     morpher->addActionListener(this);
 
     mapView->setPresetSelector(this);
+    mapView->onBuildRunningChanged = [this] { updateEmptyMapNote(); };
     presetList->setPresetCache(&mapView->getPresetCache());
     presetList->setPresetSelector(this);
     presetList->setSnapshotSlots(&snapshots);
@@ -128,6 +129,7 @@ CPresetBrowser::~CPresetBrowser()
     delete mapNavigator;
     delete presetList;
     delete morpher;
+    mapView->onBuildRunningChanged = nullptr;
     delete mapViewport;  // and the map view it owns
     delete instSelector;
     delete zoomSlider;
@@ -176,9 +178,16 @@ void CPresetBrowser::resized()
 void CPresetBrowser::setView(int view)
 {
     mapViewport->setVisible(view == kMapView);
-    emptyMapNote->setVisible(view == kMapView && mapView->getPresetCache().getEntries().empty());
     presetList->setVisible(view == kListView);
     morpher->setVisible(view == kMorpherView);
+    updateEmptyMapNote();
+}
+
+void CPresetBrowser::updateEmptyMapNote()
+{
+    // While a build runs, the map it will replace says nothing of how to build one.
+    emptyMapNote->setVisible(mapViewport->isVisible() && mapView->getPresetCache().getEntries().empty()
+                             && !mapView->isBuildRunning());
 }
 
 void CPresetBrowser::saveSnap(int index)
@@ -204,21 +213,14 @@ void CPresetBrowser::loadSnap(int index)
 
 void CPresetBrowser::followLibrary(const std::function<void()>& work)
 {
-    // The ids kept beside the entries (where the instance stands, the last press's sources) name
-    // the same presets as the entries do: they move with them.
+    // The id kept beside the entries (where the instance stands) names the same preset as its
+    // entry does: it moves with it.
     const CPresetCache& cache = mapView->getPresetCache();
     const CPresetCacheEntry* instance = cache.lookupEntry(instancePresetId);
-    std::array<const CPresetCacheEntry*, 4> sources{};
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        sources[i] = cache.lookupEntry(morphSourceIds[i]);
     const std::uint64_t generation = cache.getGeneration();
     mapView->withPresetsFollowed([&] {
         if (cache.getGeneration() != generation)
-        {
             instancePresetId = instance != nullptr ? instance->presetId : -1;
-            for (std::size_t i = 0; i < sources.size(); ++i)
-                morphSourceIds[i] = sources[i] != nullptr ? sources[i]->presetId : -1;
-        }
         if (work)
             work();
     });
@@ -271,11 +273,6 @@ void CPresetBrowser::externalLoadPreset(int presetId)
     followLibrary({});
     if (presetId == instancePresetId)
         return;
-    // The editor may report the sources of a press between markers one idle after another, as
-    // it hears of their loads: none of them is a choice.
-    if (std::find(morphSourceIds.begin(), morphSourceIds.end(), presetId) != morphSourceIds.end())
-        return;
-    morphSourceIds.fill(-1);
     instancePresetId = presetId;
     if (const CPresetCacheEntry* entry = mapView->getPresetCache().lookupEntry(presetId))
         externalSelectPreset(entry);
@@ -303,7 +300,6 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
     }
     currentPreset = entry;
     instancePresetId = entry->presetId;
-    morphSourceIds.fill(-1);
     if (soundMapSupport != nullptr)
         soundMapSupport->programChanged();
     mapView->highlightPresets(&entry, 1, true);
@@ -316,17 +312,6 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
     presetList->highlightPreset(entry);
     browserBar->setPresetName(
         juce::String::fromUTF8(entry->name, static_cast<int>(strnlen(entry->name, sizeof entry->name))));
-}
-
-void CPresetBrowser::morphSourcesLoaded(const CPresetCacheEntry* const* sources, int count)
-{
-    morphSourceIds.fill(-1);
-    for (int i = 0; i < count && i < static_cast<int>(morphSourceIds.size()) && sources != nullptr; ++i)
-        if (sources[i] != nullptr)
-        {
-            morphSourceIds[static_cast<std::size_t>(i)] = sources[i]->presetId;
-            instancePresetId = sources[i]->presetId;  // the last one loaded
-        }
 }
 
 void CPresetBrowser::forceReloading()

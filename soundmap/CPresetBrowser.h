@@ -76,7 +76,6 @@ public:
     // The instance's preset as its toolbar reports it: a choice made outside the window when the
     // instance moved since the browser last knew where it stood.
     void externalLoadPreset(int presetId);
-    void morphSourcesLoaded(const CPresetCacheEntry* const* sources, int count) override;
     void loadPreset(const CPresetCacheEntry* entry, bool alreadyLoaded);
     void forceReloading() override;
     bool editMapSettings(CPresetCache* cache);
@@ -110,7 +109,7 @@ public:
     juce::Label& getEmptyMapNote() { return *emptyMapNote; }
 
 private:
-    // Runs work (none: nothing) with the library held, once every entry's id (and the ids kept
+    // Runs work (none: nothing) with the library held, once every entry's id (and the id kept
     // beside them) names its preset's place now. See CPresetMapComponent::withPresetsFollowed.
     void followLibrary(const std::function<void()>& work);
     // Whether the entry's preset is still in the library (its id followed first); when not, the
@@ -120,6 +119,8 @@ private:
     void runMds();
     void buildBackgroundImage();
     void updateHistoryButtons();
+    // The empty map's line shows on the map view when the map has no marker and no build runs.
+    void updateEmptyMapNote();
 
     ISoundMapSupport* soundMapSupport = nullptr;
     std::vector<const CPresetCacheEntry*> backHistory;
@@ -128,7 +129,6 @@ private:
     std::array<const CPresetCacheEntry*, 4> snapshots{};
     int loadDepth = 0;
     int instancePresetId = -1;  // where the instance stands, as this browser last knew it; -1 unknown
-    std::array<int, 4> morphSourceIds{-1, -1, -1, -1};  // the last press's loads, in load order
     CPresetListComponent* presetList = nullptr;
     CMorpherComponent* morpher = nullptr;
     ListeningViewport* mapViewport = nullptr;

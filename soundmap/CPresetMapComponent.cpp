@@ -6,7 +6,6 @@
 #include "MapPicture.h"
 #include "UserDialogs.h"
 #include "PresetMapBuilder.h"
-#include "ScopedProcessLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,33 +165,29 @@ bool CPresetMapComponent::pressFollowed(int x, int y)
     if (count < 2)
         return false;
 
+    // The sources' programmes are read beside the instance, not loaded into it: the preset the
+    // user chose stays the instance's current one (its names, the toolbar, the window's history),
+    // and the blend below becomes an unsaved edit of it. (Loaded, each source would become current
+    // in turn, and a Save would then write the blend over the last of them.)
+    int read = 0;
     for (std::size_t i = 0; i < kSlots; ++i)
     {
         m_slots[i] = found[i];
         m_positions[i] = points[i];
+        if (m_slots[i] == nullptr)
+            continue;
+        // A source whose file cannot be read has nothing to give either.
+        if (m_support != nullptr && !m_support->readPreset(m_slots[i]->presetId, m_sources[i]))
+            m_slots[i] = nullptr;
+        read += m_slots[i] != nullptr;
     }
+    if (read < 2)
     {
-        // One silence for the whole press: every source's load and the blended programme's
-        // nest inside this hold.
-        ScopedProcessLock hold(m_support != nullptr ? m_support->getProcessLock() : nullptr);
-        const CPresetCacheEntry* loaded[kSlots] = {};
-        int loads = 0;
-        for (std::size_t i = 0; i < kSlots; ++i)
-            if (m_slots[i] != nullptr && m_support != nullptr)
-            {
-                m_support->loadPreset(m_slots[i]->presetId);
-                m_sources[i] = m_support->getCurrentChunk();
-                loaded[loads++] = m_slots[i];
-            }
-        if (m_selector != nullptr && loads > 0)
-            m_selector->morphSourcesLoaded(loaded, loads);
-        // The instance now stands on the last source: the toolbar drops the mark the first load
-        // left and names that preset; the blend below marks it modified again.
-        if (m_support != nullptr && loads > 0)
-            m_support->programChanged();
-        highlightPresets(m_slots.data(), kSlots, true);
-        morphingPress({static_cast<float>(x), static_cast<float>(y)});
+        m_slots.fill(nullptr);
+        return false;
     }
+    highlightPresets(m_slots.data(), kSlots, true);
+    morphingPress({static_cast<float>(x), static_cast<float>(y)});
     repaint();
     return true;
 }
@@ -236,6 +231,15 @@ void CPresetMapComponent::mouseUp(const juce::MouseEvent& e)
     repaint();
 }
 
+void CPresetMapComponent::setBuildRunning(bool running)
+{
+    if (running == m_buildRunning)
+        return;
+    m_buildRunning = running;
+    if (onBuildRunningChanged)
+        onBuildRunningChanged();
+}
+
 void CPresetMapComponent::markerClicked(const CPresetCacheEntry* entry)
 {
     if (m_selector != nullptr && entry != nullptr)
@@ -258,7 +262,9 @@ void CPresetMapComponent::rebuildChosen()
     IPresetSelector* selector = m_selector;
     const juce::Component::SafePointer<juce::Component> selectorComponent(dynamic_cast<juce::Component*>(selector));
     const bool followed = selectorComponent != nullptr;
-    auto finished = [selector, selectorComponent, followed](RebuildEnd end) {
+    const juce::Component::SafePointer<CPresetMapComponent> self(this);
+    setBuildRunning(true);
+    auto finished = [selector, selectorComponent, followed, self](RebuildEnd end) {
         if (end == RebuildEnd::completed)
         {
             static const char* const kDone = "Rebuild complete";
@@ -273,6 +279,8 @@ void CPresetMapComponent::rebuildChosen()
         }
         if (selector != nullptr && (!followed || selectorComponent != nullptr))
             selector->forceReloading();
+        else if (self != nullptr)
+            self->setBuildRunning(false);
     };
     if (startRebuild)
     {

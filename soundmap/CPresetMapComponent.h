@@ -41,11 +41,18 @@ public:
     // The four visible markers nearest to (x, y) in view pixels: entries and marker centres.
     void findNearestPresets(int x, int y, const CPresetCacheEntry* entries[4], juce::Point<float> points[4]) const;
 
-    // A press between markers: the morph of the four nearest (at least two), their loads and the
-    // blended programme's under one hold of the process lock, so the audio falls silent once.
+    // A press between markers: the morph of the four nearest (at least two), their programmes
+    // read beside the instance (which stays on its preset) and only the blend loaded, under the
+    // process lock. False when fewer than two could be read.
     bool pressAt(int x, int y);
 
     void setPresetSelector(IPresetSelector* selector) { m_selector = selector; }
+    // Whether a build of the map runs (under its progress window): the map shown is still the one
+    // read when the view was made, and an empty one is about to be replaced. Told to
+    // onBuildRunningChanged.
+    void setBuildRunning(bool running);
+    bool isBuildRunning() const { return m_buildRunning; }
+    std::function<void()> onBuildRunningChanged;
     // How a rebuild ended: both files replaced, stopped by the user, or its files could not be
     // stored (a read-only data folder, a full disk; the old files stay).
     enum class RebuildEnd
@@ -77,5 +84,6 @@ private:
     juce::Image m_background;
     IPresetSelector* m_selector = nullptr;
     float m_zoom = 1.0f;
+    bool m_buildRunning = false;
     PresetMarkerLayer m_markers;
 };

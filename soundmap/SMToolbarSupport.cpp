@@ -54,6 +54,8 @@ void SMToolbarSupport::buildFirstMap(ISoundMapSupport* support)
         return;
     firstMapOffered = true;
     firstMapBuilding = true;
+    // The empty map behind the progress window is about to be replaced, not one to build by hand.
+    soundMapWindow->getBrowser()->getMapView().setBuildRunning(true);
     const std::weak_ptr<SMToolbarSupport*> toolbar = liveness;
     PresetMapBuilder::launch(support, [toolbar, support](const MapBuildOutcome& outcome, bool) {
         if (const auto self = toolbar.lock())
@@ -64,8 +66,15 @@ void SMToolbarSupport::buildFirstMap(ISoundMapSupport* support)
 void SMToolbarSupport::firstMapBuilt(ISoundMapSupport* support, bool completed)
 {
     firstMapBuilding = false;
-    if (!completed || soundMapWindow == nullptr)
+    if (soundMapWindow == nullptr)
         return;
+    if (!completed)
+    {
+        // The map stays empty: now it says how to build it.
+        if (CPresetBrowser* browser = soundMapWindow->getBrowser())
+            browser->getMapView().setBuildRunning(false);
+        return;
+    }
     // The window's map was read when it was made: a new window reads the built one. A window
     // hidden meanwhile goes too, and the next show makes the new one.
     const bool shown = soundMapWindow->isVisible();

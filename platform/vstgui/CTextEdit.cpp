@@ -8,8 +8,36 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace vstgui_detail;
+
+namespace
+{
+// Cuts what is typed or pasted to what the text has room for, the way the library's own length
+// restriction does, but without counting a mark shown before the value.
+class LengthLimit : public juce::TextEditor::InputFilter
+{
+public:
+    LengthLimit(int characters, juce::String uncounted) : limit(characters), prefix(std::move(uncounted)) {}
+
+    juce::String filterNewText(juce::TextEditor& field, const juce::String& typed) override
+    {
+        const juce::String now = field.getText();
+        const auto replaced = field.getHighlightedRegion();
+        const juce::String after = now.substring(0, replaced.getStart()) + typed + now.substring(replaced.getEnd());
+        int counted = after.length();
+        if (prefix.isNotEmpty() && after.startsWith(prefix))
+            counted -= prefix.length();
+        const int excess = counted - limit;
+        return excess <= 0 ? typed : typed.substring(0, std::max(0, typed.length() - excess));
+    }
+
+private:
+    const int limit;
+    const juce::String prefix;
+};
+}  // namespace
 
 struct CTextEdit::Editor : juce::TextEditor::Listener
 {
@@ -57,6 +85,12 @@ void CTextEdit::setText(const char* newText)
     if (active)
         active->field.setText(toJuceString(text.c_str()), false);
     setDirty(true);
+}
+
+void CTextEdit::setMaxLength(long characters, const char* uncounted)
+{
+    maxLength = std::clamp(characters, 0L, kMaxTextLength);
+    uncountedPrefix = uncounted != nullptr ? uncounted : "";
 }
 
 void CTextEdit::getText(char* out, long capacity) const
@@ -135,6 +169,8 @@ void CTextEdit::takeFocus()
                            : horiAlign == kRightText ? juce::Justification::centredRight
                                                      : juce::Justification::centred);
     field.setText(toJuceString(text.c_str()), false);
+    if (maxLength > 0)
+        field.setInputFilter(new LengthLimit(static_cast<int>(maxLength), toJuceString(uncountedPrefix.c_str())), true);
     field.addListener(active.get());
     CPoint topLeft = size.getTopLeft();
     localToFrame(topLeft);

@@ -33,6 +33,11 @@ public:
     // Copies the text into `text`, at most capacity bytes with the terminator.
     virtual void getText(char* text, long capacity = kMaxTextLength + 1) const;
     const char* getText() const { return text.c_str(); }
+    // While editing, what is typed or pasted stops at `characters` characters, a leading
+    // `uncounted` (a mark the field shows before its value) left out of the count; 0: no limit
+    // of its own. Taken at the next edit.
+    void setMaxLength(long characters, const char* uncounted = nullptr);
+    long getMaxLength() const { return maxLength; }
 
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const long& buttons) override;
@@ -55,6 +60,8 @@ private:
     void endEditing(bool keep);
 
     std::string text;
+    long maxLength = 0;
+    std::string uncountedPrefix;
     std::unique_ptr<Editor> active;
     // Keys whose press the field took (character, virtual code): their release is the field's too,
     // also when the press ended the edit.

@@ -415,6 +415,69 @@ TEST_F(ToolbarTest, ValidRenamesReachTheFilesAndKeepAtMost23Characters)
     EXPECT_EQ(onDisk("NomPreset").count("U0"), 0u);
 }
 
+// A name field takes no more characters, typed or pasted, than a stored name holds (23), the
+// preset's modified mark before its name not counted: what the field shows when Return is pressed
+// is the name stored, nothing cut without a word.
+TEST_F(ToolbarTest, ANameFieldTakesNoMoreThanAStoredNameHolds)
+{
+    openFour();
+    const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";  // 30
+    const std::string first23 = typed.substr(0, 23);
+    struct Case
+    {
+        const char* name;
+        long tag;
+        const char* file;
+        bool modified;
+        bool pasted;
+        bool append;  // typed after what the field shows, not over it
+        std::string field;  // what the field holds once typed
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"the bank, typed", 5001, "NomPreset", false, false, false, first23, first23},
+        {"the sub-bank, pasted", 5002, "NomBanque", false, true, false, first23, first23},
+        {"the preset, typed", 5003, "NomInstrument", false, false, false, first23, first23},
+        {"the preset, modified, typed over", 5003, "NomInstrument", true, false, false, first23, first23},
+        {"the preset, modified, typed after the mark and name", 5003, "NomInstrument", true, false, true,
+         "* l1" + typed.substr(0, 21), "l1" + typed.substr(0, 21)},
+        {"the preset, pasted after the name", 5003, "NomInstrument", false, true, true, "l1" + typed.substr(0, 21),
+         "l1" + typed.substr(0, 21)},
+    };
+    float cutOff = 0.5f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        go(2, 0, 0);
+        const std::string before = textEdit(c.tag)->getText();
+        if (c.modified)
+            facade->setParameter(kParamCutOff, cutOff += 0.01f);
+        idle();
+        CTextEdit* edit = textEdit(c.tag);
+        ASSERT_NE(edit, nullptr);
+        edit->takeFocus();
+        juce::TextEditor* field = vstgui_juce::textEditorOf(*edit);
+        ASSERT_NE(field, nullptr);
+        if (c.append)
+            field->moveCaretToEnd();
+        if (c.pasted)
+            field->insertTextAtCaret(typed);
+        else
+            for (char k : typed)
+                field->keyPressed(juce::KeyPress(k, 0, static_cast<juce::juce_wchar>(k)));
+        EXPECT_EQ(field->getText().toStdString(), c.field);
+        EXPECT_TRUE(field->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+        vstgui_juce::dispatchPending();
+        EXPECT_FALSE(edit->isEditing());
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(onDisk(c.file).count(c.stored), 1u);
+        EXPECT_EQ(std::string(edit->getText()), c.stored);
+        // The name it had, for the next case.
+        type(c.tag, before);
+        idle();
+    }
+}
+
 // A field opened and closed as it was (the preset's modified mark included, on a factory bank
 // too) renames nothing and says nothing; a name typed after the mark is the name without it.
 TEST_F(ToolbarTest, AnUnchangedNameRenamesNothingAndSaysNothing)
@@ -532,20 +595,54 @@ TEST_F(ToolbarTest, ARenameStorageRefusesKeepsTheOldNamesAndSaysSo)
     EXPECT_EQ(onDisk("NomInstrument").count("Renamed"), 0u);
 }
 
-TEST_F(ToolbarTest, SaveOnAFactoryBankDoesNothing)
+// Save where nothing can be stored ("All", where a fresh instance starts, and a factory bank)
+// stores nothing and says in one line why and what to do; on a bank of the user's it stores
+// without a word.
+TEST_F(ToolbarTest, SaveOnAllOrAFactoryBankStoresNothingAndSaysWhatToDo)
 {
     openFour();
-    go(0, 0, 0);
-    facade->setParameter(kParamCutOff, 0.9f);
-    const auto files = snapshot();
-    press(5000);
-    EXPECT_EQ(snapshot(), files);
-    EXPECT_TRUE(dialogs.shown.empty());
-
-    go(2, 0, 0);
-    facade->setParameter(kParamCutOff, 0.9f);
-    press(5000);
-    EXPECT_NE(snapshot(), files) << "on a user bank the preset is stored";
+    const std::string onAll = std::string("warning|Unable to save|") + KleoVarnVBar::kSaveOnAllText;
+    const std::string onFactory = std::string("warning|Unable to save|") + KleoVarnVBar::kSaveOnFactoryText;
+    const long all = facade->GetNbrFichier() - 1;
+    ASSERT_EQ(facade->GetIndiceFichier(), all) << "a fresh instance stands on \"All\"";
+    struct Case
+    {
+        const char* name;
+        std::vector<long> where;  // empty: where the instance started
+        bool edited;
+        std::string alert;        // empty: stored, nothing said
+    };
+    const Case cases[] = {
+        {"a fresh instance, on All", {}, false, onAll},
+        {"a sound of All, edited", {all, 0, 2}, true, onAll},
+        {"a factory preset", {0, 0, 0}, false, onFactory},
+        {"a factory preset, edited", {1, 0, 1}, true, onFactory},
+        {"a preset of the user's, edited", {2, 0, 0}, true, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!c.where.empty())
+            go(c.where[0], c.where[1], c.where[2]);
+        if (c.edited)
+            facade->setParameter(kParamCutOff, 0.9f);
+        idle();
+        const auto files = snapshot();
+        dialogs.shown.clear();
+        press(5000);
+        if (c.alert.empty())
+        {
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_NE(snapshot(), files) << "on a user bank the preset is stored";
+            EXPECT_FALSE(bar->isModified());
+            continue;
+        }
+        EXPECT_THAT(dialogs.shown, ElementsAre(c.alert));
+        EXPECT_EQ(snapshot(), files) << "nothing is stored";
+        EXPECT_EQ(bar->isModified(), c.edited) << "the edits stay marked";
+        // One line: no line break in what is said.
+        EXPECT_EQ(c.alert.find('\n'), std::string::npos);
+    }
 }
 
 // ---- import and export ----------------------------------------------------------------------------------------------

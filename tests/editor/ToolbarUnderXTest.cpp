@@ -337,6 +337,69 @@ TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
     EXPECT_EQ(host.finish(), 0);
 }
 
+// A fresh instance stands on "All": the toolbar's Save, clicked, stores nothing and says in a box
+// why and what to do; the box's button closes it, the host's idles going on meanwhile.
+TEST_F(ToolbarUnderX, SaveOnAllSaysWhyItStoresNothing)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    const auto names = [&] { return std::make_tuple(onDisk("NomPreset"), onDisk("NomBanque"), onDisk("NomInstrument")); };
+    const auto before = names();
+
+    const auto save = barRect(kleo::editor::kTagSave).getCentre();
+    xdotool("mousemove --window " + window + " " + std::to_string(save.x) + " " + std::to_string(save.y) + " click 1");
+    std::string alert;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(alert = alertWindow("Unable to save")).empty(); })) << "the box shows";
+    host.send("idle 10");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    EXPECT_EQ(alertWindow("Unable to save"), alert);
+    screenshot("root", "save-on-all-alert");
+    EXPECT_EQ(names(), before);
+
+    xdotool("windowfocus --sync " + alert + " key Return");
+    EXPECT_TRUE(idleUntil(host, [&] { return alertWindow("Unable to save").empty(); })) << "the box closes";
+    EXPECT_EQ(names(), before) << "nothing stored";
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// The preset's name field takes 23 characters, as many as a stored name holds: of 25 typed keys
+// the last two go nowhere, so a Backspace then takes off the 23rd, and what the field shows when
+// Return is pressed is the name stored (before, the field took all 25, and the store cut them to
+// 23 without a word: the Backspace and the key after it were lost).
+TEST_F(ToolbarUnderX, TheNameFieldTakesNoMoreThanAStoredNameHolds)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = windowId(host.waitFor("window 0 "));
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    chooseFirstPreset(host, window);
+    ASSERT_EQ(onDisk("NomInstrument").count("One"), 1u);
+
+    clickField(host, window, kleo::editor::kTagPresetName);
+    xdotool("type --delay 20 ABCDEFGHIJKLMNOPQRSTUVWXY");
+    settle(host);
+    screenshot(window, "name-field-full");
+    xdotool("key BackSpace");
+    xdotool("type --delay 20 Z");
+    xdotool("key Return");
+    ASSERT_TRUE(idleUntil(host, [&] { return onDisk("NomInstrument").count("One") == 0; })) << "the name is stored";
+    EXPECT_EQ(onDisk("NomInstrument").count("ABCDEFGHIJKLMNOPQRSTUVZ"), 1u);
+    EXPECT_TRUE(alertWindow("Unable to rename").empty());
+    settle(host);
+    screenshot(window, "name-field-stored");
+    EXPECT_EQ(host.finish(), 0);
+}
+
 // A data folder without MIDI configurations (nothing installed one): the learn button, clicked,
 // says in a box how to make one, and the box's button closes it.
 TEST_F(ToolbarUnderX, LearnWithoutAConfigurationSaysHowToMakeOne)

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -598,6 +601,296 @@ TEST_F(PresetTreeTest, ALockFileThatIsNotARegularFileIsNotOpened)
         std::filesystem::remove_all(data() / "save");
         makeBank(0, "Beta", { { "Lead", { { "l1", "" } } } });
         makeBank(1, "Gamma", { { "Pad", { { "p1", "" } } } });
+    }
+}
+
+// ---- the cache at the start and at the close ------------------------------------------------
+
+struct FileIdentity
+{
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const FileIdentity& o) const
+    {
+        return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const std::filesystem::path& file)
+{
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0)
+        return {};
+    return { st.st_ino, st.st_mtim };
+}
+
+bool dateFile(const std::filesystem::path& file, time_t when, long nanoseconds)
+{
+    const timespec times[2] = { { 0, UTIME_OMIT }, { when, nanoseconds } };
+    return ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+}
+
+// The last close writes the cache from the folders only when something may have changed them
+// since the cache was written: on a large library that walk held up the host for seconds at
+// every close.
+TEST_F(PresetTreeTest, TheCloseRewritesTheCacheOnlyWhenTheLibraryChanged)
+{
+    using Meanwhile = void (*)(PresetTree& tree, PluginSpecific& product, const std::filesystem::path& data);
+    struct Case
+    {
+        const char* name;
+        Meanwhile meanwhile;
+        bool rewritten;
+        const char* preset; // the first preset's name in the cache after the close
+    };
+    const Case cases[] = {
+        { "nothing", [](PresetTree&, PluginSpecific&, const std::filesystem::path&) {}, false, "m1" },
+        { "an edit of this tree",
+          [](PresetTree& t, PluginSpecific&, const std::filesystem::path&) { t.EcritureNomInstrument("a1", 0, 0, 0); },
+          true, "a1" },
+        { "an edit of another tree",
+          [](PresetTree&, PluginSpecific& product, const std::filesystem::path&) {
+              PresetTree other(&product);
+              other.EcritureNomInstrument("o1", 0, 0, 0);
+          },
+          true, "o1" },
+        { "the cache removed",
+          [](PresetTree&, PluginSpecific&, const std::filesystem::path& data) { std::filesystem::remove(data / "ambt.dat"); },
+          true, "m1" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data() / "save");
+        std::filesystem::remove(data() / "ambt.dat");
+        makeBank(0, "Mine", { { "Bass", { { "m1", "" }, { "m2", "" } } } });
+        auto tree = makeTree();
+        const FileIdentity written = identityOf(data() / "ambt.dat");
+        ASSERT_NE(written.inode, 0u);
+        c.meanwhile(*tree, product, data());
+        const FileIdentity before = identityOf(data() / "ambt.dat");
+        tree.reset();
+        const FileIdentity after = identityOf(data() / "ambt.dat");
+        ASSERT_NE(after.inode, 0u);
+        EXPECT_EQ(!(after == before), c.rewritten);
+        EXPECT_NE(read("ambt.dat").find(record("PRST", c.preset)), std::string::npos);
+    }
+}
+
+// Without the quit marker the start reads the cache instead of every name file only while the
+// cache still describes the folders: it is dated, in whole seconds, before the walk that wrote
+// it began, and every numbered folder and name file it stands for changed before that date.
+TEST_F(PresetTreeTest, TheStartReadsTheCacheOnlyWhileItDescribesTheFolders)
+{
+    namespace fs = std::filesystem;
+    // The cache has the folders' shape with other preset names: what the tree shows tells which
+    // of the two the start read.
+    const std::string cached = record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "Mine")
+                             + record("TYPE", "USER") + record("NBSB", "02") + record("SBNK", "Bass")
+                             + record("NBPR", "02") + record("PRST", "c1") + record("PRST", "c2")
+                             + record("SBNK", "Lead") + record("NBPR", "01") + record("PRST", "k1");
+    const char* const fromCache = "Mine(u)[Bass{c1,c2}][Lead{k1}];All(f)[Bass{c1,c2}][Lead{k1}];";
+    const char* const fromFolders = "Mine(u)[Bass{m1,m2}][Lead{l1}];All(f)[Bass{m1,m2}][Lead{l1}];";
+    using Change = void (*)(const fs::path& dataFolder, time_t date); // made after the cache's date
+    struct Case
+    {
+        const char* name;
+        Change after;
+        const char* tree;
+    };
+    const Case cases[] = {
+        { "nothing changed", [](const fs::path&, time_t) {}, fromCache },
+        { "a preset's name file written again",
+          [](const fs::path& d, time_t) { TempDataFolder::writeFile(d / "save/P0/B0/I1/NomInstrument", "n2"); },
+          "Mine(u)[Bass{m1,n2}][Lead{l1}];All(f)[Bass{m1,n2}][Lead{l1}];" },
+        { "a name file given to the folder past the end",
+          [](const fs::path& d, time_t) { TempDataFolder::writeFile(d / "save/P0/B0/I2/NomInstrument", "m3"); },
+          "Mine(u)[Bass{m1,m2,m3}][Lead{l1}];All(f)[Bass{m1,m2,m3}][Lead{l1}];" },
+        { "a sub-bank added",
+          [](const fs::path& d, time_t) {
+              TempDataFolder::writeFile(d / "save/P0/B2/I0/NomInstrument", "p1");
+              TempDataFolder::writeFile(d / "save/P0/B2/NomBanque", "Pad");
+          },
+          "Mine(u)[Bass{m1,m2}][Lead{l1}][Pad{p1}];All(f)[Bass{m1,m2}][Lead{l1}][Pad{p1}];" },
+        { "a sub-bank removed", [](const fs::path& d, time_t) { fs::remove_all(d / "save/P0/B1"); },
+          "Mine(u)[Bass{m1,m2}];All(f)[Bass{m1,m2}];" },
+        { "a bank's kind changed",
+          [](const fs::path& d, time_t) { TempDataFolder::writeFile(d / "save/P0/NomPreset", "Mine FACTORY"); },
+          "Mine(f)[Bass{m1,m2}][Lead{l1}];All(f)[Bass{m1,m2}][Lead{l1}];" },
+        { "the cache's date not in whole seconds",
+          [](const fs::path& d, time_t date) { dateFile(d / "ambt.dat", date, 500000000); }, fromFolders },
+        { "the cache dated after now", [](const fs::path& d, time_t date) { dateFile(d / "ambt.dat", date + 3600, 0); },
+          fromFolders },
+        { "the quit marker",
+          [](const fs::path& d, time_t) {
+              TempDataFolder::writeFile(d / "save/P0/B0/I1/NomInstrument", "n2");
+              TempDataFolder::writeFile(d / "session.dat", "");
+          },
+          fromCache },
+    };
+    // Each case has a data folder of its own, all made before one wait for the next second, the
+    // cache's date.
+    std::vector<std::unique_ptr<TempDataFolder>> homes;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        homes.push_back(std::make_unique<TempDataFolder>());
+        const fs::path d = homes.back()->dataFolder();
+        TempDataFolder::writeFile(d / "save/P0/NomPreset", "Mine");
+        TempDataFolder::writeFile(d / "save/P0/B0/NomBanque", "Bass");
+        TempDataFolder::writeFile(d / "save/P0/B0/I0/NomInstrument", "m1");
+        TempDataFolder::writeFile(d / "save/P0/B0/I1/NomInstrument", "m2");
+        fs::create_directories(d / "save/P0/B0/I2"); // a leftover without its name file
+        TempDataFolder::writeFile(d / "save/P0/B1/NomBanque", "Lead");
+        TempDataFolder::writeFile(d / "save/P0/B1/I0/NomInstrument", "l1");
+        TempDataFolder::writeFile(d / "ambt.dat", cached);
+    }
+    const time_t date = std::time(nullptr) + 1;
+    while (std::time(nullptr) < date)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ::setenv("KLEO_HOME", homes[i]->root().c_str(), 1);
+        const fs::path d = homes[i]->dataFolder();
+        ASSERT_TRUE(dateFile(d / "ambt.dat", date, 0));
+        c.after(d, date);
+        auto tree = makeTree();
+        EXPECT_EQ(describe(*tree), c.tree);
+    }
+    ::setenv("KLEO_HOME", temp.root().c_str(), 1);
+}
+
+// A large library's check shares the sub-banks among a few threads: it still finds a change in
+// the last preset of the last sub-bank, and leaves the cache alone when nothing changed.
+TEST_F(PresetTreeTest, ALargeLibraryIsCheckedToItsLastPreset)
+{
+    constexpr int kSubBanks = 3;
+    constexpr int kPresets = 1000;
+    static_assert(kSubBanks * kPresets >= 2 * PresetTree::kPresetsPerLookupThread);
+    write("save/P0/NomPreset", "Big");
+    for (int j = 0; j < kSubBanks; ++j)
+    {
+        const std::string sub = "save/P0/B" + std::to_string(j);
+        write(sub + "/NomBanque", "S" + std::to_string(j));
+        for (int k = 0; k < kPresets; ++k)
+            write(sub + "/I" + std::to_string(k) + "/NomInstrument", "p" + std::to_string(k));
+    }
+    makeTree().reset();
+    const time_t date = std::time(nullptr) + 1;
+    while (std::time(nullptr) < date)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(dateFile(data() / "ambt.dat", date, 0));
+
+    const FileIdentity dated = identityOf(data() / "ambt.dat");
+    {
+        auto tree = makeTree();
+        EXPECT_EQ(tree->GetNbrInstrument(0, kSubBanks - 1), kPresets);
+        EXPECT_EQ(identityOf(data() / "ambt.dat"), dated) << "read, not written again";
+    }
+    EXPECT_EQ(identityOf(data() / "ambt.dat"), dated);
+
+    write("save/P0/B2/I999/NomInstrument", "changed");
+    auto tree = makeTree();
+    EXPECT_EQ(tree->lectureNomInstrument(0, 2, 999), "changed");
+    EXPECT_FALSE(identityOf(data() / "ambt.dat") == dated);
+}
+
+// The walk of the folders reads a whole level at once; it gives what a folder check and a read of
+// the name file per entry give, on whatever the folders hold.
+TEST_F(PresetTreeTest, ReadingALevelAtOnceGivesWhatOneEntryAtATimeGives)
+{
+    namespace fs = std::filesystem;
+    using Make = void (*)(const fs::path& level, const fs::path& fifo);
+    struct Level
+    {
+        const char* name;
+        Make make;
+    };
+    const Level levels[] = {
+        { "plain names",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "One");
+              TempDataFolder::writeFile(d / "X1/Name", "Two FACTORY");
+              TempDataFolder::writeFile(d / "X2/Name", "  \n\tThree  more words");
+          } },
+        { "zero bytes, bytes outside the names, long names",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", std::string("\0Strings FACTORY", 16));
+              TempDataFolder::writeFile(d / "X1/Name", std::string("Strings\0FACTORY", 15));
+              TempDataFolder::writeFile(d / "X2/Name", "caf\xc3\xa9 {x}|~");
+              TempDataFolder::writeFile(d / "X3/Name", "");
+              TempDataFolder::writeFile(d / "X4/Name", std::string(700, 'L') + " " + std::string(9000, 'M'));
+          } },
+        { "a gap",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              TempDataFolder::writeFile(d / "X2/Name", "C");
+          } },
+        { "a folder without its name file",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              fs::create_directories(d / "X1");
+              TempDataFolder::writeFile(d / "X2/Name", "C");
+          } },
+        { "a linked folder",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              TempDataFolder::writeFile(d / "elsewhere/Name", "B");
+              fs::create_directory_symlink(d / "elsewhere", d / "X1");
+          } },
+        { "a linked name file",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              TempDataFolder::writeFile(d / "text", "B");
+              fs::create_directories(d / "X1");
+              fs::create_symlink(d / "text", d / "X1/Name");
+          } },
+        { "name files that are no regular files",
+          [](const fs::path& d, const fs::path& fifo) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              fs::create_directories(d / "X1");
+              fs::create_symlink(fifo, d / "X1/Name");
+              fs::create_directories(d / "X2");
+              fs::create_symlink("/dev/zero", d / "X2/Name");
+          } },
+        { "a numbered file",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              TempDataFolder::writeFile(d / "X1", "B");
+          } },
+        { "a name file that is a folder",
+          [](const fs::path& d, const fs::path&) {
+              TempDataFolder::writeFile(d / "X0/Name", "A");
+              fs::create_directories(d / "X1/Name");
+          } },
+        { "no folder", nullptr },
+    };
+    ASSERT_EQ(::mkfifo((data() / "fifo").c_str(), 0600), 0);
+    for (size_t level = 0; level < std::size(levels); ++level)
+    {
+        SCOPED_TRACE(levels[level].name);
+        const std::string rel = "lib/" + std::to_string(level);
+        if (levels[level].make != nullptr)
+        {
+            fs::create_directories(data() / rel);
+            levels[level].make(data() / rel, data() / "fifo");
+        }
+        for (bool second : { false, true })
+            for (int maximum : { 1000, 2 })
+            {
+                std::vector<CCPFileIO::NumberedName> atOnce, oneByOne;
+                auto a = io(), b = io();
+                const int n = a->ReadNumberedNames(rel, 'X', "Name", second, maximum, atOnce);
+                const int m = b->CCPFileIO::ReadNumberedNames(rel, 'X', "Name", second, maximum, oneByOne);
+                EXPECT_EQ(n, m);
+                ASSERT_EQ(atOnce.size(), oneByOne.size());
+                for (size_t i = 0; i < atOnce.size(); ++i)
+                {
+                    EXPECT_EQ(atOnce[i].first, oneByOne[i].first) << i;
+                    EXPECT_EQ(atOnce[i].second, oneByOne[i].second) << i;
+                }
+            }
     }
 }
 } // namespace

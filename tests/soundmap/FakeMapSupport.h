@@ -73,8 +73,11 @@ public:
         word(live, 1) = static_cast<float>(id);
         word(live, 2) = static_cast<float>(id);
     }
+    // Each read gives that preset's programme (word 0 = the id) beside the live one.
+    std::vector<int> read;
     bool readPreset(int id, ParamProgramme& record) override
     {
+        read.push_back(id);
         record = ParamProgramme{};
         word(record, 0) = static_cast<float>(id);
         return true;

@@ -1,8 +1,8 @@
 // The sound map on a fresh install, opened from the instrument's own editor (an instance
 // in-process with the fake host, the editor off-screen, the window on an X server of the test's
 // own): over a library of factory banks alone and no map yet, the first open builds the map on the
-// builder's thread under its progress window while the editor's idles go on, and the window then
-// shows every sound; a library with the user's own banks is not built unasked, and its empty map
+// builder's thread under its progress window while the editor's idles go on (the empty map behind
+// it saying nothing of how to build one), and the window then shows every sound; a library with the user's own banks is not built unasked, and its empty map
 // says in one line how to build it.
 #include "COnOffButton.h"
 #include "CPresetBrowser.h"
@@ -17,6 +17,7 @@
 #include "KleoVarnVInterface.h"
 #include "KleoVarnVTestSupport.h"
 #include "PrivateXServer.h"
+#include "ReadOnlyFolder.h"
 #include "TempDataFolder.h"
 #include "WindowSystem.h"
 
@@ -102,6 +103,26 @@ protected:
         return bar->getSoundMapWindow() != nullptr ? bar->getSoundMapWindow()->getBrowser() : nullptr;
     }
     std::filesystem::path mapFile() const { return temp.dataFolder() / "save" / "presetCache.dat"; }
+    // The browser as drawn, kept as a picture: the count of the empty map's dark text pixels where
+    // its line goes.
+    int notePixels(const char* picture)
+    {
+        const juce::Image image = browser()->createComponentSnapshot(browser()->getLocalBounds());
+        juce::File file(juce::String((std::filesystem::path(KLEO_TEST_OUTPUT_DIR) / (std::string(picture) + ".png")).string()));
+        file.deleteFile();
+        {
+            juce::FileOutputStream out(file);
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        }
+        // Where the line goes, the viewport's scroll bars left out.
+        const juce::Rectangle<int> line = browser()->getEmptyMapNote().getBounds().withWidth(
+            browser()->getMapViewport().getMaximumVisibleWidth());
+        int dark = 0;
+        for (int y = line.getY(); y < line.getBottom(); ++y)
+            for (int x = line.getX(); x < line.getRight(); ++x)
+                dark += image.getPixelAt(x, y).getBrightness() < 0.4f;
+        return dark;
+    }
 
     FakeVstHost host;
     std::unique_ptr<KleoVarnV> plugin;
@@ -128,6 +149,9 @@ TEST_F(FirstMapTest, AFactoryLibraryIsMappedAtTheFirstOpenWithoutHoldingTheHost)
     ASSERT_NE(browser(), nullptr);
     EXPECT_TRUE(browser()->getMapView().getMarkers().empty()) << "the window opens on the map there is";
     EXPECT_TRUE(bar->isFirstMapBuilding()) << "and the map is built at once";
+    // Behind the progress window, the map being replaced says nothing of how to build one.
+    EXPECT_FALSE(browser()->getEmptyMapNote().isVisible());
+    EXPECT_EQ(notePixels("first-map-building"), 0);
     // The editor's idles go on while the builder's thread works: the host is not held.
     const auto start = std::chrono::steady_clock::now();
     int idles = 0;
@@ -188,6 +212,35 @@ TEST_F(FirstMapTest, AnEditorClosedDuringTheFirstBuildIsLeftAlone)
     plugin.reset();
 }
 
+// A first build that cannot store its map (a data folder that cannot be written) leaves the map
+// empty: once the build has ended, it says how to build it.
+TEST_F(FirstMapTest, AFirstBuildThatStoresNothingLeavesTheEmptyMapSayingHow)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    WindowSystem windows;
+    ASSERT_TRUE(windows.open());
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibrary(true);
+    openEditor();
+    ReadOnlyFolder readOnly(temp.dataFolder() / "save");
+    pressMapButton();
+    ASSERT_NE(browser(), nullptr);
+    ASSERT_TRUE(bar->isFirstMapBuilding());
+    EXPECT_FALSE(browser()->getEmptyMapNote().isVisible());
+    const auto start = std::chrono::steady_clock::now();
+    while (bar->isFirstMapBuilding() && std::chrono::steady_clock::now() - start < std::chrono::minutes(3))
+        idle();
+    ASSERT_FALSE(bar->isFirstMapBuilding()) << "the build ends";
+    EXPECT_FALSE(std::filesystem::exists(mapFile()));
+    ASSERT_NE(browser(), nullptr);
+    EXPECT_TRUE(browser()->getMapView().getMarkers().empty());
+    EXPECT_TRUE(browser()->getEmptyMapNote().isShowing());
+    EXPECT_GT(notePixels("first-map-not-stored"), 50);
+    closeEditor();
+    plugin.reset();
+}
+
 TEST_F(FirstMapTest, AUsersLibraryIsNotBuiltUnaskedAndItsEmptyMapSaysHow)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
@@ -205,6 +258,7 @@ TEST_F(FirstMapTest, AUsersLibraryIsNotBuiltUnaskedAndItsEmptyMapSaysHow)
     const juce::Label& note = browser()->getEmptyMapNote();
     EXPECT_TRUE(note.isShowing());
     EXPECT_EQ(note.getText(), "This map is empty: right-click it and choose \"Rebuild map...\"");
+    EXPECT_GT(notePixels("empty-map-with-its-line"), 50);
     // One line, wholly inside the map's view.
     EXPECT_LE(note.getFont().getStringWidthFloat(note.getText()), static_cast<float>(note.getWidth()));
     EXPECT_TRUE(browser()->getMapViewport().getBounds().contains(note.getBounds()));

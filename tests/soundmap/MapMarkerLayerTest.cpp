@@ -135,10 +135,11 @@ TEST_F(MapMarkerLayerTest, HoverClickAndPressBetweenMarkers)
     EXPECT_EQ(selector.chosen[0]->presetId, 20);
     EXPECT_TRUE(support.loaded.empty());
 
-    // A press between markers is the map's: the four nearest are loaded and blended.
+    // A press between markers is the map's: the four nearest are read and blended.
     click(*view, {200, 200});
     EXPECT_EQ(selector.chosen.size(), 1u) << "no marker chosen";
-    EXPECT_EQ(support.loaded.size(), 4u);
+    EXPECT_EQ(support.read.size(), 4u);
+    EXPECT_TRUE(support.loaded.empty());
     EXPECT_EQ(support.chunkLoads, 1);
     EXPECT_TRUE(markers[2].getToggleState()) << "the sources are highlighted";
     const auto leadEdge = markers[2].getBounds().getCentre().withX(markers[2].getBounds().getX() + 1);
@@ -204,7 +205,8 @@ TEST_F(MapMarkerLayerTest, TheRebuildMenuOpensAtThePointer)
         EXPECT_LE(std::abs(x - pointer.x), 12) << geometry;
         EXPECT_LE(std::abs(y - pointer.y), 12) << geometry;
         EXPECT_EQ(menu->getScreenPosition(), juce::Point<int>(x, y));
-        EXPECT_TRUE(support.loaded.empty()) << "a right-click does not morph";
+        EXPECT_TRUE(support.read.empty()) << "a right-click does not morph";
+        EXPECT_EQ(support.chunkLoads, 0);
         juce::PopupMenu::dismissAllActiveMenus();
         ASSERT_TRUE(pumpMessagesUntil([&] { return menuWindow() == nullptr; }));
     }

@@ -1,5 +1,5 @@
 // The map view: markers from the cache file, zoom, type filter, highlight, the nearest four, a
-// press that morphs them under one silence, marker clicks, the rebuild's answers, and the view
+// press that morphs them (read beside the instance, the blend loaded under one silence), marker clicks, the rebuild's answers, and the view
 // rendered to PNG with pixel probes.
 
 #include "CPresetCache.h"
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -191,7 +192,9 @@ TEST_F(MapViewTest, TheNearestFourAndTheirTies)
     EXPECT_TRUE(support.loaded.empty());
 }
 
-TEST_F(MapViewTest, APressLoadsTheFourNearestAndTheBlendUnderOneSilence)
+// The four nearest are read beside the instance, which stays on its preset; only the blend is
+// loaded, under the process lock.
+TEST_F(MapViewTest, APressReadsTheFourNearestAndLoadsOnlyTheBlend)
 {
     write({entry(10, 0, 0, 0, "a"), entry(20, 1, 100, 0, "b"), entry(30, 2, 0, 100, "c"), entry(40, 3, 100, 100, "d"),
            entry(50, 4, 900, 900, "far")});
@@ -199,10 +202,11 @@ TEST_F(MapViewTest, APressLoadsTheFourNearestAndTheBlendUnderOneSilence)
     Selector selector;
     view.setPresetSelector(&selector);
     ASSERT_TRUE(view.pressAt(58, 8));
-    ASSERT_EQ(support.loaded.size(), 4u);
-    for (int held : support.lockAtLoad)
-        EXPECT_EQ(held, 1) << "each load happens inside the press's hold";
-    EXPECT_EQ(support.lockWhenLoaded, 2) << "so does the blended programme's";
+    std::vector<int> read = support.read;
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_TRUE(support.loaded.empty()) << "no source becomes the instance's preset";
+    EXPECT_EQ(support.lockWhenLoaded, 1) << "the blend is loaded under the lock";
     EXPECT_EQ(support.chunkLoads, 1);
     EXPECT_EQ(support.lock.load(), 0);
     for (int i = 0; i < 4; ++i)

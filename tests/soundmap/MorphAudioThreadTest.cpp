@@ -1,8 +1,8 @@
-// A morph against a live instance playing on its audio thread: a press on the map loads its four
-// sources and the blend under one hold of the process lock (one silent stretch, never a fragment
-// of a source between them), and a long drag sends the automatable values live without ever
-// silencing a block or giving a non-finite sample; between moves the instance holds the press's
-// programme with that move's automatable values. Runs under ThreadSanitizer too.
+// A morph against a live instance playing on its audio thread: a press on the map reads its four
+// sources beside the instance while it plays on and loads only the blend, and a long drag sends
+// the automatable values live without ever silencing a block or giving a non-finite sample;
+// between moves the instance holds the press's programme with that move's automatable values.
+// Runs under ThreadSanitizer too.
 #include "CMorpherComponent.h"
 #include "CPresetCache.h"
 #include "CPresetCacheEntry.h"
@@ -51,11 +51,10 @@ std::vector<std::pair<std::size_t, std::size_t>> silentRuns(const std::vector<Re
 }  // namespace
 
 // A note sounds while the map is pressed between four markers. The audio thread renders two
-// blocks before each of the four loads, so any gap in the press's hold would let a block play a
-// source's sound between them: every one of those blocks is under the lock and silent, and
-// they make the only silent stretch; the next note sounds in its first block, with the blend
-// loaded byte for byte.
-TEST(MorphAudioThreadTest, AMapPressIsExactlyOneSilentStretch)
+// blocks before each of the four sources is read: the sources are read beside the instance, which
+// plays on (no block of the press is silent, none under the lock) and stays on its preset; the
+// blend is loaded byte for byte, and the next note sounds in its first block.
+TEST(MorphAudioThreadTest, AMapPressReadsItsSourcesWhileTheInstancePlaysOn)
 {
     TempDataFolder temp;
     SubBankSpec pads{"Pads", {}};
@@ -83,12 +82,13 @@ TEST(MorphAudioThreadTest, AMapPressIsExactlyOneSilentStretch)
     SupportProxy proxy(support);
     CPresetMapComponent view(&proxy);
     ASSERT_EQ(view.getMarkers().size(), 4u);
+    const ParamProgramme before = support.getCurrentChunk();
 
     RenderThread render(*plugin, 512, std::chrono::nanoseconds(0), true);
     render.noteOn(60);
     render.allow(8);
     render.waitFor(8);
-    proxy.beforeLoad = [&](int, int) {
+    proxy.beforeRead = [&](int, int) {
         const long count = render.count();
         render.allow(2);
         render.waitFor(count + 2);
@@ -96,10 +96,13 @@ TEST(MorphAudioThreadTest, AMapPressIsExactlyOneSilentStretch)
     const long firstDuring = render.count();
     ASSERT_EQ(firstDuring, 8);
     ASSERT_TRUE(view.pressAt(520, 470));
-    EXPECT_EQ(proxy.loads, 4);
+    EXPECT_EQ(proxy.reads, 4);
+    EXPECT_EQ(proxy.loads, 0);
     EXPECT_EQ(plugin->getProcessLock()->load(), 0);
     const ParamProgramme loaded = support.getCurrentChunk();
     EXPECT_EQ(std::memcmp(&loaded, &view.getMorphedProgramme(), sizeof loaded), 0);
+    EXPECT_EQ(std::memcmp(loaded.originPath, before.originPath, sizeof loaded.originPath), 0)
+        << "the instance stays on its preset";
 
     const long afterPress = render.count();
     render.noteOn(64);
@@ -111,14 +114,10 @@ TEST(MorphAudioThreadTest, AMapPressIsExactlyOneSilentStretch)
     for (long i = firstDuring; i < afterPress; ++i)
     {
         const auto& b = blocks[static_cast<std::size_t>(i)];
-        EXPECT_TRUE(b.lockBefore > 0 && b.lockAfter > 0) << "block " << i << " rendered inside the press's hold";
-        EXPECT_EQ(b.rms, 0.0) << "block " << i;
+        EXPECT_TRUE(b.lockBefore == 0 && b.lockAfter == 0) << "block " << i << " rendered outside any hold";
+        EXPECT_GT(b.rms, 0.01) << "block " << i << ": the note plays on while the sources are read";
     }
-    EXPECT_GT(blocks[static_cast<std::size_t>(firstDuring) - 1].rms, 0.01) << "the note sounded up to the press";
-    const auto runs = silentRuns(blocks, 0);
-    ASSERT_EQ(runs.size(), 1u) << "one silent stretch";
-    EXPECT_EQ(runs[0].first, static_cast<std::size_t>(firstDuring));
-    EXPECT_EQ(runs[0].second, static_cast<std::size_t>(afterPress) - 1);
+    EXPECT_TRUE(silentRuns(blocks, 0).empty()) << "no silent block";
     EXPECT_TRUE(blocks[static_cast<std::size_t>(afterPress)].noteOnSent);
     EXPECT_GT(blocks.back().rms, 0.01);
 }

@@ -3,8 +3,10 @@
 // a marker loads that preset, and the editor hears of it, so the toolbar's name follows, as do
 // the window's list and navigator; a preset chosen elsewhere (the toolbar's preset menu, a MIDI
 // program change on the audio thread) shows in the window at the editor's next idle and enters
-// its history, without loading anything again.
+// its history, without loading anything again; a morph, on the map or the morpher, is an unsaved
+// edit of the preset the user chose, which a Save stores there and nowhere else.
 #include "CFrame.h"
+#include "CMorpherComponent.h"
 #include "ComponentClick.h"
 #include "COnOffButton.h"
 #include "COptionMenu.h"
@@ -31,8 +33,12 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -163,14 +169,18 @@ protected:
     }
     // The window shows preset k: current, highlighted on the map and in the list, the navigator's
     // marker where the map has it, and its name in the window's bar.
-    void expectShown(int k, const char* when) const
+    // marked: its marker highlighted (after a morph the map highlights the morph's sources).
+    void expectShown(int k, const char* when, bool marked = true) const
     {
         SCOPED_TRACE(when);
         ASSERT_NE(entry(k), nullptr);
         EXPECT_EQ(browser().getCurrentPreset(), entry(k));
         EXPECT_EQ(browser().getPresetList().getHighlightedPreset(), entry(k));
         ASSERT_NE(marker(k), nullptr);
-        EXPECT_TRUE(marker(k)->getToggleState());
+        if (marked)
+        {
+            EXPECT_TRUE(marker(k)->getToggleState());
+        }
         auto& navigator = browser().getMapNavigator();
         EXPECT_TRUE(navigator.getMarker().isVisible());
         EXPECT_EQ(navigator.getMarker().getX(), static_cast<int>(navigator.getWidth() * entry(k)->x / 1024));
@@ -267,7 +277,12 @@ TEST_F(SoundMapEditorSessionTest, MarkerClicksReachTheEditorAndChangesElsewhereR
     fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
 }
 
-TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNorTheHistory)
+// A morph, on the map (a press between P1, P2, P3 and P4) or on the morpher (snapshots of P1 and
+// P4), while the user's preset is P5: the instance stays on P5 (its place, names, MIDI channel and
+// origin), the toolbar names it with the modified mark, the window's preset and history are as
+// they were, and the toolbar's Save then writes the blend into P5's files alone: every source's
+// files stay byte for byte as they were.
+TEST_F(SoundMapEditorSessionTest, AMorphKeepsTheChosenPresetAndSaveWritesOnlyIntoIt)
 {
     KLEO_PRIVATE_X_SERVER(xserver);
     XSetErrorHandler(ignoreXError);
@@ -285,42 +300,148 @@ TEST_F(SoundMapEditorSessionTest, APressBetweenMarkersMovesNeitherTheSelectionNo
     pressMapButton();
     ASSERT_NE(bar->getSoundMapWindow(), nullptr);
     idle();
-    clickMarker(3);
+    // Two snapshots for the morpher: P1 at North, P4 at South.
+    clickMarker(1);
     idle();
-    expectShown(3, "clicked");
-    ASSERT_EQ(browser().getBackHistory(), history({0}));
+    browser().actionListenerCallback(CPresetBrowserBar::kCmdSnapNorthAlt);
+    clickMarker(4);
+    idle();
+    browser().actionListenerCallback(CPresetBrowserBar::kCmdSnapSouthAlt);
 
-    // A click on the map between P1, P2, P3 and P4: the four are loaded in turn to be blended,
-    // and the instance stays where the last of those loads put it, named so by the toolbar.
+    // Every file of the library (the map's own files aside) and its bytes.
+    namespace fs = std::filesystem;
+    const fs::path library = temp.dataFolder() / "save";
+    auto files = [&] {
+        std::map<fs::path, std::string> out;
+        for (const auto& f : fs::recursive_directory_iterator(library))
+            if (f.is_regular_file() && f.path().parent_path() != library)
+                out[f.path()] = TempDataFolder::readFile(f.path());
+        return out;
+    };
+    // The folder of preset P<k>: the one whose name file names it.
+    auto folderOf = [&](int k) {
+        for (const auto& [path, bytes] : files())
+            if (path.filename() == "NomInstrument" && std::string(bytes.c_str()).rfind("P" + std::to_string(k), 0) == 0)
+                return path.parent_path();
+        return fs::path();
+    };
+
     auto& map = browser().getMapView();
-    click(map, {235, 135});
-    ASSERT_NE(map.getSlot(3), nullptr) << "four sources";
-    const int last = map.getSlot(3)->presetId - 1001001;
-    EXPECT_EQ(facade->GetIndiceFichier(), 0);
-    EXPECT_EQ(facade->GetIndiceBanque(), 0);
-    EXPECT_EQ(facade->GetIndiceInstrument(), last) << "not a preset the blend of the selectors points at";
-    idle();
-    idle();
-    EXPECT_EQ(facade->GetIndiceInstrument(), last);
-    char names[3][64] = {};
-    facade->GetNouveauxNoms(names[0], names[1], names[2]);
-    EXPECT_EQ(std::string(names[2]), "P" + std::to_string(last)) << "the names it stands under";
-    EXPECT_EQ(plugin->getCurrentChunk().CANAL_MIDI, channelOf(last)) << "the channel of the preset it stands on, not a blend";
-    EXPECT_EQ(toolbarPresetName(), "* P" + std::to_string(last)) << "the toolbar names that preset, modified by the blend";
-    EXPECT_TRUE(juce::String(plugin->getCurrentChunk().originPath).endsWith("/P" + juce::String(last)))
-        << plugin->getCurrentChunk().originPath;
-    // Not the user's choice: the window's preset and history are as they were.
-    expectShown(3, "after the press and the editor's idles");
-    EXPECT_EQ(browser().getBackHistory(), history({0}));
-    EXPECT_TRUE(browser().getForwardHistory().empty());
+    auto& morpher = browser().getMorpher();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> morph;
+        std::vector<int> sources;
+    };
+    const Case cases[] = {
+        {"a press between markers",
+         [&] {
+             browser().setView(CPresetBrowser::kMapView);
+             click(map, {235, 135});
+         },
+         {1, 2, 3, 4}},
+        {"a press on the morpher",
+         [&] {
+             browser().setView(CPresetBrowser::kMorpherView);
+             click(morpher, {256, 200});
+         },
+         {1, 4}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The user's choice: P5, as it is stored (loaded again for the second case, which the
+        // window, already on P5, only hears of).
+        facade->SetIndicePreset(0, 0, 5);
+        idle();
+        expectShown(5, "chosen", false);
+        const auto backBefore = browser().getBackHistory();
+        const auto before = files();
+        const ParamProgramme stored = plugin->getCurrentChunk();
+
+        c.morph();
+        const CMorpherUtil& util = c.sources.size() == 4 ? static_cast<const CMorpherUtil&>(map) : morpher;
+        std::vector<int> sources;
+        for (int i = 0; i < 4; ++i)
+            if (util.getSlot(i) != nullptr)
+                sources.push_back(util.getSlot(i)->presetId - 1001001);
+        std::sort(sources.begin(), sources.end());
+        ASSERT_EQ(sources, c.sources);
+        EXPECT_NE(plugin->getCurrentChunk().CUT_OFF, stored.CUT_OFF) << "the blend is playing";
+        EXPECT_EQ(facade->GetIndiceFichier(), 0);
+        EXPECT_EQ(facade->GetIndiceBanque(), 0);
+        EXPECT_EQ(facade->GetIndiceInstrument(), 5) << "not a source, nor a preset the blend of the selectors points at";
+        idle();
+        idle();
+        EXPECT_EQ(facade->GetIndiceInstrument(), 5);
+        char names[3][64] = {};
+        facade->GetNouveauxNoms(names[0], names[1], names[2]);
+        EXPECT_EQ(std::string(names[2]), "P5") << "the names it stands under";
+        EXPECT_EQ(plugin->getCurrentChunk().CANAL_MIDI, channelOf(5)) << "the channel of the preset it stands on";
+        EXPECT_EQ(toolbarPresetName(), "* P5") << "the toolbar names that preset, modified by the blend";
+        EXPECT_TRUE(juce::String(plugin->getCurrentChunk().originPath).endsWith("/P5"))
+            << plugin->getCurrentChunk().originPath;
+        // Not the user's choice: the window's preset and history are as they were.
+        expectShown(5, "after the morph and the editor's idles", false);
+        EXPECT_EQ(browser().getBackHistory(), backBefore);
+        EXPECT_TRUE(browser().getForwardHistory().empty());
+
+        // Save: P5's files take the blend; every other file, the sources' among them, is unchanged
+        // (the name files of P5's bank and sub-bank may be written again, with the same names).
+        auto* save = dynamic_cast<CControl*>(bar->getControl(kTagSave));
+        ASSERT_NE(save, nullptr);
+        save->setValue(1.0f);
+        bar->valueChanged(save);
+        idle();
+        EXPECT_EQ(toolbarPresetName(), "P5");
+        const fs::path p5 = folderOf(5);
+        ASSERT_FALSE(p5.empty());
+        const auto after = files();
+        int changedInP5 = 0;
+        for (const auto& [path, bytes] : after)
+        {
+            const auto was = before.find(path);
+            const bool changed = was == before.end() || was->second != bytes;
+            if (!changed)
+                continue;
+            if (path.parent_path() == p5)
+            {
+                ++changedInP5;
+                continue;
+            }
+            const bool nameAbove = (path.filename() == "NomBanque" && path.parent_path() == p5.parent_path())
+                                || (path.filename() == "NomPreset" && path.parent_path() == p5.parent_path().parent_path());
+            EXPECT_TRUE(nameAbove && was != before.end() && std::string(was->second.c_str()) == bytes.c_str())
+                << path << " changed";
+        }
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(after.count(path), 1u) << path << " went";
+        EXPECT_GT(changedInP5, 0) << "the blend is stored in P5";
+        for (int k : c.sources)
+        {
+            const fs::path source = folderOf(k);
+            ASSERT_FALSE(source.empty());
+            for (const auto& [path, bytes] : before)
+            {
+                if (path.parent_path() == source)
+                {
+                    EXPECT_EQ(after.at(path), bytes) << "source P" << k << ": " << path;
+                }
+            }
+        }
+    }
 
     // What the user then loads in the toolbar still enters the history.
+    const auto backBefore = browser().getBackHistory();
     auto* presets = bar->getShownPresetMenu();
     ASSERT_NE(presets, nullptr);
-    presets->choose(presets, 5);
+    presets->choose(presets, 0);
     idle();
-    expectShown(5, "chosen in the toolbar after the press");
-    EXPECT_EQ(browser().getBackHistory(), history({0, 3}));
+    expectShown(0, "chosen in the toolbar after the morphs");
+    auto back = backBefore;
+    back.push_back(entry(5));
+    EXPECT_EQ(browser().getBackHistory(), back);
 
     AEffect* fx = plugin->getAeffect();
     fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);

@@ -25,6 +25,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -137,7 +139,8 @@ protected:
     {
         SubBankSpec pads{"Pads", {}};
         for (int k = 0; k < 12; ++k)
-            pads.presets.push_back({"Map " + std::to_string(k), setValues({26}, {0.1f + 0.07f * static_cast<float>(k)})});
+            pads.presets.push_back({(k < 10 ? "Map_0" : "Map_") + std::to_string(k),
+                                    setValues({26}, {0.1f + 0.07f * static_cast<float>(k)})});
         writeBank(temp.dataFolder(), 0, "Screen", {pads});
         PluginSpecific product = PluginSpecific::makeProductRecord();
         CPresetCache cache;
@@ -148,7 +151,7 @@ protected:
             e.instType = 1 + k % 4;
             e.x = 40.0f + 36.0f * static_cast<float>(k);
             e.y = 60.0f + 90.0f * static_cast<float>(k % 4);
-            std::snprintf(e.name, sizeof e.name, "Map %d", k);
+            std::snprintf(e.name, sizeof e.name, "Map_%02d", k);
             cache.getEntries().push_back(e);
         }
         ASSERT_TRUE(cache.saveCache((product.presetRoot + product.separator + "presetCache.dat").c_str(), &product));
@@ -222,6 +225,123 @@ TEST_F(SoundMapUnderX, TheToolbarsMapButtonOpensTheWindowAndItsCloseHidesIt)
     screenshot("root", "sound-map-screen-closed");
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
+}
+
+// A user on a preset of their own ("Map_00", chosen in the toolbar's bank menu with the keys) clicks
+// the map between four other markers, hears the blend and clicks the toolbar's Save (both clicks
+// real, with xdotool): the blend is stored into "Map_00" alone, and the files of every other preset,
+// the four sources among them, stay byte for byte as they were. (Before, the click left the
+// toolbar on the last of the four sources, and Save wrote the blend over it.)
+TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset)
+{
+    namespace fs = std::filesystem;
+    KLEO_PRIVATE_X_SERVER(xserver);
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibraryAndMap();
+    if (HasFatalFailure())
+        return;
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string editor = windowId(host.waitFor("window 0 "));
+    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
+    host.send("sync");
+    ASSERT_FALSE(host.waitFor("synced").empty());
+    auto xdotool = [](const std::string& command) {
+        return std::system(("xdotool " + command + " >/dev/null").c_str()) == 0;
+    };
+    auto settle = [&] {
+        host.send("idle 6");
+        return !host.waitFor("idled").empty();
+    };
+    // The bank menu, down to the first bank's first preset, with the keys.
+    const auto& m = kleo::editor::kBankMenu;
+    ASSERT_TRUE(xdotool("mousemove --window " + editor + " " + std::to_string((m.left + m.right) / 2) + " "
+                        + std::to_string((m.top + m.bottom) / 2) + " click 1"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(xdotool("key Down Right Right Return"));
+    ASSERT_TRUE(settle());
+
+    // Every file of the library (the map's own files aside), and the folder of each preset.
+    const fs::path library = temp.dataFolder() / "save";
+    auto files = [&] {
+        std::map<fs::path, std::string> out;
+        for (const auto& f : fs::recursive_directory_iterator(library))
+            if (f.is_regular_file() && f.path().parent_path() != library)
+                out[f.path()] = TempDataFolder::readFile(f.path());
+        return out;
+    };
+    auto folderOf = [&](const std::string& name) {
+        for (const auto& [path, bytes] : files())
+            if (path.filename() == "NomInstrument" && std::string(bytes.c_str()) == name)
+                return path.parent_path();
+        return fs::path();
+    };
+    const fs::path chosen = folderOf("Map_00");
+    ASSERT_FALSE(chosen.empty());
+    const auto before = files();
+    // The toolbar's preset field, naming "Map_00".
+    juce::Rectangle<int> field;
+    for (const auto& c : kleo::editor::kBarControls)
+        if (c.tag == kleo::editor::kTagPresetName)
+            field = {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    const juce::Image named = screenshot(editor, "morph-save-toolbar-chosen").getClippedImage(field).createCopy();
+
+    const auto middle = mapButton().getCentre();
+    ASSERT_TRUE(xdotool("mousemove --window " + editor + " " + std::to_string(middle.x) + " "
+                        + std::to_string(middle.y) + " click 1"));
+    std::string map;
+    ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
+    ASSERT_TRUE(settle());
+    // Between "Map_05", "Map_06", "Map_02" and "Map_09" (the map's view starts below the window's
+    // 30-pixel bar); "Map_00" is far from there.
+    ASSERT_TRUE(xdotool("mousemove --window " + map + " 240 230 click 1"));
+    ASSERT_TRUE(settle());
+    screenshot(map, "morph-save-map-pressed");
+    screenshot(editor, "morph-save-toolbar-morphed");
+
+    // The toolbar's Save, once the map's window (over the toolbar's left end) is moved aside, as a
+    // user drags it.
+    ASSERT_TRUE(xdotool("windowmove --sync " + map + " 300 200"));
+    ASSERT_TRUE(settle());
+    const auto save = kleo::editor::kBarControls[0];
+    ASSERT_EQ(save.tag, kleo::editor::kTagSave);
+    ASSERT_TRUE(xdotool("mousemove --window " + editor + " " + std::to_string((save.left + save.right) / 2) + " "
+                        + std::to_string((save.top + save.bottom) / 2) + " click 1"));
+    auto changedFiles = [&] {
+        std::vector<fs::path> out;
+        const auto now = files();
+        for (const auto& [path, bytes] : now)
+            if (const auto was = before.find(path); was == before.end() || was->second != bytes)
+                out.push_back(path);
+        for (const auto& [path, bytes] : before)
+            if (now.count(path) == 0)
+                out.push_back(path);
+        return out;
+    };
+    EXPECT_TRUE(idleUntil(host, [&] { return !changedFiles().empty(); })) << "Save stored nothing";
+    ASSERT_TRUE(settle());
+    const juce::Image saved = screenshot(editor, "morph-save-toolbar-saved").getClippedImage(field).createCopy();
+    EXPECT_TRUE(sameImage(saved, named)) << "the toolbar names \"Map_00\" again, stored";
+    // Only "Map_00"'s files changed (its bank's and sub-bank's name files may be written again,
+    // with the same names).
+    const auto changed = changedFiles();
+    const auto after = files();
+    int changedInChosen = 0;
+    for (const auto& path : changed)
+    {
+        if (path.parent_path() == chosen)
+        {
+            ++changedInChosen;
+            continue;
+        }
+        const bool nameAbove = (path.filename() == "NomBanque" && path.parent_path() == chosen.parent_path())
+                            || (path.filename() == "NomPreset" && path.parent_path() == chosen.parent_path().parent_path());
+        const bool sameName = before.count(path) == 1 && after.count(path) == 1
+                              && std::string(before.at(path).c_str()) == after.at(path).c_str();
+        EXPECT_TRUE(nameAbove && sameName) << path << " changed: only \"Map_00\" may";
+    }
+    EXPECT_GT(changedInChosen, 0) << "the blend is stored in \"Map_00\"";
+    EXPECT_EQ(host.finish(), 0);
 }
 
 // A user rebuilds the map of a large library and the host closes the plug-in while the build
