@@ -271,10 +271,12 @@ using Maker = std::function<Patch(int)>;
 // Settings a sound does not use (an oscillator that is off and modulates nothing, the LFO when no
 // matrix row reads it, the arpeggiator when it does not play, the glide time without glide) take
 // one value per sub-bank: they change nothing heard, and they keep the sounds of one type together
-// on the sound map, which weighs these settings as it weighs the ones in use.
-void settleIdleSettings(ParamProgramme& r, int subBankNumber)
+// on the sound map, which weighs these settings as it weighs the ones in use. The eleven
+// instrument sub-banks spread over 0..1; the effect build's sub-bank settles with Effects, whose
+// type it shares.
+void settleIdleSettings(ParamProgramme& r, const std::string& subBank, int subBankNumber)
 {
-    const float v = static_cast<float>(subBankNumber - 1) / 10.0f;
+    const float v = subBank == "EFX" ? 0.3f : static_cast<float>(subBankNumber - 1) / 10.0f;
     bool lfoRead = false, osc3Read = false;
     if (r.TRAPPE_MODUL > 0.5f)
         for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
@@ -308,7 +310,7 @@ void addBank(std::vector<SoundRecipe>& out, const char* subBank, const std::vect
     {
         Patch p = make(static_cast<int>(i));
         p.r.upgrade();
-        settleIdleSettings(p.r, subBankNumber);
+        settleIdleSettings(p.r, subBank, subBankNumber);
         std::memset(p.r.programName, 0, sizeof p.r.programName);
         std::strncpy(p.r.programName, names[i], sizeof p.r.programName - 1);
         p.r.setOriginNames("Trelline", subBank, names[i]);
