@@ -174,7 +174,17 @@ long CVca::Parametrage(ParamVca* record, long code)
     case kMasterLevel:
         // A NaN target would stick in the master gain.
         if (std::isfinite(record->level))
+        {
             m_masterTarget = 0.5f * record->level;
+            // The block-by-block approach keeps a level change from clicking in a voice that
+            // sounds. With none sounding there is nothing to click, and approached, the new
+            // level would reach a note played at once only some 20 ms late: a new instance
+            // (gain 1) given a sound of level 0.1 played that sound's first note up to 17 dB
+            // too loud.
+            if (std::none_of(std::begin(m_voices), std::end(m_voices),
+                             [](const Voice& vo) { return vo.state == kPlaying; }))
+                m_masterGain = m_masterTarget < kMasterFloor ? 0.0f : m_masterTarget;
+        }
         break;
     case kValuePair:
     {

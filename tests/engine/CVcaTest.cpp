@@ -264,6 +264,28 @@ TEST(Vca, MasterGainApproachesItsTargetOncePerBlock)
     EXPECT_EQ(rig.vca.GetMasterTarget(), 0.0f);
 }
 
+// With no voice sounding there is nothing for the approach to smooth: a new level is in force at
+// once, so the first note after a sound's load sounds at that sound's level. A new instance starts
+// at gain 1; approached, a sound of level 0.2 played its first 20 ms up to 17 dB too loud.
+TEST(Vca, MasterGainTakesANewLevelAtOnceWhileNoVoiceSounds)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.ok);
+    rig.setState(CVca::kIdle);
+    rig.level(0.2f);
+    EXPECT_FLOAT_EQ(rig.vca.GetMasterGain(), 0.1f);
+
+    // The note that follows never sounds above 2 x envelope x 0.1, from its first block on.
+    rig.setState(CVca::kPlaying);
+    const auto y = rig.run(sine(441.0, 1.0, 20 * kN, 44100.0)).first;
+    EXPECT_LE(kleo::test::peak(std::vector<float>(y.begin(), y.begin() + 2 * kN)), 0.2 * 1.001);
+    EXPECT_NEAR(kleo::test::peak(tail(y, 4 * kN)), 0.2, 0.002);
+
+    // While it sounds, a change is approached as before.
+    rig.level(1.0f);
+    EXPECT_FLOAT_EQ(rig.vca.GetMasterGain(), 0.1f);
+}
+
 TEST(Vca, SoftClipFollowsFourTimesArctangentOfAQuarter)
 {
     const double amplitudes[] = {0.5, 2.0, 8.0, 40.0};

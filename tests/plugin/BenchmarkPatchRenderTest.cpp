@@ -118,12 +118,14 @@ struct Reference
 };
 
 // Taken from the engine as it was before its speed work; a change that is meant to change the
-// sound replaces them (the failure message prints the new value).
+// sound replaces them (the failure message prints the new value). Last replaced when the amplifier
+// took the patch's level at once, no voice sounding yet, instead of approaching it from 1 over the
+// first notes' 20 ms.
 constexpr Reference kReferences[] = {
-    {"typical", 0xc23ae280bcfafc84ULL},
-    {"resonant", 0xe80417614de48abbULL},
-    {"full", 0xd91014c9900eddcfULL},
-    {"one_voice", 0x758d134543bc331bULL},
+    {"typical", 0x7e7bee3333fdcc50ULL},
+    {"resonant", 0xedc4f0ed288dc536ULL},
+    {"full", 0x1e1dcf6baa1edc0dULL},
+    {"one_voice", 0x0a51af1160cb98feULL},
 };
 } // namespace
 

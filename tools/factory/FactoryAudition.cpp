@@ -46,9 +46,15 @@ double diffRms(const std::vector<float>& x, std::size_t first, std::size_t count
     return std::sqrt(sum / double(end - first - 1));
 }
 
-// Averaged power spectra (Hann windows overlapping by half, both sides) summed above and below
-// the band edge; DC is left out, a DC offset is no sound.
-double highBandShareOf(const host::RenderedAudio& audio)
+struct Spectrum
+{
+    double highBandShare = 0.0;
+    double centroidHz = 0.0;
+};
+
+// Averaged power spectra (Hann windows overlapping by half, both sides): the share above the band
+// edge and the centroid. DC is left out, a DC offset is no sound.
+Spectrum spectrumOf(const host::RenderedAudio& audio)
 {
     constexpr int kSegment = 4096;
     const double pi = 3.14159265358979323846;
@@ -59,7 +65,7 @@ double highBandShareOf(const host::RenderedAudio& audio)
     auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (kSegment / 2 + 1)));
     const fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSegment, in, out, FFTW_ESTIMATE);
     const auto edge = static_cast<int>(std::ceil(kHighBandHz * kSegment / audio.sampleRate));
-    double high = 0.0, all = 0.0;
+    double high = 0.0, all = 0.0, moment = 0.0;
     for (const std::vector<float>* side : {&audio.left, &audio.right})
         for (std::size_t first = 0; first + kSegment <= side->size(); first += kSegment / 2)
         {
@@ -70,6 +76,7 @@ double highBandShareOf(const host::RenderedAudio& audio)
             {
                 const double p = double(out[k][0]) * out[k][0] + double(out[k][1]) * out[k][1];
                 all += p;
+                moment += p * k;
                 if (k >= edge)
                     high += p;
             }
@@ -77,7 +84,33 @@ double highBandShareOf(const host::RenderedAudio& audio)
     fftwf_destroy_plan(plan);
     fftwf_free(out);
     fftwf_free(in);
-    return all > 0.0 ? high / all : 0.0;
+    Spectrum s;
+    if (all > 0.0)
+    {
+        s.highBandShare = high / all;
+        s.centroidHz = moment / all * audio.sampleRate / kSegment;
+    }
+    return s;
+}
+
+// The largest one-sample step from `from` on over the largest one before it, on either side.
+double stepRatioOf(const host::RenderedAudio& audio, std::size_t from)
+{
+    // Below this a step is the oscillators' idle noise, not yet the sound.
+    constexpr double kFloor = 1e-4;
+    double ratio = 0.0;
+    for (const std::vector<float>* side : {&audio.left, &audio.right})
+    {
+        double largest = kFloor;
+        for (std::size_t i = 1; i < side->size(); ++i)
+        {
+            const double step = std::fabs(double((*side)[i]) - double((*side)[i - 1]));
+            if (i >= from)
+                ratio = std::max(ratio, step / largest);
+            largest = std::max(largest, step);
+        }
+    }
+    return ratio;
 }
 }  // namespace
 
@@ -88,6 +121,7 @@ const char* phraseName(Phrase phrase)
     case Phrase::kHeldAndRepeated: return "held and repeated notes";
     case Phrase::kChord: return "4-note chord";
     case Phrase::kDemo: return "demo phrase";
+    case Phrase::kOneNote: return "one note";
     }
     return "?";
 }
@@ -120,14 +154,14 @@ std::vector<host::TimedMidi> auditionPhrase(double sampleRate, std::int64_t* fra
     return out;
 }
 
-std::vector<host::TimedMidi> phraseEvents(Phrase phrase, double sampleRate, std::int64_t* frames)
+std::vector<host::TimedMidi> phraseEvents(Phrase phrase, double sampleRate, std::int64_t* frames, int velocity)
 {
     constexpr double kTailSeconds = 2.0;
     std::int64_t length = 0;
     std::vector<host::TimedMidi> out;
     switch (phrase)
     {
-    case Phrase::kHeldAndRepeated: return auditionPhrase(sampleRate, frames);
+    case Phrase::kHeldAndRepeated: out = auditionPhrase(sampleRate, frames); break;
     case Phrase::kChord:
     {
         // C major with its octave around middle C, held for three seconds.
@@ -139,9 +173,20 @@ std::vector<host::TimedMidi> phraseEvents(Phrase phrase, double sampleRate, std:
         break;
     }
     case Phrase::kDemo: out = host::demoPhrase(sampleRate, kBpm, 1, &length); break;
+    case Phrase::kOneNote:
+        length = static_cast<std::int64_t>(std::llround(sampleRate));
+        out.push_back({0, 0x90, 60, 100});
+        out.push_back({length, 0x80, 60, 0});
+        if (frames != nullptr)
+            *frames = 2 * length;
+        break;
     }
-    if (frames != nullptr)
+    if (frames != nullptr && (phrase == Phrase::kChord || phrase == Phrase::kDemo))
         *frames = length + static_cast<std::int64_t>(std::llround(kTailSeconds * sampleRate));
+    if (velocity > 0)
+        for (host::TimedMidi& e : out)
+            if ((e.status & 0xF0) == 0x90 && e.data2 > 0)
+                e.data2 = static_cast<std::uint8_t>(std::min(velocity, 127));
     return out;
 }
 
@@ -169,7 +214,10 @@ Audition measure(const host::RenderedAudio& audio)
     a.loudestSecondDb = toDb(loudest);
     a.peakDb = toDb(peak);
     a.onsetDb = toDb(std::max(rms(l, 0, rate / 4), rms(r, 0, rate / 4)));
-    a.highBandShare = highBandShareOf(audio);
+    const Spectrum spectrum = spectrumOf(audio);
+    a.highBandShare = spectrum.highBandShare;
+    a.centroidHz = spectrum.centroidHz;
+    a.stepRatio = stepRatioOf(audio, rate / 10);
 
     // Windows of a quarter second: level, and brightness relative to level.
     const std::size_t window = rate / 4;
@@ -186,14 +234,16 @@ Audition measure(const host::RenderedAudio& audio)
 namespace
 {
 Audition play(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk,
-              std::vector<host::TimedMidi> events, std::int64_t frames, host::RenderedAudio* rendered)
+              std::vector<host::TimedMidi> events, std::int64_t frames, host::RenderedAudio* rendered,
+              bool input = false)
 {
     // Suspend and resume empty the voices, the echo and the chorus of the sound before.
     host.dispatch(effMainsChanged, 0, 0);
     host.setChunk(chunk);
     host.dispatch(effMainsChanged, 0, 1);
     host.rewind();
-    host::RenderedAudio audio = host.render(std::move(events), frames);
+    const host::HostInput in = input ? host::demoInput(host.options().sampleRate, kBpm, frames) : host::HostInput{};
+    host::RenderedAudio audio = host.render(std::move(events), frames, {}, in);
     Audition a = measure(audio);
     if (rendered != nullptr)
         *rendered = std::move(audio);
@@ -202,23 +252,41 @@ Audition play(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chun
 }  // namespace
 
 Audition audition(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk, double seconds,
-                  host::RenderedAudio* rendered)
+                  host::RenderedAudio* rendered, const Playing& playing)
 {
     std::int64_t frames = 0;
     auto events = auditionPhrase(host.options().sampleRate, &frames, seconds);
-    return play(host, chunk, std::move(events), frames, rendered);
+    if (playing.velocity > 0)
+        for (host::TimedMidi& e : events)
+            if ((e.status & 0xF0) == 0x90 && e.data2 > 0)
+                e.data2 = static_cast<std::uint8_t>(std::min(playing.velocity, 127));
+    return play(host, chunk, std::move(events), frames, rendered, playing.input);
 }
 
 Audition audition(host::KleoOfflineHost& host, const std::vector<std::uint8_t>& chunk, Phrase phrase,
-                  host::RenderedAudio* rendered)
+                  host::RenderedAudio* rendered, const Playing& playing)
 {
     std::int64_t frames = 0;
-    auto events = phraseEvents(phrase, host.options().sampleRate, &frames);
-    return play(host, chunk, std::move(events), frames, rendered);
+    auto events = phraseEvents(phrase, host.options().sampleRate, &frames, playing.velocity);
+    return play(host, chunk, std::move(events), frames, rendered, playing.input);
 }
 
 std::vector<Audition> auditionFresh(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk,
-                                    const std::vector<Phrase>& phrases, std::string* error)
+                                    const std::vector<Phrase>& phrases, std::string* error, const Playing& playing)
+{
+    std::vector<Audition> out;
+    for (Phrase p : phrases)
+    {
+        std::vector<Audition> one = auditionInTurn(pluginPath, chunk, {p}, error, playing);
+        if (one.empty())
+            return {};
+        out.push_back(one.front());
+    }
+    return out;
+}
+
+std::vector<Audition> auditionInTurn(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk,
+                                     const std::vector<Phrase>& phrases, std::string* error, const Playing& playing)
 {
     host::KleoOfflineHost host;
     if (!host.load(pluginPath))
@@ -229,7 +297,7 @@ std::vector<Audition> auditionFresh(const std::string& pluginPath, const std::ve
     }
     std::vector<Audition> out;
     for (Phrase p : phrases)
-        out.push_back(audition(host, chunk, p));
+        out.push_back(audition(host, chunk, p, nullptr, playing));
     return out;
 }
 

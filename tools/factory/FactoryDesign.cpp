@@ -79,6 +79,16 @@ struct Patch
         r.KEYB_OSC3 = keyboard ? 1.0f : 0.0f;
         return *this;
     }
+    // The host's input in place of the oscillators: a note opens it through the filter and the
+    // amplifier, so it sounds only while notes play.
+    Patch& input(float level)
+    {
+        r.ON_OSC1 = r.ON_OSC2 = r.ON_OSC3 = r.ON_NOISE = 0.0f;
+        r.LEVEL_OSC1 = r.LEVEL_OSC2 = r.LEVEL_OSC3 = r.LEVEL_NOISE = 0.0f;
+        r.ON_EXT = 1.0f;
+        r.LEVEL_EXT = level;
+        return *this;
+    }
     Patch& noise(float level, bool pink = false)
     {
         r.ON_NOISE = level > 0.0f ? 1.0f : 0.0f;
@@ -261,10 +271,12 @@ using Maker = std::function<Patch(int)>;
 // Settings a sound does not use (an oscillator that is off and modulates nothing, the LFO when no
 // matrix row reads it, the arpeggiator when it does not play, the glide time without glide) take
 // one value per sub-bank: they change nothing heard, and they keep the sounds of one type together
-// on the sound map, which weighs these settings as it weighs the ones in use.
-void settleIdleSettings(ParamProgramme& r, int subBankNumber)
+// on the sound map, which weighs these settings as it weighs the ones in use. The eleven
+// instrument sub-banks spread over 0..1; the effect build's sub-bank settles with Effects, whose
+// type it shares.
+void settleIdleSettings(ParamProgramme& r, const std::string& subBank, int subBankNumber)
 {
-    const float v = static_cast<float>(subBankNumber - 1) / 10.0f;
+    const float v = subBank == "EFX" ? 0.3f : static_cast<float>(subBankNumber - 1) / 10.0f;
     bool lfoRead = false, osc3Read = false;
     if (r.TRAPPE_MODUL > 0.5f)
         for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
@@ -298,7 +310,7 @@ void addBank(std::vector<SoundRecipe>& out, const char* subBank, const std::vect
     {
         Patch p = make(static_cast<int>(i));
         p.r.upgrade();
-        settleIdleSettings(p.r, subBankNumber);
+        settleIdleSettings(p.r, subBank, subBankNumber);
         std::memset(p.r.programName, 0, sizeof p.r.programName);
         std::strncpy(p.r.programName, names[i], sizeof p.r.programName - 1);
         p.r.setOriginNames("Trelline", subBank, names[i]);
@@ -760,6 +772,41 @@ Patch keyboard(int i)
     }
     return p;
 }
+// ---- EFX: the host's input, for the effect build; a note opens it ---------------------------------
+Patch inputEffect(int i)
+{
+    Patch p;
+    // One voice: the input passes once however many keys are down (each voice would pass it
+    // again), and each new note starts the envelopes again. The input at twice its level into the
+    // mixer, as the demo's effect sound has it: the voice path (the amplifier, the voice sum and
+    // the pan) takes some 9 dB off it, and the general level makes up no more than 6. The
+    // velocity sets how far a note opens it, as a player's touch sets a sound's level.
+    p.mono(2).input(1.0f).filter(0.6f, 0.1f, 0.4f).vcf(0.0f, 0.45f, 0.6f).vca(0.0f, 0.45f, 1.0f)
+        .route(kSrcVelocity, kDstVcaAm, 1.0f);
+    switch (i)
+    {
+    case 0:  // a resonant low-pass that opens on each note and follows the key
+        p.filter(0.5f, 0.45f, 0.55f).vcf(0.05f, 0.45f, 0.35f);
+        break;
+    case 1:  // the vowels: the formant filter over the input, drifting from vowel to vowel
+        p.filter(0.75f, 0.0f, 0.2f).vowel(0.5f, 0.5f, 0.85f, 0.6f, 0.3f);
+        break;
+    case 2:  // echo: a tempo-synced stereo echo over the input
+        p.filter(0.7f, 0.05f, 0.3f).delay(0.4f, 0.5f, 0.625f, 0.5f, true);
+        break;
+    case 3:  // chorus: the input widened, a slow release
+        p.filter(0.7f, 0.05f, 0.2f).vca(0.1f, 0.55f, 1.0f).chorus(0.5f, 0.3f, 0.35f, 1);
+        break;
+    case 4:  // a rhythmic gate: the arpeggiator repeats the held notes in time, each a short burst
+        p.filter(0.65f, 0.0f, 0.4f).vcf(0.0f, 0.35f, 0.2f).vca(0.0f, 0.4f, 0.25f).arpeggio(4, 1, 0.62f, true);
+        break;
+    default:  // a wah: the filter envelope moves the vowel and the resonant cut-off with each note
+        p.filter(0.65f, 0.3f, 0.4f).vcf(0.1f, 0.5f, 0.45f).vowel(0.2f, 0.4f, 0.4f, 0.5f)
+            .route(kSrcEgVcf, kDstVowelX, 0.8f);
+        break;
+    }
+    return p;
+}
 }  // namespace
 
 std::vector<SoundRecipe> designFactorySounds()
@@ -793,6 +840,10 @@ std::vector<SoundRecipe> designFactorySounds()
     addBank(out, "Keyboards", {"Drawbar_Organ", "Rock_Organ", "Electric_Piano", "Clav", "Harpsichord", "Reed_Organ",
                                "Church_Organ", "Touch_Piano", "Toy_Piano", "Vowel_Organ", "Perc_Organ", "Pulse_Keys"},
             keyboard);
+    // The effect build's sounds: its input, opened by notes. Named for the build ("Efx") and of the
+    // sound map's effects type.
+    addBank(out, "EFX", {"Input_Filter", "Input_Vowels", "Input_Echo", "Input_Chorus", "Input_Gate", "Input_Wah"},
+            inputEffect);
     return out;
 }
 }  // namespace kleo::factory

@@ -1,6 +1,7 @@
 #include "FactoryLibrary.h"
 
 #include "CCPFileIO.h"
+#include "ChoiceLists.h"
 #include "CParamManager.h"
 #include "PluginSpecific.h"
 #include "PresetTextFile.h"
@@ -64,6 +65,23 @@ std::string formatFactorySound(const std::string& subBank, const std::string& na
     names.subBank = subBank.c_str();
     names.preset = name.c_str();
     return PresetTextFile::Format(record, manager(), names, {{"Author", kAuthor}});
+}
+
+bool takesInput(const ParamProgramme& record)
+{
+    // "ON_EXT" at 2/3 and above feeds the host's input; between 1/3 and 2/3 the amplifier's output.
+    return record.ON_EXT > 0.6666666f && record.LEVEL_EXT > 0.0f;
+}
+
+bool readsVelocity(const ParamProgramme& record)
+{
+    if (record.TRAPPE_MODUL < 0.5f)
+        return false;
+    for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
+        if (record.Modulation[row].source == static_cast<float>(kSrcVelocity)
+            && record.Modulation[row].destination != static_cast<float>(kDstNone))
+            return true;
+    return false;
 }
 
 std::vector<FactorySound> readFactoryLibrary(const std::filesystem::path& folder)

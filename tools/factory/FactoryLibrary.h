@@ -24,6 +24,14 @@ struct FactorySound
     ParamProgramme record;  // the default record with the file's values
 };
 
+// A sound that takes the host's input in place of (or beside) its oscillators: the external input
+// switched to the host's audio (not to the amplifier's own output) at a level above 0. The effect
+// build is where it is played; without an input it sounds no more than its oscillators.
+bool takesInput(const ParamProgramme& record);
+
+// A sound whose matrix reads the velocity in a row that reaches a destination.
+bool readsVelocity(const ParamProgramme& record);
+
 // Every sound of the folder in library order; throws std::runtime_error naming a file that
 // cannot be read or names no sub-bank or preset.
 std::vector<FactorySound> readFactoryLibrary(const std::filesystem::path& folder);

@@ -1,5 +1,6 @@
 // Plays the built-in demo phrase through chosen factory sounds, one WAV file each, the sound
-// sent to the plug-in as a host chunk.
+// sent to the plug-in as a host chunk; a sound that takes the input gets the effect demo's drum
+// loop and drone on the inputs.
 //
 //   kleo_factory_demo PLUGIN.so FACTORY_FOLDER OUT_FOLDER SUB-BANK/NAME...
 //
@@ -66,7 +67,10 @@ int main(int argc, char** argv)
             return 2;
         }
         kleo::host::RenderedAudio audio;
-        kleo::factory::audition(fresh, chunk, kleo::factory::Phrase::kDemo, &audio);
+        // A sound that takes the input hears the demo's drum loop and drone, as the effect's demo does.
+        kleo::factory::Playing playing;
+        playing.input = kleo::factory::takesInput(it->record);
+        kleo::factory::audition(fresh, chunk, kleo::factory::Phrase::kDemo, &audio, playing);
         float peak = 0.0f;
         for (std::size_t n = 0; n < audio.left.size(); ++n)
             peak = std::max({peak, std::fabs(audio.left[n]), std::fabs(audio.right[n])});

@@ -1,13 +1,17 @@
 // Writes the factory library's text files from the recipes of FactoryDesign.cpp, each sound's
 // general level set so that the loudest second of the audition phrase, played through the
 // plug-in, sits near -12 dBFS, unless a peak of the audition phrase, of a chord or of the demo's
-// phrase would then pass -1.5 dBFS. Run once when designing; the files it writes are the sounds'
-// source from then on. With --level it sets the level of the files already written instead,
-// changing nothing else: a sound whose loudest peak passes -1.5 dBFS is turned down until it
-// does not.
+// phrase would then pass -2 dBFS, played as hear() below plays them. Run once when designing; the
+// files it writes are the sounds' source from then on. With --level it sets the level of the files
+// already written instead, changing nothing else: a sound whose loudest peak passes -2 dBFS is
+// turned down until it does not. With --survey it changes nothing and prints, one line a sound,
+// what the factory check measures: the loudest second, the peaks of each phrase by a new instance,
+// in turn and at velocity 127, one note at velocity 127 against 30 (level in dB and the ratio of
+// the spectral centroids) and the largest step ratio of the demo's phrase.
 //
 //   kleo_factory_design PLUGIN.so OUT_FOLDER [SUB-BANK/NAME...]
 //   kleo_factory_design --level PLUGIN.so FOLDER [SUB-BANK/NAME...]
+//   kleo_factory_design --survey PLUGIN.so FOLDER [SUB-BANK/NAME...]
 //
 // With names, only those sounds are written again (their files keep their places).
 // Exit status: 0 written, 1 bad arguments, 2 the plug-in did not load, 3 the folder's sounds
@@ -64,24 +68,49 @@ std::string twoDigits(int n)
 }
 
 constexpr double kTargetDb = -12.0;
-// The factory check allows peaks up to -1 dBFS; the half decibel below it leaves room for the
-// small differences between builds of the same sound.
-constexpr double kPeakDb = -1.5;
+// The factory check allows peaks up to -1 dBFS. A user meets the oscillators and LFOs at phases
+// the check never plays (each note finds them where the notes before left them): the decibel
+// below the check's line leaves room for those, measured here over more phases than the check
+// plays.
+constexpr double kPeakDb = -2.0;
 
 using kleo::factory::Phrase;
 
-// The sound as the factory check hears it, from a new instance, then twice more in that
-// instance, where each note meets the free-running oscillators and LFOs at other phases: the
-// audition phrase's measures from the first round, with the loudest peak and the largest share
-// above hearing of every render, so the level leaves room for the peaks a player meets.
+// The sound as the factory check hears it and beyond: each phrase by a new instance of its own,
+// as a user and kleo_factory_demo play it, then the three phrases three times over in turn by one
+// instance, where each note meets the free-running oscillators and LFOs at other phases; a sound
+// that answers touch all of that again with every note at velocity 127; a sound that takes the
+// input with the demo's input. The audition phrase's measures are those of its new instance, with
+// the loudest peak and the largest share above hearing of every render, so the level leaves room
+// for the peaks a player meets.
 kleo::factory::Audition hear(const std::string& plugin, const ParamProgramme& r, double* highShare = nullptr)
 {
+    const std::vector<Phrase> phrases = {Phrase::kHeldAndRepeated, Phrase::kChord, Phrase::kDemo};
     std::vector<Phrase> rounds;
     for (int round = 0; round < 3; ++round)
-        rounds.insert(rounds.end(), {Phrase::kHeldAndRepeated, Phrase::kChord, Phrase::kDemo});
-    const auto heard = kleo::factory::auditionFresh(plugin, bytesOf(r), rounds);
-    kleo::factory::Audition a = heard.empty() ? kleo::factory::Audition{} : heard.front();
-    a.finite = !heard.empty();
+        rounds.insert(rounds.end(), phrases.begin(), phrases.end());
+    kleo::factory::Playing playing;
+    playing.input = kleo::factory::takesInput(r);
+    std::vector<kleo::factory::Playing> playings = {playing};
+    if (kleo::factory::readsVelocity(r))
+    {
+        playing.velocity = 127;
+        playings.push_back(playing);
+    }
+    std::vector<kleo::factory::Audition> heard;
+    for (const auto& p : playings)
+        for (const auto& set : {kleo::factory::auditionFresh(plugin, bytesOf(r), phrases, nullptr, p),
+                                kleo::factory::auditionInTurn(plugin, bytesOf(r), rounds, nullptr, p)})
+        {
+            if (set.empty())
+            {
+                kleo::factory::Audition failed;
+                failed.finite = false;
+                return failed;
+            }
+            heard.insert(heard.end(), set.begin(), set.end());
+        }
+    kleo::factory::Audition a = heard.front();
     double share = 0.0;
     for (const auto& b : heard)
     {
@@ -148,12 +177,63 @@ int levelFolder(const std::string& plugin, const std::filesystem::path& folder,
     }
     return 0;
 }
+
+// --survey: what each sound of the folder measures as a user plays it: the peaks of each phrase
+// from a new instance and in turn, the peaks at velocity 127, one note at velocity 30 against
+// 127 (level and brightness) and the largest step ratio of the demo's phrase.
+int surveyFolder(const std::string& plugin, const std::filesystem::path& folder, const std::vector<std::string>& only)
+{
+    std::vector<kleo::factory::FactorySound> sounds;
+    try
+    {
+        sounds = kleo::factory::readFactoryLibrary(folder);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 3;
+    }
+    using kleo::factory::Audition;
+    const std::vector<Phrase> phrases = {Phrase::kHeldAndRepeated, Phrase::kChord, Phrase::kDemo};
+    for (auto& s : sounds)
+    {
+        if (!only.empty() && std::find(only.begin(), only.end(), s.subBank + "/" + s.name) == only.end())
+            continue;
+        const auto chunk = bytesOf(s.record);
+        kleo::factory::Playing playing;
+        playing.input = kleo::factory::takesInput(s.record);
+        const auto fresh = kleo::factory::auditionFresh(plugin, chunk, phrases, nullptr, playing);
+        const auto warm = kleo::factory::auditionInTurn(plugin, chunk, phrases, nullptr, playing);
+        kleo::factory::Playing hard = playing;
+        hard.velocity = 127;
+        const auto fresh127 = kleo::factory::auditionFresh(plugin, chunk, phrases, nullptr, hard);
+        kleo::factory::Playing soft = playing;
+        soft.velocity = 30;
+        const auto one30 = kleo::factory::auditionFresh(plugin, chunk, {Phrase::kOneNote}, nullptr, soft);
+        const auto one127 = kleo::factory::auditionFresh(plugin, chunk, {Phrase::kOneNote}, nullptr, hard);
+        if (fresh.size() != 3 || warm.size() != 3 || fresh127.size() != 3 || one30.empty() || one127.empty())
+            return 2;
+        double loudest = -200.0;
+        for (const auto& a : fresh)
+            loudest = std::max(loudest, a.loudestSecondDb);
+        std::printf("%-11s %-16s vol %.3f loud %6.1f | fresh %5.1f %5.1f %5.1f | warm %5.1f %5.1f %5.1f | v127 %5.1f %5.1f %5.1f"
+                    " | vel %5.1f dB x%.2f | step %4.1f\n",
+                    s.subBank.c_str(), s.name.c_str(), double(s.record.VOLUME), loudest, fresh[0].peakDb,
+                    fresh[1].peakDb, fresh[2].peakDb, warm[0].peakDb, warm[1].peakDb, warm[2].peakDb,
+                    fresh127[0].peakDb, fresh127[1].peakDb, fresh127[2].peakDb,
+                    one127[0].loudestSecondDb - one30[0].loudestSecondDb,
+                    one30[0].centroidHz > 0.0 ? one127[0].centroidHz / one30[0].centroidHz : 0.0, fresh[2].stepRatio);
+        std::fflush(stdout);
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool survey = argc > 1 && std::strcmp(argv[1], "--survey") == 0;
     const bool level = argc > 1 && std::strcmp(argv[1], "--level") == 0;
-    if (level)
+    if (level || survey)
     {
         --argc;
         ++argv;
@@ -173,6 +253,8 @@ int main(int argc, char** argv)
     }
     const std::string plugin = argv[1];
     const std::filesystem::path out = argv[2];
+    if (survey)
+        return surveyFolder(plugin, out, std::vector<std::string>(argv + 3, argv + argc));
     if (level)
         return levelFolder(plugin, out, std::vector<std::string>(argv + 3, argv + argc));
 

@@ -1,0 +1,180 @@
+// The factory sounds that take the host's input, played by the effect build as a host plays it: a
+// sine on both inputs and one note held. Each passes the input and shapes it: the output holds the
+// sine's frequency, follows its level (a quarter of the input, a quarter of the output), is silent
+// when the input is, and silent without a note, which opens it. The library ships such sounds:
+// with the effect inserted on a track, every sound it shipped played its own oscillators.
+#include "FactoryLibrary.h"
+#include "KleoOfflineHost.h"
+#include "TempDataFolder.h"
+
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace kleo::factory;
+using kleo::host::HostInput;
+using kleo::host::KleoOfflineHost;
+using kleo::host::RenderedAudio;
+using kleo::host::TimedMidi;
+using kleo::test::TempDataFolder;
+
+const std::vector<FactorySound>& library()
+{
+    static const std::vector<FactorySound> sounds = readFactoryLibrary(KLEO_FACTORY_SOURCE);
+    return sounds;
+}
+
+std::vector<std::size_t> inputSounds()
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < library().size(); ++i)
+        if (takesInput(library()[i].record))
+            out.push_back(i);
+    return out;
+}
+
+constexpr double kRate = 44100.0;
+constexpr double kSineHz = 220.0;
+constexpr double kSeconds = 2.0;
+// The note: middle C from the start, held for a second and a half.
+constexpr double kHeldSeconds = 1.5;
+// Measured over the held note, once the envelopes have opened.
+constexpr double kFrom = 0.25, kTo = 1.5;
+
+HostInput sine(double amplitude)
+{
+    HostInput in;
+    const auto n = static_cast<std::size_t>(kSeconds * kRate);
+    in.left.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        in.left[i] = static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979323846 * kSineHz * double(i) / kRate));
+    in.right = in.left;
+    return in;
+}
+
+// The effect as a user meets it: a new instance of the effect build, the sound sent as a chunk.
+RenderedAudio play(const FactorySound& s, const HostInput& input, bool note)
+{
+    KleoOfflineHost host;
+    if (!host.load(KLEO_EFFECT_PLUGIN_PATH))
+    {
+        ADD_FAILURE() << host.error();
+        return {};
+    }
+    std::vector<std::uint8_t> chunk(sizeof s.record);
+    std::memcpy(chunk.data(), &s.record, sizeof s.record);
+    host.setChunk(chunk);
+    std::vector<TimedMidi> events;
+    if (note)
+        events = {{0, 0x90, 60, 100}, {static_cast<std::int64_t>(kHeldSeconds * kRate), 0x80, 60, 0}};
+    return host.render(events, static_cast<std::int64_t>(kSeconds * kRate), {}, input);
+}
+
+struct Measure
+{
+    double rmsDb = -200.0;
+    double sineShare = 0.0;  // of the output's energy, within 5 % of the input's frequency
+};
+
+// Both sides over the held note: RMS, and a Hann-windowed power spectrum for the share near the sine.
+Measure measure(const RenderedAudio& audio)
+{
+    Measure m;
+    const auto first = static_cast<std::size_t>(kFrom * kRate);
+    const auto count = static_cast<std::size_t>((kTo - kFrom) * kRate);
+    if (audio.left.size() < first + count)
+        return m;
+    double sum = 0.0, near = 0.0, all = 0.0;
+    auto* in = static_cast<float*>(fftwf_malloc(sizeof(float) * count));
+    auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (count / 2 + 1)));
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(count), in, out, FFTW_ESTIMATE);
+    for (const std::vector<float>* side : {&audio.left, &audio.right})
+    {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const double x = (*side)[first + i];
+            sum += x * x;
+            in[i] = static_cast<float>(x * (0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * double(i) / double(count))));
+        }
+        fftwf_execute(plan);
+        for (std::size_t k = 1; k <= count / 2; ++k)
+        {
+            const double p = double(out[k][0]) * out[k][0] + double(out[k][1]) * out[k][1];
+            const double hz = double(k) * kRate / double(count);
+            all += p;
+            if (std::fabs(hz - kSineHz) <= 0.05 * kSineHz)
+                near += p;
+        }
+    }
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
+    const double rms = std::sqrt(sum / double(2 * count));
+    m.rmsDb = rms > 1e-10 ? 20.0 * std::log10(rms) : -200.0;
+    m.sineShare = all > 0.0 ? near / all : 0.0;
+    return m;
+}
+
+// The sine at -12 dBFS and at a quarter of that (-24 dBFS).
+constexpr double kLoud = 0.25, kQuiet = 0.0625;
+constexpr double kMinSineShare = 0.8;
+constexpr double kLevelStepDb = 20.0 * 0.60205999132796239;  // 12.04 dB, the input's step
+constexpr double kLevelToleranceDb = 1.5;
+// Silence in, or no note: this far below the output of the sine at -12 dBFS.
+constexpr double kMinQuietDb = 50.0;
+
+class FactoryEffectSoundsTest : public ::testing::TestWithParam<std::size_t>
+{
+protected:
+    TempDataFolder home;  // whatever the plug-in writes stays in the test's folder
+};
+
+TEST_P(FactoryEffectSoundsTest, TheOutputFollowsTheInputWhileANoteOpensIt)
+{
+    const FactorySound& s = library().at(GetParam());
+    const Measure loud = measure(play(s, sine(kLoud), true));
+    const Measure quiet = measure(play(s, sine(kQuiet), true));
+    const Measure silentIn = measure(play(s, HostInput{}, true));
+    const Measure noNote = measure(play(s, sine(kLoud), false));
+
+    EXPECT_GT(loud.rmsDb, -40.0) << "the input does not come through";
+    EXPECT_GE(loud.sineShare, kMinSineShare) << "the output does not hold the input's frequency";
+    EXPECT_GE(quiet.sineShare, kMinSineShare);
+    EXPECT_NEAR(loud.rmsDb - quiet.rmsDb, kLevelStepDb, kLevelToleranceDb) << "the output does not follow the input's level";
+    EXPECT_LE(silentIn.rmsDb, loud.rmsDb - kMinQuietDb) << "it sounds with no input";
+    EXPECT_LE(noNote.rmsDb, loud.rmsDb - kMinQuietDb) << "it passes the input with no note";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, FactoryEffectSoundsTest, ::testing::ValuesIn(inputSounds()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             const FactorySound& s = library().at(info.param);
+                             return s.subBank + "_" + s.name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FactoryEffectSoundsTest);
+
+// What the effect is for, each in one sound at least: a filter that a note sweeps, the vowels, the
+// echo and the chorus, over the input.
+TEST(FactoryEffectLibraryTest, SoundsTakeTheInputThroughTheFilterTheVowelsTheEchoAndTheChorus)
+{
+    bool sweep = false, vowels = false, echo = false, chorus = false;
+    for (std::size_t i : inputSounds())
+    {
+        const ParamProgramme& r = library()[i].record;
+        sweep = sweep || (r.AMOUNT > 0.0f && r.ON_FORMANT_FILTER < 0.5f && r.ON_DELAI < 0.5f && r.ON_CHORUS < 0.5f);
+        vowels = vowels || r.ON_FORMANT_FILTER > 0.5f;
+        echo = echo || (r.ON_DELAI > 0.5f && r.DRY_WET_DELAI > 0.0f);
+        chorus = chorus || (r.ON_CHORUS > 0.5f && r.DRY_WET_CHORUS > 0.0f);
+    }
+    EXPECT_TRUE(sweep) << "no sound sweeps the input with the filter alone";
+    EXPECT_TRUE(vowels) << "no sound puts the vowels over the input";
+    EXPECT_TRUE(echo) << "no sound echoes the input";
+    EXPECT_TRUE(chorus) << "no sound puts the chorus over the input";
+}
+}  // namespace
