@@ -277,9 +277,11 @@ TEST_F(PresetModifiedMark, TheAudioThreadMarksAndLoadsWhileTheEditorsThreadReads
         }
     });
     int seen[2] = {};
-    // Until the audio thread has played its part too (the minute only ends a hung run).
+    // Until the audio thread has played its part too and its automation has been seen: a scheduler may run
+    // the threads in turns long enough for a whole glance to fall between a load and the next block, so a
+    // fixed count of glances proves nothing. The minute only ends a run where the mark never shows.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    for (int i = 0; (i < 400 || blocks.load() < 40) && std::chrono::steady_clock::now() < limit; ++i)
+    for (int i = 0; (i < 400 || blocks.load() < 40 || seen[1] == 0) && std::chrono::steady_clock::now() < limit; ++i)
     {
         ++seen[marked() ? 1 : 0];
         if (i % 50 == 0)
