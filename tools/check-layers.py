@@ -2,7 +2,7 @@
 """Checks that a built tree runs down the layers, never up: what every object was compiled from,
 and what every library needs at link time.
 
-Each source folder belongs to one layer (the table below, drawn in the README's layout section).
+Each source folder belongs to one layer (the table below, drawn in docs/DEVELOPING.md, "Layout").
 The check reads the compiler's own dependency lists of a Ninja build (`ninja -t deps`): every file
 the compiler opened for an object, found as the compiler found it, whatever the include line's
 spelling (a path through an include folder, a macro). The GUI library's window modules and the X11
@@ -208,7 +208,7 @@ def check_includes(tree, objects):
         for f in depends:
             shown, layer, ours = tree.place(f)
             if layer is None and ours:
-                faults[(shown, 0)] = f"{shown}: in no layer of the table (tools/check-layers.py, README.md)"
+                faults[(shown, 0)] = f"{shown}: in no layer of the table (tools/check-layers.py, docs/DEVELOPING.md)"
         source, own, _ = tree.place(depends[0])
         if own is None:
             continue
@@ -457,7 +457,7 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"check-layers: {len(faults)} fault(s); see the layer table in README.md", file=sys.stderr)
+        print(f"check-layers: {len(faults)} fault(s); see the layer table in docs/DEVELOPING.md", file=sys.stderr)
         return 1
     print(f"check-layers: {checked}, every dependency runs down the layers")
     return 0
