@@ -23,7 +23,7 @@
 //   record K NAME index=I value=V thread=gui|audio|other   a call of the plug-in to the host
 //   key K down|up KEYSYM   a key event that reached plug-in K's window (the host's), as the
 //                          host's own shortcuts would take it (KEYSYM as XKeysymToString names it)
-//   value K I V            plug-in K's parameter I reads V (the host's getParameter), after "get" or "set"
+//   value K I V            plug-in K's parameter I reads V (the host's getParameter, to the float's last digit), after "get" or "set"
 //   synced N / idled N     replies to the commands below
 //   audio N                with --audio, at the end: the blocks each plug-in processed
 //   done
@@ -490,7 +490,7 @@ private:
                 return;
             if (set)
                 editors[k].host->setParameter(index, value);
-            say("value %lu %d %g", k, index, static_cast<double>(editors[k].host->getParameter(index)));
+            say("value %lu %d %.9g", k, index, static_cast<double>(editors[k].host->getParameter(index)));
         }
         else if (line == "close")
         {

@@ -10,19 +10,24 @@
 //   knob showing its waveform;
 // - in the circular knob mode that a host setting no knob mode leaves (Ardour), a press near a
 //   knob's centre or in its gap keeps the value, and the drag turns it from there;
-// - a pulse-width drag under a sawtooth tells the host the width kept, not the one dragged.
+// - a pulse-width drag under a sawtooth tells the host the width kept, not the one dragged;
+// - every value sent again as a host does when it opens a session leaves the preset's name
+//   unmarked, and a real turn of a knob marks it.
 //
 // Each test runs its own X server (PrivateXServer); the data folder is a temporary one, which the
 // host tool inherits through KLEO_HOME.
 #if defined(KLEO_INSTRUMENT) && defined(KLEO_VST_EDITOR)
 
 #include "EditorHostProcess.h"
+#include "KleoVarnVBarLayout.h"
 #include "KleoVarnVFrontLayout.h"
+#include "KleoVarnVTestSupport.h"
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "VstguiTestSupport.h"
 #include "XWindowManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -315,6 +320,75 @@ TEST_F(EditorInputUnderX, APressNearAKnobsCentreKeepsItsValue)
         }
         EXPECT_GT(hostValue(host, 26), 0.7f) << "turned clockwise from where it stood";
     }
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// A host opening a session sends every control again with the value it holds (Ardour 7.3 does):
+// the toolbar's preset name stays as it was, with no modified mark; a turn of the cut-off by the
+// user's pointer then marks it. Before, every value sent set the mark.
+TEST_F(EditorInputUnderX, ValuesSentAgainLeaveThePresetUnmarkedAndATurnMarksIt)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    if (!startWindowManager(xserver))
+        GTEST_SKIP() << "no window manager";
+    // A library of one bank, so that the toolbar shows the names of the preset the instance starts on.
+    auto cutoff = [](float v) {
+        return [v](ParamProgramme& r) {
+            CParamManager m;
+            m.initParamDescTable();
+            m.setParameter(kParamCutOff, v, &r);
+        };
+    };
+    writeBank(temp.dataFolder(), 0, "Alpha", {{"Leads", {{"One", cutoff(0.3f)}, {"Two", cutoff(0.6f)}}}});
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const OpenEditor editor = openEditor(host);
+    ASSERT_FALSE(editor.window.empty());
+    const std::string away = at(editor.window, {20, 150});
+    xdotool(away);
+    host.send("idle 4");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    juce::Rectangle<int> name;
+    for (const auto& c : kleo::editor::kBarControls)
+        if (c.tag == kleo::editor::kTagPresetName)
+            name = {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    ASSERT_FALSE(name.isEmpty());
+    const juce::Image before = screenshot(editor.window, "name-before-values-sent-again").getClippedImage(name).createCopy();
+    ASSERT_TRUE(before.isValid());
+    auto changedPixels = [&](const juce::Image& shown) {
+        int changed = 0;
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                changed += !sameRGB(before.getPixelAt(x, y), shown.getPixelAt(x, y), 8);
+        return changed;
+    };
+
+    constexpr int kHostParameters = 48;
+    for (int i = 0; i < kHostParameters; ++i)
+    {
+        const float v = hostValue(host, i);
+        ASSERT_GE(v, 0.0f) << "parameter " << i;
+        char line[64];
+        std::snprintf(line, sizeof line, "set 0 %d %.9g", i, static_cast<double>(v));
+        host.send(line);
+        ASSERT_FALSE(host.waitFor("value 0 " + std::to_string(i) + " ").empty());
+    }
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    const juce::Image resent = screenshot(editor.window, "name-after-values-sent-again").getClippedImage(name).createCopy();
+    EXPECT_EQ(changedPixels(resent), 0) << "the name shows no mark after the values came again";
+
+    const std::size_t begun = host.linesStarting("record 0 endEdit index=26").size();
+    const auto centre = controlOf(26).getCentre();
+    std::string turn = at(editor.window, centre + juce::Point<int>(12, 0)) + " mousedown 1";
+    for (const auto& q : {juce::Point<int>(11, -5), juce::Point<int>(9, -8), juce::Point<int>(5, -11), juce::Point<int>(0, -12)})
+        turn += at(editor.window, centre + q);
+    xdotool(turn + " mouseup 1" + away);
+    ASSERT_TRUE(idleUntil(host, [&] { return host.linesStarting("record 0 endEdit index=26").size() > begun; }));
+    host.send("idle 6");
+    ASSERT_FALSE(host.waitFor("idled").empty());
+    const juce::Image turned = screenshot(editor.window, "name-after-a-turn").getClippedImage(name).createCopy();
+    EXPECT_GT(changedPixels(turned), 10) << "the name shows the mark after the user turned a knob";
     EXPECT_EQ(host.finish(), 0);
 }
 
