@@ -2,6 +2,7 @@
 
 #include "KleoDiskText.h"
 
+#include "NameToken.h"
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
 #include "UserDialogs.h"
@@ -36,42 +37,6 @@ bool existsNoFollow(const juce::File& f)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(toPath(f), ec));
-}
-
-// One token of a name file from a byte source (next(c) false at the end of the data): bytes
-// outside 33..122 are skipped, a zero byte ends the scan, and a token longer than bufferSize - 1
-// bytes is cut, its rest skipped. 0: token stored; -27: the data ended (token or not); 1: a zero
-// byte ended a scan with no token.
-template <typename NextByte>
-int scanTokenFrom(NextByte&& next, char* buffer, size_t bufferSize)
-{
-    auto inToken = [](unsigned char b) { return b >= 33 && b <= 122; };
-    size_t stored = 0;
-    buffer[0] = '\0';
-    unsigned char c = 0;
-    for (;;)
-    {
-        if (!next(c))
-            return kEndOfData;
-        if (c == 0)
-            return 1;
-        if (inToken(c))
-            break;
-    }
-    for (;;)
-    {
-        if (stored + 1 < bufferSize)
-            buffer[stored++] = static_cast<char>(c);
-        if (!next(c) || c == 0)
-        {
-            buffer[stored] = '\0';
-            return kEndOfData;
-        }
-        if (!inToken(c))
-            break;
-    }
-    buffer[stored] = '\0';
-    return kOk;
 }
 
 // The bytes of an open file descriptor up to a bound, through a small buffer.

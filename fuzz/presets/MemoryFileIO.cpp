@@ -1,5 +1,7 @@
 #include "MemoryFileIO.h"
 
+#include "NameToken.h"
+
 #include <cstring>
 
 namespace
@@ -202,33 +204,7 @@ int MemoryFileIO::ScanLong(long* value)
 
 int MemoryFileIO::scanToken(char* buffer, size_t size)
 {
-    auto inToken = [](unsigned char b) { return b >= 33 && b <= 122; };
-    size_t stored = 0;
-    buffer[0] = '\0';
-    unsigned char c = 0;
-    for (;;)
-    {
-        if (!next(c))
-            return -27;
-        if (c == 0)
-            return 1;
-        if (inToken(c))
-            break;
-    }
-    for (;;)
-    {
-        if (stored + 1 < size)
-            buffer[stored++] = static_cast<char>(c);
-        if (!next(c) || c == 0)
-        {
-            buffer[stored] = '\0';
-            return -27;
-        }
-        if (!inToken(c))
-            break;
-    }
-    buffer[stored] = '\0';
-    return 0;
+    return scanTokenFrom([this](unsigned char& c) { return next(c); }, buffer, size);
 }
 
 int MemoryFileIO::ScanString(char* buffer, size_t size)
