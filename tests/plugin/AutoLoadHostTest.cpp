@@ -156,6 +156,24 @@ protected:
         k.getPresets()->GetNouveauxNoms(bank, subBank, preset);
         return preset;
     }
+    // Loads the plug-in as a host does and goes on with its main-thread calls until the record of
+    // imported files lists something (two minutes at most). The exit status of a child process
+    // that does it: 0 listed, 1 not loaded, 2 never listed.
+    int hostUntilRecorded(const char* plugin) const
+    {
+        kleo::host::KleoOfflineHost offline;
+        if (!offline.load(plugin))
+            return 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (record().empty() && std::chrono::steady_clock::now() < deadline)
+        {
+            offline.dispatch(effGetProgram);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const int status = record().empty() ? 2 : 0;
+        offline.unload();
+        return status;
+    }
     // A process that loads the built instrument as a host does and goes on with its calls until
     // the record of imported files lists something.
     pid_t importElsewhere()
@@ -164,22 +182,7 @@ protected:
         const pid_t child = fork();
         if (child == 0)
         {
-            int status = 1;
-            {
-                kleo::host::KleoOfflineHost offline;
-                if (offline.load(KLEO_PLUGIN_PATH))
-                {
-                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-                    while (record().empty() && std::chrono::steady_clock::now() < deadline)
-                    {
-                        offline.dispatch(effGetProgram);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    }
-                    status = record().empty() ? 2 : 0;
-                    offline.unload();
-                }
-            }
-            _exit(status);
+            _exit(hostUntilRecorded(KLEO_PLUGIN_PATH));
         }
         return child;
     }
@@ -240,22 +243,7 @@ TEST_F(AutoLoadHostTest, TwoProcessesStartingTogetherImportTheBankOnce)
                 char byte;
                 while (::read(barrier[0], &byte, 1) < 0 && errno == EINTR)
                     ;
-                int status = 1;
-                {
-                    kleo::host::KleoOfflineHost offline;
-                    if (offline.load(plugin))
-                    {
-                        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-                        while (record().empty() && std::chrono::steady_clock::now() < deadline)
-                        {
-                            offline.dispatch(effGetProgram);
-                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                        }
-                        status = record().empty() ? 2 : 0;
-                        offline.unload();
-                    }
-                }
-                _exit(status);
+                _exit(hostUntilRecorded(plugin));
             }
             ASSERT_GT(child, 0);
             children.push_back(child);

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,43 @@ protected:
 
     FakeVstHost host;
 };
+
+// The host's other threads while a test calls on its main thread, until the object goes: an audio
+// thread that renders without pause and another thread that asks for a parameter's text.
+class HostThreads
+{
+public:
+    explicit HostThreads(KleoVarnV& k)
+        : audio_([this, &k] {
+              std::vector<float> left(256), right(256);
+              float* outputs[2] = {left.data(), right.data()};
+              while (!done_.load())
+                  k.processReplacing(nullptr, outputs, 256);
+          })
+        , other_([this, &k] {
+              char text[64];
+              while (!done_.load())
+              {
+                  AEffect* fx = k.getAeffect();
+                  fx->dispatcher(fx, effGetParamDisplay, 0, 0, text, 0.0f);
+              }
+          })
+    {
+    }
+    ~HostThreads()
+    {
+        done_.store(true);
+        audio_.join();
+        other_.join();
+    }
+    HostThreads(const HostThreads&) = delete;
+    HostThreads& operator=(const HostThreads&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread audio_;
+    std::thread other_;
+};
 } // namespace
 
 TEST_F(AutoLoadThreadTest, ABankJoinsWhileTheHostRendersAndCallsFromOtherThreads)
@@ -148,21 +186,7 @@ TEST_F(AutoLoadThreadTest, ABankJoinsWhileTheHostRendersAndCallsFromOtherThreads
     k->setSampleRate(44100.0f);
     k->resume();
 
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        std::vector<float> left(256), right(256);
-        float* outputs[2] = {left.data(), right.data()};
-        while (!done.load())
-            k->processReplacing(nullptr, outputs, 256);
-    });
-    std::thread other([&] {
-        char text[64];
-        while (!done.load())
-        {
-            AEffect* fx = k->getAeffect();
-            fx->dispatcher(fx, effGetParamDisplay, 0, 0, text, 0.0f);
-        }
-    });
+    std::optional<HostThreads> threads(std::in_place, *k);
     {
         // A second instance of the process meanwhile: the file is the first one's to import.
         auto second = make();
@@ -171,9 +195,7 @@ TEST_F(AutoLoadThreadTest, ABankJoinsWhileTheHostRendersAndCallsFromOtherThreads
             dispatch(*second, effGetProgram);
     }
     const long joined = callsUntilItJoins(*k);
-    done.store(true);
-    audio.join();
-    other.join();
+    threads.reset();
     EXPECT_EQ(joined, presets);
     EXPECT_EQ(record(), "Trelline.kleobank\n");
     KleoVarnVPresets& p = *k->getPresets();
@@ -223,21 +245,7 @@ TEST_F(AutoLoadThreadTest, BanksWaitingForAHeldLibraryJoinWhileTheHostRendersAnd
     k->setSampleRate(44100.0f);
     k->resume();
 
-    std::atomic<bool> done{false};
-    std::thread audio([&] {
-        std::vector<float> left(256), right(256);
-        float* outputs[2] = {left.data(), right.data()};
-        while (!done.load())
-            k->processReplacing(nullptr, outputs, 256);
-    });
-    std::thread other([&] {
-        char text[64];
-        while (!done.load())
-        {
-            AEffect* fx = k->getAeffect();
-            fx->dispatcher(fx, effGetParamDisplay, 0, 0, text, 0.0f);
-        }
-    });
+    std::optional<HostThreads> threads(std::in_place, *k);
     for (int i = 0; i < 50; ++i)
     {
         dispatch(*k, effGetProgram);
@@ -252,9 +260,7 @@ TEST_F(AutoLoadThreadTest, BanksWaitingForAHeldLibraryJoinWhileTheHostRendersAnd
         dispatch(*k, effGetProgram);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    done.store(true);
-    audio.join();
-    other.join();
+    threads.reset();
     EXPECT_EQ(banks(*k), all);
     k.reset();
 }
