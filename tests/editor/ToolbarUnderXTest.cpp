@@ -90,6 +90,17 @@ protected:
         }
     }
 
+    // The editor host's window once the instrument's editor has opened in it and idled once;
+    // empty when it did not.
+    static std::string openedEditor(EditorHost& host)
+    {
+        const std::string window = windowId(host.waitFor("window 0 "));
+        if (window.empty() || host.waitFor("open 0") != "open 0 1")
+            return {};
+        host.send("sync");
+        return host.waitFor("synced").empty() ? std::string() : window;
+    }
+
     // A command of xdotool's. xdotool ends with a round trip to the server (closing its
     // connection waits for every request), so the server has queued every event it made for the
     // editor when the command returns.
@@ -183,11 +194,8 @@ TEST_P(ToolbarRenameUnderX, AClickOpensTheNameFieldsTypingAndReturnRenameOnDisk)
     EditorHost host({KLEO_INSTRUMENT});
     const std::string shot = GetParam() ? "wm-" : "";
     ASSERT_TRUE(host.running());
-    const std::string window = windowId(host.waitFor("window 0 "));
-    ASSERT_FALSE(window.empty());
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string window = openedEditor(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
     chooseFirstPreset(host, window);
     const juce::Image menusBefore = openedMenus(host, window, shot + "rename-menus-before");
     ASSERT_TRUE(menusBefore.isValid());
@@ -310,11 +318,8 @@ TEST_F(ToolbarUnderX, ARefusedNameAlertsWithoutHoldingTheHost)
     KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string window = windowId(host.waitFor("window 0 "));
-    ASSERT_FALSE(window.empty());
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string window = openedEditor(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
     chooseFirstPreset(host, window);
     const auto before = onDisk("NomInstrument");
 
@@ -344,11 +349,8 @@ TEST_F(ToolbarUnderX, SaveOnAllSaysWhyItStoresNothing)
     KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string window = windowId(host.waitFor("window 0 "));
-    ASSERT_FALSE(window.empty());
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string window = openedEditor(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
     const auto names = [&] { return std::make_tuple(onDisk("NomPreset"), onDisk("NomBanque"), onDisk("NomInstrument")); };
     const auto before = names();
 
@@ -377,11 +379,8 @@ TEST_F(ToolbarUnderX, TheNameFieldTakesNoMoreThanAStoredNameHolds)
     KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string window = windowId(host.waitFor("window 0 "));
-    ASSERT_FALSE(window.empty());
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string window = openedEditor(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
     chooseFirstPreset(host, window);
     ASSERT_EQ(onDisk("NomInstrument").count("One"), 1u);
 
@@ -408,11 +407,8 @@ TEST_F(ToolbarUnderX, LearnWithoutAConfigurationSaysHowToMakeOne)
     ASSERT_FALSE(fs::exists(temp.dataFolder() / "control"));
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string window = windowId(host.waitFor("window 0 "));
-    ASSERT_FALSE(window.empty());
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string window = openedEditor(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
 
     const auto& b = kleo::editor::kLearnButtonRect;
     xdotool("mousemove --window " + window + " " + std::to_string((b[0] + b[2]) / 2) + " "
@@ -431,11 +427,8 @@ TEST_F(ToolbarUnderX, EscapeAndAnUnchangedNameChangeNothingAndRaiseNoAlert)
     KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string window = windowId(host.waitFor("window 0 "));
-    ASSERT_FALSE(window.empty());
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
+    const std::string window = openedEditor(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
     chooseFirstPreset(host, window);
     const auto names = [&] { return std::make_tuple(onDisk("NomPreset"), onDisk("NomBanque"), onDisk("NomInstrument")); };
     const auto before = names();
