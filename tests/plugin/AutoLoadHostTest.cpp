@@ -156,6 +156,21 @@ protected:
         k.getPresets()->GetNouveauxNoms(bank, subBank, preset);
         return preset;
     }
+    // Whether a background write reaches preset k of its first sub-bank within two minutes.
+    bool writesPreset(int k) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
+                if (e.path().filename().string().rfind("autoload-writing-", 0) == 0
+                    && fs::exists(e.path() / "B0" / ("I" + std::to_string(k)), ec))
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
     // Loads the plug-in as a host does and goes on with its main-thread calls until the record of
     // imported files lists something (two minutes at most). The exit status of a child process
     // that does it: 0 listed, 1 not loaded, 2 never listed.
@@ -330,18 +345,7 @@ TEST_F(AutoLoadHostTest, AnInstanceClosedWhileWritingLeavesTheBankForTheNext)
         auto first = make();
         ASSERT_NE(first, nullptr);
         ::close(elsewhere);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        bool writing = false;
-        while (!writing && std::chrono::steady_clock::now() < deadline)
-        {
-            std::error_code ec;
-            for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
-                writing = writing
-                       || (e.path().filename().string().rfind("autoload-writing-", 0) == 0
-                           && fs::exists(e.path() / "B0/I3", ec));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(writing);
+        ASSERT_TRUE(writesPreset(3));
     }
     EXPECT_EQ(bankNameFiles(), std::vector<std::string>{});
     EXPECT_EQ(record(), "");
@@ -455,18 +459,7 @@ TEST_F(AutoLoadHostTest, ABankThatJoinedElsewhereIsListedAtTheNextMainThreadCall
             install(factoryBank(500, 4));
             other = importElsewhere();
             ASSERT_GT(other, 0);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-            bool writing = false;
-            while (!writing && std::chrono::steady_clock::now() < deadline)
-            {
-                std::error_code ec;
-                for (const auto& e : fs::directory_iterator(temp.dataFolder(), ec))
-                    writing = writing
-                           || (e.path().filename().string().rfind("autoload-writing-", 0) == 0
-                               && fs::exists(e.path() / "B0/I3", ec));
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            ASSERT_TRUE(writing);
+            ASSERT_TRUE(writesPreset(3));
             ASSERT_EQ(::kill(other, SIGSTOP), 0);
             int status = 0;
             ASSERT_EQ(waitpid(other, &status, WUNTRACED), other);
