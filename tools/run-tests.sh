@@ -13,8 +13,12 @@ cmake --build build/debug -j "$jobs"
 # a lower layer to a higher one fails the run before the tests.
 python3 tools/check-layers.py build/debug
 # Under a virtual X server: the editor tests open real windows and click them. There a missing
-# server or tool fails those tests instead of skipping them.
-KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
+# server or tool fails those tests instead of skipping them. The server must not reset when its
+# last client goes (Xvfb's default): test processes come and go at every moment, and one that
+# connects while the server resets has its connection dropped and dies of SIGPIPE at its first
+# request.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+KLEO_REQUIRE_X=1 "${xvfb[@]}" ctest --test-dir build/debug -j "$jobs" --output-on-failure --timeout 600
 
 # ThreadSanitizer: the cross-thread tests, those labelled "thread" (tests/CMakeLists.txt), built by
 # their target kleo_thread_tests. They and the benchmarks get a virtual X server of their own too:
@@ -22,7 +26,7 @@ KLEO_REQUIRE_X=1 xvfb-run -a ctest --test-dir build/debug -j "$jobs" --output-on
 # ends when that server goes away.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLEO_TSAN=ON -DKLEO_ENGINE_ONLY=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target kleo_thread_tests
-TSAN_OPTIONS="halt_on_error=1" xvfb-run -a ctest --test-dir build/tsan -j "$jobs" -L thread --output-on-failure --timeout 600
+TSAN_OPTIONS="halt_on_error=1" "${xvfb[@]}" ctest --test-dir build/tsan -j "$jobs" -L thread --output-on-failure --timeout 600
 
 # Fuzz targets (libFuzzer needs clang): a short, fixed number of runs on each seed corpus.
 if command -v clang++ >/dev/null; then
@@ -40,5 +44,5 @@ fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLEO_BENCH=ON -DKLEO_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs" --target kleo_bench
-xvfb-run -a build/release/bench/kleo_bench --benchmark_min_time=0.05 --benchmark_format=console | tail -n +1 >build/release/bench.txt
+"${xvfb[@]}" build/release/bench/kleo_bench --benchmark_min_time=0.05 --benchmark_format=console | tail -n +1 >build/release/bench.txt
 echo "benchmarks: $(grep -c '^BM_' build/release/bench.txt || true) measured (build/release/bench.txt)"

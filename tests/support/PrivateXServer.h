@@ -33,9 +33,11 @@ public:
             return;
         // Xvfb writes the display number it took to this descriptor once it accepts clients.
         std::string fd = std::to_string(fds[1]);
-        std::string args[] = {"Xvfb", "-displayfd", fd, "-screen", "0", "2400x1200x24", "-nolisten", "tcp"};
+        // -noreset: a server that resets whenever its last client goes drops a client connecting at
+        // that moment (xdotool, the host tool, the window manager come and go).
+        std::string args[] = {"Xvfb", "-displayfd", fd, "-screen", "0", "2400x1200x24", "-nolisten", "tcp", "-noreset"};
         char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), args[4].data(),
-                        args[5].data(), args[6].data(), args[7].data(), nullptr};
+                        args[5].data(), args[6].data(), args[7].data(), args[8].data(), nullptr};
         const pid_t parent = getpid();
         pid = fork();
         if (pid == 0)
