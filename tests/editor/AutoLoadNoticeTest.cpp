@@ -2,6 +2,7 @@
 // in a box of its own on the screen, which the user's click on its button closes. An open that
 // fails (no window) keeps the message for the next one. The instance is in-process with the fake
 // host; its editor opens in a window of a private X server, as a Linux host opens it.
+#include "BankFileBytes.h"
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVEdit.h"
@@ -99,26 +100,20 @@ private:
 // "Trelline": 20 presets whose parameter files each hold about 23 KB.
 std::string bankFile()
 {
-    auto rec = [](std::string& out, const char* id, const std::string& data) {
-        out.append(id, 4);
-        out.push_back(static_cast<char>(data.size() >> 8));
-        out.push_back(static_cast<char>(data.size() & 0xFF));
-        out += data;
-    };
     std::string out;
-    rec(out, "KLEO", "0000");
-    rec(out, "BANK", "Trelline");
-    rec(out, "NBSB", "01");
-    rec(out, "SBNK", "Pads");
-    rec(out, "NBPR", "20");
+    appendBankRecord(out, "KLEO", "0000");
+    appendBankRecord(out, "BANK", "Trelline");
+    appendBankRecord(out, "NBSB", "01");
+    appendBankRecord(out, "SBNK", "Pads");
+    appendBankRecord(out, "NBPR", "20");
     for (int k = 0; k < 20; ++k)
     {
-        rec(out, "PRST", "Pad_" + std::to_string(k));
-        rec(out, "NBPA", "1000");
+        appendBankRecord(out, "PRST", "Pad_" + std::to_string(k));
+        appendBankRecord(out, "NBPA", "1000");
         for (int n = 0; n < 1000; ++n)
         {
-            rec(out, "PARA", "CURVE_" + std::to_string(n));
-            rec(out, "PARV", "2.500000e-01");
+            appendBankRecord(out, "PARA", "CURVE_" + std::to_string(n));
+            appendBankRecord(out, "PARV", "2.500000e-01");
         }
     }
     return out;

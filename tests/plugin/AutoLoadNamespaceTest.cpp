@@ -4,6 +4,7 @@
 // another namespace leaves a write under way alone, so the bank arrives whole; and a writer killed
 // where it was process 1 of its namespace leaves nothing behind for ever.
 #include "BankAutoLoader.h"
+#include "BankFileBytes.h"
 #include "PresetRig.h"
 
 #include <gtest/gtest.h>
@@ -127,26 +128,20 @@ protected:
     // "autoload/Big.kleobank": kPresets presets of a few parameter lines, written in the background.
     void installBank()
     {
-        auto rec = [](std::string& out, const char* id, const std::string& data) {
-            out.append(id, 4);
-            out.push_back(static_cast<char>(data.size() >> 8));
-            out.push_back(static_cast<char>(data.size() & 0xFF));
-            out += data;
-        };
         std::string bank;
-        rec(bank, "KLEO", "0000");
-        rec(bank, "BANK", "Big");
-        rec(bank, "NBSB", "01");
-        rec(bank, "SBNK", "Many");
-        rec(bank, "NBPR", std::to_string(kPresets));
+        appendBankRecord(bank, "KLEO", "0000");
+        appendBankRecord(bank, "BANK", "Big");
+        appendBankRecord(bank, "NBSB", "01");
+        appendBankRecord(bank, "SBNK", "Many");
+        appendBankRecord(bank, "NBPR", std::to_string(kPresets));
         for (int k = 0; k < kPresets; ++k)
         {
-            rec(bank, "PRST", "p" + std::to_string(k));
-            rec(bank, "NBPA", "02");
+            appendBankRecord(bank, "PRST", "p" + std::to_string(k));
+            appendBankRecord(bank, "NBPA", "02");
             for (const char* id : {"VOLUME", "CUT_OFF"})
             {
-                rec(bank, "PARA", id);
-                rec(bank, "PARV", "5.000000e-01");
+                appendBankRecord(bank, "PARA", id);
+                appendBankRecord(bank, "PARV", "5.000000e-01");
             }
         }
         write("autoload/Big.kleobank", bank);

@@ -5,6 +5,7 @@
 // way once it is free; an instance closed while its thread writes stops it, and the next instance
 // imports the bank. These tests also run under ThreadSanitizer.
 #include "BankAutoLoader.h"
+#include "BankFileBytes.h"
 #include "FakeVstHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
@@ -33,30 +34,24 @@ namespace
 // "Trelline": `presets` presets in sub-banks of 100, a few parameter lines each.
 std::string bankFile(int presets, const std::string& name = "Trelline")
 {
-    auto rec = [](std::string& out, const char* id, const std::string& data) {
-        out.append(id, 4);
-        out.push_back(static_cast<char>(data.size() >> 8));
-        out.push_back(static_cast<char>(data.size() & 0xFF));
-        out += data;
-    };
     std::string out;
-    rec(out, "KLEO", "0000");
-    rec(out, "BANK", name);
+    appendBankRecord(out, "KLEO", "0000");
+    appendBankRecord(out, "BANK", name);
     const int subBanks = (presets + 99) / 100;
-    rec(out, "NBSB", std::to_string(subBanks));
+    appendBankRecord(out, "NBSB", std::to_string(subBanks));
     for (int j = 0, done = 0; j < subBanks; ++j)
     {
         const int here = std::min(100, presets - done);
-        rec(out, "SBNK", "Kind" + std::to_string(j));
-        rec(out, "NBPR", std::to_string(here));
+        appendBankRecord(out, "SBNK", "Kind" + std::to_string(j));
+        appendBankRecord(out, "NBPR", std::to_string(here));
         for (int k = 0; k < here; ++k, ++done)
         {
-            rec(out, "PRST", "Sound_" + std::to_string(done));
-            rec(out, "NBPA", "03");
+            appendBankRecord(out, "PRST", "Sound_" + std::to_string(done));
+            appendBankRecord(out, "NBPA", "03");
             for (const char* id : {"VOLUME", "CUT_OFF", "EMPHASIS"})
             {
-                rec(out, "PARA", id);
-                rec(out, "PARV", "5.000000e-01");
+                appendBankRecord(out, "PARA", id);
+                appendBankRecord(out, "PARV", "5.000000e-01");
             }
         }
     }

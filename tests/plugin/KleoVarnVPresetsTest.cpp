@@ -1,4 +1,5 @@
 #include "BankAutoLoader.h"
+#include "BankFileBytes.h"
 #include "ChildProcess.h"
 #include "PresetRig.h"
 
@@ -118,26 +119,20 @@ protected:
     // lines (about 24 bytes each: 1,000 give a preset of the factory's size).
     static std::string autoLoadBankBytes(int presets, int params)
     {
-        auto rec = [](std::string& out, const char* id, const std::string& data) {
-            out.append(id, 4);
-            out.push_back(static_cast<char>(data.size() >> 8));
-            out.push_back(static_cast<char>(data.size() & 0xFF));
-            out += data;
-        };
         std::string bank;
-        rec(bank, "KLEO", "0000");
-        rec(bank, "BANK", "Big");
-        rec(bank, "NBSB", "01");
-        rec(bank, "SBNK", "Many");
-        rec(bank, "NBPR", std::to_string(presets));
+        appendBankRecord(bank, "KLEO", "0000");
+        appendBankRecord(bank, "BANK", "Big");
+        appendBankRecord(bank, "NBSB", "01");
+        appendBankRecord(bank, "SBNK", "Many");
+        appendBankRecord(bank, "NBPR", std::to_string(presets));
         for (int k = 0; k < presets; ++k)
         {
-            rec(bank, "PRST", "p" + std::to_string(k));
-            rec(bank, "NBPA", std::to_string(params));
+            appendBankRecord(bank, "PRST", "p" + std::to_string(k));
+            appendBankRecord(bank, "NBPA", std::to_string(params));
             for (int n = 0; n < params; ++n)
             {
-                rec(bank, "PARA", "CURVE_" + std::to_string(n));
-                rec(bank, "PARV", std::to_string(k) + ".250000e-01");
+                appendBankRecord(bank, "PARA", "CURVE_" + std::to_string(n));
+                appendBankRecord(bank, "PARV", std::to_string(k) + ".250000e-01");
             }
         }
         return bank;
