@@ -4,6 +4,7 @@
 
 #include "CPresetCache.h"
 #include "CPresetMapComponent.h"
+#include "DamagedPicture.h"
 #include "FakeMapSupport.h"
 #include "IPresetSelector.h"
 #include "IUserDialogs.h"
@@ -399,5 +400,40 @@ TEST_F(MapViewTest, ADamagedOrForeignPictureLeavesThePlainMap)
         EXPECT_FALSE(MapPicture::load(support.imagePath, &why).isValid());
         EXPECT_FALSE(why.empty());
     }
+}
+
+// The smallest picture file whose chunk claims more than the file holds (41 bytes). The PNG library
+// allocated and cleared the claimed length before it found the file's end (12 s and 2 GB on the
+// editor's thread). The map opens at once on its own colour, the picture refused before the library
+// reads it; the next picture the map builder writes takes the damaged file's place.
+TEST_F(MapViewTest, APictureWhoseChunkClaimsMoreThanTheFileIsRefusedBeforeItIsDecoded)
+{
+    write({entry(1, 1, 500, 500, "a"), entry(2, 2, 600, 600, "b")});
+    const std::string shape = pictureWithALongChunk();
+    ASSERT_EQ(shape.size(), 41u);
+    writeBytes(support.imagePath, shape);
+    std::string why;
+    EXPECT_FALSE(MapPicture::load(support.imagePath, &why).isValid());
+    EXPECT_EQ(why, "a chunk claims more bytes than the file holds");
+    {
+        CPresetMapComponent view(&support);
+        EXPECT_FALSE(view.getBackground().isValid());
+        EXPECT_EQ(view.getMarkers().size(), 2u);
+        EXPECT_EQ(view.createComponentSnapshot({100, 100, 1, 1}, true, 1.0f).getPixelAt(0, 0),
+                  juce::Colour(218, 218, 225));
+    }
+
+    // The builder writes through the data folder's file access, by the path relative to it.
+    const std::string absolute = support.imagePath;
+    support.imagePath = "save/mapBackground.png";
+    CPresetCache cache;
+    cache.getEntries() = {entry(1, 1, 500, 500, "a")};
+    ASSERT_TRUE(cache.computeBackImage(&support));
+    support.imagePath = absolute;
+    CPresetMapComponent view(&support);
+    ASSERT_TRUE(view.getBackground().isValid());
+    EXPECT_EQ(view.getBackground().getWidth(), 1024);
+    EXPECT_NE(view.createComponentSnapshot({100, 100, 1, 1}, true, 1.0f).getPixelAt(0, 0),
+              juce::Colour(218, 218, 225));
 }
 }  // namespace
