@@ -2,6 +2,7 @@
 
 #include "CCPFileIO.h"
 #include "Encoder.h"
+#include "NameToken.h"
 
 #include <algorithm>
 #include <charconv>
@@ -195,7 +196,7 @@ int PresetTextFile::Read(CCPFileIO* file, ParamProgramme& record, const CParamMa
     {
         if (header)
         {
-            if (std::strcmp(token, "Nom") == 0 || token[0] == '#')
+            if (isSkippedLineStart(token))
             {
                 if (file->Gets(kTokenSize, token) != 0)
                     break;

@@ -2,6 +2,7 @@
 
 #include "CCPFileIO.h"
 #include "FolderRenumbering.h"
+#include "NameToken.h"
 #include "PluginSpecific.h"
 #include "ImportFailedAlert.h"
 
@@ -20,18 +21,6 @@ std::string twoDigits(int n)
     char text[16];
     std::snprintf(text, sizeof text, "%.2d", n);
     return text;
-}
-
-// A parameter id or value of an exchange file becomes one token of a "Parametres" line: it must
-// be a non-empty run of the token bytes, or it would add or shift tokens and lines there.
-bool isSingleToken(const std::string& text)
-{
-    if (text.empty() || text.size() > CParam::kMaxText)
-        return false;
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 33 && b <= 122;
-    });
 }
 
 std::unique_ptr<CCPFileIO> newIO(PluginSpecific* product)
@@ -297,7 +286,7 @@ int CBank::FillPresetsFromPresets(CPreset* preset, const std::string& bankPath, 
     char value[CChunk::kMaxData + 1];
     while (nextToken(*io, id, sizeof id))
     {
-        if (std::strcmp(id, "Nom") == 0 || id[0] == '#')
+        if (isSkippedLineStart(id))
         {
             io->Gets(0, value);
             continue;
@@ -480,7 +469,9 @@ int CBank::readParam(std::string& id, std::string& value)
     if ((r = readRecord("PARV")) != 0)
         return r;
     value = chunk_.GetStringValue();
-    return isSingleToken(id) && isSingleToken(value) ? 0 : kBadArgument;
+    // Each becomes a token of a "Parametres" line, the id its first: what a reader would skip is
+    // refused here, as what would add or shift tokens and lines is.
+    return isLineStartToken(id, CParam::kMaxText) && isWholeToken(value, CParam::kMaxText) ? 0 : kBadArgument;
 }
 
 int CBank::CountPresets(CCPFileIO* file, int limit)

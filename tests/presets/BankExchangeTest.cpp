@@ -231,6 +231,14 @@ TEST_F(BankExchangeTest, ParameterRecordsCannotInjectLinesOrTokens)
         { "value of 256 bytes", "VOLUME", std::string(256, '1'), kBadArgument },
         { "value of 255 bytes", "VOLUME", std::string(255, '1'), 0 },
         { "zero byte in value", "VOLUME", std::string("0.5\0x", 5), kBadArgument },
+        // The readers of "Parametres" skip a line that starts so: the bank would lose the pair.
+        { "id that begins with #", "#VOLUME", "0.5", kBadArgument },
+        { "id #", "#", "0.5", kBadArgument },
+        { "id Nom", "Nom", "0.5", kBadArgument },
+        { "id with # inside", "VOL#UME", "0.5", 0 },
+        { "id that begins with Nom", "Nominal", "0.5", 0 },
+        { "value that begins with #", "VOLUME", "#5", 0 },
+        { "value Nom", "VOLUME", "Nom", 0 },
     };
     for (const auto& c : cases)
     {
@@ -238,7 +246,10 @@ TEST_F(BankExchangeTest, ParameterRecordsCannotInjectLinesOrTokens)
         std::filesystem::remove_all(data() / "save");
         EXPECT_EQ(importBytes(head + record("PARA", c.id) + record("PARV", c.value)), c.status);
         if (c.status == 0)
+        {
             EXPECT_EQ(read("save/P0/B0/I0/Parametres"), c.id + " " + c.value + "\n");
+            EXPECT_EQ(exportBank(0, 0, 0, 0), head + record("PARA", c.id) + record("PARV", c.value)) << "a round trip";
+        }
         else
             EXPECT_FALSE(exists("save"));
     }
