@@ -3,6 +3,7 @@
 #include "CCPFileIO.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The bytes a token of the text files is made of (names, and the lines of a preset's "Parametres").
@@ -44,6 +45,25 @@ int scanTokenFrom(NextByte&& next, char* buffer, std::size_t bufferSize)
     }
     buffer[stored] = '\0';
     return FileIOStatus::kOk;
+}
+
+// The longest token a name file is read back with (the readers' buffers hold it and a zero byte).
+constexpr std::size_t kNameTokenBytes = 512;
+
+// The first token of a text as a reader scans the same bytes from a file: a zero byte ends the
+// text, a token is cut at kNameTokenBytes; empty when there is none.
+inline std::string firstTokenOf(std::string_view text)
+{
+    std::size_t at = 0;
+    auto next = [&](unsigned char& c) {
+        if (at >= text.size())
+            return false;
+        c = static_cast<unsigned char>(text[at++]);
+        return true;
+    };
+    char token[kNameTokenBytes + 1];
+    scanTokenFrom(next, token, sizeof token);
+    return token;
 }
 
 // The lines of a preset's "Parametres" are a first token and what follows it. Every reader of the

@@ -2,6 +2,7 @@
 
 #include "CBank.h"
 #include "CCPFileIO.h"
+#include "NameToken.h"
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 
@@ -11,10 +12,7 @@
 
 std::string LibraryImport::FirstToken(const std::string& text)
 {
-    auto inToken = [](char c) { return static_cast<unsigned char>(c) >= 33 && static_cast<unsigned char>(c) <= 122; };
-    const auto begin = std::find_if(text.begin(), text.end(), inToken);
-    const auto end = std::find_if_not(begin, text.end(), inToken);
-    return std::string(begin, end);
+    return firstTokenOf(text);
 }
 
 std::string LibraryImport::UniqueBankName(const PresetTree& tree, const std::string& requested)

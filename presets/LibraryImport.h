@@ -17,7 +17,7 @@ public:
     // The longest name a name field holds (24 bytes with the NUL).
     static constexpr std::size_t kMaxName = 23;
 
-    // The first token of a text as the tree reads a name file back: the first run of bytes 33 to 122.
+    // The first token of a text as the tree reads a name file back (firstTokenOf, NameToken.h).
     static std::string FirstToken(const std::string& text);
 
     // The bank's own first word when it fits and no bank bears it; else that word (or "Default")
