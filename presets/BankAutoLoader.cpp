@@ -195,10 +195,13 @@ struct BankAutoLoader::Import
 
 // The record of imported files as one pass read it. A line is a file name (line ends made '?'),
 // or, for a file that ended early, its name, size and time joined by '/', which no file name holds.
+// Read with the library held (its scope given), it may be written while that scope holds; read
+// without, it is a glance that is never written.
 class BankAutoLoader::Record
 {
 public:
-    explicit Record(const BankAutoLoader& owner) : owner_(owner)
+    explicit Record(const BankAutoLoader& owner, const PresetTree::WriteScope* library = nullptr)
+        : owner_(owner), library_(library)
     {
         if (owner.data_.empty())
             return;
@@ -216,9 +219,12 @@ public:
     }
 
     // Records the file as imported (or tried), or as ended early; false when the record could not
-    // be written (an import is then remembered by the process).
+    // be written (an import is then remembered by the process), or is a glance (nothing happens:
+    // the file stays new for a pass that holds the library).
     bool add(const File& file, bool endedEarly)
     {
+        if (library_ == nullptr || !library_->ok())
+            return false;
         const std::string name = line(file.name);
         const std::string ownLines = name + "/";
         lines_.erase(std::remove_if(lines_.begin(), lines_.end(),
@@ -269,6 +275,7 @@ private:
     }
 
     const BankAutoLoader& owner_;
+    const PresetTree::WriteScope* library_;
     std::vector<std::string> lines_;
     mutable std::optional<bool> writable_;
 };
@@ -302,15 +309,18 @@ BankAutoLoader::~BankAutoLoader()
     }
     if (written.empty())
         return;
-    const bool takeIn = std::this_thread::get_id() == owner_
-                     && std::any_of(written.begin(), written.end(), [](const auto& i) { return !i->left; });
+    // Settled only under the library's lock, which only the owner's thread may take (the tree is
+    // its) and only when the library is free now; otherwise everything waits for the next pass:
+    // a bad or half-copied file as much as a written bank.
     std::optional<PresetTree::WriteScope> library;
-    if (takeIn)
+    if (std::this_thread::get_id() == owner_
+        && std::any_of(written.begin(), written.end(), [](const auto& i) { return !i->left; }))
         library.emplace(tree_, false);
-    Record record(*this);
+    const bool held = library.has_value() && library->ok();
+    Record record(*this, held ? &*library : nullptr);
     for (auto& import : written)
     {
-        if ((!takeIn || !library->ok()) && import->outcome.status == 0)
+        if (!held)
             import->left = true;
         settle(*import, record);
     }
@@ -458,7 +468,7 @@ void BankAutoLoader::start()
         }
         std::optional<Record> record;
         if (library->ok())
-            record.emplace(*this);
+            record.emplace(*this, &*library);
         for (auto& file : now)
         {
             auto import = std::make_unique<Import>();
@@ -792,7 +802,7 @@ bool BankAutoLoader::finish(bool wait)
         if (anyToTakeIn)
         {
             library.emplace(tree_, wait);
-            if (library->status() == PresetTree::kLibraryBusy)
+            if (!library->ok())
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 for (auto& import : written_)
@@ -802,7 +812,7 @@ bool BankAutoLoader::finish(bool wait)
                 return true;
             }
         }
-        Record record(*this);
+        Record record(*this, library.has_value() ? &*library : nullptr);
         for (auto& import : written)
             settle(*import, record);
     }

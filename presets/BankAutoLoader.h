@@ -49,6 +49,11 @@ class PresetTree;
 // count is never recorded. A folder given up is renamed "autoload-abandoned-..." for the same
 // removal. No host call removes anything.
 //
+// The record. Every write of the record happens under the library's lock, in the pass that read it
+// there: a pass that cannot hold the library (a destructor off the host's main thread, or while
+// another process holds it) writes nothing and leaves every file it did not take in new for the
+// next pass, a bad or half-copied one included, which is then told and recorded.
+//
 // Threads. start(), finish() and the destructor run on the host's main thread (finish() also on
 // the editor's GUI thread, which hosts make the same); the thread of this object touches only
 // files, never the tree's live objects. Notices are the process's: any open editor takes them.
@@ -68,8 +73,9 @@ public:
     static constexpr std::chrono::seconds kUnlockedFolderAge{60};
 
     BankAutoLoader(PresetTree& tree, PluginSpecific& product);
-    // Stops the thread between two presets. A bank written already is taken in when this runs on
-    // the main thread and the library is free; anything else is given up, its file staying new.
+    // Stops the thread between two presets. What the thread wrote is settled (a bank taken in, a
+    // bad or half-copied file recorded) when this runs on the main thread and the library is free;
+    // otherwise all of it is given up, each file staying new.
     ~BankAutoLoader();
     BankAutoLoader(const BankAutoLoader&) = delete;
     BankAutoLoader& operator=(const BankAutoLoader&) = delete;

@@ -8,6 +8,7 @@
 #include "KleoOfflineHost.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
+#include "PresetRig.h"
 #include "PresetTree.h"
 #include "TempDataFolder.h"
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,6 +73,59 @@ std::string factoryBank(int presets, int params, const std::string& bankName = "
     }
     return out;
 }
+
+// Another process holding the library, as a host stopped in a debugger in the middle of an edit:
+// a child that takes the library's lock and stops itself (SIGSTOP). It is killed when this goes.
+class LibraryHeldElsewhere
+{
+public:
+    explicit LibraryHeldElsewhere(const fs::path& dataFolder)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0)
+        {
+            const int fd = ::open((dataFolder / PresetTree::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+                _exit(1);
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1)
+                _exit(1);
+            ::raise(SIGSTOP);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool told = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        int status = 0;
+        held_ = told && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+    }
+    ~LibraryHeldElsewhere() { release(); }
+    LibraryHeldElsewhere(const LibraryHeldElsewhere&) = delete;
+    LibraryHeldElsewhere& operator=(const LibraryHeldElsewhere&) = delete;
+
+    // The child stopped holding the library.
+    bool held() const { return held_; }
+    // Ends the child, and with it its lock.
+    void release()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        held_ = false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
 
 class AutoLoadHostTest : public TempDataFolderTest
 {
@@ -370,29 +425,8 @@ TEST_F(AutoLoadHostTest, ALibraryHeldByAnotherProcessKeepsNoInstanceWaiting)
     TempDataFolder::writeFile(temp.dataFolder() / "autoload/Beta.kleobank", factoryBank(20, 4, "Beta"));
     install(factoryBank(BankAutoLoader::kBackgroundImportPresets + 1, 4));
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    if (holder == 0)
-    {
-        const int fd = ::open((temp.dataFolder() / PresetTree::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-            _exit(1);
-        char byte = 1;
-        if (::write(ready[1], &byte, 1) != 1)
-            _exit(1);
-        ::raise(SIGSTOP);
-        _exit(0);
-    }
-    ASSERT_GT(holder, 0);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    LibraryHeldElsewhere holder(temp.dataFolder());
+    ASSERT_TRUE(holder.held());
 
     // Each new small bank kept an instance waiting 10 s for the library: 40 s for these two.
     const auto before = std::chrono::steady_clock::now();
@@ -407,8 +441,7 @@ TEST_F(AutoLoadHostTest, ALibraryHeldByAnotherProcessKeepsNoInstanceWaiting)
     EXPECT_EQ(banks(*k), std::vector<std::string>{}) << "the library is held";
     EXPECT_EQ(record(), "");
 
-    ::kill(holder, SIGKILL);
-    waitpid(holder, &status, 0);
+    holder.release();
     const std::vector<std::string> all = {"Trelline", "Alpha", "Beta"};  // the factory bank first
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (banks(*k) != all && std::chrono::steady_clock::now() < deadline)
@@ -484,6 +517,87 @@ TEST_F(AutoLoadHostTest, ABankThatJoinedElsewhereIsListedAtTheNextMainThreadCall
         programChange(*k, 5);
         EXPECT_EQ(presetName(*k), "Sound_5");
         k.reset();
+    }
+}
+
+// What an instance's thread read is settled only under the library's lock. An instance closed
+// while another process holds the library, or closed off the host's main thread, writes nothing
+// into the record of imported files and tells nothing, even of a file that is no bank or one caught
+// half-copied; both stay new, and the next instance records each as it must: the one that is no
+// bank as tried (told once), the half-copied one with its size and time.
+TEST_F(AutoLoadHostTest, AnInstanceClosedWithoutTheLibraryLeavesTheRecordToTheNextInstance)
+{
+    const std::string notABank = std::string("KLEO\0\4" "0000" "JUNK\0\3" "Big", 19);
+    const std::string whole = factoryBank(40, 4);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool offTheMainThread;  // else closed on it while another process holds the library
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no bank, the library held elsewhere", notABank, false, "Import failed"},
+        {"half-copied, the library held elsewhere", whole.substr(0, whole.size() * 2 / 5), false, nullptr},
+        {"no bank, closed off the host's main thread", notABank, true, "Import failed"},
+        {"half-copied, closed off the host's main thread", whole.substr(0, whole.size() * 2 / 5), true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(temp.dataFolder());
+        install(c.bytes);
+        const fs::path bankFile = temp.dataFolder() / "autoload/Trelline.kleobank";
+        SilentDialogs dialogs;
+        {
+            // The pass leaves the file to its thread: the library is held elsewhere, or the file is
+            // (another process's import of it) until the instance is built.
+            std::optional<LibraryHeldElsewhere> holder;
+            int elsewhere = -1;
+            if (c.offTheMainThread)
+            {
+                elsewhere = ::open(bankFile.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(elsewhere, 0);
+                ASSERT_EQ(::flock(elsewhere, LOCK_EX), 0);
+            }
+            else
+            {
+                holder.emplace(temp.dataFolder());
+                ASSERT_TRUE(holder->held());
+            }
+            auto k = make();
+            ASSERT_NE(k, nullptr);
+            if (elsewhere >= 0)
+                ::close(elsewhere);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!k->getPresets()->autoLoader()->ready() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ASSERT_TRUE(k->getPresets()->autoLoader()->ready()) << "the thread read the file";
+            if (c.offTheMainThread)
+                std::thread([&] { k.reset(); }).join();
+            else
+                k.reset();
+        }
+        EXPECT_EQ(record(), "") << "written without the library";
+        EXPECT_TRUE(dialogs.warnings.empty()) << "told at the close";
+
+        // The next instance, which also removes what the first one wrote beside the library.
+        auto next = make();
+        ASSERT_NE(next, nullptr);
+        next->getPresets()->finishAutoLoad(true);
+        next.reset();
+        if (c.told != nullptr)
+        {
+            EXPECT_EQ(record(), "Trelline.kleobank\n");
+            EXPECT_EQ(dialogs.warnings, std::vector<std::string>{c.told});
+        }
+        else
+        {
+            EXPECT_EQ(record().rfind("Trelline.kleobank/" + std::to_string(c.bytes.size()) + "/", 0), 0u) << record();
+            EXPECT_TRUE(dialogs.warnings.empty());
+        }
+        EXPECT_EQ(bankNameFiles(), std::vector<std::string>{});
+        EXPECT_EQ(leftovers(), 0);
     }
 }
 } // namespace
