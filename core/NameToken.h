@@ -66,9 +66,9 @@ inline std::string firstTokenOf(std::string_view text)
     return token;
 }
 
-// The lines of a preset's "Parametres" are a first token and what follows it. Every reader of the
-// file skips the rest of a line whose first token is "Nom" (the header's name lines) or begins
-// with '#' (a comment).
+// The lines of a preset's "Parametres" are a first token and what follows it. The readers of the
+// file skip the rest of a line whose first token is "Nom" (the header's name lines) or begins with
+// '#' (a comment): the plug-in's before the first parameter, the bank export's anywhere.
 inline bool isSkippedLineStart(std::string_view token)
 {
     return token == "Nom" || (!token.empty() && token.front() == '#');
