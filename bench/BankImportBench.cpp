@@ -18,6 +18,7 @@
 #ifdef KLEO_PLUGIN_PATH
 
 #include "KleoOfflineHost.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,8 @@
 namespace
 {
 using namespace kleo::host;
+using kleo::bench::resetPeak;
+using kleo::bench::statusKb;
 namespace fs = std::filesystem;
 
 void record(std::string& out, const char* id, const std::string& data)
@@ -267,27 +270,6 @@ fs::path factorySizedBank(int presets)
         return {};
     }
     return path;
-}
-
-// Resident memory of this process in kB: "VmRSS" now, "VmHWM" its highest since the last reset.
-long statusKb(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-
-// Starts the highest-resident count again from now (Linux: "5" into clear_refs).
-bool resetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return static_cast<bool>(out);
 }
 
 void BM_AutoLoadFactorySized(benchmark::State& state)

@@ -5,23 +5,37 @@
 // opened (the cache read and its markers made), scrolled (the browser's 512 by 512 view repainted
 // at each step of a pan) and hovered (the marker under the pointer found).
 //
+// BM_MapPictureRead: the map's background picture read back as the map view reads it when it
+// opens, from a picture the builder wrote (1024 by 1024) and from the smallest damaged file whose
+// text chunk claims 2^31 - 1 bytes in 41. Counters: ms per read and peak_MB, the highest resident
+// memory during the reads above what the process held before them. Goal for the damaged file:
+// refused within goal_ms (1 ms) and goal_MB (1 MB).
+//
 // The library is a generated one of twelve instrument types; the markers sit at seeded places
 // over a background of our own, so every run draws and morphs the same map.
 #include "CPresetCache.h"
 #include "CPresetMapComponent.h"
+#include "DamagedPicture.h"
 #include "GeneratedLibrary.h"
 #include "LiveInstance.h"
+#include "MapPicture.h"
+#include "ProcessMemory.h"
 #include "TempDataFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -306,10 +320,56 @@ void BM_SoundMapHoverLarge(benchmark::State& state)
         benchmark::DoNotOptimize(view.getMarkerLayer().markerAt({place(random), place(random)}));
 }
 
+void BM_MapPictureRead(benchmark::State& state)
+{
+    constexpr double kGoalMs = 1.0;
+    constexpr double kGoalMb = 1.0;
+    const bool damaged = state.range(0) != 0;
+    MapFixture& map = sharedFixture();
+    if (!map.ready(state))
+        return;
+    std::string path = static_cast<ISoundMapSupport&>(*map.plugin).getDefMapImageFName(true);
+    if (damaged)
+    {
+        path = (map.home.root() / "damaged-mapBackground.png").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << pictureWithALongChunk();
+    }
+    const bool peakKnown = kleo::bench::resetPeak();
+    const long before = kleo::bench::statusKb("VmRSS");
+    double seconds = 0.0;
+    bool decoded = false;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const juce::Image picture = MapPicture::load(path);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decoded = picture.isValid();
+        benchmark::DoNotOptimize(picture);
+    }
+    const double ms = seconds * 1000.0 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["ms"] = ms;
+    const double peakMb = static_cast<double>(kleo::bench::statusKb("VmHWM") - before) / 1024.0;
+    if (peakKnown)
+        state.counters["peak_MB"] = peakMb;
+    char label[160];
+    if (damaged)
+    {
+        state.counters["goal_ms"] = kGoalMs;
+        state.counters["goal_MB"] = kGoalMb;
+        std::snprintf(label, sizeof label, "41 bytes, %s; goal: refused within %.0f ms and %.0f MB: %s",
+                      decoded ? "decoded" : "refused", kGoalMs, kGoalMb,
+                      !decoded && ms <= kGoalMs && (!peakKnown || peakMb <= kGoalMb) ? "met" : "MISSED");
+    }
+    else
+        std::snprintf(label, sizeof label, "the builder's 1024 by 1024 picture, %s", decoded ? "decoded" : "refused");
+    state.SetLabel(label);
+}
+
 BENCHMARK(BM_SoundMapDragStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoundMapPress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundMapRepaint)->ArgNames({"zoom", "whole"})->Args({1, 1})->Args({5, 1})->Args({1, 0})->Args({5, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundMapOpenLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundMapPanLarge)->ArgName("zoom")->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundMapHoverLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapPictureRead)->ArgName("damaged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
