@@ -43,15 +43,9 @@ struct ProcessState
     const PluginGuiLibrary* gui = nullptr;
 };
 
-// Both locks are created on first use, so an instance built during static initialisation of
-// the host still finds them.
+// The lock is created on first use, so an instance built during static initialisation of the
+// host still finds it.
 std::mutex& instanceLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::mutex& autoLoadLock()
 {
     static std::mutex lock;
     return lock;
@@ -255,10 +249,7 @@ void KleoVarnV::construct()
     }
     faultPoint(ConstructionStep::kEditor);
 
-    {
-        std::lock_guard<std::mutex> hold(autoLoadLock());
-        m_presets->loadNewBanksIfNeeded();
-    }
+    m_presets->loadNewBanksIfNeeded();
     faultPoint(ConstructionStep::kAutoLoad);
 
     // Program record: listening on every channel and at the first preset until a preset says

@@ -326,6 +326,14 @@ BankAutoLoader::~BankAutoLoader()
     }
 }
 
+std::mutex& BankAutoLoader::passLock()
+{
+    // Made at its first use, so that an instance built during the host's static initialisation
+    // still finds it.
+    static std::mutex lock;
+    return lock;
+}
+
 std::string BankAutoLoader::folder(const PluginSpecific& product)
 {
     const juce::File folder = PluginDataDirectory::getAutoLoadFolder(product);
@@ -416,6 +424,7 @@ void BankAutoLoader::start()
 {
     if (data_.empty())
         return;
+    const std::lock_guard<std::mutex> pass(passLock());
     // One thread at a time: an earlier pass ends (and its banks are taken in) first.
     if (thread_.joinable())
     {

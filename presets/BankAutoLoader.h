@@ -57,6 +57,22 @@ class PresetTree;
 // Threads. start(), finish() and the destructor run on the host's main thread (finish() also on
 // the editor's GUI thread, which hosts make the same); the thread of this object touches only
 // files, never the tree's live objects. Notices are the process's: any open editor takes them.
+// The starts of all instances of the process run one at a time (the instances share the tree).
+//
+// Lock order: a pass takes the locks in this order, and never one while it holds a later one:
+//   1. the pass lock, one start() of the process at a time;
+//   2. the library's lock (PresetTree::WriteScope on the library's lock file; between processes
+//      and between the builds' trees);
+//   3. the process state (the files remembered and under way, the notices), held only to look at
+//      or change those, with nothing taken under it;
+//   4. the claim on the bank file (a lock on the file itself, between processes), files in name
+//      order;
+//   5. writer.lock (the lock on the lock file in a work folder, its writer's while it writes).
+// The one exception: a written import keeps its claim until it is settled, and settling takes the
+// library's lock. So under the library's lock a claim is only ever tried, never waited for, and the
+// library is waited for only briefly (kLibraryWait, PresetTree's own limit); the thread waits for a
+// claim holding neither the library nor the process state. The thread's hand-over (lock_) is held
+// only to move imports in and out, with nothing taken under it.
 class BankAutoLoader
 {
 public:
@@ -145,6 +161,8 @@ private:
     void removeLeftOvers();
     std::string key(const std::string& fileName) const;
     static void tell(const std::string& fileName, int error);
+    // The pass lock (see the lock order above).
+    static std::mutex& passLock();
 
     PresetTree& tree_;
     PluginSpecific& product_;
