@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -38,12 +40,44 @@ CPresetMapComponent::CPresetMapComponent(ISoundMapSupport* support)
     if (support != nullptr)
     {
         // A missing, damaged or foreign picture leaves the map on its plain colour.
-        m_background = MapPicture::load(support->getDefMapImageFName(true));
+        const std::string path = support->getDefMapImageFName(true);
+        m_background = MapPicture::load(path);
+        std::error_code error;
+        if (!m_background.isValid() && std::filesystem::is_regular_file(path, error))
+            repairPicture(path);
     }
+}
+
+// A picture file that is there but cannot be read (damaged on disk, cut, not ours) would stay so
+// until the user rebuilds the map: it is drawn again from the cache the view has just read, as
+// the browser's "Build background image" draws it, on a thread of its own (a large library's
+// picture takes seconds), and shown when it is written. A missing picture is left missing.
+void CPresetMapComponent::repairPicture(const std::string& path)
+{
+    m_repairRunning = true;
+    // The view's weak reference is made here, on the message thread that owns the view.
+    juce::Component::SafePointer<CPresetMapComponent> view(this);
+    m_repair = std::thread([this, view, path, cache = m_cache] {
+        const bool written = cache.computeBackImage(m_support, [this] { return !m_stopRepair.load(); });
+        if (written && !m_stopRepair.load())
+        {
+            juce::MessageManager::callAsync([view, path] {
+                if (view != nullptr)
+                {
+                    view->m_background = MapPicture::load(path);
+                    view->repaint();
+                }
+            });
+        }
+        m_repairRunning = false;
+    });
 }
 
 CPresetMapComponent::~CPresetMapComponent()
 {
+    m_stopRepair = true;
+    if (m_repair.joinable())
+        m_repair.join();
     m_markers.onClick = nullptr;
     removeAllChildren();
 }

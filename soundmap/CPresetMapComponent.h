@@ -7,8 +7,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class IPresetSelector;
@@ -73,10 +75,14 @@ public:
 
     const CPresetCache& getPresetCache() const { return m_cache; }
     const juce::Image& getBackground() const { return m_background; }
+    // Whether a damaged picture file is being drawn again (for tests: the new picture reaches the
+    // view by a message once it is on disk).
+    bool isRepairingPicture() const { return m_repairRunning.load(); }
     const std::vector<MapMarker>& getMarkers() const { return m_markers.getMarkers(); }
     PresetMarkerLayer& getMarkerLayer() { return m_markers; }
 
 private:
+    void repairPicture(const std::string& path);
     void defaultRebuild(std::function<void(RebuildEnd)> finished);
     bool pressFollowed(int x, int y);
 
@@ -86,4 +92,8 @@ private:
     float m_zoom = 1.0f;
     bool m_buildRunning = false;
     PresetMarkerLayer m_markers;
+    // The damaged picture's replacement, drawn from the cache's entries off the message thread.
+    std::thread m_repair;
+    std::atomic<bool> m_stopRepair{false};
+    std::atomic<bool> m_repairRunning{false};
 };

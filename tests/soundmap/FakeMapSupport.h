@@ -90,9 +90,15 @@ public:
     PluginSpecific* product = nullptr;
     std::string cachePath;
     std::string imagePath;
+    // The picture's path relative to the data folder, for writers that go through its file access
+    // (empty: imagePath serves both).
+    std::string relativeImagePath;
     PluginSpecific* getPluginSpecific() override { return product; }
     std::string getDefPresetCacheFName() override { return cachePath; }
-    std::string getDefMapImageFName(bool) override { return imagePath; }
+    std::string getDefMapImageFName(bool absolute) override
+    {
+        return absolute || relativeImagePath.empty() ? imagePath : relativeImagePath;
+    }
     std::atomic<int32_t>* getProcessLock() override { return &lock; }
 };
 

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace
@@ -405,8 +407,9 @@ TEST_F(MapViewTest, ADamagedOrForeignPictureLeavesThePlainMap)
 // The smallest picture file whose chunk claims more than the file holds (41 bytes). The PNG library
 // allocated and cleared the claimed length before it found the file's end (12 s and 2 GB on the
 // editor's thread). The map opens at once on its own colour, the picture refused before the library
-// reads it; the next picture the map builder writes takes the damaged file's place.
-TEST_F(MapViewTest, APictureWhoseChunkClaimsMoreThanTheFileIsRefusedBeforeItIsDecoded)
+// reads it, and draws the picture again from its cache in the background: the damaged file is
+// replaced and the open view shows the new picture.
+TEST_F(MapViewTest, APictureWhoseChunkClaimsMoreThanTheFileIsRefusedAndDrawnAgain)
 {
     write({entry(1, 1, 500, 500, "a"), entry(2, 2, 600, 600, "b")});
     const std::string shape = pictureWithALongChunk();
@@ -415,25 +418,51 @@ TEST_F(MapViewTest, APictureWhoseChunkClaimsMoreThanTheFileIsRefusedBeforeItIsDe
     std::string why;
     EXPECT_FALSE(MapPicture::load(support.imagePath, &why).isValid());
     EXPECT_EQ(why, "a chunk claims more bytes than the file holds");
+
+    // The picture is written through the data folder's file access, by the path relative to it.
+    support.relativeImagePath = "save/mapBackground.png";
+    CPresetMapComponent view(&support);
+    EXPECT_FALSE(view.getBackground().isValid());
+    EXPECT_EQ(view.getMarkers().size(), 2u);
+    EXPECT_EQ(view.createComponentSnapshot({100, 100, 1, 1}, true, 1.0f).getPixelAt(0, 0),
+              juce::Colour(218, 218, 225));
+
+    ASSERT_TRUE(pumpMessagesUntil([&] { return !view.isRepairingPicture() && view.getBackground().isValid(); }));
+    EXPECT_EQ(view.getBackground().getWidth(), 1024);
+    EXPECT_TRUE(MapPicture::load(support.imagePath).isValid());
+    // The glow of the preset at (500, 500) is there, where the plain colour was.
+    EXPECT_NE(view.createComponentSnapshot({500, 500, 1, 1}, true, 1.0f).getPixelAt(0, 0),
+              juce::Colour(218, 218, 225));
+}
+
+// A missing picture stays missing: only the map builder or the browser's command draws one.
+TEST_F(MapViewTest, AMissingPictureIsNotDrawnByTheView)
+{
+    write({entry(1, 1, 500, 500, "a")});
+    support.relativeImagePath = "save/mapBackground.png";
+    std::filesystem::remove(support.imagePath);
     {
         CPresetMapComponent view(&support);
+        EXPECT_FALSE(view.isRepairingPicture());
         EXPECT_FALSE(view.getBackground().isValid());
-        EXPECT_EQ(view.getMarkers().size(), 2u);
-        EXPECT_EQ(view.createComponentSnapshot({100, 100, 1, 1}, true, 1.0f).getPixelAt(0, 0),
-                  juce::Colour(218, 218, 225));
     }
+    EXPECT_FALSE(std::filesystem::exists(support.imagePath));
+}
 
-    // The builder writes through the data folder's file access, by the path relative to it.
-    const std::string absolute = support.imagePath;
-    support.imagePath = "save/mapBackground.png";
-    CPresetCache cache;
-    cache.getEntries() = {entry(1, 1, 500, 500, "a")};
-    ASSERT_TRUE(cache.computeBackImage(&support));
-    support.imagePath = absolute;
-    CPresetMapComponent view(&support);
-    ASSERT_TRUE(view.getBackground().isValid());
-    EXPECT_EQ(view.getBackground().getWidth(), 1024);
-    EXPECT_NE(view.createComponentSnapshot({100, 100, 1, 1}, true, 1.0f).getPixelAt(0, 0),
-              juce::Colour(218, 218, 225));
+// A view closed while its picture is being drawn stops the drawing and leaves the damaged file
+// as it was, rather than waiting for the picture or writing half of it.
+TEST_F(MapViewTest, AViewClosedWhileItsPictureIsDrawnStopsTheDrawing)
+{
+    write({entry(1, 1, 500, 500, "a")});
+    const std::string shape = pictureWithALongChunk();
+    writeBytes(support.imagePath, shape);
+    support.relativeImagePath = "save/mapBackground.png";
+    {
+        CPresetMapComponent view(&support);
+    }
+    // Either the drawing was stopped (the file untouched) or it finished first (a good picture).
+    std::ifstream in(support.imagePath, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(now == shape || MapPicture::load(support.imagePath).isValid());
 }
 }  // namespace
