@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -130,6 +131,56 @@ bool numberedFolder(const std::string& name, char letter, long long& value)
         v = std::min(v * 10 + (name[i] - '0'), 1000000000000LL);
     }
     value = negative ? -v : v;
+    return true;
+}
+
+// FNV-1a over the cache's records as they stand in the file: a damage that keeps the file's
+// size and date (a copy that keeps times, bit rot) changes it.
+class CacheChecksum
+{
+public:
+    void bytes(const char* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+        {
+            hash_ ^= static_cast<unsigned char>(data[i]);
+            hash_ *= 1099511628211ull;
+        }
+    }
+    // One record: its identifier as four bytes (a shorter one padded with zero bytes, as a record
+    // stores it), its length in two bytes, big-endian, then its data.
+    void add(const char* id, const std::string& data)
+    {
+        char head[6] = {};
+        for (size_t i = 0; i < 4 && id[i] != '\0'; ++i)
+            head[i] = id[i];
+        head[4] = static_cast<char>((data.size() >> 8) & 0xff);
+        head[5] = static_cast<char>(data.size() & 0xff);
+        bytes(head, sizeof head);
+        bytes(data.data(), data.size());
+    }
+    std::string text() const
+    {
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash_));
+        return out;
+    }
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+// Whether the name file of a numbered folder opens as the walk opens it (CCPFileIO::
+// ReadNumberedNames): followed when a link, a regular file, readable.
+bool nameFileOpens(int dir, const std::string& path)
+{
+    struct stat st{};
+    if (::fstatat(dir, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     return true;
 }
 
@@ -273,11 +324,15 @@ bool PresetTree::CacheDescribesFolders() const
         struct stat st{};
         return ::fstatat(dir, name, &st, flags) == 0 && st.st_ctim.tv_sec < since;
     };
-    auto endFree = [since](int dir, const std::string& name) {
+    // The walk ended at a folder that was missing, or that was there but not read: a link, or
+    // one whose name file did not open. Such a folder must still be missing, unchanged, and its
+    // name file still not open: a name file mended later (its mode, the file a link leads to)
+    // changes neither the folder nor, always, its own change time.
+    auto endFree = [since](int dir, const std::string& name, const char* nameFile) {
         struct stat st{};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
-        return st.st_ctim.tv_sec < since;
+        return st.st_ctim.tv_sec < since && (S_ISLNK(st.st_mode) || !nameFileOpens(dir, name + "/" + nameFile));
     };
     const int library = ::open((data + "/" + root()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (library < 0)
@@ -297,9 +352,9 @@ bool PresetTree::CacheDescribesFolders() const
             ok = unchanged(library, sub.c_str(), AT_SYMLINK_NOFOLLOW) && unchanged(library, (sub + "/NomBanque").c_str(), 0);
             subBanks.emplace_back(sub, b.GetSubBankAt(j)->GetNbPresets());
         }
-        ok = ok && endFree(library, bank + "/B" + std::to_string(b.GetNbSubBank()));
+        ok = ok && endFree(library, bank + "/B" + std::to_string(b.GetNbSubBank()), "NomBanque");
     }
-    ok = ok && endFree(library, "P" + std::to_string(banks_.size()));
+    ok = ok && endFree(library, "P" + std::to_string(banks_.size()), "NomPreset");
 
     std::atomic<bool> allUnchanged{ok};
     std::atomic<size_t> next{0};
@@ -315,7 +370,7 @@ bool PresetTree::CacheDescribesFolders() const
                 name.assign("I").append(std::to_string(k)).append("/NomInstrument");
                 same = unchanged(folder, name.c_str(), 0);
             }
-            same = same && endFree(folder, "I" + std::to_string(presets));
+            same = same && endFree(folder, "I" + std::to_string(presets), "NomInstrument");
             if (folder >= 0)
                 ::close(folder);
             if (!same)
@@ -1160,12 +1215,14 @@ int PresetTree::BuildTreeFile(bool build)
     if (cacheStatus != 0 && !build)
         return cacheStatus;
     auto names = newIO(product_);
+    CacheChecksum checksum;
     auto writeRecord = [&](const char* id, const std::string& data) {
         if (cacheStatus != 0)
             return 0;
         chunk_.SetID(id);
         const int set = chunk_.SetDatas(data);
         cacheStatus = set != 0 ? set : chunk_.Write();
+        checksum.add(id, data);
         return build ? 0 : cacheStatus;
     };
     // A level of the library is read whole, name files and all, before its count is written:
@@ -1217,6 +1274,14 @@ int PresetTree::BuildTreeFile(bool build)
             if (build)
                 AddBank(bank.release(), false);
         }
+        if (cacheStatus == 0)
+        {
+            chunk_.SetID(kChecksumRecord);
+            const int set = chunk_.SetDatas(checksum.text());
+            cacheStatus = set != 0 ? set : chunk_.Write();
+            if (!build)
+                return cacheStatus;
+        }
         return 0;
     };
     const int r = product_ != nullptr ? run() : kBadArgument;
@@ -1233,59 +1298,105 @@ int PresetTree::BuildTreeFile(bool build)
 
 int PresetTree::readCache(CCPFileIO* file)
 {
+    // Each record under its own identifier and hashed as the writer hashed it; the banks join the
+    // tree only once the checksum at the end says the file is the writer's.
+    CacheChecksum checksum;
     int r;
-    int count = 0;
-    if ((r = chunk_.SetFile(file)) != 0 || (r = chunk_.Read(product_->typeTag.c_str())) != 0)
+    auto next = [&](const char* id) -> int {
+        const int status = chunk_.Read(id);
+        if (status != 0)
+            return status;
+        if (!chunk_.IsIdCorrect())
+            return kCacheDamaged;
+        checksum.add(id, chunk_.GetStringValue());
+        return 0;
+    };
+    auto count = [&](const char* id, int& value) -> int {
+        if (const int status = next(id); status != 0)
+            return status;
+        value = 0;
+        chunk_.GetIntValue(&value);
+        if (value < 1)
+            return kBadCount;
+        return chunk_.GetStringValue() == twoDigits(value) ? 0 : kCacheDamaged;
+    };
+    // A name the writer wrote is one token: never a zero byte, which would cut it short here.
+    auto name = [&](const char* id, std::string& value) -> int {
+        if (const int status = next(id); status != 0)
+            return status;
+        value = chunk_.GetStringValue();
+        return value.find('\0') == std::string::npos ? 0 : kCacheDamaged;
+    };
+    if ((r = chunk_.SetFile(file)) != 0 || (r = next(product_->typeTag.c_str())) != 0)
         return r;
     const std::string version = chunk_.GetStringValue();
-    for (size_t i = 0; i < 4 && i < version.size(); ++i)
-        version_[i] = version[i];
-    if ((r = chunk_.Read("NBBK")) != 0)
+    if (version.size() != 4)
+        return kCacheDamaged;
+    int nbBanks = 0;
+    if ((r = count("NBBK", nbBanks)) != 0)
         return r;
-    chunk_.GetIntValue(&count);
-    if (count < 1)
-        return kBadCount;
-    for (int i = 0; i < count; ++i)
+    std::vector<std::unique_ptr<CBank>> read;
+    std::string text;
+    for (int i = 0; i < nbBanks; ++i)
     {
         auto bank = std::make_unique<CBank>(product_);
-        if ((r = chunk_.Read("BANK")) != 0)
+        if ((r = name("BANK", text)) != 0)
             return r;
-        bank->SetName(chunk_.GetStringValue().c_str());
+        bank->SetName(text.c_str());
         // An unreadable kind would leave the rest of the file out of step: it fails the read.
-        if ((r = chunk_.Read("TYPE")) != 0)
+        if ((r = next("TYPE")) != 0)
             return r;
-        bank->SetUser(chunk_.GetStringValue() != "FACTORY");
+        text = chunk_.GetStringValue();
+        if (text != "FACTORY" && text != "USER")
+            return kCacheDamaged;
+        bank->SetUser(text != "FACTORY");
         int nbSubs = 0;
-        if ((r = chunk_.Read("NBSB")) != 0)
+        if ((r = count("NBSB", nbSubs)) != 0)
             return r;
-        chunk_.GetIntValue(&nbSubs);
-        if (nbSubs < 1)
-            return kBadCount;
         for (int j = 0; j < nbSubs; ++j)
         {
             auto sub = std::make_unique<CSubBank>(product_);
-            if ((r = chunk_.Read("SBNK")) != 0)
+            if ((r = name("SBNK", text)) != 0)
                 return r;
-            sub->SetName(chunk_.GetStringValue().c_str());
+            sub->SetName(text.c_str());
             int nbPresets = 0;
-            if ((r = chunk_.Read("NBPR")) != 0)
+            if ((r = count("NBPR", nbPresets)) != 0)
                 return r;
-            chunk_.GetIntValue(&nbPresets);
-            if (nbPresets < 1)
-                return kBadCount;
             for (int k = 0; k < nbPresets; ++k)
             {
-                if ((r = chunk_.Read("PRST")) != 0)
+                if ((r = name("PRST", text)) != 0)
                     return r;
                 auto* preset = new CPreset(true);
-                preset->SetName(chunk_.GetStringValue().c_str());
+                preset->SetName(text.c_str());
                 sub->AddPreset(preset, "", j, false);
             }
             bank->AddSubBank(sub.release(), "", false);
         }
-        AddBank(bank.release(), false);
+        read.push_back(std::move(bank));
     }
+    if ((r = chunk_.Read(kChecksumRecord)) != 0)
+        return r;
+    if (!chunk_.IsIdCorrect() || chunk_.GetStringValue() != checksum.text())
+        return kCacheDamaged;
+    char after = 0;
+    if (file->Read(&after, 1, 1) > 0)
+        return kCacheDamaged;
+    for (size_t i = 0; i < 4; ++i)
+        version_[i] = version[i];
+    for (auto& bank : read)
+        AddBank(bank.release(), false);
     return 0;
+}
+
+std::string PresetTree::CacheChecksumRecord(const std::string& records)
+{
+    CacheChecksum checksum;
+    checksum.bytes(records.data(), records.size());
+    const std::string text = checksum.text();
+    std::string record = kChecksumRecord;
+    record.push_back(static_cast<char>(text.size() >> 8));
+    record.push_back(static_cast<char>(text.size() & 0xff));
+    return record + text;
 }
 
 int PresetTree::BuildTreeCache(CCPFileIO* file)

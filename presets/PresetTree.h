@@ -190,9 +190,19 @@ public:
     // since (the change times of the numbered folders and name files, which no program can set).
     bool CacheDescribesFolders() const;
     // Without a file: reads the cache, or builds from the folders when there is none, the
-    // rebuild flag is set, or (without the quit marker) the cache no longer describes the
-    // folders. With an open file: reads it as a cache.
+    // rebuild flag is set, the cache is damaged, or (without the quit marker) it no longer
+    // describes the folders. With an open file: reads it as a cache. A cache is believed only
+    // when it is exactly what the writer writes for the tree it describes: each record under its
+    // own identifier, counts as the writer spells them, and at its end the checksum record of
+    // every record before it (kCacheDamaged otherwise).
     int BuildTreeCache(CCPFileIO* file = nullptr);
+    static constexpr int kCacheDamaged = -42;
+    // The cache's last record: the checksum of the records before it (their bytes as written:
+    // identifier, length, data), as 16 hexadecimal digits. A reader that counts its records
+    // (an older instance) stops before it.
+    static constexpr const char* kChecksumRecord = "CSUM";
+    // The checksum record for these records' bytes, as the writer appends it.
+    static std::string CacheChecksumRecord(const std::string& records);
     void CheckSessionFileLaunch();
     void CheckSessionFileQuit();
     int GetNbSessions();
