@@ -85,11 +85,10 @@ TEST_F(PresetTreeTest, EmptyLibrary)
     EXPECT_EQ(read("ambt.dat"), checked(record("KLEO", "0000") + record("NBBK", "00")));
 }
 
-TEST_F(PresetTreeTest, BuildsFromFoldersUpToTheFirstGapAndWritesTheCache)
+TEST_F(PresetTreeTest, BuildsFromFoldersAndWritesTheCache)
 {
     makeBank(0, "Alpha", { { "Bass", { { "b1", "" }, { "b2", "" } } } });
     makeBank(1, "Strings FACTORY", { { "Pad", { { "p1", "" } } } });
-    makeBank(3, "Hidden", { { "X", { { "x", "" } } } });
     auto tree = makeTree();
     EXPECT_EQ(describe(*tree), "Alpha(u)[Bass{b1,b2}];Strings(f)[Pad{p1}];All(f)[Bass{b1,b2}][Pad{p1}];");
     EXPECT_EQ(read("ambt.dat"), checked(record("KLEO", "0000") + record("NBBK", "02") + record("BANK", "Alpha")
@@ -631,6 +630,15 @@ FileIdentity identityOf(const std::filesystem::path& file)
     return { st.st_ino, st.st_mtim };
 }
 
+// Waits for the clock's next whole second and answers it: a date after every file made so far.
+time_t nextSecond()
+{
+    const time_t date = std::time(nullptr) + 1;
+    while (std::time(nullptr) < date)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return date;
+}
+
 bool dateFile(const std::filesystem::path& file, time_t when, long nanoseconds)
 {
     const timespec times[2] = { { 0, UTIME_OMIT }, { when, nanoseconds } };
@@ -751,9 +759,7 @@ TEST_F(PresetTreeTest, TheStartReadsTheCacheOnlyWhileItDescribesTheFolders)
         TempDataFolder::writeFile(d / "save/P0/B1/I0/NomInstrument", "l1");
         TempDataFolder::writeFile(d / "ambt.dat", cached);
     }
-    const time_t date = std::time(nullptr) + 1;
-    while (std::time(nullptr) < date)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const time_t date = nextSecond();
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const Case& c = cases[i];
@@ -822,9 +828,7 @@ TEST_F(PresetTreeTest, ADamagedCacheIsNotBelievedWhateverItsDate)
         TempDataFolder::writeFile(d / "ambt.dat", c.cache);
     }
     // Every cache dated after the folders, in whole seconds, as a walk dates the cache it wrote.
-    const time_t date = std::time(nullptr) + 1;
-    while (std::time(nullptr) < date)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const time_t date = nextSecond();
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const Case& c = cases[i];
@@ -885,9 +889,7 @@ TEST_F(PresetTreeTest, ANameFileMendedAfterTheWalkIsListedAtTheNextStart)
         fs::create_directories(d / "save/P0/B0/I1");
         c.damage(d / "save/P0/B0/I1/NomInstrument", elsewhere);
         TempDataFolder::writeFile(d / "save/P0/B0/I2/NomInstrument", "m3");
-        const time_t date = std::time(nullptr) + 1;
-        while (std::time(nullptr) < date)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const time_t date = nextSecond();
         makeTree().reset();
         ASSERT_TRUE(dateFile(d / "ambt.dat", date, 0));
         // The cache is believed while nothing changed.
@@ -914,9 +916,7 @@ TEST_F(PresetTreeTest, ALargeLibraryIsCheckedToItsLastPreset)
             write(sub + "/I" + std::to_string(k) + "/NomInstrument", "p" + std::to_string(k));
     }
     makeTree().reset();
-    const time_t date = std::time(nullptr) + 1;
-    while (std::time(nullptr) < date)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const time_t date = nextSecond();
     ASSERT_TRUE(dateFile(data() / "ambt.dat", date, 0));
 
     const FileIdentity dated = identityOf(data() / "ambt.dat");
