@@ -187,7 +187,9 @@ void KleoVarnV::construct()
                 starting->start();
             try
             {
-                state.tree = new PresetTree(m_product.get());
+                // The tree may close a gap in the folders at its first walk: the sound map's
+                // cache follows from the start.
+                state.tree = new PresetTree(m_product.get(), presetsMovedHandler());
             }
             catch (...)
             {

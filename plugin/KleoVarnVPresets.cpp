@@ -12,6 +12,7 @@
 #include "PresetTree.h"
 #include "ScopedProcessLock.h"
 #include "ThreadContract.h"
+#include "UserDialogs.h"
 
 #include <algorithm>
 #include <climits>
@@ -532,18 +533,24 @@ void KleoVarnVPresets::followLibrary()
         return;
     if (m_autoLoad != nullptr)
         m_autoLoad->finish(false);
-    if (!tree->LibraryChanged())
-        return;
-    // Another process or build changed the library: the indices were chosen in the tree as it
-    // was, so the preset they name is found again by its names in the tree read now.
     const long bank = static_cast<long>(wrap(m_bank, GetNbrFichiers()));
     const long subBank = static_cast<long>(wrap(m_subBank, GetNbrBanque(bank)));
     const long preset = static_cast<long>(wrap(m_preset, GetNbrInstrument(bank, subBank)));
+    // Where the preset to load lives, and whether its folders still say so: another program
+    // (a file manager, a backup restored) may have put other presets under its numbers.
+    int fileBank = -1, fileSubBank = -1, filePreset = -1;
+    const bool located = tree->GetPresetOrigin(treeIndex(bank), treeIndex(subBank), treeIndex(preset), fileBank,
+                                               fileSubBank, filePreset);
+    const bool moved = located && tree->PresetMayHaveMoved(fileBank, fileSubBank, filePreset);
+    if (!moved && !tree->LibraryChanged())
+        return;
+    // The library changed: the indices were chosen in the tree as it was, so the preset they name
+    // is found again by its names in the tree read now.
     const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank),
                                   LectureNomInstrument(bank, subBank, preset)};
     {
         BusyScope busy(*this);
-        PresetTree::WriteScope library(*tree, false);
+        PresetTree::WriteScope library(*tree, PresetTree::Target{fileBank, fileSubBank}, false);
         if (!library.reloaded())
             return;
     }
@@ -823,18 +830,27 @@ long KleoVarnVPresets::WriteModularParameter()
     if (m_links.tree == nullptr || m_links.params == nullptr)
         return 1;
 
-    // Another process or build may have changed the library since this tree was read: the scope
-    // reads it again first, and the listener finds the sound's place by its saved names, so the
+    // Another process or build, or another program, may have changed the library since this
+    // tree was read: the scope reads it again first (it reads the names of the levels the save
+    // writes from the disk), and the listener finds the sound's place by its saved names, so the
     // save lands on the preset the user means, not on an old folder number.
-    PresetTree::WriteScope library(*m_links.tree);
+    PresetTree::WriteScope library(*m_links.tree, saveTarget());
     if (!library.ok())
         return 1;
     BusyScope busy(*this);
     const State before = saveState();
     std::vector<Undo> journal;
-    if (save(newBank, newSubBank, newPreset, journal) == 0)
+    std::string madeAgain;
+    if (save(newBank, newSubBank, newPreset, journal, madeAgain) == 0)
     {
         m_links.params->setPresetClean();
+        // What the user saved into was gone from the library read again: stored anew under its
+        // name, and the user is told, as the library no longer holds what they last saw.
+        if (library.reloaded() && !madeAgain.empty())
+            UserDialogs::get().showWarning(
+                "Library changed",
+                juce::String::fromUTF8(("\"" + madeAgain + "\" was no longer in the library: its folders were changed "
+                                        "outside this plug-in. The sound is stored under that name again.").c_str()));
         return 0;
     }
     // A failed save is taken back whole: what it created goes, what it renamed gets its old name.
@@ -844,7 +860,35 @@ long KleoVarnVPresets::WriteModularParameter()
     return 1;
 }
 
-long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::vector<Undo>& journal)
+PresetTree::Target KleoVarnVPresets::saveTarget() const
+{
+    // Where step 1 of the save finds its place: the preset of origin under the "All" bank, else
+    // the bank and sub-bank of the saved names.
+    PresetTree::Target target;
+    PresetTree* tree = m_links.tree;
+    const auto snap = tree->GetSnapshot();
+    int originBank, originSubBank, originPreset;
+    if (m_bank == static_cast<int64_t>(snap->banks.size())
+        && tree->GetPresetOrigin(treeIndex(m_bank), treeIndex(m_subBank), treeIndex(m_preset), originBank,
+                                 originSubBank, originPreset))
+        return PresetTree::Target{originBank, originSubBank};
+    char saved[3][kNameSize];
+    copyNames(saved, m_savedNames);
+    for (std::size_t i = 0; i < snap->banks.size() && target.bank < 0; ++i)
+        if (snap->banks[i].name == saved[0])
+            target.bank = static_cast<int>(i);
+    if (target.bank >= 0)
+    {
+        const auto& subs = snap->banks[static_cast<std::size_t>(target.bank)].subBanks;
+        for (std::size_t j = 0; j < subs.size() && target.subBank < 0; ++j)
+            if (subs[j].name == saved[1])
+                target.subBank = static_cast<int>(j);
+    }
+    return target;
+}
+
+long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::vector<Undo>& journal,
+                            std::string& madeAgain)
 {
     PresetTree* tree = m_links.tree;
     KleoVarnVParameters* params = m_links.params;
@@ -890,6 +934,7 @@ long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::
         MajIndiceFichier(m_savedNames[0]);
         if (m_bank == -1)
         {
+            madeAgain = m_savedNames[0];
             if (!tracked([&] {
                     return tree->CreerRepertoireFichier(m_savedNames[0], m_savedNames[1], m_savedNames[2], kNameSize);
                 }))
@@ -903,6 +948,8 @@ long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::
             MajIndiceBanque(m_savedNames[1]);
             if (m_subBank == -1)
             {
+                if (madeAgain.empty())
+                    madeAgain = m_savedNames[1];
                 int b, s;
                 if (!target(b, s) ||
                     !tracked([&] { return tree->CreerRepertoireBanque(m_savedNames[1], m_savedNames[2], b, kNameSize); }))
@@ -916,6 +963,8 @@ long KleoVarnVPresets::save(bool newBank, bool newSubBank, bool newPreset, std::
                 MajIndiceInstrument(m_savedNames[2]);
                 if (m_preset == -1)
                 {
+                    if (madeAgain.empty())
+                        madeAgain = m_savedNames[2];
                     int b, s;
                     if (!target(b, s) ||
                         !tracked([&] { return tree->CreerRepertoireInstrument(m_savedNames[2], b, s, kNameSize); }))
@@ -1135,7 +1184,7 @@ bool KleoVarnVPresets::holdLibrary(PresetTree::WriteScope& library, const std::s
         return true;
     // The indices were chosen in the tree as it was before another process or build changed the
     // library: the target is found again by its names in the tree read now. A target that is gone,
-    // or whose names no longer pick one item, is left alone.
+    // or whose names no longer pick one item, is left alone, and the user is told.
     auto find = [](long count, auto&& nameAt, const std::string& name, long& index) {
         long found = -1;
         for (long i = 0; i < count; ++i)
@@ -1148,15 +1197,18 @@ bool KleoVarnVPresets::holdLibrary(PresetTree::WriteScope& library, const std::s
         index = found;
         return found >= 0;
     };
-    if (!find(GetNbrFichiers() - 1, [&](long i) { return LectureNomFichier(i); }, names[0], bank))
-        return false;
-    if (levels > 1 && !find(GetNbrBanque(bank), [&](long j) { return LectureNomBanque(bank, j); }, names[1], subBank))
-        return false;
-    if (levels > 2 &&
-        !find(GetNbrInstrument(bank, subBank), [&](long k) { return LectureNomInstrument(bank, subBank, k); }, names[2],
-              preset))
-        return false;
-    return true;
+    const bool found =
+        find(GetNbrFichiers() - 1, [&](long i) { return LectureNomFichier(i); }, names[0], bank)
+        && (levels < 2 || find(GetNbrBanque(bank), [&](long j) { return LectureNomBanque(bank, j); }, names[1], subBank))
+        && (levels < 3
+            || find(GetNbrInstrument(bank, subBank), [&](long k) { return LectureNomInstrument(bank, subBank, k); },
+                    names[2], preset));
+    if (!found)
+        UserDialogs::get().showWarning(
+            "Unable to delete",
+            juce::String::fromUTF8(("\"" + names[levels - 1] + "\" is no longer in the library as it was shown: its "
+                                    "folders were changed outside this plug-in. Nothing was deleted.").c_str()));
+    return found;
 }
 
 void KleoVarnVPresets::SupprimeRepertoireInstrument(long bank, long subBank, long preset)
@@ -1166,7 +1218,7 @@ void KleoVarnVPresets::SupprimeRepertoireInstrument(long bank, long subBank, lon
     const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank),
                                   LectureNomInstrument(bank, subBank, preset)};
     const bool wasCurrent = bank == m_bank && subBank == m_subBank && preset == m_preset;
-    PresetTree::WriteScope library(*m_links.tree);
+    PresetTree::WriteScope library(*m_links.tree, PresetTree::Target{treeIndex(bank), treeIndex(subBank)});
     if (!holdLibrary(library, names, bank, subBank, preset, 3))
         return;
     m_links.tree->SuprimeRepertoireInstrument(treeIndex(bank), treeIndex(subBank), treeIndex(preset));
@@ -1187,7 +1239,7 @@ void KleoVarnVPresets::SupprimeRepertoireBanque(long bank, long subBank)
         return;
     const std::string names[3] = {LectureNomFichier(bank), LectureNomBanque(bank, subBank), {}};
     const bool wasCurrent = bank == m_bank && subBank == m_subBank;
-    PresetTree::WriteScope library(*m_links.tree);
+    PresetTree::WriteScope library(*m_links.tree, PresetTree::Target{treeIndex(bank), -1});
     long unused = 0;
     if (!holdLibrary(library, names, bank, subBank, unused, 2))
         return;
@@ -1211,7 +1263,7 @@ void KleoVarnVPresets::SupprimeRepertoireFichier(long bank)
         return;
     const std::string names[3] = {LectureNomFichier(bank), {}, {}};
     const bool wasCurrent = bank == m_bank;
-    PresetTree::WriteScope library(*m_links.tree);
+    PresetTree::WriteScope library(*m_links.tree, PresetTree::Target{});
     long unusedSubBank = 0, unusedPreset = 0;
     if (!holdLibrary(library, names, bank, unusedSubBank, unusedPreset, 1))
         return;
@@ -1282,9 +1334,24 @@ void KleoVarnVPresets::loadNewBanksIfNeeded()
 
 bool KleoVarnVPresets::finishAutoLoad(bool wait)
 {
-    if (m_autoLoad == nullptr)
-        return false;
-    const bool underWay = m_autoLoad->finish(wait);
-    m_autoLoad->followLibrary();
+    bool underWay = false;
+    if (m_autoLoad != nullptr)
+    {
+        underWay = m_autoLoad->finish(wait);
+        m_autoLoad->followLibrary();
+    }
+    followFolders();
     return underWay;
+}
+
+void KleoVarnVPresets::followFolders()
+{
+    // A few stats at most every kFolderLook: a host calls on its main thread many times a second.
+    if (m_links.tree == nullptr || !onOwnerThread())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextFolderLook)
+        return;
+    m_nextFolderLook = now + kFolderLook;
+    m_links.tree->FollowFolders();
 }

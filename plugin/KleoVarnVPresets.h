@@ -5,6 +5,7 @@
 #include "PresetTreeListener.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -146,8 +147,10 @@ public:
     // ---- the auto-load folder's new bank files (BankAutoLoader): the start, inside the instance's
     // construction, and the finish, at the host's calls on the thread that made this object (a
     // bank written in the background joins the library there, and a library that another process
-    // or build changed is read again). wait: first lets the background writing end, and waits for
-    // the library's lock. Answers whether an import is still under way.
+    // or build changed is read again, as is one whose folders another program changed:
+    // PresetTree::FollowFolders, at most every kFolderLook). wait: first lets the background
+    // writing end, and waits for the library's lock. Answers whether an import is still under way.
+    static constexpr std::chrono::milliseconds kFolderLook{100};
     void loadNewBanksIfNeeded();
     bool finishAutoLoad(bool wait);
     BankAutoLoader* autoLoader() { return m_autoLoad.get(); }
@@ -187,9 +190,14 @@ private:
     // again, finds the target (its first levels of names) anew. False: leave it alone.
     bool holdLibrary(PresetTree::WriteScope& library, const std::string names[3], long& bank, long& subBank,
                      long& preset, int levels);
-    // On the main thread, before a load: when another tree changed the library, reads it again
-    // and finds the preset the current indices named by its names.
+    // On the main thread, before a load: when another tree changed the library, or the preset's
+    // folders no longer say what the tree says, reads it again and finds the preset the current
+    // indices named by its names.
     void followLibrary();
+    void followFolders();
+    // The levels a save writes (PresetTree::WriteScope), by the saved names or the preset of
+    // origin.
+    PresetTree::Target saveTarget() const;
     CPreset* livePreset(int bank, int subBank, int preset) const;
     bool locateReal(const CPreset* preset, int& bank, int& subBank, int& index) const;
     bool locateIn(const CPreset* preset, int bank, int& subBank, int& index) const;
@@ -200,7 +208,8 @@ private:
     Objects collect() const;
     std::vector<CPreset*> journalCreations(const Objects& before, std::vector<Undo>& journal) const;
     void undo(const Undo& entry);
-    long save(bool newBank, bool newSubBank, bool newPreset, std::vector<Undo>& journal);
+    // madeAgain: the name of the first level step 1 had to create again (empty when none).
+    long save(bool newBank, bool newSubBank, bool newPreset, std::vector<Undo>& journal, std::string& madeAgain);
 
     // Fills `scratch` (the record to start from) from an open preset file: defaults, the origin
     // names, the selectors at their settled index and count, then the file's values; closes it.
@@ -221,6 +230,7 @@ private:
     bool m_newSubBankRequest = false;
     bool m_newPresetRequest = false;
     int m_busy = 0;  // a save or an import is rewriting the tree: the listener waits for its end
+    std::chrono::steady_clock::time_point m_nextFolderLook{};
 
     std::unique_ptr<BankAutoLoader> m_autoLoad;  // null without a tree or a product record
 };

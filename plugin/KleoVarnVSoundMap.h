@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "PresetTree.h"
 #include "SoundMapSupportImpl.h"
 
 #include <atomic>
@@ -13,8 +14,6 @@ class IKleoVarnVEdit;
 class KleoVarnVParameters;
 class KleoVarnVPresets;
 class PluginSpecific;
-class PresetTree;
-struct PresetTreeSnapshot;
 
 // The plug-in's side of the sound map: parameters from the descriptor table, program records
 // from and to the live record, presets from the shared preset tree through the plug-in's
@@ -81,12 +80,9 @@ public:
     std::uint64_t getLibraryGeneration() override;
     void withLibraryHeld(const std::function<void()>& work) override;
 
-    // The preset tree's handler of moved presets: every id of the preset cache's file is given
-    // its preset's place in `after` (-1 when the preset is gone, or when the id named nothing in
-    // `before`). A file that cannot be written so is removed, rather than left naming presets by
-    // places they have left.
-    static void followPresetsInCacheFile(PluginSpecific* product, const PresetTreeSnapshot& before,
-                                         const PresetTreeSnapshot& after);
+    // What the plug-in gives its preset tree to follow moved presets in the sound map's cache
+    // file (CPresetCache::followPresetsInFile), from the tree's construction on.
+    static PresetTree::PresetsMovedHandler presetsMovedHandler();
 
 private:
     PresetTree* tree() const;

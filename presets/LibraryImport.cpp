@@ -45,8 +45,8 @@ int LibraryImport::AddBank(PresetTree& tree, PluginSpecific* product, std::uniqu
         return 1;
     // The bank's folder is the first free number on disk, which is the tree's bank count only
     // while the tree is the library as it is now: the scope reads it again when another process
-    // or build changed it, and keeps others out until the bank is in place.
-    PresetTree::WriteScope library(tree);
+    // or build (or another program) changed it, and keeps others out until the bank is in place.
+    PresetTree::WriteScope library(tree, PresetTree::Target{});
     if (!library.ok())
         return 1;
     if ((writtenFolder != nullptr ? bank->AdoptBankFolder(*writtenFolder) : bank->CreateBankDirectory()) != 0)

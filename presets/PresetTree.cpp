@@ -2,17 +2,21 @@
 
 #include "CCPFileIO.h"
 #include "FolderRenumbering.h"
+#include "NameToken.h"
 #include "PluginSpecific.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <functional>
 #include <thread>
 
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -133,6 +137,89 @@ bool numberedFolder(const std::string& name, char letter, long long& value)
     return true;
 }
 
+// FNV-1a over the cache's records as they stand in the file: a damage that keeps the file's
+// size and date (a copy that keeps times, bit rot) changes it.
+class CacheChecksum
+{
+public:
+    void bytes(const char* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+        {
+            hash_ ^= static_cast<unsigned char>(data[i]);
+            hash_ *= 1099511628211ull;
+        }
+    }
+    // One record: its identifier as four bytes (a shorter one padded with zero bytes, as a record
+    // stores it), its length in two bytes, big-endian, then its data.
+    void add(const char* id, const std::string& data)
+    {
+        char head[6] = {};
+        for (size_t i = 0; i < 4 && id[i] != '\0'; ++i)
+            head[i] = id[i];
+        head[4] = static_cast<char>((data.size() >> 8) & 0xff);
+        head[5] = static_cast<char>(data.size() & 0xff);
+        bytes(head, sizeof head);
+        bytes(data.data(), data.size());
+    }
+    std::string text() const
+    {
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash_));
+        return out;
+    }
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+// A name as the tree reads it back from its name file: its first token (a name given with a
+// blank reads back as its first word).
+std::string readBack(const std::string& name)
+{
+    char token[513];
+    size_t at = 0;
+    scanTokenFrom(
+        [&](unsigned char& c) {
+            if (at >= name.size())
+                return false;
+            c = static_cast<unsigned char>(name[at++]);
+            return true;
+        },
+        token, sizeof token);
+    return token;
+}
+
+// Whether the name file of a numbered folder opens as the walk opens it (CCPFileIO::
+// ReadNumberedNames): followed when a link, a regular file, readable.
+bool nameFileOpens(int dir, const std::string& path)
+{
+    struct stat st{};
+    if (::fstatat(dir, path.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::openat(dir, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// "<letter><digits>" as the tree names its folders: no sign, no leading zero.
+bool canonicalFolder(const char* name, char letter, long long& value)
+{
+    if (name[0] != letter || name[1] == '\0' || (name[1] == '0' && name[2] != '\0'))
+        return false;
+    long long v = 0;
+    for (const char* c = name + 1; *c != '\0'; ++c)
+    {
+        if (*c < '0' || *c > '9' || v >= CBank::kMaxFolders)
+            return false;
+        v = v * 10 + (*c - '0');
+    }
+    value = v;
+    return v < CBank::kMaxFolders;
+}
+
 bool startsWithPatch(const std::string& name)
 {
     if (name.size() < 5)
@@ -142,8 +229,9 @@ bool startsWithPatch(const std::string& name)
 }
 } // namespace
 
-PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(product)
+PresetTree::PresetTree(PluginSpecific* product, PresetsMovedHandler handler) : all_(product), product_(product)
 {
+    movedHandler_.store(handler);
     // Taken before the folders are read: a change that another tree makes meanwhile gives a
     // newer stamp, so this tree reads the folders again before its first edit.
     LibraryStamp(stamp_);
@@ -155,7 +243,11 @@ PresetTree::PresetTree(PluginSpecific* product) : all_(product), product_(produc
         rebuild_ = true;
         BuildTreeCache();
     }
+    // A cache taken on the quit marker's word: the folders as they are now.
+    if (folders_.empty())
+        noteFolders();
     RefreshBankAll();
+    closeGaps();
 }
 
 PresetTree::~PresetTree()
@@ -253,6 +345,11 @@ bool PresetTree::dateCache(std::chrono::steady_clock::duration walk) const
 
 bool PresetTree::CacheDescribesFolders() const
 {
+    return cacheDescribesFolders(nullptr);
+}
+
+bool PresetTree::cacheDescribesFolders(std::vector<FolderSeen>* seen) const
+{
     const std::string path = cachePath();
     std::string data;
     if (path.empty() || product_ == nullptr || (newIO(product_)->GetSavePath(data), data.empty()))
@@ -273,33 +370,54 @@ bool PresetTree::CacheDescribesFolders() const
         struct stat st{};
         return ::fstatat(dir, name, &st, flags) == 0 && st.st_ctim.tv_sec < since;
     };
-    auto endFree = [since](int dir, const std::string& name) {
+    // The walk ended at a folder that was missing, or that was there but not read: a link, or
+    // one whose name file did not open. Such a folder must still be missing, unchanged, and its
+    // name file still not open: a name file mended later (its mode, the file a link leads to)
+    // changes neither the folder nor, always, its own change time.
+    auto endFree = [since](int dir, const std::string& name, const char* nameFile) {
         struct stat st{};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
-        return st.st_ctim.tv_sec < since;
+        return st.st_ctim.tv_sec < since && (S_ISLNK(st.st_mode) || !nameFileOpens(dir, name + "/" + nameFile));
+    };
+    // The library folder and each bank and sub-bank folder as the check found them: what the
+    // tree then saw of them.
+    auto record = [&](const std::string& path, int bank, int subBank, const struct stat& st) {
+        if (seen != nullptr)
+            seen->push_back(FolderSeen::of(path, bank, subBank, st));
     };
     const int library = ::open((data + "/" + root()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (library < 0)
         return false;
+    const std::string libraryPath = data + "/" + root();
     struct stat st{};
     bool ok = ::fstat(library, &st) == 0 && st.st_ctim.tv_sec < since;
+    if (ok)
+        record(libraryPath, -1, -1, st);
+    // A folder unchanged since the cache's date, as the tree then saw it.
+    auto folderUnchanged = [&](const std::string& name, int bank, int subBank) {
+        struct stat folder{};
+        if (::fstatat(library, name.c_str(), &folder, AT_SYMLINK_NOFOLLOW) != 0 || folder.st_ctim.tv_sec >= since)
+            return false;
+        record(libraryPath + "/" + name, bank, subBank, folder);
+        return true;
+    };
     // The banks and sub-banks here; the presets, one look-up each, by sub-bank below.
     std::vector<std::pair<std::string, int>> subBanks;
     for (size_t i = 0; ok && i < banks_.size(); ++i)
     {
         const std::string bank = "P" + std::to_string(i);
-        ok = unchanged(library, bank.c_str(), AT_SYMLINK_NOFOLLOW) && unchanged(library, (bank + "/NomPreset").c_str(), 0);
+        ok = folderUnchanged(bank, static_cast<int>(i), -1) && unchanged(library, (bank + "/NomPreset").c_str(), 0);
         const CBank& b = *banks_[i];
         for (int j = 0; ok && j < b.GetNbSubBank(); ++j)
         {
             const std::string sub = bank + "/B" + std::to_string(j);
-            ok = unchanged(library, sub.c_str(), AT_SYMLINK_NOFOLLOW) && unchanged(library, (sub + "/NomBanque").c_str(), 0);
+            ok = folderUnchanged(sub, static_cast<int>(i), j) && unchanged(library, (sub + "/NomBanque").c_str(), 0);
             subBanks.emplace_back(sub, b.GetSubBankAt(j)->GetNbPresets());
         }
-        ok = ok && endFree(library, bank + "/B" + std::to_string(b.GetNbSubBank()));
+        ok = ok && endFree(library, bank + "/B" + std::to_string(b.GetNbSubBank()), "NomBanque");
     }
-    ok = ok && endFree(library, "P" + std::to_string(banks_.size()));
+    ok = ok && endFree(library, "P" + std::to_string(banks_.size()), "NomPreset");
 
     std::atomic<bool> allUnchanged{ok};
     std::atomic<size_t> next{0};
@@ -315,7 +433,7 @@ bool PresetTree::CacheDescribesFolders() const
                 name.assign("I").append(std::to_string(k)).append("/NomInstrument");
                 same = unchanged(folder, name.c_str(), 0);
             }
-            same = same && endFree(folder, "I" + std::to_string(presets));
+            same = same && endFree(folder, "I" + std::to_string(presets), "NomInstrument");
             if (folder >= 0)
                 ::close(folder);
             if (!same)
@@ -378,13 +496,22 @@ bool PresetTree::CacheIsCurrent()
     return CacheFile::of(st) == cacheFile_;
 }
 
-int PresetTree::BeginWrite(bool wait)
+int PresetTree::BeginWrite(bool wait, const Target* target)
 {
     if (writeDepth_++ > 0)
         return writeStatus_;
     reloaded_ = false;
     changed_ = false;
     writeStatus_ = 0;
+    // Another program may have changed the folders without the lock (which it does not know):
+    // the tree is read again when they no longer say what it says.
+    auto followOthers = [&] {
+        if (!libraryAsListed(target))
+        {
+            ReloadFromFolders();
+            reloaded_ = true;
+        }
+    };
     const std::string path = lockPath();
     // Without a data folder, or one where the lock file cannot be made (read-only) or is not a
     // regular file, there is nothing another tree could be writing either: the edit goes ahead
@@ -392,6 +519,7 @@ int PresetTree::BeginWrite(bool wait)
     lockFd_ = openLockFile(path, O_RDWR | O_CREAT);
     if (lockFd_ < 0)
     {
+        followOthers();
         idsBasis_ = GetSnapshot();
         return 0;
     }
@@ -416,6 +544,10 @@ int PresetTree::BeginWrite(bool wait)
         ReloadFromFolders();
         reloaded_ = true;
     }
+    else
+    {
+        followOthers();
+    }
     // The tree is the library as it is on disk now, and so are the files that follow it.
     idsBasis_ = GetSnapshot();
     return 0;
@@ -426,6 +558,9 @@ void PresetTree::EndWrite()
     if (writeDepth_ == 0 || --writeDepth_ > 0)
         return;
     idsBasis_.reset();
+    // This tree's own changes are no sign of another program's.
+    if (changed_)
+        noteFolders();
     if (lockFd_ < 0)
         return;
     if (changed_)
@@ -478,7 +613,344 @@ int PresetTree::ReloadFromFolders()
     NotifySubBankList();
     NotifyPresetList();
     old.clear();
+    closeGaps();
     return r;
+}
+
+// ---- changes behind the tree ------------------------------------------------------------
+
+std::string PresetTree::dataPath() const
+{
+    std::string data;
+    if (product_ != nullptr)
+        newIO(product_)->GetSavePath(data);
+    return data;
+}
+
+PresetTree::FolderSeen PresetTree::lookAt(const std::string& path, int bank, int subBank)
+{
+    struct stat st{};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        FolderSeen missing;
+        missing.path = path;
+        missing.bank = bank;
+        missing.subBank = subBank;
+        return missing;
+    }
+    return FolderSeen::of(path, bank, subBank, st);
+}
+
+void PresetTree::noteFolders()
+{
+    folders_.clear();
+    folderCursor_ = 0;
+    const std::string data = dataPath();
+    if (data.empty())
+        return;
+    folders_.push_back(lookAt(data + "/" + root(), -1, -1));
+    for (size_t i = 0; i < banks_.size(); ++i)
+    {
+        const CBank& bank = *banks_[i];
+        const std::string bankPath = CBank::BankPath(product_, bank.GetIndex());
+        folders_.push_back(lookAt(data + "/" + bankPath, static_cast<int>(i), -1));
+        for (int j = 0; j < bank.GetNbSubBank(); ++j)
+            folders_.push_back(lookAt(data + "/" + CSubBank::SubBankPath(bankPath, bank.GetSubBankAt(j)->GetIndex()),
+                                      static_cast<int>(i), j));
+    }
+}
+
+bool PresetTree::levelAsListed(int bank, int subBank) const
+{
+    if (product_ == nullptr)
+        return true;
+    std::string folder;
+    char letter = 'P';
+    const char* nameFile = "NomPreset";
+    // The tree's names of the level, and for banks their kinds.
+    std::vector<std::pair<std::string, bool>> listed;
+    if (bank < 0)
+    {
+        folder = root();
+        for (const auto& b : banks_)
+            listed.emplace_back(b->GetName(), !b->IsUser());
+    }
+    else
+    {
+        const CBank* b = realBank(bank);
+        if (b == nullptr)
+            return true;
+        const std::string bankPath = CBank::BankPath(product_, b->GetIndex());
+        if (subBank < 0)
+        {
+            folder = bankPath;
+            letter = 'B';
+            nameFile = "NomBanque";
+            for (int j = 0; j < b->GetNbSubBank(); ++j)
+                listed.emplace_back(b->GetSubBankAt(j)->GetName(), false);
+        }
+        else
+        {
+            const CSubBank* sub = b->GetSubBankAt(subBank);
+            if (sub == nullptr)
+                return true;
+            folder = CSubBank::SubBankPath(bankPath, sub->GetIndex());
+            letter = 'I';
+            nameFile = "NomInstrument";
+            for (int k = 0; k < sub->GetNbPresets(); ++k)
+                listed.emplace_back(sub->GetPresetAt(k)->GetName(), false);
+        }
+    }
+    std::vector<CCPFileIO::NumberedName> names;
+    const int count = newIO(product_)->ReadNumberedNames(folder, letter, nameFile, bank < 0, CBank::kMaxFolders, names);
+    if (count != static_cast<int>(listed.size()))
+        return false;
+    for (size_t n = 0; n < listed.size(); ++n)
+        if (names[n].first != readBack(listed[n].first)
+            || (bank < 0 && (names[n].second == CBank::kFactoryMark) != listed[n].second))
+            return false;
+    const std::string data = dataPath();
+    return data.empty() || !gapAfter(data + "/" + folder, letter, count, 0, nullptr);
+}
+
+bool PresetTree::libraryAsListed(const Target* target)
+{
+    if (product_ == nullptr)
+        return true;
+    // A folder whose entries changed has its level's names read; where they are the tree's, the
+    // folder is taken as it is now.
+    std::vector<std::pair<size_t, FolderSeen>> renewed;
+    for (size_t n = 0; n < folders_.size(); ++n)
+    {
+        const FolderSeen& was = folders_[n];
+        FolderSeen now = lookAt(was.path, was.bank, was.subBank);
+        if (now.same(was))
+            continue;
+        if (!levelAsListed(was.bank, was.subBank))
+            return false;
+        renewed.emplace_back(n, std::move(now));
+    }
+    // The levels a command writes: a name file written again in place changes no folder.
+    if (target != nullptr)
+    {
+        if (!levelAsListed(-1, -1))
+            return false;
+        const CBank* b = realBank(target->bank);
+        if (b != nullptr && !levelAsListed(target->bank, -1))
+            return false;
+        if (b != nullptr && b->GetSubBankAt(target->subBank) != nullptr && !levelAsListed(target->bank, target->subBank))
+            return false;
+    }
+    for (auto& [n, now] : renewed)
+        folders_[n] = std::move(now);
+    return true;
+}
+
+bool PresetTree::gapAfter(const std::string& path, char letter, int count, std::uint64_t links,
+                          std::vector<long long>* beyond)
+{
+    // A folder's link count is 2 and one for each folder in it on most file systems: no folder
+    // beyond the ones read, no gap, and no listing of a large sub-bank.
+    if (links >= 2 && links - 2 <= static_cast<std::uint64_t>(count))
+        return false;
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    // The walk ended at something that is there (a link, a folder whose name file did not open):
+    // that is no gap, and nothing is moved over it.
+    struct stat st{};
+    const std::string end = letter + std::to_string(count);
+    if (::fstatat(dir, end.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    {
+        ::close(dir);
+        return false;
+    }
+    DIR* listing = ::fdopendir(dir);
+    if (listing == nullptr)
+    {
+        ::close(dir);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(listing))
+    {
+        long long number = 0;
+        if (!canonicalFolder(entry->d_name, letter, number) || number <= count)
+            continue;
+        // A folder, never a link to one (which the walk does not follow either).
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN)
+            folder = ::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        if (!folder)
+            continue;
+        found = true;
+        if (beyond == nullptr)
+            break;
+        beyond->push_back(number);
+    }
+    ::closedir(listing);
+    if (beyond != nullptr)
+        std::sort(beyond->begin(), beyond->end());
+    return found;
+}
+
+bool PresetTree::closeGaps()
+{
+    if (gaps_.empty() || gapsStuck_ || closingGaps_ || product_ == nullptr)
+        return false;
+    closingGaps_ = true;
+    bool closed = false;
+    {
+        // Another tree may be renumbering the same folders: the gaps wait while it holds them.
+        WriteScope scope(*this, false);
+        std::vector<FolderMove> moves;
+        // The walk read nothing past a gap: a folder moved into it may hold gaps of its own,
+        // which the next walk finds (a level deeper each round).
+        std::vector<std::vector<std::unique_ptr<CBank>>> retired;
+        for (int round = 0; scope.ok() && round < 3 && !gaps_.empty(); ++round)
+        {
+            const size_t before = moves.size();
+            for (const Gap& gap : gaps_)
+            {
+                std::vector<long long> beyond;
+                const std::string data = dataPath();
+                if (data.empty() || !gapAfter(data + "/" + gap.folder, gap.letter, gap.end, 0, &beyond))
+                    continue;
+                // The folders after the gap take the numbers that follow the last one read, in
+                // their order.
+                std::vector<std::string> names(static_cast<size_t>(gap.end) + beyond.size());
+                for (size_t n = 0; n < beyond.size(); ++n)
+                    names[static_cast<size_t>(gap.end) + n] = gap.letter + std::to_string(beyond[n]);
+                std::vector<bool> moved;
+                FolderRenumbering::Apply(product_, gap.folder, std::string(1, gap.letter), names, moved);
+                const int level = gap.letter == 'P' ? 0 : (gap.letter == 'B' ? 1 : 2);
+                for (size_t n = 0; n < beyond.size(); ++n)
+                    if (moved[static_cast<size_t>(gap.end) + n])
+                        moves.push_back({ level, gap.bank, gap.subBank, static_cast<int>(beyond[n]),
+                                          gap.end + static_cast<int>(n) });
+            }
+            if (moves.size() == before)
+            {
+                gapsStuck_ = true;
+                break;
+            }
+            markChanged();
+            retired.push_back(std::move(banks_));
+            banks_.clear();
+            BuildTreeFile(true);
+        }
+        if (!moves.empty())
+        {
+            closed = true;
+            // The files that name presets by place named them by the folders' old numbers.
+            idsBasis_.reset();
+            RefreshBankAll();
+            const auto after = GetSnapshot();
+            if (const PresetsMovedHandler handler = movedHandler_.load())
+                handler(product_, beforeMoves(*after, moves), *after);
+            idsBasis_ = after;
+            NotifyBankList();
+            NotifySubBankList();
+            NotifyPresetList();
+        }
+    }
+    closingGaps_ = false;
+    return closed;
+}
+
+PresetTreeSnapshot PresetTree::beforeMoves(const PresetTreeSnapshot& after, const std::vector<FolderMove>& moves)
+{
+    // Each list of a level back to its old places: an item moved goes back where it came from,
+    // the others stay, and a place nothing had (the missing folder) gets an empty item, a preset
+    // whose key no preset has.
+    auto unmove = [](auto& list, const std::vector<std::pair<int, int>>& fromTo) {
+        using Item = typename std::decay_t<decltype(list)>::value_type;
+        size_t size = list.size();
+        std::map<int, int> origin;
+        for (const auto& [from, to] : fromTo)
+        {
+            origin[to] = from;
+            size = std::max(size, static_cast<size_t>(from) + 1);
+        }
+        std::decay_t<decltype(list)> old(size, Item{});
+        for (size_t n = 0; n < list.size(); ++n)
+        {
+            const auto it = origin.find(static_cast<int>(n));
+            old[it != origin.end() ? static_cast<size_t>(it->second) : n] = std::move(list[n]);
+        }
+        list = std::move(old);
+    };
+    PresetTreeSnapshot before = after;
+    // The deepest level first: each move names its owner by the indices after every move.
+    for (int level = 2; level >= 0; --level)
+    {
+        std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> byOwner;
+        for (const FolderMove& m : moves)
+            if (m.level == level)
+                byOwner[{ m.bank, m.subBank }].emplace_back(m.from, m.to);
+        for (const auto& [owner, fromTo] : byOwner)
+        {
+            const auto [bank, subBank] = owner;
+            if (level == 0)
+                unmove(before.banks, fromTo);
+            else if (bank >= 0 && bank < static_cast<int>(before.banks.size()))
+            {
+                auto& subs = before.banks[size_t(bank)].subBanks;
+                if (level == 1)
+                    unmove(subs, fromTo);
+                else if (subBank >= 0 && subBank < static_cast<int>(subs.size()))
+                    unmove(subs[size_t(subBank)].presets, fromTo);
+            }
+        }
+    }
+    return before;
+}
+
+bool PresetTree::FoldersMayHaveChanged(size_t budget)
+{
+    if (folders_.empty())
+        return false;
+    auto changed = [this](size_t n) {
+        const FolderSeen& was = folders_[n];
+        return !lookAt(was.path, was.bank, was.subBank).same(was);
+    };
+    if (changed(0))
+        return true;
+    const size_t others = folders_.size() - 1;
+    for (size_t n = 0; n < std::min(budget, others); ++n)
+        if (changed(1 + folderCursor_++ % others))
+            return true;
+    return false;
+}
+
+bool PresetTree::PresetMayHaveMoved(int bank, int subBank, int preset)
+{
+    const CBank* b = realBank(bank);
+    const CSubBank* sub = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
+    const CPreset* p = sub != nullptr ? sub->GetPresetAt(preset) : nullptr;
+    if (p == nullptr || folders_.empty())
+        return false;
+    for (const FolderSeen& was : folders_)
+        if ((was.bank == -1 || (was.bank == bank && (was.subBank == -1 || was.subBank == subBank)))
+            && !lookAt(was.path, was.bank, was.subBank).same(was))
+            return true;
+    std::string name;
+    const std::string path =
+        CSubBank::PresetPath(CBank::BankPath(product_, b->GetIndex()), sub->GetIndex(), p->GetIndex()) + "/NomInstrument";
+    return newIO(product_)->ReadTokens(path, name) != 0 || name != readBack(p->GetName());
+}
+
+bool PresetTree::FollowFolders(size_t budget)
+{
+    if (writeDepth_ > 0 || updating_ || closingGaps_)
+        return false;
+    const bool gapsOpen = !gaps_.empty() && !gapsStuck_;
+    if (!gapsOpen && !FoldersMayHaveChanged(budget))
+        return false;
+    // A library another tree holds is looked at again at a later call.
+    WriteScope scope(*this, false);
+    const bool closed = scope.ok() && closeGaps();
+    return scope.reloaded() || closed;
 }
 
 // ---- listeners ----------------------------------------------------------------------------
@@ -771,7 +1243,7 @@ bool PresetTree::CompareBanks(const CBank* a, const CBank* b)
 
 int PresetTree::Sort()
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{});
     if (!scope.ok())
         return scope.status();
     std::stable_sort(banks_.begin(), banks_.end(),
@@ -820,7 +1292,7 @@ int PresetTree::AddBank(CBank* bank, bool writeFiles)
         banks_.emplace_back(bank);
         return 0;
     }
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{});
     const int n = static_cast<int>(banks_.size());
     bank->SetIndex(n);
     banks_.emplace_back(bank);
@@ -832,7 +1304,7 @@ int PresetTree::AddBank(CBank* bank, bool writeFiles)
 
 int PresetTree::CreerRepertoireInstrument(char* presetName, int bank, int subBank, size_t nameSize)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{ bank, subBank });
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -859,7 +1331,7 @@ int PresetTree::CreerRepertoireInstrument(char* presetName, int bank, int subBan
 
 int PresetTree::CreerRepertoireBanque(char* subBankName, char* presetName, int bank, size_t nameSize)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{ bank, -1 });
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -886,7 +1358,7 @@ int PresetTree::CreerRepertoireBanque(char* subBankName, char* presetName, int b
 
 int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* presetName, size_t nameSize)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{});
     if (!scope.ok())
         return scope.status();
     std::string name;
@@ -921,7 +1393,7 @@ int PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* 
 
 int PresetTree::EcritureNomFichier(const char* name, int bank)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{});
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -939,7 +1411,7 @@ int PresetTree::EcritureNomFichier(const char* name, int bank)
 
 int PresetTree::EcritureNomBanque(const char* name, int bank, int subBank)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{ bank, -1 });
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -959,7 +1431,7 @@ int PresetTree::EcritureNomBanque(const char* name, int bank, int subBank)
 
 int PresetTree::EcritureNomInstrument(const char* name, int bank, int subBank, int preset)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{ bank, subBank });
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -980,7 +1452,7 @@ int PresetTree::EcritureNomInstrument(const char* name, int bank, int subBank, i
 
 int PresetTree::DeleteBank(int bank)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{});
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     if (realBank(bank) == nullptr)
@@ -999,7 +1471,7 @@ int PresetTree::DeleteBank(int bank)
 
 int PresetTree::DeleteSubBank(int bank, int subBank)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{ bank, -1 });
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -1018,7 +1490,7 @@ int PresetTree::DeleteSubBank(int bank, int subBank)
 
 int PresetTree::DeletePreset(int bank, int subBank, int preset)
 {
-    WriteScope scope(*this);
+    WriteScope scope(*this, Target{ bank, subBank });
     if (!scope.ok() || scope.reloaded())
         return scope.ok() ? kTargetMoved : scope.status();
     CBank* b = realBank(bank);
@@ -1125,11 +1597,23 @@ CCPFileIO* PresetTree::openPresetFile(int bank, int subBank, int preset, const c
     const auto& s = b.subBanks[size_t(subBank)];
     if (preset < 0 || preset >= static_cast<int>(s.presets.size()))
         return nullptr;
-    const std::string path =
-        CSubBank::PresetPath(CBank::BankPath(product_, b.folder), s.folder, s.presets[size_t(preset)].folder)
-        + "/Parametres";
+    const std::string bankPath = CBank::BankPath(product_, b.folder);
+    const std::string subPath = CSubBank::SubBankPath(bankPath, s.folder);
+    const std::string folder = CSubBank::PresetPath(bankPath, s.folder, s.presets[size_t(preset)].folder);
     auto io = newIO(product_);
-    if (io->Open(path.c_str(), mode) != 0)
+    // A write replaces a preset's sound: only into the folders that still hold the bank,
+    // sub-bank and preset the picture names (another program may have put others there).
+    if (mode[0] != 'r')
+    {
+        std::string name;
+        auto holds = [&io, &name](const std::string& nameFile, const std::string& expected) {
+            return io->ReadTokens(nameFile, name) == 0 && name == readBack(expected);
+        };
+        if (!holds(bankPath + "/NomPreset", b.name) || !holds(subPath + "/NomBanque", s.name)
+            || !holds(folder + "/NomInstrument", s.presets[size_t(preset)].name))
+            return nullptr;
+    }
+    if (io->Open((folder + "/Parametres").c_str(), mode) != 0)
         return nullptr;
     return io.release();
 }
@@ -1160,13 +1644,29 @@ int PresetTree::BuildTreeFile(bool build)
     if (cacheStatus != 0 && !build)
         return cacheStatus;
     auto names = newIO(product_);
+    CacheChecksum checksum;
     auto writeRecord = [&](const char* id, const std::string& data) {
         if (cacheStatus != 0)
             return 0;
         chunk_.SetID(id);
         const int set = chunk_.SetDatas(data);
         cacheStatus = set != 0 ? set : chunk_.Write();
+        checksum.add(id, data);
         return build ? 0 : cacheStatus;
+    };
+    // Each folder is looked at before its level is read: a change made after that look shows
+    // as a change of the folder later.
+    const std::string data = dataPath();
+    std::vector<FolderSeen> seen;
+    std::vector<Gap> gaps;
+    auto lookAtLevel = [&](const std::string& folder, int bank, int subBank) -> const FolderSeen& {
+        seen.push_back(lookAt(data.empty() ? std::string() : data + "/" + folder, bank, subBank));
+        return seen.back();
+    };
+    auto noteGap = [&](const std::string& folder, const FolderSeen& look, char letter, int count, int bank,
+                       int subBank) {
+        if (!data.empty() && look.seen && gapAfter(look.path, letter, count, look.links, nullptr))
+            gaps.push_back({ folder, letter, count, bank, subBank });
     };
     // A level of the library is read whole, name files and all, before its count is written:
     // the count is the number of consecutive folders whose name file opens.
@@ -1175,7 +1675,9 @@ int PresetTree::BuildTreeFile(bool build)
         if (cacheStatus == 0 && (cacheStatus = chunk_.SetFile(file.get())) != 0 && !build)
             return cacheStatus;
         std::vector<CCPFileIO::NumberedName> bankNames, subNames, presetNames;
+        const FolderSeen& library = lookAtLevel(root(), -1, -1);
         const int nbBanks = names->ReadNumberedNames(root(), 'P', "NomPreset", true, CBank::kMaxFolders, bankNames);
+        noteGap(root(), library, 'P', nbBanks, -1, -1);
         if ((s = writeRecord(product_->typeTag.c_str(), std::string(version_, 4))) != 0
             || (s = writeRecord("NBBK", twoDigits(nbBanks))) != 0)
             return s;
@@ -1189,7 +1691,9 @@ int PresetTree::BuildTreeFile(bool build)
             auto bank = std::make_unique<CBank>(product_);
             bank->SetName(bankName.c_str());
             bank->SetUser(!factory);
+            const FolderSeen& bankFolder = lookAtLevel(bankPath, i, -1);
             const int nbSubs = names->ReadNumberedNames(bankPath, 'B', "NomBanque", false, CBank::kMaxFolders, subNames);
+            noteGap(bankPath, bankFolder, 'B', nbSubs, i, -1);
             if ((s = writeRecord("NBSB", twoDigits(nbSubs))) != 0)
                 return s;
             for (int j = 0; j < nbSubs; ++j)
@@ -1199,8 +1703,11 @@ int PresetTree::BuildTreeFile(bool build)
                     return s;
                 auto sub = std::make_unique<CSubBank>(product_);
                 sub->SetName(subName.c_str());
-                const int nbPresets = names->ReadNumberedNames(CSubBank::SubBankPath(bankPath, j), 'I', "NomInstrument",
-                                                               false, CBank::kMaxFolders, presetNames);
+                const std::string subPath = CSubBank::SubBankPath(bankPath, j);
+                const FolderSeen& subFolder = lookAtLevel(subPath, i, j);
+                const int nbPresets =
+                    names->ReadNumberedNames(subPath, 'I', "NomInstrument", false, CBank::kMaxFolders, presetNames);
+                noteGap(subPath, subFolder, 'I', nbPresets, i, j);
                 if ((s = writeRecord("NBPR", twoDigits(nbPresets))) != 0)
                     return s;
                 for (int k = 0; k < nbPresets; ++k)
@@ -1217,75 +1724,138 @@ int PresetTree::BuildTreeFile(bool build)
             if (build)
                 AddBank(bank.release(), false);
         }
+        if (cacheStatus == 0)
+        {
+            chunk_.SetID(kChecksumRecord);
+            const int set = chunk_.SetDatas(checksum.text());
+            cacheStatus = set != 0 ? set : chunk_.Write();
+            if (!build)
+                return cacheStatus;
+        }
         return 0;
     };
     const int r = product_ != nullptr ? run() : kBadArgument;
     // A cache cut short is not put in place (the file access keeps the old one).
     const int closed = file->Close();
-    if (r == 0 && cacheStatus == 0 && closed == 0 && dateCache(std::chrono::steady_clock::now() - walkStart) && stampKnown)
+    // A level that goes on after a gap is not what a later start may take from the cache: that
+    // start walks the folders again (and closes the gap, when it can).
+    if (r == 0 && cacheStatus == 0 && closed == 0 && gaps.empty()
+        && dateCache(std::chrono::steady_clock::now() - walkStart) && stampKnown)
         noteCacheCurrent(stamp);
     else
         cacheCurrent_ = false;
     if (build)
+    {
+        folders_ = std::move(seen);
+        folderCursor_ = 0;
+        gaps_ = std::move(gaps);
+        gapsStuck_ = false;
         return r;
+    }
     return r != 0 ? r : closed;
 }
 
 int PresetTree::readCache(CCPFileIO* file)
 {
+    // Each record under its own identifier and hashed as the writer hashed it; the banks join the
+    // tree only once the checksum at the end says the file is the writer's.
+    CacheChecksum checksum;
     int r;
-    int count = 0;
-    if ((r = chunk_.SetFile(file)) != 0 || (r = chunk_.Read(product_->typeTag.c_str())) != 0)
+    auto next = [&](const char* id) -> int {
+        const int status = chunk_.Read(id);
+        if (status != 0)
+            return status;
+        if (!chunk_.IsIdCorrect())
+            return kCacheDamaged;
+        checksum.add(id, chunk_.GetStringValue());
+        return 0;
+    };
+    auto count = [&](const char* id, int& value) -> int {
+        if (const int status = next(id); status != 0)
+            return status;
+        value = 0;
+        chunk_.GetIntValue(&value);
+        if (value < 1)
+            return kBadCount;
+        return chunk_.GetStringValue() == twoDigits(value) ? 0 : kCacheDamaged;
+    };
+    // A name the writer wrote is one token: never a zero byte, which would cut it short here.
+    auto name = [&](const char* id, std::string& value) -> int {
+        if (const int status = next(id); status != 0)
+            return status;
+        value = chunk_.GetStringValue();
+        return value.find('\0') == std::string::npos ? 0 : kCacheDamaged;
+    };
+    if ((r = chunk_.SetFile(file)) != 0 || (r = next(product_->typeTag.c_str())) != 0)
         return r;
     const std::string version = chunk_.GetStringValue();
-    for (size_t i = 0; i < 4 && i < version.size(); ++i)
-        version_[i] = version[i];
-    if ((r = chunk_.Read("NBBK")) != 0)
+    if (version.size() != 4)
+        return kCacheDamaged;
+    int nbBanks = 0;
+    if ((r = count("NBBK", nbBanks)) != 0)
         return r;
-    chunk_.GetIntValue(&count);
-    if (count < 1)
-        return kBadCount;
-    for (int i = 0; i < count; ++i)
+    std::vector<std::unique_ptr<CBank>> read;
+    std::string text;
+    for (int i = 0; i < nbBanks; ++i)
     {
         auto bank = std::make_unique<CBank>(product_);
-        if ((r = chunk_.Read("BANK")) != 0)
+        if ((r = name("BANK", text)) != 0)
             return r;
-        bank->SetName(chunk_.GetStringValue().c_str());
+        bank->SetName(text.c_str());
         // An unreadable kind would leave the rest of the file out of step: it fails the read.
-        if ((r = chunk_.Read("TYPE")) != 0)
+        if ((r = next("TYPE")) != 0)
             return r;
-        bank->SetUser(chunk_.GetStringValue() != "FACTORY");
+        text = chunk_.GetStringValue();
+        if (text != "FACTORY" && text != "USER")
+            return kCacheDamaged;
+        bank->SetUser(text != "FACTORY");
         int nbSubs = 0;
-        if ((r = chunk_.Read("NBSB")) != 0)
+        if ((r = count("NBSB", nbSubs)) != 0)
             return r;
-        chunk_.GetIntValue(&nbSubs);
-        if (nbSubs < 1)
-            return kBadCount;
         for (int j = 0; j < nbSubs; ++j)
         {
             auto sub = std::make_unique<CSubBank>(product_);
-            if ((r = chunk_.Read("SBNK")) != 0)
+            if ((r = name("SBNK", text)) != 0)
                 return r;
-            sub->SetName(chunk_.GetStringValue().c_str());
+            sub->SetName(text.c_str());
             int nbPresets = 0;
-            if ((r = chunk_.Read("NBPR")) != 0)
+            if ((r = count("NBPR", nbPresets)) != 0)
                 return r;
-            chunk_.GetIntValue(&nbPresets);
-            if (nbPresets < 1)
-                return kBadCount;
             for (int k = 0; k < nbPresets; ++k)
             {
-                if ((r = chunk_.Read("PRST")) != 0)
+                if ((r = name("PRST", text)) != 0)
                     return r;
                 auto* preset = new CPreset(true);
-                preset->SetName(chunk_.GetStringValue().c_str());
+                preset->SetName(text.c_str());
                 sub->AddPreset(preset, "", j, false);
             }
             bank->AddSubBank(sub.release(), "", false);
         }
-        AddBank(bank.release(), false);
+        read.push_back(std::move(bank));
     }
+    if ((r = chunk_.Read(kChecksumRecord)) != 0)
+        return r;
+    if (!chunk_.IsIdCorrect() || chunk_.GetStringValue() != checksum.text())
+        return kCacheDamaged;
+    char after = 0;
+    if (file->Read(&after, 1, 1) > 0)
+        return kCacheDamaged;
+    for (size_t i = 0; i < 4; ++i)
+        version_[i] = version[i];
+    for (auto& bank : read)
+        AddBank(bank.release(), false);
     return 0;
+}
+
+std::string PresetTree::CacheChecksumRecord(const std::string& records)
+{
+    CacheChecksum checksum;
+    checksum.bytes(records.data(), records.size());
+    const std::string text = checksum.text();
+    std::string record = kChecksumRecord;
+    record.push_back(static_cast<char>(text.size() >> 8));
+    record.push_back(static_cast<char>(text.size() & 0xff));
+    return record + text;
 }
 
 int PresetTree::BuildTreeCache(CCPFileIO* file)
@@ -1305,10 +1875,13 @@ int PresetTree::BuildTreeCache(CCPFileIO* file)
     // them; otherwise the tree is built from the folders, which also writes the cache anew.
     std::string stamp;
     const bool stampKnown = LibraryStamp(stamp);
-    if (CacheDescribesFolders())
+    std::vector<FolderSeen> seen;
+    if (cacheDescribesFolders(&seen))
     {
         if (stampKnown)
             noteCacheCurrent(stamp);
+        folders_ = std::move(seen);
+        folderCursor_ = 0;
         return 0;
     }
     banks_.clear();
@@ -1412,6 +1985,7 @@ void PresetTree::UpdateSessionTree()
         io->Close();
     }
     RemoveMSF(sessionNumber_);
+    noteFolders();
     RefreshBankAll();
     NotifyBankList();
     NotifySubBankList();

@@ -33,6 +33,20 @@ class PluginSpecific;
 // their target by name open the scope themselves first, find it again, then edit. An edit that
 // changed the folders gives the stamp a new value when its outermost scope ends.
 //
+// Other programs. A file manager, a backup restored with tar, a copy by hand change the folders
+// without the lock or its stamp. The tree keeps what it saw of the folders it lists (the library
+// folder, each bank and sub-bank folder: identity and change time, which no program can set), and
+// the outermost scope looks at them all; a changed folder has its level's names read again, and
+// a scope given a Target also reads the names of the levels it is about to write. When the disk
+// no longer says what the tree says, the scope reads the tree again, as for another tree's
+// change. The host's main-thread calls look at a few of those folders each (FollowFolders), so a
+// listing follows such changes within a few calls without reading the library.
+//
+// Gaps. A walk counts each level up to the first missing number. A level whose numbering goes on
+// after a gap (a preset folder removed by hand) has its gap closed under the lock: the folders
+// after it take the next numbers, the walk is made again, and files that name presets by their
+// places (the sound map's cache) follow the new numbers through the handler below.
+//
 // Threads. Edits, listener registration, GetBankAt and the session and repair operations belong
 // to the host's main thread. The name and count queries, GetPresetOrigin and the two openers of a
 // preset's parameter file may be called from any thread: they read the snapshot published after
@@ -40,7 +54,11 @@ class PluginSpecific;
 class PresetTree
 {
 public:
-    explicit PresetTree(PluginSpecific* product);
+    using PresetsMovedHandler = void (*)(PluginSpecific* product, const PresetTreeSnapshot& before,
+                                         const PresetTreeSnapshot& after);
+
+    // The handler is known from the start, as the first walk may already close gaps.
+    explicit PresetTree(PluginSpecific* product, PresetsMovedHandler handler = nullptr);
     ~PresetTree();
     PresetTree(const PresetTree&) = delete;
     PresetTree& operator=(const PresetTree&) = delete;
@@ -91,16 +109,21 @@ public:
     static constexpr int kTargetMoved = -41;  // the library changed since the caller chose its target
     // The lock file in the data folder; its bytes are the library's change stamp.
     static constexpr const char* kLockFileName = "library.lock";
+    // What a command is about to write, in the tree's indices: the bank list, the sub-bank list of
+    // bank (when not negative) and the preset list of its sub-bank subBank (when not negative).
+    // The outermost scope reads those levels' names from the disk before the command goes on.
+    struct Target
+    {
+        int bank = -1;
+        int subBank = -1;
+    };
     // Holds the library for the length of one command; scopes nest (only the outermost locks,
     // re-reads and stamps). wait false gives up at once when another tree holds the lock.
     class WriteScope
     {
     public:
-        explicit WriteScope(PresetTree& tree, bool wait = true)
-            : tree_(tree), outermost_(tree.writeDepth_ == 0), status_(tree.BeginWrite(wait)),
-              reloaded_(outermost_ && tree.reloaded_)
-        {
-        }
+        explicit WriteScope(PresetTree& tree, bool wait = true) : WriteScope(tree, nullptr, wait) {}
+        WriteScope(PresetTree& tree, const Target& target, bool wait = true) : WriteScope(tree, &target, wait) {}
         ~WriteScope() { tree_.EndWrite(); }
         WriteScope(const WriteScope&) = delete;
         WriteScope& operator=(const WriteScope&) = delete;
@@ -111,12 +134,17 @@ public:
         bool reloaded() const { return reloaded_; }
 
     private:
+        WriteScope(PresetTree& tree, const Target* target, bool wait)
+            : tree_(tree), outermost_(tree.writeDepth_ == 0), status_(tree.BeginWrite(wait, target)),
+              reloaded_(outermost_ && tree.reloaded_)
+        {
+        }
         PresetTree& tree_;
         bool outermost_;
         int status_;
         bool reloaded_;
     };
-    int BeginWrite(bool wait = true);
+    int BeginWrite(bool wait = true, const Target* target = nullptr);
     void EndWrite();
     // Whether another tree changed the library since this one last read or wrote it.
     bool LibraryChanged() const;
@@ -126,16 +154,23 @@ public:
     // Replaces the banks by what the folders hold now, refills the "All" bank and tells the
     // listeners (bank, sub-bank and preset lists); 0 or the status of the folder walk. Presets
     // found again in their folders under their names stay the same presets (CPreset::GetKey).
+    // A gap the walk finds is closed (the library is held for it).
     int ReloadFromFolders();
 
-    // Files outside the tree that name presets by their indices (the sound map's preset cache)
-    // follow them through every change that moves presets to other indices or removes them:
-    // inside a write scope, each published picture in which a preset of the real banks moved or
-    // went is handed to this, with the picture the files last followed, before the listeners
-    // hear of the change and while the library is still held. One handler per tree; null for
-    // none.
-    using PresetsMovedHandler = void (*)(PluginSpecific* product, const PresetTreeSnapshot& before,
-                                         const PresetTreeSnapshot& after);
+    // ---- changes that no plug-in made (main thread)
+    // How many of the listed folders one FollowFolders looks at, besides the library folder.
+    static constexpr size_t kFoldersPerLook = 4;
+    // Whether the library folder, or one of the next `budget` folders the tree lists (in turn from
+    // call to call), is not as the tree last saw it: one stat each, no name read.
+    bool FoldersMayHaveChanged(size_t budget);
+    // Whether the folders of this preset (the library's, its bank's and its sub-bank's) are not as
+    // the tree last saw them, or its name file no longer holds its name: a few stats and one read.
+    bool PresetMayHaveMoved(int bank, int subBank, int preset);
+    // At the host's main-thread calls: when FoldersMayHaveChanged (or a gap is still open) and the
+    // library is free, reads the changed levels' names and, where the disk no longer says what the
+    // tree says, the whole tree again (the listeners hear of it). Answers whether it was read again.
+    bool FollowFolders(size_t budget = kFoldersPerLook);
+
     // Any thread (every instance that joins the tree sets it, maybe on a host thread of its own).
     void SetPresetsMovedHandler(PresetsMovedHandler handler) { movedHandler_.store(handler); }
 
@@ -190,9 +225,19 @@ public:
     // since (the change times of the numbered folders and name files, which no program can set).
     bool CacheDescribesFolders() const;
     // Without a file: reads the cache, or builds from the folders when there is none, the
-    // rebuild flag is set, or (without the quit marker) the cache no longer describes the
-    // folders. With an open file: reads it as a cache.
+    // rebuild flag is set, the cache is damaged, or (without the quit marker) it no longer
+    // describes the folders. With an open file: reads it as a cache. A cache is believed only
+    // when it is exactly what the writer writes for the tree it describes: each record under its
+    // own identifier, counts as the writer spells them, and at its end the checksum record of
+    // every record before it (kCacheDamaged otherwise).
     int BuildTreeCache(CCPFileIO* file = nullptr);
+    static constexpr int kCacheDamaged = -42;
+    // The cache's last record: the checksum of the records before it (their bytes as written:
+    // identifier, length, data), as 16 hexadecimal digits. A reader that counts its records
+    // (an older instance) stops before it.
+    static constexpr const char* kChecksumRecord = "CSUM";
+    // The checksum record for these records' bytes, as the writer appends it.
+    static std::string CacheChecksumRecord(const std::string& records);
     void CheckSessionFileLaunch();
     void CheckSessionFileQuit();
     int GetNbSessions();
@@ -222,6 +267,56 @@ public:
     static constexpr size_t kPresetsPerLookupThread = 1000;
 
 private:
+    // What the tree last saw of one folder it lists: the library folder (bank -1), a bank folder
+    // (subBank -1) or a sub-bank folder, by their indices in the tree.
+    struct FolderSeen
+    {
+        std::string path;  // absolute
+        int bank = -1, subBank = -1;
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t seconds = 0, nanoseconds = 0;
+        std::uint64_t links = 0;  // the folder's link count (not compared)
+        bool seen = false;        // the folder could be looked at
+        template <typename Stat>
+        static FolderSeen of(std::string path, int bank, int subBank, const Stat& st)
+        {
+            FolderSeen f;
+            f.path = std::move(path);
+            f.bank = bank;
+            f.subBank = subBank;
+            f.device = static_cast<std::uint64_t>(st.st_dev);
+            f.inode = static_cast<std::uint64_t>(st.st_ino);
+            f.seconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+            f.nanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+            f.links = static_cast<std::uint64_t>(st.st_nlink);
+            f.seen = true;
+            return f;
+        }
+        bool same(const FolderSeen& o) const
+        {
+            return seen && o.seen && device == o.device && inode == o.inode && seconds == o.seconds
+                && nanoseconds == o.nanoseconds;
+        }
+    };
+    // A level whose numbering goes on after the walk's end: folders `letter` + n for n past `end`
+    // (in folder, relative to the data folder) while `letter` + end is missing. bank and subBank
+    // name the level's owner in the tree (-1 for none).
+    struct Gap
+    {
+        std::string folder;
+        char letter = 'P';
+        int end = 0;
+        int bank = -1, subBank = -1;
+    };
+    // One folder given another number to close a gap, by the tree's indices after the walk that
+    // followed: level 0 a bank, 1 a sub-bank of bank, 2 a preset of bank's sub-bank subBank.
+    struct FolderMove
+    {
+        int level = 0;
+        int bank = -1, subBank = -1;
+        int from = 0, to = 0;
+    };
+
     int FillBankAll();
     void publishSnapshot();
     static bool presetsMoved(const PresetTreeSnapshot& before, const PresetTreeSnapshot& after);
@@ -241,6 +336,30 @@ private:
     // describing the folders).
     bool dateCache(std::chrono::steady_clock::duration walk) const;
     static constexpr int kCacheDateMargin = 2;
+    bool cacheDescribesFolders(std::vector<FolderSeen>* seen) const;
+
+    std::string dataPath() const;
+    static FolderSeen lookAt(const std::string& path, int bank, int subBank);
+    // The folders of the tree's banks and sub-banks as they are now.
+    void noteFolders();
+    // Reads the names of one level from the disk and compares them with the tree's; also false
+    // when the level's numbering goes on after a gap.
+    bool levelAsListed(int bank, int subBank) const;
+    // Whether the folders the tree lists, and the levels of the target, are as the tree says;
+    // a folder changed without a change of names is taken as it is now.
+    bool libraryAsListed(const Target* target);
+    // The gap after the `count` numbered folders of a level (see Gap), and the numbers that come
+    // after it, ascending; `links` is the folder's link count (a folder's own count of
+    // sub-folders on most file systems, which spares the listing), 0 when unknown.
+    static bool gapAfter(const std::string& path, char letter, int count, std::uint64_t links,
+                         std::vector<long long>* beyond);
+    // Closes the gaps the last walk found, under the lock, walking again after each round; the
+    // files that name presets by place follow. Nothing when the library is held elsewhere (the
+    // gaps wait for a later look).
+    bool closeGaps();
+    // The picture before the moves, from the picture after them: every item at the place it had,
+    // an empty one where a folder was missing.
+    static PresetTreeSnapshot beforeMoves(const PresetTreeSnapshot& after, const std::vector<FolderMove>& moves);
     void markChanged()
     {
         changed_ = true;
@@ -289,6 +408,15 @@ private:
     CacheFile cacheFile_;
     std::string cacheStamp_;
     bool cacheCurrent_ = false;
+    // The folders as the tree last saw them ([0] the library folder), and where the next look
+    // goes on.
+    std::vector<FolderSeen> folders_;
+    size_t folderCursor_ = 0;
+    // Gaps the last walk found and left open; stuck: the last try moved nothing (a folder that
+    // cannot be renamed), so only the next walk tries again.
+    std::vector<Gap> gaps_;
+    bool gapsStuck_ = false;
+    bool closingGaps_ = false;
     // The quit marker was there at the start: the cache is read without asking the folders.
     bool cacheTrusted_ = false;
 };

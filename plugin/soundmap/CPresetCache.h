@@ -14,6 +14,7 @@
 
 class ISoundMapSupport;
 class PluginSpecific;
+struct PresetTreeSnapshot;
 namespace juce
 {
 class Image;
@@ -39,6 +40,8 @@ public:
     // ("Att", used by nothing), 2 parameters ("Par"), 3 matrix ("Matx").
     static std::array<float, 4> sWeights;
     static constexpr float kInstrumentScale = 7.0f;
+    // The cache file's name, inside the plug-in's preset folder.
+    static constexpr const char* kFileName = "presetCache.dat";
     // The longest line of the cache file, line feed excluded; a longer one is not ours.
     static constexpr std::size_t kMaxLine = PresetCacheLine::kMaxLength;
 
@@ -87,6 +90,15 @@ public:
     // and is gone (kGonePreset) when not. Run it with the library held (ISoundMapSupport::
     // withLibraryHeld). Answers whether any id changed.
     bool followLibrary(ISoundMapSupport* support);
+
+    // The preset tree's handler of moved presets (PresetTree::PresetsMovedHandler), run while the
+    // library is held: every id of the plug-in's cache file is given its preset's place in
+    // `after` (-1 when the preset is gone, or when the id named nothing in `before`), every other
+    // byte of the file staying as it was. A file that cannot be written so is removed, rather
+    // than left naming presets by places they have left. Defined beside the line reader
+    // (CPresetCacheFile.cpp), in the plug-in's library, which sets the handler.
+    static void followPresetsInFile(PluginSpecific* product, const PresetTreeSnapshot& before,
+                                    const PresetTreeSnapshot& after);
 
     // A new entry: id and type, flags 0, position 0, name and bank name cut to 23 characters.
     static CPresetCacheEntry makeEntry(ISoundMapSupport* support, int presetId, int instType);

@@ -103,7 +103,7 @@ public:
 struct PresetRig
 {
     explicit PresetRig(PluginSpecific& product)
-        : tree(&product),
+        : tree(&product, KleoVarnVSoundMap::presetsMovedHandler()),
           nav(KleoVarnVPresets::Links{&tree, &params, &engine, soundMap.getProcessLock(), &product, &display}),
           params(KleoVarnVParameters::Links{&engine, &host, &nav, &process, &controlMap, soundMap.getProcessLock()})
     {

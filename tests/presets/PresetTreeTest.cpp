@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -31,6 +32,12 @@ private:
     std::vector<std::string>& log_;
     std::string tag_;
 };
+
+// A cache as the writer ends it: the records and the checksum of their bytes.
+std::string checked(const std::string& records)
+{
+    return records + PresetTree::CacheChecksumRecord(records);
+}
 
 // The tree as text: "bank(kind)[sub{preset,preset}]..." per bank, the "All" bank last.
 std::string describe(const PresetTree& tree)
@@ -75,21 +82,20 @@ TEST_F(PresetTreeTest, EmptyLibrary)
     EXPECT_EQ(tree->GetBankAt(0), tree->GetBankAt(tree->GetNbBank()));
     EXPECT_EQ(tree->GetBankAt(1), nullptr);
     EXPECT_TRUE(exists("ambt.dat"));
-    EXPECT_EQ(read("ambt.dat"), record("KLEO", "0000") + record("NBBK", "00"));
+    EXPECT_EQ(read("ambt.dat"), checked(record("KLEO", "0000") + record("NBBK", "00")));
 }
 
-TEST_F(PresetTreeTest, BuildsFromFoldersUpToTheFirstGapAndWritesTheCache)
+TEST_F(PresetTreeTest, BuildsFromFoldersAndWritesTheCache)
 {
     makeBank(0, "Alpha", { { "Bass", { { "b1", "" }, { "b2", "" } } } });
     makeBank(1, "Strings FACTORY", { { "Pad", { { "p1", "" } } } });
-    makeBank(3, "Hidden", { { "X", { { "x", "" } } } });
     auto tree = makeTree();
     EXPECT_EQ(describe(*tree), "Alpha(u)[Bass{b1,b2}];Strings(f)[Pad{p1}];All(f)[Bass{b1,b2}][Pad{p1}];");
-    EXPECT_EQ(read("ambt.dat"), record("KLEO", "0000") + record("NBBK", "02") + record("BANK", "Alpha")
-                                    + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "Bass")
-                                    + record("NBPR", "02") + record("PRST", "b1") + record("PRST", "b2")
-                                    + record("BANK", "Strings") + record("TYPE", "FACTORY") + record("NBSB", "01")
-                                    + record("SBNK", "Pad") + record("NBPR", "01") + record("PRST", "p1"));
+    EXPECT_EQ(read("ambt.dat"), checked(record("KLEO", "0000") + record("NBBK", "02") + record("BANK", "Alpha")
+                                        + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "Bass")
+                                        + record("NBPR", "02") + record("PRST", "b1") + record("PRST", "b2")
+                                        + record("BANK", "Strings") + record("TYPE", "FACTORY") + record("NBSB", "01")
+                                        + record("SBNK", "Pad") + record("NBPR", "01") + record("PRST", "p1")));
     EXPECT_TRUE(tree->IsBankWritable(0));
     EXPECT_FALSE(tree->IsBankWritable(1));
 }
@@ -127,9 +133,9 @@ TEST_F(PresetTreeTest, TheCacheReadBackEqualsTheTreeFromFolders)
 TEST_F(PresetTreeTest, ACorruptOrShortCacheFallsBackToTheFolders)
 {
     makeBank(0, "Mine", { { "Bass", { { "m1", "" } } }, { "Empty", {} } });
-    const std::string good = record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "Cached")
-                           + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "S") + record("NBPR", "01")
-                           + record("PRST", "p");
+    const std::string good = checked(record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "Cached")
+                                     + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "S")
+                                     + record("NBPR", "01") + record("PRST", "p"));
     struct Case
     {
         const char* name;
@@ -624,6 +630,15 @@ FileIdentity identityOf(const std::filesystem::path& file)
     return { st.st_ino, st.st_mtim };
 }
 
+// Waits for the clock's next whole second and answers it: a date after every file made so far.
+time_t nextSecond()
+{
+    const time_t date = std::time(nullptr) + 1;
+    while (std::time(nullptr) < date)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return date;
+}
+
 bool dateFile(const std::filesystem::path& file, time_t when, long nanoseconds)
 {
     const timespec times[2] = { { 0, UTIME_OMIT }, { when, nanoseconds } };
@@ -685,10 +700,10 @@ TEST_F(PresetTreeTest, TheStartReadsTheCacheOnlyWhileItDescribesTheFolders)
     namespace fs = std::filesystem;
     // The cache has the folders' shape with other preset names: what the tree shows tells which
     // of the two the start read.
-    const std::string cached = record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "Mine")
-                             + record("TYPE", "USER") + record("NBSB", "02") + record("SBNK", "Bass")
-                             + record("NBPR", "02") + record("PRST", "c1") + record("PRST", "c2")
-                             + record("SBNK", "Lead") + record("NBPR", "01") + record("PRST", "k1");
+    const std::string cached = checked(record("KLEO", "0000") + record("NBBK", "01") + record("BANK", "Mine")
+                                       + record("TYPE", "USER") + record("NBSB", "02") + record("SBNK", "Bass")
+                                       + record("NBPR", "02") + record("PRST", "c1") + record("PRST", "c2")
+                                       + record("SBNK", "Lead") + record("NBPR", "01") + record("PRST", "k1"));
     const char* const fromCache = "Mine(u)[Bass{c1,c2}][Lead{k1}];All(f)[Bass{c1,c2}][Lead{k1}];";
     const char* const fromFolders = "Mine(u)[Bass{m1,m2}][Lead{l1}];All(f)[Bass{m1,m2}][Lead{l1}];";
     using Change = void (*)(const fs::path& dataFolder, time_t date); // made after the cache's date
@@ -744,9 +759,7 @@ TEST_F(PresetTreeTest, TheStartReadsTheCacheOnlyWhileItDescribesTheFolders)
         TempDataFolder::writeFile(d / "save/P0/B1/I0/NomInstrument", "l1");
         TempDataFolder::writeFile(d / "ambt.dat", cached);
     }
-    const time_t date = std::time(nullptr) + 1;
-    while (std::time(nullptr) < date)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const time_t date = nextSecond();
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const Case& c = cases[i];
@@ -757,6 +770,132 @@ TEST_F(PresetTreeTest, TheStartReadsTheCacheOnlyWhileItDescribesTheFolders)
         c.after(d, date);
         auto tree = makeTree();
         EXPECT_EQ(describe(*tree), c.tree);
+    }
+    ::setenv("KLEO_HOME", temp.root().c_str(), 1);
+}
+
+// A cache whose contents changed while its file time survived (a copy that keeps times, touch -r,
+// bit rot) is not believed: only the bytes the writer wrote, up to its checksum, stand in for the
+// folders. Each shape keeps the checksum of the cache as written.
+TEST_F(PresetTreeTest, ADamagedCacheIsNotBelievedWhateverItsDate)
+{
+    namespace fs = std::filesystem;
+    // The folders: Mine [Bass{m1,m2}][Lead{l1}] and Zeta [Pad{z1}]. The caches have their shape
+    // with other preset names, so the tree tells which of the two the start read.
+    auto records = [](const std::string& banks, const std::string& mineKind, const std::string& first,
+                      const std::string& bassPresets) {
+        return record("KLEO", "0000") + record("NBBK", banks) + record("BANK", "Mine") + record("TYPE", mineKind)
+             + record("NBSB", "02") + record("SBNK", "Bass") + record("NBPR", bassPresets) + record("PRST", first)
+             + record("PRST", "c2") + record("SBNK", "Lead") + record("NBPR", "01") + record("PRST", "k1")
+             + record("BANK", "Zeta") + record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "Pad")
+             + record("NBPR", "01") + record("PRST", "y1");
+    };
+    const std::string written = records("02", "USER", "c1", "02");
+    const std::string checksum = PresetTree::CacheChecksumRecord(written);
+    const char* const fromCache = "Mine(u)[Bass{c1,c2}][Lead{k1}];Zeta(u)[Pad{y1}];All(f)[Bass{c1,c2}][Lead{k1}][Pad{y1}];";
+    const char* const fromFolders =
+        "Mine(u)[Bass{m1,m2}][Lead{l1}];Zeta(u)[Pad{z1}];All(f)[Bass{m1,m2}][Lead{l1}][Pad{z1}];";
+    struct Case
+    {
+        const char* name;
+        std::string cache;
+        const char* tree;
+    };
+    const Case cases[] = {
+        { "as written", written + checksum, fromCache },
+        { "a preset count lowered", records("02", "USER", "c1", "01") + checksum, fromFolders },
+        { "a bank count lowered", records("01", "USER", "c1", "02") + checksum, fromFolders },
+        { "a name changed", records("02", "USER", "x1", "02") + checksum, fromFolders },
+        { "a user bank made a factory bank", records("02", "FACTORY", "c1", "02") + checksum, fromFolders },
+        { "no checksum, as an older writer left it", written, fromFolders },
+        { "a byte after the checksum", written + checksum + "\n", fromFolders },
+        { "the checksum itself changed", written + PresetTree::CacheChecksumRecord(written + "x"), fromFolders },
+    };
+    std::vector<std::unique_ptr<TempDataFolder>> homes;
+    for (const Case& c : cases)
+    {
+        homes.push_back(std::make_unique<TempDataFolder>());
+        const fs::path d = homes.back()->dataFolder();
+        TempDataFolder::writeFile(d / "save/P0/NomPreset", "Mine");
+        TempDataFolder::writeFile(d / "save/P0/B0/NomBanque", "Bass");
+        TempDataFolder::writeFile(d / "save/P0/B0/I0/NomInstrument", "m1");
+        TempDataFolder::writeFile(d / "save/P0/B0/I1/NomInstrument", "m2");
+        TempDataFolder::writeFile(d / "save/P0/B1/NomBanque", "Lead");
+        TempDataFolder::writeFile(d / "save/P0/B1/I0/NomInstrument", "l1");
+        TempDataFolder::writeFile(d / "save/P1/NomPreset", "Zeta");
+        TempDataFolder::writeFile(d / "save/P1/B0/NomBanque", "Pad");
+        TempDataFolder::writeFile(d / "save/P1/B0/I0/NomInstrument", "z1");
+        TempDataFolder::writeFile(d / "ambt.dat", c.cache);
+    }
+    // Every cache dated after the folders, in whole seconds, as a walk dates the cache it wrote.
+    const time_t date = nextSecond();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ::setenv("KLEO_HOME", homes[i]->root().c_str(), 1);
+        ASSERT_TRUE(dateFile(homes[i]->dataFolder() / "ambt.dat", date, 0));
+        auto tree = makeTree();
+        EXPECT_EQ(describe(*tree), c.tree);
+        EXPECT_TRUE(tree->IsBankWritable(0)) << "Mine is the user's";
+    }
+    ::setenv("KLEO_HOME", temp.root().c_str(), 1);
+}
+
+// A preset whose name file did not open at the walk ends its sub-bank in the cache. When only that
+// file is mended later (the file a link leads to made, its mode given back), neither its folder
+// nor the sub-bank's changes: the next start still sees it and lists it with the presets after it.
+TEST_F(PresetTreeTest, ANameFileMendedAfterTheWalkIsListedAtTheNextStart)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* name;
+        void (*damage)(const fs::path& nameFile, const fs::path& elsewhere);
+        void (*mend)(const fs::path& nameFile, const fs::path& elsewhere);
+        bool needsPermissions; // root reads a file of mode 000
+    };
+    const Case cases[] = {
+        { "a link to a file that is not there",
+          [](const fs::path& nameFile, const fs::path& elsewhere) {
+              fs::create_directories(elsewhere);
+              fs::create_symlink(elsewhere / "name", nameFile);
+          },
+          [](const fs::path&, const fs::path& elsewhere) { TempDataFolder::writeFile(elsewhere / "name", "m2"); }, false },
+        { "a file nobody may read",
+          [](const fs::path& nameFile, const fs::path&) {
+              TempDataFolder::writeFile(nameFile, "m2");
+              fs::permissions(nameFile, fs::perms::none);
+          },
+          [](const fs::path& nameFile, const fs::path&) {
+              fs::permissions(nameFile, fs::perms::owner_read | fs::perms::owner_write);
+          },
+          true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && ::geteuid() == 0)
+        {
+            std::printf("[ SKIPPED  ] %s: root reads a file of mode 000\n", c.name);
+            continue;
+        }
+        TempDataFolder home;
+        const fs::path d = home.dataFolder();
+        const fs::path elsewhere = home.root() / "elsewhere";
+        TempDataFolder::writeFile(d / "save/P0/NomPreset", "Mine");
+        TempDataFolder::writeFile(d / "save/P0/B0/NomBanque", "Bass");
+        TempDataFolder::writeFile(d / "save/P0/B0/I0/NomInstrument", "m1");
+        fs::create_directories(d / "save/P0/B0/I1");
+        c.damage(d / "save/P0/B0/I1/NomInstrument", elsewhere);
+        TempDataFolder::writeFile(d / "save/P0/B0/I2/NomInstrument", "m3");
+        const time_t date = nextSecond();
+        makeTree().reset();
+        ASSERT_TRUE(dateFile(d / "ambt.dat", date, 0));
+        // The cache is believed while nothing changed.
+        EXPECT_EQ(describe(*makeTree()), "Mine(u)[Bass{m1}];All(f)[Bass{m1}];");
+        c.mend(d / "save/P0/B0/I1/NomInstrument", elsewhere);
+        EXPECT_EQ(describe(*makeTree()), "Mine(u)[Bass{m1,m2,m3}];All(f)[Bass{m1,m2,m3}];");
     }
     ::setenv("KLEO_HOME", temp.root().c_str(), 1);
 }
@@ -777,9 +916,7 @@ TEST_F(PresetTreeTest, ALargeLibraryIsCheckedToItsLastPreset)
             write(sub + "/I" + std::to_string(k) + "/NomInstrument", "p" + std::to_string(k));
     }
     makeTree().reset();
-    const time_t date = std::time(nullptr) + 1;
-    while (std::time(nullptr) < date)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const time_t date = nextSecond();
     ASSERT_TRUE(dateFile(data() / "ambt.dat", date, 0));
 
     const FileIdentity dated = identityOf(data() / "ambt.dat");

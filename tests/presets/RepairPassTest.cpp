@@ -126,8 +126,9 @@ TEST_F(RepairPassTest, Scenarios)
     {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(data() / "save");
-        lay(c.before);
+        // The folders are laid out behind the tree: its own walk would already close gaps.
         PresetTree tree(&product);
+        lay(c.before);
         tree.SetRebuildFlag(false);
         EXPECT_EQ(tree.CheckRootDir(), 0);
         EXPECT_EQ(collect(), c.after);

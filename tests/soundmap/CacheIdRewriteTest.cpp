@@ -3,7 +3,7 @@
 // plain one does, a line the reader skips stays as it was, and no line crosses the reader's length
 // limit either way (an entry whose new id would not fit is gone instead).
 #include "CPresetCache.h"
-#include "KleoVarnVSoundMap.h"
+#include "SoundMapSupportImpl.h"
 #include "PluginSpecific.h"
 #include "PresetTreeSnapshot.h"
 #include "SoundMapTestSupport.h"
@@ -123,7 +123,7 @@ TEST_F(CacheIdRewriteTest, EveryLineTheReaderTakesFollowsItsPresetAndNoOtherChan
         SCOPED_TRACE(c.name);
         const std::string moved = entryLine(c.after == &deleted ? idOf(3) : idOf(5)) + "\n";
         TempDataFolder::writeFile(file(), first + c.line + "\n");
-        KleoVarnVSoundMap::followPresetsInCacheFile(&product, library(ten), library(*c.after));
+        CPresetCache::followPresetsInFile(&product, library(ten), library(*c.after));
         EXPECT_EQ(readBytes(file()), moved + c.expected + "\n");
 
         CPresetCache cache;

@@ -15,7 +15,7 @@ endforeach()
 
 # The instrument's editor under X, in the editor host tool.
 foreach(n InstrumentUnderXTest ToolbarUnderXTest EditorInputUnderXTest EditorStateUnderXTest ConfigNameDialogUnderXTest
-          RestAfterEditorUnderXTest)
+          RestAfterEditorUnderXTest LibraryChangedUnderXTest)
     if(TARGET ${n} AND TARGET kleo_vst_editor AND TARGET kleovarn_vst AND TARGET kleovarn_fx_vst)
         add_dependencies(${n} kleo_vst_editor kleovarn_vst kleovarn_fx_vst)
         target_compile_definitions(${n} PRIVATE

@@ -9,7 +9,8 @@
 // One line of the sound map's preset cache file "presetCache.dat": preset id, instrument type, x,
 // y, two flags, then the name and the author, comma-separated, as the map writes them
 // (CPresetCache::formatLine). The file has two readers: the map's own (CPresetCache) and the
-// rewrite that gives the ids their presets' new places when presets move (KleoVarnVSoundMap).
+// rewrite that gives the ids their presets' new places when presets move (CPresetCache::
+// followPresetsInFile).
 // Both read lines here, so they agree on which lines are entries and where an entry's id stands.
 class PresetCacheLine
 {
