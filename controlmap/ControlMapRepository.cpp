@@ -177,6 +177,13 @@ void ControlMapRepository::load()
 
         if (mSaveFolder != juce::File() && mSaveFolder.isDirectory())
         {
+            // Without the lock (another process keeps it, or the file system has none) the files
+            // are read all the same: each is whole, as every write renames a whole file into
+            // place. Only the clearing away waits for a start that has it.
+            const ControlFolderLock lock(mSaveFolder, kReadLockWait);
+            if (lock.isHeld())
+                removeAbandonedTemporaries();
+
             // Listed as bytes: a name that is not UTF-8 is left out before it becomes a string.
             std::vector<std::string> names =
                 kleo::disk::listNames(mSaveFolder.getFullPathName().toStdString(), kleo::disk::Entries::files);
@@ -244,6 +251,15 @@ void ControlMapRepository::load()
         mSavedDefault = wanted;
     }
     notifyRemoved(removed);
+}
+
+void ControlMapRepository::removeAbandonedTemporaries() const
+{
+    const std::string folder = mSaveFolder.getFullPathName().toStdString();
+    const std::string_view suffix = kTemporarySuffix;
+    for (const std::string& name : kleo::disk::listNames(folder, kleo::disk::Entries::files))
+        if (name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix))
+            ::unlink((folder + "/" + name).c_str());
 }
 
 juce::Result ControlMapRepository::lockForWriting(std::unique_ptr<ControlFolderLock>& lock)

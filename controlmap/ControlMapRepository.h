@@ -29,6 +29,8 @@ class ControlMapRepositoryListener;
 //
 // Several processes share the folder. A name or an id that another process gave a configuration
 // since this one read the folder is not given again: adding such a name is refused as taken.
+// What killed writers left (their temporary files) is removed when the folder is read, under the
+// lock, so never a file that a live writer is still filling.
 //
 // Configurations are held by shared pointers. Clients point at one of them as their current
 // configuration; removing a configuration from the repository tells the listeners (the clients)
@@ -45,8 +47,10 @@ public:
     static constexpr const char* kFileExtension = ".xml";
     // Ends the name of a write's temporary file, which also starts with a dot.
     static constexpr const char* kTemporarySuffix = ".kleotmp";
-    // How long a change waits for another process to let the control folder go.
+    // How long a change waits for another process to let the control folder go, and how long
+    // the reading of the folder waits before it reads without the lock (and clears nothing away).
     static constexpr std::chrono::milliseconds kWriteLockWait{5000};
+    static constexpr std::chrono::milliseconds kReadLockWait{1000};
 
     ControlMapRepository();
     // Writes what is still unwritten (saveAll), then lets the configurations go and drops the
@@ -62,7 +66,8 @@ public:
 
     // Replaces the content with the configuration files of the save folder. Files that cannot
     // be read, are not XML, or whose name is refused are skipped and reported (getLoadProblems);
-    // their files stay untouched on disk.
+    // their files stay untouched on disk. Temporary files of writes that never finished (their
+    // writer was killed) are removed first, when the folder's lock can be had.
     void load();
     // Writes every configuration that changed since it was read or written without going through
     // the repository (a client changing the object it holds), and a default that could not be
@@ -164,6 +169,7 @@ private:
     // The ids in the files of the save folder that name no configuration held here (written by
     // another process since the folder was read). Caller holds mLock and the folder's lock.
     std::set<int> idsOfOtherFiles() const;
+    void removeAbandonedTemporaries() const;
     void clearLocked(std::vector<std::shared_ptr<ControlMap>>& removed);
     void notifyRemoved(const std::vector<std::shared_ptr<ControlMap>>& removed);
     void report(const juce::String& problem);

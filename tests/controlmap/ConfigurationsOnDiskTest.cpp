@@ -2,8 +2,9 @@
 // through a client (New Config, Save As, the choice of a configuration, the learn window, Delete) is
 // on disk when the call returns: another process reads it while the host that made it still lives,
 // and finds it whole after that host is killed (SIGKILL: no destructor, no exit handler runs).
-// Several processes changing configurations at once leave whole files and give no name or id
-// twice.
+// A write killed halfway leaves its temporary file only until the next start that holds the
+// folder's lock, while a writer that still lives keeps its own; several processes changing
+// configurations at once leave whole files and give no name or id twice.
 #include "ChildProcess.h"
 #include "ControlFolder.h"
 #include "ControlFolderLock.h"
@@ -191,6 +192,93 @@ TEST_F(ConfigurationsOnDisk, EveryChangeIsReadByAnotherProcessAtOnceAndSurvivesA
             expectOnDisk(step);
         }
     }
+}
+
+// Set in a writer process: the pipes its file-size signal handler talks through.
+int gPausedOut = -1;
+int gGoIn = -1;
+
+// The writer is held inside its write (the disk just refused a byte) until the test lets it go;
+// only async-signal-safe calls.
+extern "C" void holdTheWriter(int)
+{
+    const char paused = 'p';
+    [[maybe_unused]] const ssize_t told = ::write(gPausedOut, &paused, 1);
+    char go = 0;
+    while (::read(gGoIn, &go, 1) < 0 && errno == EINTR)
+    {
+    }
+}
+
+TEST_F(ConfigurationsOnDisk, AWriteKilledHalfwayLeavesItsTemporaryFileOnlyUntilTheNextStartThatHoldsTheLock)
+{
+    constexpr rlim_t kRefusedPast = 1024; // bytes; the configurations written here hold several kilobytes
+
+    // A host whose write is killed halfway: past the size limit the system ends the process.
+    PausedChild killed([] {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        return hostAndChange([](ControlMapClient& c) {
+            c.create("Big");
+            const rlimit small{kRefusedPast, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            return assignMany(c, 100);
+        });
+    });
+    ASSERT_TRUE(killed.started());
+    EXPECT_EQ(killed.said(), std::nullopt);
+    const int status = killed.waitForEnd();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed inside its write, status " << status;
+    const std::string leftOver = temporaryOf("Big.xml", killed.pid());
+    ASSERT_EQ(hiddenFiles(), std::set<std::string>{leftOver});
+    EXPECT_EQ(folder.getChildFile(leftOver).getSize(), static_cast<juce::int64>(kRefusedPast)) << "half written";
+    const juce::String bigBefore = folder.getChildFile("Big.xml").loadFileAsString();
+    EXPECT_TRUE(bigBefore.contains("<map name=\"map\"/>")) << "the file as New Config wrote it, whole";
+
+    // Another host, held inside the same write while the test looks at the folder, then let go:
+    // the disk refuses the rest of the file. Its start holds the lock: what the killed writer left
+    // goes there.
+    int paused[2];
+    int go[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    PausedChild live([&] {
+        gPausedOut = paused[1];
+        gGoIn = go[0];
+        struct sigaction hold{};
+        hold.sa_handler = holdTheWriter;
+        ::sigaction(SIGXFSZ, &hold, nullptr);
+        return hostAndChange([](ControlMapClient& c) {
+            c.load("Big");
+            const rlimit small{kRefusedPast, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            return assignMany(c, 100);
+        });
+    });
+    ASSERT_TRUE(live.started());
+    ASSERT_TRUE(waitForByte(paused[0])) << "the writer reached the refused byte";
+    const std::string writing = temporaryOf("Big.xml", live.pid());
+    EXPECT_EQ(hiddenFiles(), std::set<std::string>{writing}) << "the killed writer's file went at the host's start";
+    {
+        const ControlFolderLock probe(folder, std::chrono::milliseconds(50));
+        EXPECT_TRUE(probe.wasBusy()) << "a writer holds the folder's lock while its temporary file is there";
+    }
+    {
+        // A start while the writer lives: it reads the folder but can tell no file abandoned.
+        ControlMapRepository start;
+        start.init(folder);
+        EXPECT_EQ(start.getConfigNames(), juce::StringArray({"Big", "Default"}));
+        EXPECT_EQ(hiddenFiles(), std::set<std::string>{writing}) << "nothing a live writer writes is removed";
+    }
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(live.said(), "could not save configuration, Big.xml: File too large")
+        << "the refusal reaches the caller, with the file and the reason";
+    EXPECT_TRUE(hiddenFiles().empty()) << "a writer that lives takes its own file away";
+    EXPECT_EQ(folder.getChildFile("Big.xml").loadFileAsString(), bigBefore) << "the old file stays";
+    EXPECT_TRUE(live.kill());
+    for (const int fd : {paused[0], paused[1], go[0], go[1]})
+        ::close(fd);
 }
 
 // A change waits while another process holds the folder, and reaches the disk once it is free.
