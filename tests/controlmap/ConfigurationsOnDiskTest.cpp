@@ -161,11 +161,11 @@ TEST_F(ConfigurationsOnDisk, EveryChangeIsReadByAnotherProcessAtOnceAndSurvivesA
         EXPECT_TRUE(hiddenFiles().empty()) << "no write left anything beside the files";
         ControlMapRepository reader;
         reader.init(folder);
-        EXPECT_EQ(reader.getConfigNames(), step.names);
+        EXPECT_EQ(reader.getConfigNames().joinIntoString(", ").toStdString(), step.names.joinIntoString(", ").toStdString());
         EXPECT_TRUE(reader.getLoadProblems().isEmpty()) << "every file whole: "
                                                         << reader.getLoadProblems().joinIntoString("; ");
         ASSERT_NE(reader.getDefault(), nullptr);
-        EXPECT_EQ(reader.getDefault()->getName(), step.defaultName);
+        EXPECT_EQ(reader.getDefault()->getName().toStdString(), step.defaultName);
         if (step.content)
             step.content(reader);
     };
@@ -227,7 +227,10 @@ TEST_F(ConfigurationsOnDisk, AWriteKilledHalfwayLeavesItsTemporaryFileOnlyUntilT
         });
     });
     ASSERT_TRUE(killed.started());
-    EXPECT_EQ(killed.said(), std::nullopt);
+    const auto said = killed.said();
+    EXPECT_EQ(said, std::nullopt);
+    if (said.has_value())
+        killed.kill(); // it wrote nothing that large: it waits to be killed
     const int status = killed.waitForEnd();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed inside its write, status " << status;
     const std::string leftOver = temporaryOf("Big.xml", killed.pid());
