@@ -1,4 +1,6 @@
+#include "ChildProcess.h"
 #include "ControlFolder.h"
+#include "ControlFolderLock.h"
 #include "ControlManager.h"
 #include "ControlMapAlreadyExists.h"
 #include "ControlMapClient.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -467,6 +470,69 @@ TEST_F(ClientTest, ThreadAudioCallsSkipWhileTheClientLockIsBusy)
     }).join();
     EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 1u);
     EXPECT_EQ(spy.calls.size(), 1u);
+}
+
+// The editor's commands write files, and a write may wait for another process that holds the
+// control folder: meanwhile the audio thread's controllers still reach their parameters (the
+// commands hold the client lock only for what changes in memory, never while the disk works).
+TEST_F(ClientTest, ThreadAudioCallsGoOnWhileACommandWaitsForTheDisk)
+{
+    client->assign(T::kCC, 7, 1);
+    client->handleAssignmentRequest();
+    const juce::File folder = kleo::controlmap::getControlFolder();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> command;
+        const char* current; // afterwards
+    };
+    const Case cases[] = {
+        {"New Config", [&] { client->create("Delta"); }, "Delta"},
+        {"Save Config As", [&] { client->duplicate("Epsilon"); }, "Epsilon"},
+        {"a configuration chosen", [&] { client->select("Alpha"); }, "Alpha"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int held[2];
+        int release[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        kleo::test::PausedChild holder([&] {
+            const ControlFolderLock lock(folder, std::chrono::milliseconds(0));
+            char b = lock.isHeld() ? 'h' : '-';
+            [[maybe_unused]] const ssize_t told = ::write(held[1], &b, 1);
+            while (::read(release[0], &b, 1) < 0 && errno == EINTR)
+            {
+            }
+            return std::string();
+        });
+        char b = 0;
+        ASSERT_EQ(::read(held[0], &b, 1), 1);
+        ASSERT_EQ(b, 'h');
+
+        std::atomic<bool> done{false};
+        std::thread editor([&] {
+            c.command();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the command waits for the folder
+        HandlerSpy spy;
+        for (int i = 0; i < 50; ++i)
+        {
+            client->processControl(T::kCC, 7, 1.0f);
+            client->processMapping(&spy);
+        }
+        EXPECT_FALSE(done.load()) << "the command was still waiting";
+        EXPECT_FALSE(spy.valuesOf(1).empty()) << "the controller reached its parameter meanwhile";
+
+        ASSERT_EQ(::write(release[1], "r", 1), 1);
+        editor.join();
+        EXPECT_EQ(client->getCurrent()->getName(), c.current);
+        for (const int fd : {held[0], held[1], release[0], release[1]})
+            ::close(fd);
+        client->load("Alpha"); // the configuration the controller drives
+    }
 }
 
 TEST_F(ClientTest, ThreadRemovalWhileAnotherInstancePlaysNeverTouchesFreedMemory)
