@@ -1,6 +1,9 @@
 #include "ControlMapClient.h"
 
 #include "ControlMapNotFound.h"
+#include "ControlMapNotSaved.h"
+
+#include <utility>
 
 juce::CriticalSection gControlMapClientMutex;
 
@@ -24,6 +27,8 @@ ControlMapClient::~ControlMapClient()
 void ControlMapClient::configurationRemoved(const ControlMap* removed)
 {
     const juce::ScopedLock sl(gControlMapClientMutex);
+    if (mEdited.get() == removed)
+        mEdited = nullptr; // its file is gone: nothing to write
     if (mCurrent == nullptr || mCurrent.get() != removed)
         return;
     // Held under the client lock, so no audio thread is inside the old configuration; the object
@@ -71,23 +76,49 @@ void ControlMapClient::learn(Type type, int id, float value)
 
 void ControlMapClient::handleAssignmentRequest()
 {
-    // No client lock: only the ring's consumer side runs here. The pointer is copied so the
-    // configuration cannot go away while its requests are applied.
+    // No client lock: only the ring's consumer side runs here. The pointers are copied so the
+    // configurations cannot go away while their requests are applied and they are written.
     std::shared_ptr<ControlMap> current;
+    std::shared_ptr<ControlMap> edited;
     {
         const juce::ScopedLock sl(gControlMapClientMutex);
         current = mCurrent;
+        edited = std::move(mEdited);
+        mEdited = nullptr;
     }
     // What was learnt is written at once (on this thread, never the audio thread's): a host that
     // crashes later in the session keeps it.
-    if (current != nullptr && current->handleAssignmentRequest() > 0)
+    if (current != nullptr && current->handleAssignmentRequest() > 0 && current != edited)
         keepOnDisk(*current);
+    if (edited != nullptr)
+        keepOnDisk(*edited);
 }
 
 void ControlMapClient::keepOnDisk(const ControlMap& configuration)
 {
-    if (mRepository != nullptr)
-        mRepository->save(configuration);
+    // The shared empty configuration is never written, nor one removed meanwhile, and not being
+    // written is no failure then.
+    if (mRepository == nullptr || !mRepository->isInitialised() || !mRepository->stores(configuration))
+        return;
+    const juce::Result written = mRepository->save(configuration);
+    if (written.wasOk())
+        mWriteProblemTold = false;
+    else if (!mWriteProblemTold)
+    {
+        mWriteProblem = written.getErrorMessage();
+        mWriteProblemTold = true;
+    }
+}
+
+juce::String ControlMapClient::takeWriteProblem()
+{
+    return std::exchange(mWriteProblem, juce::String());
+}
+
+void ControlMapClient::editedLocked()
+{
+    if (mCurrent != nullptr)
+        mEdited = mCurrent;
 }
 
 void ControlMapClient::setLearntParameter(int param)
@@ -135,7 +166,10 @@ void ControlMapClient::setMin(float value)
     if (mCurrent == nullptr)
         return;
     if (mLearntControlType != ControlMapInterface::kNone && mLearntControlId >= 0)
+    {
         mCurrent->setMin(mLearntControlType, mLearntControlId, mLearntParameter, value);
+        editedLocked();
+    }
     else
         mPendingMin = value; // only shown; a later assignment still starts with 0..1
 }
@@ -146,7 +180,10 @@ void ControlMapClient::setMax(float value)
     if (mCurrent == nullptr)
         return;
     if (mLearntControlType != ControlMapInterface::kNone && mLearntControlId >= 0)
+    {
         mCurrent->setMax(mLearntControlType, mLearntControlId, mLearntParameter, value);
+        editedLocked();
+    }
     else
         mPendingMax = value;
 }
@@ -157,6 +194,7 @@ void ControlMapClient::clear(int param)
     if (mCurrent == nullptr)
         return;
     mCurrent->removeParameter(param);
+    editedLocked();
     mLearntControlId = -1;
     mLearntControlType = ControlMapInterface::kNone;
 }
@@ -167,6 +205,7 @@ void ControlMapClient::assign(Type type, int id, int param)
     if (mCurrent == nullptr)
         return;
     mCurrent->addEntry(type, id, param);
+    editedLocked();
     mLearntControlId = id;
     mLearntControlType = type;
 }
@@ -256,44 +295,78 @@ void ControlMapClient::load(const juce::String& name)
     mCurrent = mRepository->get(name);
 }
 
+void ControlMapClient::select(const juce::String& name)
+{
+    load(name);
+    if (mRepository != nullptr && mRepository->exists(name))
+        mRepository->setDefault(name);
+}
+
 void ControlMapClient::remove()
 {
-    const juce::ScopedLock sl(gControlMapClientMutex);
-    if (mCurrent == nullptr || mRepository == nullptr)
+    const std::shared_ptr<ControlMap> current = getCurrent();
+    if (current == nullptr || mRepository == nullptr)
         return;
-    mRepository->remove(mCurrent->getName());
+    // Every client that had it current (this one too) falls back to the default when the
+    // repository tells of the removal; also when only the default's write failed after it.
+    mRepository->remove(current->getName());
+    const juce::ScopedLock sl(gControlMapClientMutex);
     mCurrent = mRepository->getDefault();
 }
 
 void ControlMapClient::create(const juce::String& name)
 {
-    const juce::ScopedLock sl(gControlMapClientMutex);
     if (mRepository == nullptr)
         return;
-    const int id = mRepository->takeAvailableId();
-    if (!mRepository->exists(name))
-        mRepository->add(name, ControlMap(id, name));
-    load(name);
-    if (mCurrent != nullptr)
-        mCurrent->clear();
+    if (mRepository->exists(name))
+    {
+        // The name is taken here: that configuration is emptied, in use at once; as it was when
+        // the disk refuses the empty one.
+        const std::shared_ptr<ControlMap> existing = mRepository->get(name);
+        std::shared_ptr<ControlMap> previous;
+        std::unique_ptr<ControlMap> before;
+        {
+            const juce::ScopedLock sl(gControlMapClientMutex);
+            before = std::make_unique<ControlMap>(*existing);
+            previous = std::exchange(mCurrent, existing);
+            mCurrent->clear();
+        }
+        if (const juce::Result written = mRepository->save(*existing); written.failed())
+        {
+            const juce::ScopedLock sl(gControlMapClientMutex);
+            *existing = *before;
+            mCurrent = previous;
+            throw ControlMapNotSaved(written.getErrorMessage().toStdString());
+        }
+    }
+    else
+    {
+        mRepository->add(name, ControlMap(mRepository->takeAvailableId(), name));
+        load(name);
+    }
+    mRepository->setDefault(name);
 }
 
 void ControlMapClient::duplicate(const juce::String& name)
 {
-    // The client lock keeps every audio thread out of learn while the source's ring is copied.
-    const juce::ScopedLock sl(gControlMapClientMutex);
     if (mRepository == nullptr)
         return;
-    const std::shared_ptr<ControlMap> source = mCurrent != nullptr ? mCurrent : ControlMapRepository::getEmptyMap();
-    ControlMap copy(*source);
-    copy.setId(mRepository->takeAvailableId());
-    copy.setName(name);
-    mRepository->add(name, copy);
+    std::unique_ptr<ControlMap> copy;
+    {
+        // The client lock keeps every audio thread out of learn while the source's ring is copied.
+        const juce::ScopedLock sl(gControlMapClientMutex);
+        copy = std::make_unique<ControlMap>(mCurrent != nullptr ? *mCurrent : *ControlMapRepository::getEmptyMap());
+    }
+    copy->setId(mRepository->takeAvailableId());
+    copy->setName(name);
+    mRepository->add(name, *copy);
     load(name);
+    mRepository->setDefault(name);
 }
 
 void ControlMapClient::save()
 {
+    // Under the client lock: the repository copies the configuration, ring and all.
     const juce::ScopedLock sl(gControlMapClientMutex);
     if (mCurrent == nullptr || mRepository == nullptr || !mRepository->exists(mCurrent->getName()))
         return;
@@ -302,9 +375,9 @@ void ControlMapClient::save()
 
 void ControlMapClient::setDefault()
 {
-    const juce::ScopedLock sl(gControlMapClientMutex);
-    if (mCurrent != nullptr && mRepository != nullptr)
-        mRepository->setDefault(mCurrent->getName());
+    const std::shared_ptr<ControlMap> current = getCurrent();
+    if (current != nullptr && mRepository != nullptr)
+        mRepository->setDefault(current->getName());
 }
 
 bool ControlMapClient::isDefault(const ControlMap* configuration) const

@@ -45,8 +45,14 @@ public:
     void learn(Type type, int id, float value);
 
     // Editor idle: applies the assignments the audio thread queued in the current configuration,
-    // and writes that configuration's file when any was applied.
+    // and writes that configuration's file when any was applied, or when the learn window changed
+    // a configuration since the last idle (assign, clear, setMin, setMax: a knob's drag is
+    // written once an idle, not once a move).
     void handleAssignmentRequest();
+    // Why the last write of a learn or a learn window's change failed, once: empty when it was
+    // written, or when the failure was told before and no write has succeeded since. The
+    // change stays in use and is written with the next one, or when the last instance goes.
+    juce::String takeWriteProblem();
 
     // Learn window (editor thread).
     void setLearntParameter(int param);
@@ -76,16 +82,26 @@ public:
     static std::shared_ptr<ControlMap> getDefault();
     bool currentIsSaveable() const;
 
-    // Configuration commands (editor thread).
+    // Configuration commands (editor thread). Each change reaches the disk before it returns (see
+    // ControlMapRepository); the disk work happens outside the client lock, so audio threads do
+    // not skip controllers while a file is written. ControlMapNotSaved says when the disk
+    // refused.
+    //
+    // Makes a configuration current, nothing more (a host's restore, a start).
     void load(int id);
     void load(const juce::String& name);
+    // The user's choice of a configuration: current here, and the default that new instances
+    // start with. Throws ControlMapNotSaved when the default could not be written (the choice
+    // stays current here).
+    void select(const juce::String& name);
     // Throws ControlMapNotFound (for instance while the shared empty configuration is current);
     // the current configuration then stays.
     void remove();
-    // Throws ControlMapInvalidName for a name that cannot name a file.
+    // Throws ControlMapInvalidName for a name that cannot name a file, ControlMapAlreadyExists for
+    // a name another process took since the folder was read. Becomes current and the default.
     void create(const juce::String& name);
     // Throws ControlMapAlreadyExists or ControlMapInvalidName; the current configuration then
-    // stays.
+    // stays. The copy becomes current and the default.
     void duplicate(const juce::String& name);
     void save();
     void setDefault();
@@ -97,9 +113,12 @@ public:
 
 private:
     void configurationRemoved(const ControlMap* removed) override;
-    // Writes the configuration's file now, when the repository stores it. Editor thread, without
-    // the client lock.
+    // Writes the configuration's file now, when the repository stores it, and keeps the reason
+    // of a failure for takeWriteProblem. Editor thread, without the client lock.
     void keepOnDisk(const ControlMap& configuration);
+    // Marks the current configuration as changed by the learn window. Caller holds the client
+    // lock.
+    void editedLocked();
 
     int mLearntParameter = -1;
     int mLearntControlId = -1;
@@ -107,6 +126,9 @@ private:
     float mPendingMin = ControlMapBase::kDefaultMinValue;
     float mPendingMax = ControlMapBase::kDefaultMaxValue;
     std::shared_ptr<ControlMap> mCurrent;
+    std::shared_ptr<ControlMap> mEdited; // changed by the learn window, written at the next idle
+    juce::String mWriteProblem;          // editor thread only
+    bool mWriteProblemTold = false;
     std::atomic<bool> mLearning{false};
     Repository::Ptr mRepository;
 };

@@ -3,17 +3,21 @@
 #include "ControlMapAlreadyExists.h"
 #include "ControlMapInvalidName.h"
 #include "ControlMapNotFound.h"
+#include "ControlMapNotSaved.h"
 #include "ControlMapRepositoryListener.h"
 #include "ControlMapXml.h"
 #include "KleoDiskText.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 namespace xml = kleo::controlmap::xml;
 
@@ -40,33 +44,79 @@ std::shared_ptr<ControlMap>& emptyMapSlot()
     return sEmptyMap;
 }
 
-// Written as the storage's other files are: into a hidden file beside the target, whose name the
-// loading never takes for a configuration (it does not end in ".xml"), flushed to the disk, then
-// renamed over the target. A reader, or the next start after a crash at any point, finds the
-// previous file or the new one whole; a failed write leaves the previous one.
-bool replaceFile(const juce::File& target, const juce::XmlElement& document)
+juce::String reason(int error)
 {
-    const juce::File temporary =
-        target.getSiblingFile("." + target.getFileName() + ".kleotmp").getNonexistentSibling(false);
-    bool written = false;
+    return juce::String(std::error_code(error, std::generic_category()).message());
+}
+
+// The temporary file of a write: hidden, and never taken for a configuration by the loading (it
+// does not end in ".xml"). The process id keeps two writers apart where the folder cannot be
+// locked.
+std::string temporaryFor(const juce::File& target)
+{
+    return target.getSiblingFile("." + target.getFileName() + "." + juce::String(::getpid())
+                                 + ControlMapRepository::kTemporarySuffix)
+        .getFullPathName()
+        .toStdString();
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
     {
-        juce::FileOutputStream out(temporary);
-        if (!out.openedOk())
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
-        document.writeTo(out);
-        out.flush(); // also syncs the file to the disk
-        // A short write (a full disk) shows in the file's size only.
-        written = out.getStatus().wasOk() && temporary.getSize() == out.getPosition();
-    }
-    std::error_code ec;
-    if (written)
-        std::filesystem::rename(temporary.getFullPathName().toStdString(), target.getFullPathName().toStdString(), ec);
-    if (!written || ec)
-    {
-        temporary.deleteFile();
-        return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Written as the storage's other files are: into a temporary file beside the target, synced to the
+// disk, then renamed over the target. A reader, or the next start after a crash at any point, finds
+// the previous file or the new one whole; a failed write (a full disk) leaves the previous one and
+// says why. The caller holds the folder's lock, so a temporary file of the same name is one a
+// killed writer left.
+juce::Result replaceFile(const juce::File& target, const juce::XmlElement& document)
+{
+    juce::MemoryOutputStream text;
+    document.writeTo(text);
+    const std::string path = target.getFullPathName().toStdString();
+    const std::string temporary = temporaryFor(target);
+    const juce::String failed = "could not save configuration, " + target.getFileName() + ": ";
+
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return juce::Result::fail(failed + reason(errno));
+    int error = 0;
+    if (!writeAll(fd, static_cast<const char*>(text.getData()), text.getDataSize()) || ::fsync(fd) != 0)
+        error = errno;
+    // A full disk may show only at the close, on some file systems.
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        ::unlink(temporary.c_str());
+        return juce::Result::fail(failed + reason(error));
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    const int folder = ::open(target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0)
+    {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return juce::Result::ok();
 }
 
 std::unique_ptr<juce::XmlElement> parseSmallFile(const juce::File& f, std::size_t maxBytes)
@@ -97,7 +147,7 @@ void ControlMapRepository::init(const juce::File& folder)
         mSaveFolder = folder;
         mInitialised = true;
         if (!folder.isDirectory())
-            return; // created by the first saveAll that has something to write
+            return; // created by the first write
     }
     load();
 }
@@ -123,9 +173,17 @@ void ControlMapRepository::load()
         mLoadProblems.clear();
         mOnDisk.clear();
         mUnreadable.clear();
+        mDefaultUnsaved = false;
 
         if (mSaveFolder != juce::File() && mSaveFolder.isDirectory())
         {
+            // Without the lock (another process keeps it, or the file system has none) the files
+            // are read all the same: each is whole, as every write renames a whole file into
+            // place. Only the clearing away waits for a start that has it.
+            const ControlFolderLock lock(mSaveFolder, kReadLockWait);
+            if (lock.isHeld())
+                removeAbandonedTemporaries();
+
             // Listed as bytes: a name that is not UTF-8 is left out before it becomes a string.
             std::vector<std::string> names =
                 kleo::disk::listNames(mSaveFolder.getFullPathName().toStdString(), kleo::disk::Entries::files);
@@ -172,7 +230,7 @@ void ControlMapRepository::load()
                     map.setId(takeAvailableId());
                 try
                 {
-                    add(name, map);
+                    insertLocked(name, map);
                     mOnDisk[name] = OnDisk{document, asRead};
                 }
                 catch (const std::runtime_error& e)
@@ -190,9 +248,31 @@ void ControlMapRepository::load()
         else
             mDefault = mMaps.empty() ? juce::String() : mMaps.begin()->first;
         // A fallback is not written: the index file keeps naming what the user chose.
-        mSavedDefault = mDefault;
+        mSavedDefault = wanted;
     }
     notifyRemoved(removed);
+}
+
+void ControlMapRepository::removeAbandonedTemporaries() const
+{
+    const std::string folder = mSaveFolder.getFullPathName().toStdString();
+    const std::string_view suffix = kTemporarySuffix;
+    for (const std::string& name : kleo::disk::listNames(folder, kleo::disk::Entries::files))
+        if (name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix))
+            ::unlink((folder + "/" + name).c_str());
+}
+
+juce::Result ControlMapRepository::lockForWriting(std::unique_ptr<ControlFolderLock>& lock)
+{
+    if (!mSaveFolder.isDirectory())
+        if (const juce::Result made = mSaveFolder.createDirectory(); made.failed())
+            return juce::Result::fail("could not save configuration, " + mSaveFolder.getFullPathName() + ": "
+                                      + made.getErrorMessage());
+    lock = std::make_unique<ControlFolderLock>(mSaveFolder, kWriteLockWait);
+    if (lock->wasBusy())
+        return juce::Result::fail("could not save configuration, another program keeps the folder "
+                                  + mSaveFolder.getFullPathName() + " locked");
+    return juce::Result::ok();
 }
 
 bool ControlMapRepository::saveAll()
@@ -201,59 +281,71 @@ bool ControlMapRepository::saveAll()
     if (mSaveFolder == juce::File())
         return mMaps.empty(); // never initialised: there is nowhere to write
 
-    bool ok = true;
-    for (const juce::File& f : mPendingDeletions)
-        if (f.existsAsFile() && !f.deleteFile())
-            ok = false;
-    // Done once: a configuration created later under the same name must not be deleted again.
-    mPendingDeletions.clear();
-
-    if (mMaps.empty())
-        return ok;
-
-    if (!mSaveFolder.isDirectory() && !mSaveFolder.createDirectory().wasOk())
-        return false;
-
+    // Most changes are on disk already: the folder is locked (and made) only when one is not.
+    bool pending = mDefaultUnsaved && mDefault.isNotEmpty();
     for (const auto& [name, map] : mMaps)
-        if (!writeLocked(name, *map))
-            ok = false;
+        pending = pending || changedDocument(name, *map) != nullptr;
+    if (!pending)
+        return true;
 
+    std::unique_ptr<ControlFolderLock> lock;
+    if (lockForWriting(lock).failed())
+        return false;
+    bool ok = true;
+    for (const auto& [name, map] : mMaps)
+        if (writeLocked(name, *map).failed())
+            ok = false;
     // Without a default the index file keeps what it said.
-    if (mDefault.isNotEmpty() && mDefault != mSavedDefault)
+    if (mDefaultUnsaved && mDefault.isNotEmpty())
     {
-        if (writeDefaultName(mSaveFolder.getChildFile(kMapRepositoryFile), mDefault))
-            mSavedDefault = mDefault;
-        else
+        if (writeDefaultLocked(mDefault).failed())
             ok = false;
     }
     return ok;
 }
 
-bool ControlMapRepository::save(const ControlMap& configuration)
+juce::Result ControlMapRepository::save(const ControlMap& configuration)
 {
     const juce::ScopedLock sl(mLock);
     const auto stored = std::find_if(mMaps.begin(), mMaps.end(),
                                      [&](const auto& entry) { return entry.second.get() == &configuration; });
-    if (stored == mMaps.end() || mSaveFolder == juce::File())
-        return false;
-    if (!mSaveFolder.isDirectory() && !mSaveFolder.createDirectory().wasOk())
-        return false;
+    if (stored == mMaps.end())
+        return juce::Result::fail("could not save configuration, it is not stored");
+    if (mSaveFolder == juce::File())
+        return juce::Result::fail("could not save configuration, there is no folder for it");
+    if (changedDocument(stored->first, configuration) == nullptr)
+        return juce::Result::ok();
+    std::unique_ptr<ControlFolderLock> lock;
+    if (const juce::Result locked = lockForWriting(lock); locked.failed())
+        return locked;
     return writeLocked(stored->first, configuration);
 }
 
-bool ControlMapRepository::writeLocked(const juce::String& name, const ControlMap& map)
+std::unique_ptr<juce::XmlElement> ControlMapRepository::changedDocument(const juce::String& name,
+                                                                         const ControlMap& map) const
 {
     const auto disk = mOnDisk.find(name);
-    const std::shared_ptr<const juce::XmlElement> read = disk != mOnDisk.end() ? disk->second.document : nullptr;
-    const std::unique_ptr<juce::XmlElement> document = documentFor(map, read.get());
-    const juce::String text = document->toString();
-    if (disk != mOnDisk.end() && disk->second.text == text)
-        return true; // unchanged: the file stays as it is
+    std::unique_ptr<juce::XmlElement> document =
+        documentFor(map, disk != mOnDisk.end() ? disk->second.document.get() : nullptr);
+    if (disk != mOnDisk.end() && disk->second.text == document->toString())
+        return nullptr;
+    return document;
+}
+
+juce::Result ControlMapRepository::writeLocked(const juce::String& name, const ControlMap& map)
+{
+    const std::unique_ptr<juce::XmlElement> document = changedDocument(name, map);
+    if (document == nullptr)
+        return juce::Result::ok(); // unchanged: the file stays as it is
     const juce::File file = fileFor(name);
-    if (file == juce::File() || !replaceFile(file, *document))
-        return false;
-    mOnDisk[name] = OnDisk{read, text};
-    return true;
+    if (file == juce::File())
+        return juce::Result::fail("could not save configuration, invalid name");
+    if (const juce::Result written = replaceFile(file, *document); written.failed())
+        return written;
+    const auto disk = mOnDisk.find(name);
+    const std::shared_ptr<const juce::XmlElement> read = disk != mOnDisk.end() ? disk->second.document : nullptr;
+    mOnDisk[name] = OnDisk{read, document->toString()};
+    return juce::Result::ok();
 }
 
 std::unique_ptr<juce::XmlElement> ControlMapRepository::documentFor(const ControlMap& map, const juce::XmlElement* read)
@@ -301,6 +393,12 @@ bool ControlMapRepository::exists(const juce::String& name) const
     return mMaps.count(name) != 0;
 }
 
+bool ControlMapRepository::stores(const ControlMap& configuration) const
+{
+    const juce::ScopedLock sl(mLock);
+    return std::any_of(mMaps.begin(), mMaps.end(), [&](const auto& entry) { return entry.second.get() == &configuration; });
+}
+
 std::shared_ptr<ControlMap> ControlMapRepository::get(const juce::String& name) const
 {
     {
@@ -337,8 +435,24 @@ std::shared_ptr<ControlMap> ControlMapRepository::getDefault() const
 void ControlMapRepository::setDefault(const juce::String& name)
 {
     const juce::ScopedLock sl(mLock);
-    if (mMaps.count(name) != 0)
+    if (mMaps.count(name) == 0)
+        return;
+    if (mSaveFolder == juce::File())
+    {
         mDefault = name;
+        mDefaultUnsaved = mDefault != mSavedDefault;
+        return;
+    }
+    if (name != mSavedDefault || mDefaultUnsaved)
+    {
+        std::unique_ptr<ControlFolderLock> lock;
+        juce::Result written = lockForWriting(lock);
+        if (written.wasOk())
+            written = writeDefaultLocked(name);
+        if (written.failed())
+            throw ControlMapNotSaved(written.getErrorMessage().toStdString());
+    }
+    mDefault = name;
 }
 
 juce::StringArray ControlMapRepository::getConfigNames() const
@@ -393,15 +507,80 @@ int ControlMapRepository::takeAvailableId()
     return id;
 }
 
-void ControlMapRepository::add(const juce::String& name, const ControlMap& configuration)
+void ControlMapRepository::insertLocked(const juce::String& name, const ControlMap& configuration)
 {
-    const juce::ScopedLock sl(mLock);
     mReservedIds.erase(configuration.getId());
     if (mMaps.count(name) != 0 || mUnreadable.count(name) != 0)
         throw ControlMapAlreadyExists("could not add configuration, already exists");
     if (!isValidName(name))
         throw ControlMapInvalidName("could not add configuration, invalid name");
     mMaps.emplace(name, std::make_shared<ControlMap>(configuration));
+}
+
+std::set<int> ControlMapRepository::idsOfOtherFiles() const
+{
+    std::set<int> ids;
+    const std::string_view extension = kFileExtension;
+    for (const std::string& fileName :
+         kleo::disk::listNames(mSaveFolder.getFullPathName().toStdString(), kleo::disk::Entries::files))
+    {
+        const juce::String name = juce::String::fromUTF8(fileName.data(), static_cast<int>(fileName.size()));
+        if (!fileName.ends_with(extension) || mMaps.count(name.dropLastCharacters(static_cast<int>(extension.size()))) != 0)
+            continue;
+        ControlMap other(-1, {});
+        if (other.load(mSaveFolder.getChildFile(name)))
+            ids.insert(other.getId());
+    }
+    return ids;
+}
+
+void ControlMapRepository::add(const juce::String& name, const ControlMap& configuration)
+{
+    const juce::ScopedLock sl(mLock);
+    if (mSaveFolder == juce::File())
+    {
+        insertLocked(name, configuration);
+        return;
+    }
+    // Refused before anything reaches the disk.
+    if (mMaps.count(name) != 0 || mUnreadable.count(name) != 0 || !isValidName(name))
+    {
+        insertLocked(name, configuration); // throws
+        return;
+    }
+    std::unique_ptr<ControlFolderLock> lock;
+    if (const juce::Result locked = lockForWriting(lock); locked.failed())
+    {
+        mReservedIds.erase(configuration.getId());
+        throw ControlMapNotSaved(locked.getErrorMessage().toStdString());
+    }
+
+    // Another process may have written a configuration since this one read the folder: its
+    // name is taken, and so is its id (a chunk that names the id must keep finding it).
+    if (fileFor(name).exists())
+    {
+        mReservedIds.erase(configuration.getId());
+        throw ControlMapAlreadyExists("could not add configuration, already exists");
+    }
+    ControlMap stored(configuration);
+    std::set<int> taken = idsOfOtherFiles();
+    if (taken.count(stored.getId()) != 0)
+    {
+        const std::set<int> busy = getBusyIds();
+        int id = 0;
+        while (taken.count(id) != 0 || busy.count(id) != 0)
+            ++id; // ends: both sets are finite
+        stored.setId(id);
+    }
+
+    mReservedIds.erase(configuration.getId());
+    insertLocked(name, stored);
+    if (const juce::Result written = writeLocked(name, *mMaps.at(name)); written.failed())
+    {
+        mMaps.erase(name);
+        mOnDisk.erase(name);
+        throw ControlMapNotSaved(written.getErrorMessage().toStdString());
+    }
 }
 
 void ControlMapRepository::add(ControlMap& configuration)
@@ -424,23 +603,43 @@ void ControlMapRepository::update(const juce::String& name, const ControlMap& co
     const auto it = mMaps.find(name);
     if (it == mMaps.end())
         throw ControlMapNotFound("could not save configuration, does not exists");
+    const ControlMap before(*it->second);
     *it->second = configuration;
     mReservedIds.erase(configuration.getId());
+    if (mSaveFolder == juce::File() || changedDocument(name, *it->second) == nullptr)
+        return;
+    std::unique_ptr<ControlFolderLock> lock;
+    juce::Result written = lockForWriting(lock);
+    if (written.wasOk())
+        written = writeLocked(name, *it->second);
+    if (written.failed())
+    {
+        *it->second = before;
+        throw ControlMapNotSaved(written.getErrorMessage().toStdString());
+    }
 }
 
 void ControlMapRepository::remove(const juce::String& name)
 {
     std::vector<std::shared_ptr<ControlMap>> removed;
+    juce::String problem;
     {
         const juce::ScopedLock sl(mLock);
         const auto it = mMaps.find(name);
         if (it == mMaps.end())
             throw ControlMapNotFound("could not remove configuration, does not exists");
 
+        std::unique_ptr<ControlFolderLock> lock;
         // The file is named by the repository's own key, never by whatever name the object
         // carries inside.
-        if (const juce::File file = fileFor(name); file != juce::File())
-            mPendingDeletions.addIfNotAlreadyThere(file);
+        if (const juce::File file = fileFor(name); file != juce::File() && mSaveFolder.isDirectory())
+        {
+            if (const juce::Result locked = lockForWriting(lock); locked.failed())
+                throw ControlMapNotSaved(locked.getErrorMessage().toStdString());
+            if (::unlink(file.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
+                throw ControlMapNotSaved(("could not remove configuration, " + file.getFileName() + ": " + reason(errno))
+                                             .toStdString());
+        }
 
         if (mDefault == name)
         {
@@ -451,12 +650,22 @@ void ControlMapRepository::remove(const juce::String& name)
                 mDefault = mMaps.begin()->first;
             else
                 mDefault.clear();
+            // Without a default the index file keeps what it said.
+            if (mDefault.isNotEmpty() && mDefault != mSavedDefault)
+            {
+                mDefaultUnsaved = true;
+                if (lock != nullptr)
+                    if (const juce::Result written = writeDefaultLocked(mDefault); written.failed())
+                        problem = written.getErrorMessage();
+            }
         }
         removed.push_back(it->second);
         mMaps.erase(it);
         mOnDisk.erase(name);
     }
     notifyRemoved(removed);
+    if (problem.isNotEmpty())
+        throw ControlMapNotSaved(problem.toStdString());
 }
 
 juce::File ControlMapRepository::getSaveDirectory() const
@@ -533,8 +742,9 @@ juce::String ControlMapRepository::readDefaultName(const juce::File& props)
     return {};
 }
 
-bool ControlMapRepository::writeDefaultName(const juce::File& props, const juce::String& name)
+juce::Result ControlMapRepository::writeDefaultLocked(const juce::String& name)
 {
+    const juce::File props = mSaveFolder.getChildFile(kMapRepositoryFile);
     // Other keys someone left in the file are kept.
     std::unique_ptr<juce::XmlElement> root = parseSmallFile(props, kMaxIndexFileBytes);
     if (root == nullptr || !xml::hasTag(*root, kPropertiesTag))
@@ -564,5 +774,9 @@ bool ControlMapRepository::writeDefaultName(const juce::File& props, const juce:
             break;
         }
     slot->setAttribute(attribute, name);
-    return root->writeTo(props);
+    if (const juce::Result written = replaceFile(props, *root); written.failed())
+        return written;
+    mSavedDefault = name;
+    mDefaultUnsaved = false;
+    return juce::Result::ok();
 }

@@ -24,6 +24,10 @@ constexpr int kPanelHeight = 579;
 constexpr int kPanelTop = -5;
 // After the first refresh at the second idle, the tree is looked at every 42nd idle.
 constexpr std::int32_t kTreeRefreshCountdown = 40;
+constexpr const char* kLearnNotSavedTitle = "MIDI configuration not saved";
+constexpr const char* kLearnNotSavedText =
+    "The assignment is in use, but it is not on disk yet. It is written again with the next change of "
+    "this configuration, and when the host closes.";
 } // namespace
 
 KleoVarnVEdit::KleoVarnVEdit(AudioEffect* plugin)
@@ -301,7 +305,13 @@ void KleoVarnVEdit::idle()
 
     if (instrumentFacade != nullptr)
         if (ControlMapClient* client = instrumentFacade->getControlMapClient())
+        {
             client->handleAssignmentRequest();
+            // A learn the disk refused stays in use; the user hears of it once, not at every learn.
+            if (const juce::String problem = client->takeWriteProblem(); problem.isNotEmpty())
+                UserDialogs::get().showWarning(kLearnNotSavedTitle,
+                                               problem + "\n\n" + kLearnNotSavedText);
+        }
 }
 
 void KleoVarnVEdit::updateSessionTree()

@@ -10,6 +10,7 @@
 #include "ControlMapClient.h"
 #include "ControlMapInvalidName.h"
 #include "ControlMapNotFound.h"
+#include "ControlMapNotSaved.h"
 #include "LearnMenuSupportListener.h"
 #include "ToolbarViews.h"
 #include "UserDialogs.h"
@@ -41,6 +42,10 @@ void guarded(Action&& action)
         UserDialogs::get().showInfo("Error", juce::String::fromUTF8(e.what()));
     }
     catch (const ControlMapInvalidName& e)
+    {
+        UserDialogs::get().showInfo("Error", juce::String::fromUTF8(e.what()));
+    }
+    catch (const ControlMapNotSaved& e)
     {
         UserDialogs::get().showInfo("Error", juce::String::fromUTF8(e.what()));
     }
@@ -132,7 +137,7 @@ void LearnMenuSupport::processMenu(CControl* control, ControlMapClient& client)
         if (item != nullptr && !item->isSeparator())
         {
             client.setLearning(false);
-            client.load(juce::String::fromUTF8(item->getTitle()));
+            guarded([&] { client.select(juce::String::fromUTF8(item->getTitle())); });
         }
         break;
     }

@@ -1,6 +1,7 @@
 // Makes files and folders whose names are arbitrary bytes (cut from the input at each '/') and
 // lists them as the data folder's readers do: the listing answers only names that are UTF-8,
-// each one of the names made, and the control-map folder loads from such a folder without harm.
+// each one of the names made, and the control-map folder loads from such a folder without harm,
+// clearing away only the hidden temporary files that killed writes leave.
 #include "ControlMapRepository.h"
 #include "KleoDiskText.h"
 
@@ -94,5 +95,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     repository.init(juce::File(juce::String::fromUTF8(folder.c_str())));
     for (const auto& name : repository.getConfigNames())
         check(kleo::disk::isValidUtf8(name.toStdString()));
+
+    // The start cleared away what killed writes leave (hidden files ending in the temporary
+    // suffix), and nothing else: no configuration, whatever its name, and no folder.
+    const std::string_view suffix = ControlMapRepository::kTemporarySuffix;
+    for (const auto& name : files)
+    {
+        const bool leftByAWrite = name.size() > suffix.size() + 1 && name.front() == '.' && name.ends_with(suffix)
+                               && kleo::disk::isValidUtf8(name);
+        std::error_code ec;
+        check(fs::exists(folder / name, ec) != leftByAWrite);
+    }
+    for (const auto& name : folders)
+    {
+        std::error_code ec;
+        check(fs::is_directory(folder / name, ec));
+    }
     return 0;
 }

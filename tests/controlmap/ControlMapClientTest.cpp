@@ -1,14 +1,18 @@
+#include "ChildProcess.h"
 #include "ControlFolder.h"
+#include "ControlFolderLock.h"
 #include "ControlManager.h"
 #include "ControlMapAlreadyExists.h"
 #include "ControlMapClient.h"
 #include "ControlMapInvalidName.h"
 #include "ControlMapNotFound.h"
 #include "ControlMapTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -151,6 +155,10 @@ TEST_F(ClientTest, ALearnDroppedByAFullRingStillBecomesTheLearntControl)
 TEST_F(ClientTest, ALearnIsOnDiskAsSoonAsTheEditorIdleAppliesIt)
 {
     const juce::File folder = kleo::controlmap::getControlFolder();
+    // The configurations the fixture added are on disk; without the folder the learns start as
+    // on a fresh data folder.
+    ASSERT_TRUE(folder.getChildFile("Beta.xml").existsAsFile());
+    ASSERT_TRUE(folder.deleteRecursively());
     struct Case
     {
         const char* name;
@@ -196,6 +204,82 @@ TEST_F(ClientTest, ALearnIsOnDiskAsSoonAsTheEditorIdleAppliesIt)
     teach(*client, 6, T::kCC, 9, 0.5f);
     EXPECT_EQ(client->getControlId(6), 9);
     EXPECT_EQ(filesInFolder(), (std::set<std::string>{"Alpha.xml", "Gamma.xml"}));
+}
+
+// What the learn window changes (an assignment, a clear, a range) is written at the editor's next
+// idle, once however many changes came since; a change to a configuration removed meanwhile is
+// not written at all.
+TEST_F(ClientTest, LearnWindowChangesAreOnDiskAfterTheNextIdle)
+{
+    const juce::File alpha = kleo::controlmap::getControlFolder().getChildFile("Alpha.xml");
+    auto onDisk = [&] {
+        ControlMap map(-1, {});
+        EXPECT_TRUE(map.load(alpha));
+        return map;
+    };
+    client->setLearntParameter(20);
+    client->assign(T::kCC, 74, 20);
+    for (int step = 1; step <= 50; ++step) // a knob's drag
+        client->setMax(1.0f - 0.01f * static_cast<float>(step));
+    client->setMin(0.1f);
+    client->assign(T::kCC, 75, 21);
+    client->clear(21);
+    EXPECT_EQ(onDisk().getControlType(20), T::kNone) << "not before the idle";
+
+    // The stamp as the file system keeps it (whole seconds).
+    ASSERT_TRUE(alpha.setLastModificationTime(juce::Time::getCurrentTime() - juce::RelativeTime::hours(1)));
+    const juce::Time earlier = alpha.getLastModificationTime();
+    client->handleAssignmentRequest();
+    const ControlMap written = onDisk();
+    EXPECT_EQ(written.compare(*repository->get("Alpha")), 0) << "the whole configuration";
+    EXPECT_EQ(written.getControlId(20), 74);
+    EXPECT_FLOAT_EQ(written.getMax(T::kCC, 74, 20), 0.5f);
+    EXPECT_FLOAT_EQ(written.getMin(T::kCC, 74, 20), 0.1f);
+    EXPECT_EQ(written.getControlType(21), T::kNone);
+
+    // Nothing changed since: the next idles write nothing.
+    const juce::Time writtenAt = alpha.getLastModificationTime();
+    ASSERT_NE(writtenAt, earlier);
+    ASSERT_TRUE(alpha.setLastModificationTime(earlier));
+    client->handleAssignmentRequest();
+    EXPECT_EQ(alpha.getLastModificationTime(), earlier);
+
+    // Changed, then removed before the idle: its file stays gone.
+    client->load("Gamma");
+    client->assign(T::kCC, 9, 3);
+    client->remove();
+    client->handleAssignmentRequest();
+    EXPECT_FALSE(kleo::controlmap::getControlFolder().getChildFile("Gamma.xml").exists());
+    EXPECT_TRUE(client->takeWriteProblem().isEmpty());
+}
+
+// A learn the disk refuses stays in use; the reason is told once, and again only after a write
+// has succeeded since.
+TEST_F(ClientTest, ALearnTheDiskRefusesIsToldOnceUntilAWriteSucceeds)
+{
+    int cc = 10;
+    auto learnAgain = [&] { teach(*client, 20, T::kCC, ++cc, 0.5f); };
+    const juce::String refused = "could not save configuration, Alpha.xml: File too large";
+    {
+        kleo::test::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.set());
+        learnAgain();
+        EXPECT_EQ(client->getControlId(20), cc) << "in use all the same";
+        EXPECT_EQ(client->takeWriteProblem(), refused);
+        EXPECT_EQ(client->takeWriteProblem(), "") << "told once";
+        learnAgain();
+        EXPECT_EQ(client->takeWriteProblem(), "") << "the disk still refuses: not told at every learn";
+    }
+    learnAgain();
+    EXPECT_EQ(client->takeWriteProblem(), "");
+    ControlMap onDisk(-1, {});
+    ASSERT_TRUE(onDisk.load(kleo::controlmap::getControlFolder().getChildFile("Alpha.xml")));
+    EXPECT_EQ(onDisk.getControlId(20), cc) << "written with the next learn";
+    {
+        kleo::test::FileSizeLimit limit(16);
+        learnAgain();
+        EXPECT_EQ(client->takeWriteProblem(), refused) << "told again after a write succeeded";
+    }
 }
 
 TEST_F(ClientTest, PendingBoundsAreShownButNeverApplied)
@@ -290,10 +374,11 @@ TEST_F(ClientTest, CreateDuplicateLoadAndRemove)
     client->load(1);
     EXPECT_EQ(client->getCurrent()->getName(), "Beta");
     EXPECT_TRUE(client->isCurrent(repository->get("Beta").get()));
-    EXPECT_TRUE(client->isDefault(repository->get("Alpha").get()));
+    EXPECT_TRUE(client->isDefault(repository->get("Beta copy").get())) << "the last one made, not one loaded";
 
     // Removing the default makes the next name the default and the current configuration.
-    client->load("Alpha");
+    client->select("Alpha");
+    EXPECT_TRUE(client->isDefault(repository->get("Alpha").get())) << "the user's choice";
     client->remove();
     EXPECT_FALSE(repository->exists("Alpha"));
     EXPECT_EQ(client->getCurrent()->getName(), "Beta");
@@ -385,6 +470,69 @@ TEST_F(ClientTest, ThreadAudioCallsSkipWhileTheClientLockIsBusy)
     }).join();
     EXPECT_EQ(client->getCurrent()->getPendingRequestCount(), 1u);
     EXPECT_EQ(spy.calls.size(), 1u);
+}
+
+// The editor's commands write files, and a write may wait for another process that holds the
+// control folder: meanwhile the audio thread's controllers still reach their parameters (the
+// commands hold the client lock only for what changes in memory, never while the disk works).
+TEST_F(ClientTest, ThreadAudioCallsGoOnWhileACommandWaitsForTheDisk)
+{
+    client->assign(T::kCC, 7, 1);
+    client->handleAssignmentRequest();
+    const juce::File folder = kleo::controlmap::getControlFolder();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> command;
+        const char* current; // afterwards
+    };
+    const Case cases[] = {
+        {"New Config", [&] { client->create("Delta"); }, "Delta"},
+        {"Save Config As", [&] { client->duplicate("Epsilon"); }, "Epsilon"},
+        {"a configuration chosen", [&] { client->select("Alpha"); }, "Alpha"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int held[2];
+        int release[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        kleo::test::PausedChild holder([&] {
+            const ControlFolderLock lock(folder, std::chrono::milliseconds(0));
+            char b = lock.isHeld() ? 'h' : '-';
+            [[maybe_unused]] const ssize_t told = ::write(held[1], &b, 1);
+            while (::read(release[0], &b, 1) < 0 && errno == EINTR)
+            {
+            }
+            return std::string();
+        });
+        char b = 0;
+        ASSERT_EQ(::read(held[0], &b, 1), 1);
+        ASSERT_EQ(b, 'h');
+
+        std::atomic<bool> done{false};
+        std::thread editor([&] {
+            c.command();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the command waits for the folder
+        HandlerSpy spy;
+        for (int i = 0; i < 50; ++i)
+        {
+            client->processControl(T::kCC, 7, 1.0f);
+            client->processMapping(&spy);
+        }
+        EXPECT_FALSE(done.load()) << "the command was still waiting";
+        EXPECT_FALSE(spy.valuesOf(1).empty()) << "the controller reached its parameter meanwhile";
+
+        ASSERT_EQ(::write(release[1], "r", 1), 1);
+        editor.join();
+        EXPECT_EQ(client->getCurrent()->getName(), c.current);
+        for (const int fd : {held[0], held[1], release[0], release[1]})
+            ::close(fd);
+        client->load("Alpha"); // the configuration the controller drives
+    }
 }
 
 TEST_F(ClientTest, ThreadRemovalWhileAnotherInstancePlaysNeverTouchesFreedMemory)

@@ -208,7 +208,7 @@ TEST_F(RepositoryTest, RemovingTheDefaultMovesItAlongTheNames)
     EXPECT_EQ(single.getDefault(), nullptr);
 }
 
-TEST_F(RepositoryTest, RemovedFilesGoAtTheEndAndARecreatedNameSurvives)
+TEST_F(RepositoryTest, RemovedFilesGoAtOnceAndARecreatedNameSurvives)
 {
     writeConfig("Gone.xml", configXml("Gone", " id=\"0\""));
     writeConfig("Back.xml", configXml("Back", " id=\"1\""));
@@ -217,13 +217,18 @@ TEST_F(RepositoryTest, RemovedFilesGoAtTheEndAndARecreatedNameSurvives)
         ControlMapRepository repo;
         repo.init(folder);
         repo.remove("Gone");
-        EXPECT_TRUE(folder.getChildFile("Gone.xml").existsAsFile()) << "edits reach the disk only at the end";
+        EXPECT_FALSE(folder.getChildFile("Gone.xml").exists()) << "deleted at once";
         repo.remove("Back");
+        EXPECT_FALSE(folder.getChildFile("Back.xml").exists());
         ControlMap fresh(repo.takeAvailableId(), "Back");
         fresh.addEntry(T::kNRPN, 200, 9);
         repo.add("Back", fresh);
+
+        ControlMapRepository reader;
+        reader.init(folder);
+        EXPECT_EQ(reader.getConfigNames(), juce::StringArray({"Back", "Keep"})) << "while the first one lives";
+        EXPECT_EQ(reader.get("Back")->getControlType(9), T::kNRPN);
     }
-    EXPECT_FALSE(folder.getChildFile("Gone.xml").exists());
     ControlMapRepository repo;
     repo.init(folder);
     EXPECT_EQ(repo.getConfigNames(), juce::StringArray({"Back", "Keep"}));
@@ -535,16 +540,18 @@ TEST_F(RepositoryTest, SingletonLivesWhileReferencedAndWritesWhenTheLastReferenc
         EXPECT_EQ(first.get(), second.get());
         EXPECT_EQ(first->getReferenceCount(), 2);
         first->add("Kept", ControlMap(first->takeAvailableId(), "Kept"));
+        // A change made on the object a client holds, which no learn wrote.
+        first->get("Kept")->addEntry(T::kCC, 9, 3);
         first = nullptr;
         EXPECT_TRUE(Singleton::hasInstance());
-        EXPECT_FALSE(folder.getChildFile("Kept.xml").exists());
+        EXPECT_FALSE(folder.getChildFile("Kept.xml").loadFileAsString().contains("id=\"9\""));
     }
     EXPECT_FALSE(Singleton::hasInstance());
-    EXPECT_TRUE(folder.getChildFile("Kept.xml").existsAsFile());
+    EXPECT_TRUE(folder.getChildFile("Kept.xml").loadFileAsString().contains("id=\"9\""));
 
     Singleton::Ptr next = Singleton::getInstance();
     EXPECT_FALSE(next->isInitialised()) << "a new repository, not the old one revived";
     next->init(folder);
-    EXPECT_TRUE(next->exists("Kept"));
+    EXPECT_EQ(next->get("Kept")->getControlId(3), 9);
 }
 } // namespace

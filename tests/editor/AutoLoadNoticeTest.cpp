@@ -4,6 +4,7 @@
 // host; its editor opens in a window of a private X server, as a Linux host opens it.
 #include "BankFileBytes.h"
 #include "FakeVstHost.h"
+#include "FileSizeLimit.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVEdit.h"
 #include "KleoVarnVPresets.h"
@@ -70,31 +71,6 @@ public:
 private:
     IUserDialogs& shown_;
     IUserDialogs* previous_ = nullptr;
-};
-
-// While it lives, no file of the process may grow past `bytes`: the system refuses the write, as
-// a full disk does.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-    bool set() const { return set_; }
-
-private:
-    rlimit old_{};
-    void (*previousSignal_)(int) = SIG_DFL;
-    bool set_ = false;
 };
 
 // "Trelline": 20 presets whose parameter files each hold about 23 KB.

@@ -3,8 +3,8 @@
 // thread is the GUI library's message thread and the dialog runs inside one of its idles. With
 // real keys from xdotool (which go wherever the server's input focus is): what is typed as soon as
 // the dialog has the focus replaces the proposed name, Return creates the configuration of that
-// name; a click on the field leaves the dialog open and the keys in the field; Escape creates
-// nothing; no key reaches the host's window. The cases run on a bare server and under a window
+// name, on disk at once; a click on the field leaves the dialog open and the keys in the field;
+// Escape creates nothing; no key reaches the host's window. The cases run on a bare server and under a window
 // manager (which moves the focus to a window it maps), each on an X server of its own.
 #if defined(KLEO_INSTRUMENT) && defined(KLEO_VST_EDITOR)
 
@@ -168,8 +168,9 @@ TEST_P(ConfigNameDialogUnderX, TheTypedNameIsTheOneCreated)
             EXPECT_TRUE(host.linesStarting("key 0 down ").empty()) << "no key typed for the dialog reached the host";
             if (c.created != nullptr)
                 expected.insert(c.created);
+            EXPECT_EQ(configurations(temp.dataFolder()), expected) << "on disk at once, while the host lives";
         }
-        EXPECT_EQ(host.finish(), 0);  // the configurations are written as the instance goes
+        EXPECT_EQ(host.finish(), 0);
     }
     EXPECT_EQ(configurations(temp.dataFolder()), expected);
 }

@@ -8,6 +8,7 @@
 #include "CViewContainer.h"
 #include "ControlFolder.h"
 #include "ControlMapClient.h"
+#include "FileSizeLimit.h"
 #include "LearnMenuSupport.h"
 #include "LearnMenuSupportListener.h"
 #include "TempDataFolder.h"
@@ -18,6 +19,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <functional>
 #include <vector>
 
 using namespace kleo::test;
@@ -232,6 +236,79 @@ TEST_F(LearnMenuTest, ChoosingAConfigurationEndsLearningAndPositionsOutsideDoNot
     support.process(nullptr, client.get());
     support.process(support.getMenu(), nullptr);
 }
+// Each change made in the menu is on disk when the menu returns, as a process starting now reads
+// it (the repository of this one never goes meanwhile).
+TEST_F(LearnMenuTest, EveryChangeMadeInTheMenuIsOnDiskAtOnce)
+{
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> names;
+        const char* defaultName;
+    };
+    const Step steps[] = {
+        {"New Config", [&] { dialogs.typed = "Live Rig A"; choose(LearnMenuSupport::kNewConfig); },
+         {"Live Rig A", "Mine", "default"}, "Live Rig A"},
+        {"Save Config As", [&] { dialogs.typed = "Live Rig B"; choose(LearnMenuSupport::kSaveConfigAs); },
+         {"Live Rig A", "Live Rig B", "Mine", "default"}, "Live Rig B"},
+        {"a configuration chosen", [&] { chooseName("Mine"); }, {"Live Rig A", "Live Rig B", "Mine", "default"}, "Mine"},
+        {"Delete Current Config", [&] { dialogs.answer = true; choose(LearnMenuSupport::kDeleteConfig); },
+         {"Live Rig A", "Live Rig B", "default"}, "default"},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ControlMapRepository reader;
+        reader.init(kleo::controlmap::getControlFolder());
+        std::vector<std::string> names;
+        for (const juce::String& name : reader.getConfigNames())
+            names.push_back(name.toStdString());
+        EXPECT_EQ(names, step.names);
+        ASSERT_NE(reader.getDefault(), nullptr);
+        EXPECT_EQ(reader.getDefault()->getName(), step.defaultName);
+        EXPECT_EQ(current(), step.defaultName) << "what the menu made current is what new instances start with";
+    }
+}
+
+// A disk that refuses the file: the box says what could not be written and why, and the menu, the
+// current configuration and the folder stay as they were.
+TEST_F(LearnMenuTest, AWriteTheDiskRefusesIsShownAndChangesNothing)
+{
+    const juce::File folder = kleo::controlmap::getControlFolder();
+    client->load("Mine");
+    client->assign(ControlMapInterface::kCC, 7, 26);
+    client->handleAssignmentRequest();
+    client->load("default");
+    auto filesNow = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.getFullPathName().toStdString()))
+            files[entry.path().filename().string()] = juce::File(entry.path().string()).loadFileAsString().toStdString();
+        return files;
+    };
+    const auto filesBefore = filesNow();
+    const auto menuBefore = entries();
+    {
+        FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.set());
+        dialogs.typed = "Live Rig A";
+        choose(LearnMenuSupport::kNewConfig);
+        dialogs.typed = "Mine"; // taken: New Config would empty it
+        choose(LearnMenuSupport::kNewConfig);
+        dialogs.typed = "Live Rig B";
+        choose(LearnMenuSupport::kSaveConfigAs);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 6u);
+    EXPECT_EQ(dialogs.shown[1], "info|Error|could not save configuration, Live Rig A.xml: File too large");
+    EXPECT_EQ(dialogs.shown[3], "info|Error|could not save configuration, Mine.xml: File too large");
+    EXPECT_EQ(dialogs.shown[5], "info|Error|could not save configuration, Live Rig B.xml: File too large");
+    EXPECT_EQ(current(), "default");
+    EXPECT_EQ(entries(), menuBefore);
+    EXPECT_EQ(client->getControlMap("Mine")->getControlId(26), 7) << "not emptied";
+    EXPECT_EQ(filesNow(), filesBefore);
+}
+
 // A fresh data folder: no configuration at all, so nothing learnt could be kept.
 class LearnMenuWithoutConfigurationTest : public LearnMenuTest
 {

@@ -1,7 +1,9 @@
-// What MIDI learn teaches an instance is on disk as soon as the editor's idle applies it, not only
-// when the last instance of the process goes: another process reads it while the instance lives,
-// and a host killed after the learn (SIGKILL: no destructor, no exit handler) finds it at its next
-// start. The instance lives in a child process of its own, which is killed as a crashing host is.
+// What MIDI learn teaches an instance, and a configuration made with "New Config", are on disk as
+// soon as the editor's idle applies the learn and the menu makes the configuration, not only when
+// the last instance of the process goes: another process reads them while the instance lives, and
+// a host killed afterwards (SIGKILL: no destructor, no exit handler) finds them at its next start.
+// The instance lives in a child process of its own, which is killed as a crashing host is.
+#include "ChildProcess.h"
 #include "ControlMap.h"
 #include "ControlMapClient.h"
 #include "KleoVarnV.h"
@@ -11,12 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -50,42 +46,15 @@ void sendController(KleoVarnV& plugin, int controller, int value)
     plugin.processEvents(&list);
 }
 
-// The child: an instance learns controller 74 for the cut-off (the learn window's parameter, a
-// moved controller, the editor's next idle), says "learnt" on `out` and then waits to be killed.
-[[noreturn]] void learnAndWait(int out)
+// Controller 74 learnt for the cut-off, as a user learns it: the learn window's parameter, a moved
+// controller, the editor's next idle.
+void learnCutOff(KleoVarnV& plugin)
 {
-    auto plugin = makeInstance();
-    if (plugin == nullptr)
-        _exit(2);
-    ControlMapClient& client = plugin->getControlMapClient();
+    ControlMapClient& client = plugin.getControlMapClient();
     client.setLearntParameter(kParamCutOff);
     client.setLearning(true);
-    sendController(*plugin, 74, 100);
+    sendController(plugin, 74, 100);
     client.handleAssignmentRequest();
-    const char said[] = "learnt\n";
-    if (write(out, said, sizeof said - 1) != static_cast<ssize_t>(sizeof said - 1))
-        _exit(3);
-    for (;;)
-        pause();
-}
-
-// Waits (a minute at most, which only ends a hung run) for the child's line.
-std::string lineFrom(int in)
-{
-    std::string text;
-    while (text.find('\n') == std::string::npos)
-    {
-        pollfd p{in, POLLIN, 0};
-        const int ready = poll(&p, 1, 60000);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        char buffer[64];
-        const ssize_t n = ready > 0 ? read(in, buffer, sizeof buffer) : 0;
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
 }
 
 ControlMap readConfiguration(const fs::path& file)
@@ -95,44 +64,57 @@ ControlMap readConfiguration(const fs::path& file)
     return map;
 }
 
-TEST(MidiLearnOnDiskTest, ALearnIsReadByAnotherProcessAtOnceAndSurvivesAKilledHost)
+TEST(MidiLearnOnDiskTest, ALearnOrANewConfigurationIsReadByAnotherProcessAtOnceAndSurvivesAKilledHost)
 {
-    TempDataFolder temp;
-    const fs::path control = temp.dataFolder() / "control";
-    installDefaultConfiguration(control);
-
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    struct Case
     {
-        close(fds[0]);
-        learnAndWait(fds[1]);
+        const char* name;
+        const char* made;  // by "New Config" before the learn, or nullptr
+        const char* learntInto;
+        juce::StringArray names;
+    };
+    const Case cases[] = {
+        {"a learn into the installed default", nullptr, "Default", {"Default"}},
+        {"New Config, then a learn into it", "Live Rig A", "Live Rig A", {"Default", "Live Rig A"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDataFolder temp;
+        const fs::path control = temp.dataFolder() / "control";
+        installDefaultConfiguration(control);
+
+        // The host's instance is never destroyed.
+        PausedChild host([&c] {
+            KleoVarnV* plugin = makeInstance().release();
+            if (plugin == nullptr)
+                return std::string("no instance");
+            if (c.made != nullptr)
+                plugin->getControlMapClient().create(c.made);
+            learnCutOff(*plugin);
+            return std::string("done");
+        });
+        ASSERT_TRUE(host.started());
+
+        // Read while the instance still lives.
+        ASSERT_EQ(host.said(), "done");
+        const ControlMap live = readConfiguration(control / (std::string(c.learntInto) + ".xml"));
+        EXPECT_EQ(live.getControlType(kParamCutOff), ControlMapInterface::kCC);
+        EXPECT_EQ(live.getControlId(kParamCutOff), 74);
+        EXPECT_NE(TempDataFolder::readFile(control / "configurations.props").find("val=\"" + std::string(c.learntInto) + "\""),
+                  std::string::npos)
+            << "the configuration new instances start with";
+        ASSERT_TRUE(host.kill()) << "the host died without closing anything";
+
+        // The next start of the host: its instance begins where the killed one was.
+        auto plugin = makeInstance();
+        ASSERT_NE(plugin, nullptr);
+        ControlMapClient& client = plugin->getControlMapClient();
+        ASSERT_NE(client.getCurrent(), nullptr);
+        EXPECT_EQ(client.getCurrent()->getName(), c.learntInto);
+        EXPECT_EQ(client.getControlType(kParamCutOff), ControlMapInterface::kCC);
+        EXPECT_EQ(client.getControlId(kParamCutOff), 74);
+        EXPECT_EQ(client.getConfigNames(), c.names) << "nothing half-written became a configuration";
     }
-    close(fds[1]);
-    const std::string said = lineFrom(fds[0]);
-    close(fds[0]);
-
-    // Read while the instance that learnt still lives.
-    EXPECT_EQ(said, "learnt\n");
-    const ControlMap live = readConfiguration(control / "Default.xml");
-    EXPECT_EQ(live.getControlType(kParamCutOff), ControlMapInterface::kCC);
-    EXPECT_EQ(live.getControlId(kParamCutOff), 74);
-
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the host died without closing anything";
-
-    // The next start of the host: its instance has what was learnt.
-    auto plugin = makeInstance();
-    ASSERT_NE(plugin, nullptr);
-    ControlMapClient& client = plugin->getControlMapClient();
-    ASSERT_NE(client.getCurrent(), nullptr);
-    EXPECT_EQ(client.getCurrent()->getName(), "Default");
-    EXPECT_EQ(client.getControlType(kParamCutOff), ControlMapInterface::kCC);
-    EXPECT_EQ(client.getControlId(kParamCutOff), 74);
-    EXPECT_EQ(client.getConfigNames(), juce::StringArray("Default")) << "nothing half-written became a configuration";
 }
 } // namespace

@@ -3,6 +3,8 @@
 // Helpers of the sound map's tests: a comma-decimal numeric locale, resource limits that make
 // file operations fail on demand, and small file helpers.
 
+#include "FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -77,30 +79,6 @@ public:
 
 private:
     rlimit saved_{};
-};
-
-// While it lives, no file can grow beyond `bytes`: writes past it fail (the signal that would
-// end the process is ignored meanwhile).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit tight = saved_;
-        tight.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &tight);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = SIG_DFL;
 };
 
 inline std::string readBytes(const std::filesystem::path& p)
