@@ -626,7 +626,8 @@ void KleoVarnVBar::updatePresetDisplay()
     }
     presetChangedSoundMap(SoundMapSupportImpl::encodeID(static_cast<int>(instrument->GetIndiceFichier()),
                                                         static_cast<int>(instrument->GetIndiceBanque()),
-                                                        static_cast<int>(instrument->GetIndiceInstrument())));
+                                                        static_cast<int>(instrument->GetIndiceInstrument())),
+                          modified);
 }
 
 void KleoVarnVBar::draw(CDrawContext* context)

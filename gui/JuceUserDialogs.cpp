@@ -1,6 +1,7 @@
 #include "JuceUserDialogs.h"
 #include "JuceStartup.h"
 #include "KleoMessageThread.h"
+#include "OneLineInput.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,7 +45,11 @@ public:
         addTextEditor(kField, initialText, label);
         field = getTextEditor(kField);
         if (field != nullptr)
+        {
             field->setExplicitFocusOrder(1);
+            // A pasted name keeps its first line, as the toolbar's name fields do.
+            field->setInputFilter(new OneLineInput(), true);
+        }
     }
 
     juce::String text() const { return getTextEditorContents(kField); }

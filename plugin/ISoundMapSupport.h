@@ -41,6 +41,9 @@ public:
 
     virtual void programChanged() = 0;
     virtual void closeSoundMap() = 0;
+    // Whether the instance's sound differs from its current preset as stored (the preset's "*"
+    // mark: an edit, a blend of the map's morph). The host's main thread.
+    virtual bool isPresetModified() { return false; }
 
     virtual float getParameterValue(int id, const ParamProgramme& chunk) = 0;
     // With a record only that record changes; without one (null) the live sound does.

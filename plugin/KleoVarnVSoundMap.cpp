@@ -144,6 +144,11 @@ void KleoVarnVSoundMap::programChanged()
         editor->programChanged();
 }
 
+bool KleoVarnVSoundMap::isPresetModified()
+{
+    return m_links.params != nullptr && m_links.params->isPresetModified();
+}
+
 void KleoVarnVSoundMap::closeSoundMap()
 {
     if (IKleoVarnVEdit* editor = m_editor.load(std::memory_order_acquire))

@@ -58,6 +58,7 @@ public:
 
     void programChanged() override;
     void closeSoundMap() override;
+    bool isPresetModified() override;
 
     float getParameterValue(int id, const ParamProgramme& chunk) override;
     void setParameterValue(int id, ParamProgramme* chunk, float value) override;

@@ -237,8 +237,21 @@ bool CPresetBrowser::stillInLibrary(const CPresetCacheEntry* entry)
 
 void CPresetBrowser::selectPreset(const CPresetCacheEntry* entry)
 {
-    if (entry == nullptr || entry == currentPreset || !stillInLibrary(entry))
+    if (entry == nullptr)
         return;
+    // The current preset chosen again: the way back from an edit or a blend (the instance marks
+    // its sound "*") to the preset as stored, loaded again with no history step. Unmarked, the
+    // instance already sounds as the stored preset, and nothing happens.
+    const bool again = entry == currentPreset;
+    if (again && (soundMapSupport == nullptr || !soundMapSupport->isPresetModified()))
+        return;
+    if (!stillInLibrary(entry))
+        return;
+    if (again)
+    {
+        loadPreset(entry, false);
+        return;
+    }
     if (currentPreset != nullptr)
     {
         backHistory.push_back(currentPreset);
@@ -263,19 +276,29 @@ void CPresetBrowser::externalSelectPreset(const CPresetCacheEntry* entry)
     loadPreset(entry, true);
 }
 
-void CPresetBrowser::externalLoadPreset(int presetId)
+void CPresetBrowser::externalLoadPreset(int presetId, bool marked)
 {
     // The toolbar reports the instance's preset at every refresh of its display; only a move the
     // browser did not make itself is the user's choice elsewhere.
-    if (presetId == instancePresetId)
-        return;
-    // The instance's preset at a new place (the library changed) is no move of the instance.
-    followLibrary({});
-    if (presetId == instancePresetId)
-        return;
-    instancePresetId = presetId;
-    if (const CPresetCacheEntry* entry = mapView->getPresetCache().lookupEntry(presetId))
-        externalSelectPreset(entry);
+    if (presetId != instancePresetId)
+    {
+        // The instance's preset at a new place (the library changed) is no move of the instance.
+        followLibrary({});
+        if (presetId != instancePresetId)
+        {
+            instancePresetId = presetId;
+            if (const CPresetCacheEntry* entry = mapView->getPresetCache().lookupEntry(presetId))
+                externalSelectPreset(entry);
+        }
+    }
+    // The mark is the instance's preset's: shown on the current preset only while that is where
+    // the instance stands (a preset the map does not hold leaves the field on the last one known).
+    const bool shown = marked && currentPreset != nullptr && currentPreset->presetId == instancePresetId;
+    if (shown != presetMarked)
+    {
+        presetMarked = shown;
+        showPresetName();
+    }
 }
 
 void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoaded)
@@ -300,6 +323,10 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
     }
     currentPreset = entry;
     instancePresetId = entry->presetId;
+    // A load leaves the instance on the stored preset; the preset the instance already had keeps
+    // the mark the toolbar reported.
+    if (!alreadyLoaded)
+        presetMarked = false;
     if (soundMapSupport != nullptr)
         soundMapSupport->programChanged();
     mapView->highlightPresets(&entry, 1, true);
@@ -310,8 +337,17 @@ void CPresetBrowser::loadPreset(const CPresetCacheEntry* entry, bool alreadyLoad
     }
     mapNavigator->highlightPreset(entry);
     presetList->highlightPreset(entry);
-    browserBar->setPresetName(
-        juce::String::fromUTF8(entry->name, static_cast<int>(strnlen(entry->name, sizeof entry->name))));
+    showPresetName();
+}
+
+void CPresetBrowser::showPresetName()
+{
+    if (currentPreset == nullptr)
+        return;
+    const juce::String name = juce::String::fromUTF8(currentPreset->name,
+                                                     static_cast<int>(strnlen(currentPreset->name, sizeof currentPreset->name)));
+    // The toolbar's form of the mark, so that both name the sound alike.
+    browserBar->setPresetName(presetMarked ? "* " + name : name);
 }
 
 void CPresetBrowser::forceReloading()

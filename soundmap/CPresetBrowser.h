@@ -73,9 +73,10 @@ public:
     void loadSnap(int index);
     void selectPreset(const CPresetCacheEntry* entry) override;
     void externalSelectPreset(const CPresetCacheEntry* entry);
-    // The instance's preset as its toolbar reports it: a choice made outside the window when the
-    // instance moved since the browser last knew where it stood.
-    void externalLoadPreset(int presetId);
+    // The instance's preset as its toolbar reports it, with the toolbar's "*" mark (an edit or a
+    // blend not stored): a choice made outside the window when the instance moved since the
+    // browser last knew where it stood. The window's name field shows the mark as the toolbar does.
+    void externalLoadPreset(int presetId, bool marked);
     void loadPreset(const CPresetCacheEntry* entry, bool alreadyLoaded);
     void forceReloading() override;
     bool editMapSettings(CPresetCache* cache);
@@ -121,6 +122,8 @@ private:
     void updateHistoryButtons();
     // The empty map's line shows on the map view when the map has no marker and no build runs.
     void updateEmptyMapNote();
+    // The current preset's name in the window's name field, after the mark when it is marked.
+    void showPresetName();
 
     ISoundMapSupport* soundMapSupport = nullptr;
     std::vector<const CPresetCacheEntry*> backHistory;
@@ -129,6 +132,7 @@ private:
     std::array<const CPresetCacheEntry*, 4> snapshots{};
     int loadDepth = 0;
     int instancePresetId = -1;  // where the instance stands, as this browser last knew it; -1 unknown
+    bool presetMarked = false;  // the current preset's "*" as the toolbar last showed it
     CPresetListComponent* presetList = nullptr;
     CMorpherComponent* morpher = nullptr;
     ListeningViewport* mapViewport = nullptr;

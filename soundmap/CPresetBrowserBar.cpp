@@ -116,6 +116,9 @@ CPresetBrowserBar::~CPresetBrowserBar()
 void CPresetBrowserBar::setPresetName(const juce::String& name)
 {
     presetNameEditor->setText(name, true);
+    // A name longer than the field shows its start, the mark with it, and loses its end: the text
+    // editor leaves its caret after a new text and scrolls to show it, which showed the end.
+    presetNameEditor->setCaretPosition(0);
 }
 
 void CPresetBrowserBar::toggleAction(const juce::String& command, bool on)

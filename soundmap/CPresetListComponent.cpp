@@ -205,6 +205,18 @@ void CPresetListComponent::selectedRowsChanged(int lastRowSelected)
     m_highlighted = entry;
 }
 
+void CPresetListComponent::cellClicked(int row, int, const juce::MouseEvent&)
+{
+    // The table tells a click on the selected row with no selection change; a click that moved
+    // the selection has chosen its preset already (selectedRowsChanged), and its entry is now the
+    // highlighted one, which the browser does not load twice.
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || m_selector == nullptr)
+        return;
+    const CPresetCacheEntry* entry = m_rows[static_cast<std::size_t>(row)];
+    if (entry == m_highlighted)
+        m_selector->selectPreset(entry);
+}
+
 void CPresetListComponent::paint(juce::Graphics& g)
 {
     g.fillAll(juce::Colour(0xff292b2a));

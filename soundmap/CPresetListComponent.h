@@ -35,7 +35,9 @@ private:
 
 // The list view: the cache's presets whose type passes the filter, with their name (and type
 // icon), instrument, author and snapshot memory; sortable by any column, the current preset's row
-// drawn as a light band. A click on a row chooses its preset.
+// drawn as a light band. A click on a row chooses its preset; a click on the current preset's row
+// (one click or a double-click) chooses it again, which the browser takes as the way back to the
+// stored preset after an edit or a blend.
 class CPresetListComponent : public juce::Component, public juce::TableListBoxModel
 {
 public:
@@ -66,6 +68,7 @@ public:
     void paintCell(juce::Graphics& g, int row, int column, int width, int height, bool selected) override;
     void sortOrderChanged(int column, bool forwards) override;
     void selectedRowsChanged(int lastRowSelected) override;
+    void cellClicked(int row, int column, const juce::MouseEvent& e) override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -86,9 +86,10 @@ void SMToolbarSupport::firstMapBuilt(ISoundMapSupport* support, bool completed)
     presetChangePending = true;
 }
 
-void SMToolbarSupport::presetChangedSoundMap(int presetId)
+void SMToolbarSupport::presetChangedSoundMap(int presetId, bool marked)
 {
     pendingPresetId = presetId;
+    pendingPresetMarked = marked;
     presetChangePending = true;
 }
 
@@ -98,7 +99,7 @@ void SMToolbarSupport::idleSoundMap()
         return;
     presetChangePending = false;
     if (auto* browser = dynamic_cast<CPresetBrowser*>(soundMapWindow->getContentComponent()))
-        browser->externalLoadPreset(pendingPresetId);
+        browser->externalLoadPreset(pendingPresetId, pendingPresetMarked);
 }
 
 void SMToolbarSupport::componentVisibilityChanged(juce::Component&)

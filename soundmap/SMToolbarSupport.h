@@ -33,8 +33,9 @@ public:
     // The sound-map button was operated: makes and shows the window, or toggles the one that
     // exists (the pointer is then ignored).
     void showPresetBrowser(ISoundMapSupport* support);
-    // The preset now current; delivered to a visible window at the next idleSoundMap.
-    void presetChangedSoundMap(int presetId);
+    // The preset now current and whether the toolbar shows it marked "*"; delivered to a visible
+    // window at the next idleSoundMap.
+    void presetChangedSoundMap(int presetId, bool marked);
     // Every editor idle, after the toolbar's display refresh of that idle.
     void idleSoundMap();
 
@@ -50,6 +51,7 @@ public:
     bool isPresetChangePending() const { return presetChangePending; }
     bool isFirstMapBuilding() const { return firstMapBuilding; }
     int getPendingPresetId() const { return pendingPresetId; }
+    bool isPendingPresetMarked() const { return pendingPresetMarked; }
     CPresetBrowserWindow* getSoundMapWindow() const { return soundMapWindow; }
 
 protected:
@@ -57,6 +59,7 @@ protected:
     COnOffButton* soundMapButton = nullptr;
     bool presetChangePending = false;
     int pendingPresetId = 0;
+    bool pendingPresetMarked = false;
 
 private:
     void setButton(float value);

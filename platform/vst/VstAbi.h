@@ -481,7 +481,12 @@ enum VstVirtualKey
     VKEY_ENTER,
     VKEY_SNAPSHOT,
     VKEY_INSERT,
-    VKEY_DELETE
+    VKEY_DELETE,
+    // The modifier keys themselves, which a host that hands its keys over (Ardour) sends as keys
+    // of their own, press and release, with no modifier bits on the keys between.
+    VKEY_SHIFT = 54,
+    VKEY_CONTROL,
+    VKEY_ALT
 };
 
 // VstKeyCode::modifier bits.

@@ -4,6 +4,7 @@
 #include "CDrawContext.h"
 #include "CFrame.h"
 #include "FramePeer.h"
+#include "OneLineInput.h"
 #include "VSTGUIJuce.h"
 
 #include <algorithm>
@@ -14,29 +15,17 @@ using namespace vstgui_detail;
 
 namespace
 {
-// Cuts what is typed or pasted to what the text has room for, the way the library's own length
-// restriction does, but without counting a mark shown before the value.
-class LengthLimit : public juce::TextEditor::InputFilter
+// The modifier bit of a modifier key a host sends as a key of its own, or 0.
+unsigned char modifierOfKey(unsigned char virt)
 {
-public:
-    LengthLimit(int characters, juce::String uncounted) : limit(characters), prefix(std::move(uncounted)) {}
-
-    juce::String filterNewText(juce::TextEditor& field, const juce::String& typed) override
+    switch (virt)
     {
-        const juce::String now = field.getText();
-        const auto replaced = field.getHighlightedRegion();
-        const juce::String after = now.substring(0, replaced.getStart()) + typed + now.substring(replaced.getEnd());
-        int counted = after.length();
-        if (prefix.isNotEmpty() && after.startsWith(prefix))
-            counted -= prefix.length();
-        const int excess = counted - limit;
-        return excess <= 0 ? typed : typed.substring(0, std::max(0, typed.length() - excess));
+        case VKEY_SHIFT: return MODIFIER_SHIFT;
+        case VKEY_CONTROL: return MODIFIER_CONTROL;
+        case VKEY_ALT: return MODIFIER_ALTERNATE;
+        default: return 0;
     }
-
-private:
-    const int limit;
-    const juce::String prefix;
-};
+}
 }  // namespace
 
 struct CTextEdit::Editor : juce::TextEditor::Listener
@@ -124,7 +113,17 @@ long CTextEdit::onKeyDown(VstKeyCode& keyCode)
 {
     if (!active)
         return -1;
-    const juce::KeyPress key = keyPressOf(keyCode);
+    // A host that hands its keys over key by key (Ardour) sends Ctrl as a key of its own and the
+    // V after it with no modifier bits: held here, Ctrl+V is a paste, not a "v". The host keeps
+    // the modifier key for itself too.
+    if (const unsigned char held = modifierOfKey(keyCode.virt))
+    {
+        hostModifiers |= held;
+        return -1;
+    }
+    VstKeyCode withHeld = keyCode;
+    withHeld.modifier |= hostModifiers;
+    const juce::KeyPress key = keyPressOf(withHeld);
     // The field may end the edit for Return or Escape; it does so from a posted message.
     if (!key.isValid() || !active->field.keyPressed(key))
         return -1;
@@ -135,6 +134,11 @@ long CTextEdit::onKeyDown(VstKeyCode& keyCode)
 
 long CTextEdit::onKeyUp(VstKeyCode& keyCode)
 {
+    if (const unsigned char held = modifierOfKey(keyCode.virt))
+    {
+        hostModifiers &= static_cast<unsigned char>(~held);
+        return -1;
+    }
     const auto taken = std::find(keysTaken.begin(), keysTaken.end(), std::make_pair(keyCode.character, keyCode.virt));
     if (taken == keysTaken.end())
         return -1;
@@ -153,6 +157,7 @@ void CTextEdit::takeFocus()
         return;
     checkMessageThread("CTextEdit::takeFocus");
     active = std::make_unique<Editor>(*this);
+    hostModifiers = 0;
     auto& field = active->field;
     field.setFont(makeFont(font, 0, -1));
     field.setColour(juce::TextEditor::textColourId, toJuce(fontColor));
@@ -169,8 +174,7 @@ void CTextEdit::takeFocus()
                            : horiAlign == kRightText ? juce::Justification::centredRight
                                                      : juce::Justification::centred);
     field.setText(toJuceString(text.c_str()), false);
-    if (maxLength > 0)
-        field.setInputFilter(new LengthLimit(static_cast<int>(maxLength), toJuceString(uncountedPrefix.c_str())), true);
+    field.setInputFilter(new OneLineInput(static_cast<int>(maxLength), toJuceString(uncountedPrefix.c_str())), true);
     field.addListener(active.get());
     CPoint topLeft = size.getTopLeft();
     localToFrame(topLeft);
@@ -201,6 +205,7 @@ void CTextEdit::endEditing(bool keep)
     checkMessageThread("CTextEdit::endEditing");
     // Taken out first: what follows (the focus change, the listener) finds no editor.
     std::unique_ptr<Editor> ending = std::move(active);
+    hostModifiers = 0;
     ending->field.removeListener(ending.get());
     const juce::String typed = ending->field.getText();
     if (frame && frame->getFocusView() == this)

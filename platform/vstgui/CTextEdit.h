@@ -18,7 +18,10 @@
 // frame's window takes it and its keys (and gives them back to the host's window when the edit
 // ends). A host that sends its keys through the editor instead reaches the field the same way:
 // onKeyDown and onKeyUp answer 1 for the keys the field takes while it edits, -1 (not used) for
-// every other key, so that the host keeps those for its own shortcuts.
+// every other key, so that the host keeps those for its own shortcuts. Either way the field takes
+// Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V (and Shift+Insert) with the X clipboard, as a desktop's own
+// fields do, also from a host that sends its modifier keys as keys of their own; a paste keeps its
+// first line and stops at the field's length.
 class CTextEdit : public CParamDisplay
 {
 public:
@@ -66,4 +69,6 @@ private:
     // Keys whose press the field took (character, virtual code): their release is the field's too,
     // also when the press ended the edit.
     std::vector<std::pair<VstInt32, unsigned char>> keysTaken;
+    // Modifier keys the host sent as keys of their own and has not released (MODIFIER_ bits).
+    unsigned char hostModifiers = 0;
 };

@@ -82,6 +82,14 @@ VstKeyCode keyCodeOf(const juce::KeyPress& key)
 juce::KeyPress keyPressOf(const VstKeyCode& code)
 {
     int mods = 0;
+    VstInt32 c = code.virt == VKEY_SPACE ? ' ' : code.character;
+    // A host that passes a key as the text it types gives Ctrl and a letter as the letter's
+    // control code (Ctrl+V: 22); the line and tab codes are their own keys.
+    if (code.virt == 0 && c >= 1 && c <= 26 && c != '\b' && c != '\t' && c != '\n' && c != '\r')
+    {
+        mods |= juce::ModifierKeys::ctrlModifier;
+        c += 'a' - 1;
+    }
     if (code.modifier & MODIFIER_SHIFT)
         mods |= juce::ModifierKeys::shiftModifier;
     if (code.modifier & MODIFIER_ALTERNATE)
@@ -98,7 +106,6 @@ juce::KeyPress keyPressOf(const VstKeyCode& code)
                 return juce::KeyPress(s.juceKey, modifiers, 0);
         return {};
     }
-    VstInt32 c = virt == VKEY_SPACE ? ' ' : code.character;
     // Hosts on X pass the key's symbol: a Unicode one is the character plus 0x1000000, and the
     // block from 0xfe00 holds the keys that type nothing (keypad, functions, modifiers).
     if (c >= 0x1000000 && c <= 0x110ffff)

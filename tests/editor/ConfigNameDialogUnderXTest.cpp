@@ -4,14 +4,16 @@
 // real keys from xdotool (which go wherever the server's input focus is): what is typed as soon as
 // the dialog has the focus replaces the proposed name, Return creates the configuration of that
 // name, on disk at once; a click on the field leaves the dialog open and the keys in the field;
-// Escape creates nothing; no key reaches the host's window. The cases run on a bare server and under a window
-// manager (which moves the focus to a window it maps), each on an X server of its own.
+// Escape creates nothing; Ctrl+V pastes the first line of the X clipboard; no key reaches the
+// host's window. The cases run on a bare server and under a window manager (which moves the focus
+// to a window it maps), each on an X server of its own.
 #if defined(KLEO_INSTRUMENT) && defined(KLEO_VST_EDITOR)
 
 #include "EditorHostProcess.h"
 #include "KleoVarnVBarLayout.h"
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
+#include "XClipboard.h"
 #include "XWindowManager.h"
 
 #include <chrono>
@@ -96,6 +98,7 @@ struct Case
     bool clickField;    // a click on the field before the keys
     const char* keys;   // xdotool's key names, then Return or Escape
     const char* created;  // the configuration made, or nullptr for none
+    const char* offered = nullptr;  // on the X clipboard (another program's) before the keys
 };
 
 class ConfigNameDialogUnderX : public TempDataFolderTest, public ::testing::WithParamInterface<bool>
@@ -121,7 +124,12 @@ TEST_P(ConfigNameDialogUnderX, TheTypedNameIsTheOneCreated)
         {"typed at once, then Return", false, "S t a g e underscore P a d s Return", "Stage_Pads"},
         {"a click on the field, all selected again, typed", true, "ctrl+a B a s s Return", "Bass"},
         {"typed, then Escape", false, "O t h e r Escape", nullptr},
+        // A paste keeps its first line (the library's field made the line break a space).
+        {"Ctrl+A, Ctrl+V of two lines, then Return", true, "ctrl+a ctrl+v Return", "Live Rig A",
+         "Live Rig A\nsecond line\n"},
     };
+    XClipboard clipboard;
+    ASSERT_TRUE(clipboard.open());
     std::set<std::string> expected;
     {
         EditorHost host({KLEO_INSTRUMENT});
@@ -135,6 +143,8 @@ TEST_P(ConfigNameDialogUnderX, TheTypedNameIsTheOneCreated)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
+            if (c.offered != nullptr)
+                ASSERT_TRUE(clipboard.offer(c.offered));
             // The configuration menu, its first entry: "New Config".
             const auto& m = kleo::editor::kLearnMenuRect;
             xdotool("mousemove --window " + window + " " + std::to_string((m[0] + m[2]) / 2) + " "

@@ -250,7 +250,7 @@ TEST_F(ToolbarFollowsTheInstance, TheModifiedMarkIsTheInstancesInEveryEditor)
     cache.getEntries() = {two};
     ASSERT_TRUE(cache.saveCache(plugin->getDefPresetCacheFName().c_str(), plugin->getPluginSpecific()));
     CPresetBrowser browser(plugin.get());
-    browser.externalLoadPreset(two.presetId);
+    browser.externalLoadPreset(two.presetId, false);
     ASSERT_NE(browser.getCurrentPreset(), nullptr) << "the map knows the preset";
     idle(2);
     EXPECT_EQ(presetField(), "* Two_High") << "a window naming the preset loaded nothing";

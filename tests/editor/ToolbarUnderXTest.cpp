@@ -16,6 +16,7 @@
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "VstguiTestSupport.h"
+#include "XClipboard.h"
 #include "XWindowManager.h"
 
 #include <cstdlib>
@@ -149,6 +150,16 @@ protected:
         const int wx = std::stoi(where.substr(at + 10));
         const int wy = std::stoi(where.substr(where.find(',', at) + 1));
         return shown.getClippedImage({wx + m.left, wy + m.bottom, 600, 120}).createCopy();
+    }
+
+    // The editor's window once it opened and its first preset, "One", is current; empty when not.
+    std::string editorOnFirstPreset(EditorHost& host)
+    {
+        const std::string window = openedEditor(host);
+        if (window.empty())
+            return {};
+        chooseFirstPreset(host, window);
+        return HasFatalFailure() || onDisk("NomInstrument").count("One") != 1 ? std::string() : window;
     }
 
     void clickField(EditorHost& host, const std::string& window, long tag)
@@ -379,10 +390,8 @@ TEST_F(ToolbarUnderX, TheNameFieldTakesNoMoreThanAStoredNameHolds)
     KLEO_PRIVATE_X_SERVER(xserver);
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string window = openedEditor(host);
-    ASSERT_FALSE(window.empty()) << "the editor opened and idled once";
-    chooseFirstPreset(host, window);
-    ASSERT_EQ(onDisk("NomInstrument").count("One"), 1u);
+    const std::string window = editorOnFirstPreset(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened on \"One\"";
 
     clickField(host, window, kleo::editor::kTagPresetName);
     xdotool("type --delay 20 ABCDEFGHIJKLMNOPQRSTUVWXY");
@@ -396,6 +405,123 @@ TEST_F(ToolbarUnderX, TheNameFieldTakesNoMoreThanAStoredNameHolds)
     EXPECT_TRUE(alertWindow("Unable to rename").empty());
     settle(host);
     screenshot(window, "name-field-stored");
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// The clipboard keys in the three name fields, with real keys and the X clipboard held by another
+// program (or by the editor itself after its Ctrl+C): Ctrl+V pastes over the selected name, a
+// paste longer than a stored name stops at 23 characters, a pasted text keeps its first line,
+// Ctrl+A selects all again, Ctrl+C and Ctrl+X put the field's text on the clipboard.
+TEST_F(ToolbarUnderX, TheNameFieldsTakeCtrlCXVAWithTheXClipboard)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    XClipboard clipboard;
+    ASSERT_TRUE(clipboard.open());
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = editorOnFirstPreset(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened on \"One\"";
+
+    struct Case
+    {
+        const char* name;
+        long tag;
+        const char* file;
+        const char* offered;  // on the clipboard before the keys; null: left as it is
+        const char* keys;     // xdotool's key names, ending the edit
+        const char* stored;   // the name on disk after
+        const char* copied;   // the clipboard's text after; null: not looked at
+    };
+    const Case cases[] = {
+        {"Ctrl+V over the selected name", kleo::editor::kTagPresetName, "NomInstrument", "Lead_9", "ctrl+v Return",
+         "Lead_9", nullptr},
+        {"a paste longer than a name", kleo::editor::kTagPresetName, "NomInstrument", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",
+         "ctrl+v Return", "ABCDEFGHIJKLMNOPQRSTUVW", nullptr},
+        {"a pasted line and the lines after it", kleo::editor::kTagPresetName, "NomInstrument",
+         "\nPad_7\nsecond line\n", "ctrl+v Return", "Pad_7", nullptr},
+        {"typed, Ctrl+A, Ctrl+V", kleo::editor::kTagPresetName, "NomInstrument", "Bass_2",
+         "End x y z ctrl+a ctrl+v Return", "Bass_2", nullptr},
+        {"Ctrl+C copies the selected name", kleo::editor::kTagPresetName, "NomInstrument", "other", "ctrl+c Escape",
+         "Bass_2", "Bass_2"},
+        {"Ctrl+X cuts, Ctrl+V puts it back and more", kleo::editor::kTagPresetName, "NomInstrument", "other",
+         "ctrl+x ctrl+v ctrl+v Return", "Bass_2Bass_2", "Bass_2"},
+        {"the sub-bank's field", kleo::editor::kTagSubBankName, "NomBanque", "Keys_2", "ctrl+v Return", "Keys_2",
+         nullptr},
+        {"the bank's field", kleo::editor::kTagBankName, "NomPreset", "Studio_B\n", "ctrl+v Return", "Studio_B",
+         nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clipboard.offer(c.offered));
+        clickField(host, window, c.tag);
+        xdotool("key --delay 30 " + std::string(c.keys));
+        EXPECT_TRUE(idleUntil(host, [&] { return onDisk(c.file).count(c.stored) == 1; }))
+            << "stored: " << c.stored;
+        if (c.copied != nullptr)
+        {
+            EXPECT_TRUE(clipboard.ownedElsewhere()) << "the editor holds the clipboard";
+            EXPECT_EQ(clipboard.read().value_or("(none)"), c.copied);
+        }
+        EXPECT_TRUE(alertWindow("Unable to rename").empty());
+        settle(host);
+    }
+    screenshot(window, "name-fields-after-pastes");
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// A host that hands its keys to the editor one by one (Ardour does while its plug-in window holds
+// the keyboard) sends Ctrl as a key of its own and the V after it without modifier bits; another
+// passes Ctrl+V as its control code. Both paste in the name field that edits (before, the first
+// typed a "v", the second nothing), and Shift+Insert still does.
+TEST_F(ToolbarUnderX, CtrlVFromAHostsKeyCallsPastes)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    XClipboard clipboard;
+    ASSERT_TRUE(clipboard.open());
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string window = editorOnFirstPreset(host);
+    ASSERT_FALSE(window.empty()) << "the editor opened on \"One\"";
+
+    // The host's key calls: "keydown CHARACTER VIRTUAL MODIFIERS" (VKEY_CONTROL 55, VKEY_SHIFT 54,
+    // VKEY_INSERT 21, VKEY_RETURN 4).
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> calls;
+        const char* pasted;
+    };
+    const Case cases[] = {
+        {"Ctrl, then V with no modifier bits",
+         {"keydown 0 55 0", "keydown 118 0 0", "keyup 118 0 0", "keyup 0 55 0"}, "Ctrl_Key_1"},
+        {"Ctrl+V as its control code", {"keydown 22 0 0", "keyup 22 0 0"}, "Code_Key_2"},
+        {"Shift+Insert with the modifier bit", {"keydown 0 21 1", "keyup 0 21 1"}, "Insert_Key_3"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clipboard.offer(c.pasted));
+        clickField(host, window, kleo::editor::kTagPresetName);
+        for (const auto& call : c.calls)
+        {
+            host.send(call);
+            ASSERT_FALSE(host.waitFor("keyanswer 0 ").empty());
+        }
+        host.send("keydown 0 4 0");
+        ASSERT_FALSE(host.waitFor("keyanswer 0 ").empty());
+        EXPECT_TRUE(idleUntil(host, [&] { return onDisk("NomInstrument").count(c.pasted) == 1; }))
+            << "stored: " << c.pasted;
+        settle(host);
+    }
+    // Typing goes on as before once Ctrl is up: letters are letters.
+    clickField(host, window, kleo::editor::kTagPresetName);
+    for (const char* call : {"keydown 0 55 0", "keyup 0 55 0", "keydown 76 0 0", "keydown 0 4 0"})
+    {
+        host.send(call);
+        ASSERT_FALSE(host.waitFor("keyanswer 0 ").empty());
+    }
+    EXPECT_TRUE(idleUntil(host, [&] { return onDisk("NomInstrument").count("L") == 1; }));
     EXPECT_EQ(host.finish(), 0);
 }
 

@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -186,14 +188,158 @@ TEST_F(BrowserTest, ExternalChangesAreShownAndRecordedNotReloaded)
 {
     writeFive();
     CPresetBrowser browser(&support);
-    browser.externalLoadPreset(9009009);  // not in the cache
+    browser.externalLoadPreset(9009009, false);  // not in the cache
     EXPECT_EQ(browser.getCurrentPreset(), nullptr);
-    browser.externalLoadPreset(1001002);
-    browser.externalLoadPreset(1001004);
-    browser.externalLoadPreset(1001004);
+    browser.externalLoadPreset(1001002, false);
+    browser.externalLoadPreset(1001004, false);
+    browser.externalLoadPreset(1001004, false);
     EXPECT_TRUE(support.loaded.empty()) << "the plug-in already has it";
     EXPECT_EQ(browser.getCurrentPreset(), byName(browser, "D"));
     EXPECT_EQ(browser.getBackHistory(), (std::vector<const CPresetCacheEntry*>{byName(browser, "B")}));
+}
+
+// The preset the user chose, chosen again after a morph (the instance marks the blend "*"): loaded
+// again, highlighted alone, its name without the mark, no history step. Unmarked, choosing it again
+// loads nothing, whether the choice comes from the map, a click on its list row or the browser.
+TEST_F(BrowserTest, TheCurrentPresetChosenAgainIsLoadedOnlyWhenMarked)
+{
+    writeFive();
+    CPresetBrowser browser(&support);
+    auto* A = byName(browser, "A");
+    auto* B = byName(browser, "B");
+    auto& list = browser.getPresetList();
+    auto& map = browser.getMapView();
+    auto& bar = browser.getBrowserBar();
+    const auto rowOf = [&](const CPresetCacheEntry* e) {
+        const auto& rows = list.getRows();
+        return static_cast<int>(std::find(rows.begin(), rows.end(), e) - rows.begin());
+    };
+    const auto highlighted = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : map.getMarkers())
+            if (m.getToggleState())
+                out.emplace_back(m.getEntry()->name);
+        return out;
+    };
+    // The table's report of a click on a row that was already selected (a click that selects
+    // another row reports the selection first).
+    const auto clickRow = [&](const CPresetCacheEntry* e) {
+        const juce::Time now = juce::Time::getCurrentTime();
+        const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                     0.0f, &list.getTable(), &list.getTable(), now, {}, now, 1, false);
+        list.cellClicked(rowOf(e), CPresetListComponent::kName, event);
+    };
+
+    browser.selectPreset(B);
+    browser.selectPreset(A);
+    const auto back = browser.getBackHistory();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> chooseAgain;
+    };
+    const Case cases[] = {
+        {"the map or the browser", [&] { browser.selectPreset(A); }},
+        {"a click on its list row", [&] { clickRow(A); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto loads = support.loaded.size();
+        c.chooseAgain();
+        EXPECT_EQ(support.loaded.size(), loads) << "unmarked: nothing to go back to";
+
+        ASSERT_TRUE(map.pressAt(250, 250));  // between the four nearest
+        ASSERT_TRUE(support.modified);
+        browser.externalLoadPreset(A->presetId, true);  // the toolbar's report at its idle
+        EXPECT_EQ(bar.presetNameEditor->getText(), "* A");
+        EXPECT_EQ(highlighted().size(), 4u) << "the sources";
+
+        c.chooseAgain();
+        ASSERT_EQ(support.loaded.size(), loads + 1);
+        EXPECT_EQ(support.loaded.back(), A->presetId);
+        EXPECT_FALSE(support.modified);
+        EXPECT_EQ(browser.getCurrentPreset(), A);
+        EXPECT_EQ(highlighted(), std::vector<std::string>{"A"});
+        EXPECT_FALSE(map.isTrailShown());
+        EXPECT_EQ(list.getHighlightedPreset(), A);
+        EXPECT_EQ(bar.presetNameEditor->getText(), "A");
+        EXPECT_EQ(browser.getBackHistory(), back) << "no history step";
+        EXPECT_TRUE(browser.getForwardHistory().empty());
+        browser.externalLoadPreset(A->presetId, false);
+        EXPECT_EQ(support.loaded.size(), loads + 1);
+    }
+
+    // A click on another row than the current one is the selection's business: it chose that
+    // row's preset already.
+    const auto loads = support.loaded.size();
+    clickRow(B);
+    EXPECT_EQ(support.loaded.size(), loads);
+}
+
+// The window's name field shows the mark the toolbar reports, on the preset the instance stands
+// on only, and the start of a name longer than the field, as the toolbar's own field does.
+TEST_F(BrowserTest, TheNameFieldShowsTheMarkAndTheStartOfALongName)
+{
+    write({entry(1001001, 1, 100, 100, "A"), entry(1001002, 2, 400, 100, "Slow_Resonance_Pad_Long"),
+           entry(1001003, 3, 100, 400, "C")});
+    CPresetBrowser browser(&support);
+    browser.setBounds(0, 0, CPresetBrowser::kWidth, CPresetBrowser::kHeight);
+    auto& bar = browser.getBrowserBar();
+    auto& field = *bar.presetNameEditor;
+
+    struct Report
+    {
+        int presetId;
+        bool marked;
+        const char* shown;
+    };
+    const Report reports[] = {
+        {1001001, false, "A"},
+        {1001001, true, "* A"},
+        {1001003, true, "* C"},
+        {1001003, false, "C"},
+        {1001003, true, "* C"},
+        {9009009, true, "C"},  // a preset the map does not hold: the field stays on the last one known
+        {1001003, false, "C"},
+    };
+    for (const auto& r : reports)
+    {
+        browser.externalLoadPreset(r.presetId, r.marked);
+        EXPECT_EQ(field.getText(), r.shown) << r.presetId << (r.marked ? " marked" : "");
+    }
+
+    // The long name, marked: the field begins with the mark and cuts the name's end. Drawn, its
+    // left part is the picture of the longest start of the text that fits the field alone.
+    browser.externalLoadPreset(1001002, true);
+    const juce::String text = "* Slow_Resonance_Pad_Long";
+    ASSERT_EQ(field.getText(), text);
+    EXPECT_EQ(field.getTextIndexAt(2, field.getHeight() / 2), 0) << "the first character at the left edge";
+    const auto shown = browser.createComponentSnapshot(browser.getLocalBounds());
+    save(shown, "browser-name-long-marked.png");
+    const auto area = field.getBounds();
+    const auto room = static_cast<float>(area.getWidth() - field.getLeftIndent() - 4);
+    ASSERT_GT(field.getFont().getStringWidthFloat(text), room) << "longer than the field";
+    juce::String fits;
+    while (field.getFont().getStringWidthFloat(fits + text[fits.length()]) <= room)
+        fits += text[fits.length()];
+    ASSERT_GT(fits.length(), 5);
+    bar.setPresetName(fits);
+    const auto start = browser.createComponentSnapshot(browser.getLocalBounds());
+    save(start, "browser-name-long-start.png");
+    const int compared = area.getX() + field.getLeftIndent() + static_cast<int>(field.getFont().getStringWidthFloat(fits)) - 2;
+    int differing = 0, lime = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < compared; ++x)
+        {
+            const auto c = shown.getPixelAt(x, y);
+            const auto d = start.getPixelAt(x, y);
+            differing += std::abs(c.getRed() - d.getRed()) > 8 || std::abs(c.getGreen() - d.getGreen()) > 8
+                         || std::abs(c.getBlue() - d.getBlue()) > 8;
+            lime += c.getGreen() > 180 && c.getRed() < 100 && c.getBlue() < 100;
+        }
+    EXPECT_EQ(differing, 0) << "the long name's start is drawn where the short text's is";
+    EXPECT_GT(lime, 40) << "in the name's colour";
 }
 
 TEST_F(BrowserTest, SnapshotsStoreRecallOverwriteAndTheMorpherRefusal)

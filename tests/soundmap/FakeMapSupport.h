@@ -8,6 +8,7 @@
 #include "ParamProgramme.h"
 
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
         lockWhenLoaded = lock.load();
         if (throwOnChunk)
             throw std::runtime_error("load failed");
+        // A blend is an edit of the preset the instance stands on, as the plug-in marks it.
+        modified = modified || std::memcmp(&live, &chunk, sizeof live) != 0;
         live = chunk;
         ++chunkLoads;
     }
@@ -68,6 +71,7 @@ public:
     {
         loaded.push_back(id);
         lockAtLoad.push_back(lock.load());
+        modified = false;
         live = ParamProgramme{};
         word(live, 0) = static_cast<float>(id);
         word(live, 1) = static_cast<float>(id);
@@ -84,6 +88,9 @@ public:
     }
     int programChanges = 0;
     int closeRequests = 0;
+    // The preset's "*" mark: set by a changing setChunk, cleared by a load.
+    bool modified = false;
+    bool isPresetModified() override { return modified; }
     std::string getPresetName(int) override { return {}; }
     std::string getPresetAuthor(int) override { return {}; }
     int getPresetInstrument(int) override { return 0; }

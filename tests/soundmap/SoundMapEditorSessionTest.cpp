@@ -137,6 +137,15 @@ protected:
         AEffect* fx = plugin->getAeffect();
         fx->dispatcher(fx, effEditIdle, 0, 0, nullptr, 0.0f);
     }
+    // The window opened from the toolbar on the session's first preset, P0.
+    void openWindowOnP0()
+    {
+        facade->SetIndicePreset(0, 0, 0);
+        idle();
+        pressMapButton();
+        ASSERT_NE(bar->getSoundMapWindow(), nullptr);
+        idle();
+    }
     // The toolbar's map button pressed, as its click does.
     void pressMapButton()
     {
@@ -170,7 +179,8 @@ protected:
     // The window shows preset k: current, highlighted on the map and in the list, the navigator's
     // marker where the map has it, and its name in the window's bar.
     // marked: its marker highlighted (after a morph the map highlights the morph's sources).
-    void expectShown(int k, const char* when, bool marked = true) const
+    // modified: its name after the modified mark, as the toolbar shows it.
+    void expectShown(int k, const char* when, bool marked = true, bool modified = false) const
     {
         SCOPED_TRACE(when);
         ASSERT_NE(entry(k), nullptr);
@@ -185,7 +195,8 @@ protected:
         EXPECT_TRUE(navigator.getMarker().isVisible());
         EXPECT_EQ(navigator.getMarker().getX(), static_cast<int>(navigator.getWidth() * entry(k)->x / 1024));
         EXPECT_EQ(navigator.getMarker().getY(), static_cast<int>(navigator.getHeight() * entry(k)->y / 1024));
-        EXPECT_EQ(browser().getBrowserBar().presetNameEditor->getText(), juce::String("P") + juce::String(k));
+        EXPECT_EQ(browser().getBrowserBar().presetNameEditor->getText(),
+                  juce::String(modified ? "* P" : "P") + juce::String(k));
     }
     std::vector<const CPresetCacheEntry*> history(std::initializer_list<int> ks) const
     {
@@ -295,11 +306,9 @@ TEST_F(SoundMapEditorSessionTest, AMorphKeepsTheChosenPresetAndSaveWritesOnlyInt
     open(true);
     if (HasFatalFailure())
         return;
-    facade->SetIndicePreset(0, 0, 0);
-    idle();
-    pressMapButton();
-    ASSERT_NE(bar->getSoundMapWindow(), nullptr);
-    idle();
+    openWindowOnP0();
+    if (HasFatalFailure())
+        return;
     // Two snapshots for the morpher: P1 at North, P4 at South.
     clickMarker(1);
     idle();
@@ -382,8 +391,9 @@ TEST_F(SoundMapEditorSessionTest, AMorphKeepsTheChosenPresetAndSaveWritesOnlyInt
         EXPECT_EQ(toolbarPresetName(), "* P5") << "the toolbar names that preset, modified by the blend";
         EXPECT_TRUE(juce::String(plugin->getCurrentChunk().originPath).endsWith("/P5"))
             << plugin->getCurrentChunk().originPath;
-        // Not the user's choice: the window's preset and history are as they were.
-        expectShown(5, "after the morph and the editor's idles", false);
+        // Not the user's choice: the window's preset and history are as they were, its name
+        // marked as the toolbar's.
+        expectShown(5, "after the morph and the editor's idles", false, true);
         EXPECT_EQ(browser().getBackHistory(), backBefore);
         EXPECT_TRUE(browser().getForwardHistory().empty());
 
@@ -442,6 +452,97 @@ TEST_F(SoundMapEditorSessionTest, AMorphKeepsTheChosenPresetAndSaveWritesOnlyInt
     auto back = backBefore;
     back.push_back(entry(5));
     EXPECT_EQ(browser().getBackHistory(), back);
+
+    AEffect* fx = plugin->getAeffect();
+    fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);
+}
+
+// After a morph the user goes back to the preset they chose, as it is stored: a click on its
+// marker, on its row in the list, or a double-click on that row (the clicks as the window system
+// delivers them). The instance plays the preset's file again, the toolbar and the window name it
+// without the mark, and its marker alone is highlighted; the history is as it was. (Before, each
+// of the three did nothing after a morph: the blend stayed, marked, and a Save would have stored
+// it.)
+TEST_F(SoundMapEditorSessionTest, TheChosenPresetChosenAgainAfterAMorphIsLoadedAsStored)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    XSetErrorHandler(ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+    struct Release
+    {
+        std::unique_ptr<KleoVarnV>& instance;
+        ~Release() { instance.reset(); }
+    } release{plugin};
+    open();
+    if (HasFatalFailure())
+        return;
+    openWindowOnP0();
+    if (HasFatalFailure())
+        return;
+    ISoundMapSupport& support = *plugin;
+
+    // Every parameter the map knows, of the live sound and of P5's file read beside it.
+    auto values = [&](const ParamProgramme& record) {
+        std::vector<float> out;
+        for (int id = support.getNextParameterID(-1); id >= 0; id = support.getNextParameterID(id))
+            out.push_back(support.getParameterValue(id, record));
+        return out;
+    };
+    ParamProgramme file{};
+    ASSERT_TRUE(support.readPreset(1001006, file));
+    const std::vector<float> stored = values(file);
+    ASSERT_FALSE(stored.empty());
+
+    auto rowOf = [&](int k) {
+        const auto& rows = browser().getPresetList().getRows();
+        return static_cast<int>(std::find(rows.begin(), rows.end(), entry(k)) - rows.begin());
+    };
+    auto clickRow = [&](int k) {
+        auto& table = browser().getPresetList().getTable();
+        click(table, table.getRowPosition(rowOf(k), true).getCentre());
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> chooseAgain;
+    };
+    const Case cases[] = {
+        {"a click on its marker", [&] { clickMarker(5); }},
+        {"a click on its row", [&] { clickRow(5); }},
+        {"a double-click on its row", [&] { clickRow(5); clickRow(5); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        browser().setView(CPresetBrowser::kMapView);
+        clickMarker(5);
+        idle();
+        expectShown(5, "chosen");
+        const auto backBefore = browser().getBackHistory();
+        ASSERT_EQ(values(plugin->getCurrentChunk()), stored) << "P5 as stored";
+
+        click(browser().getMapView(), {235, 135});
+        idle();
+        ASSERT_NE(values(plugin->getCurrentChunk()), stored) << "the blend is playing";
+        EXPECT_EQ(toolbarPresetName(), "* P5");
+        expectShown(5, "morphed", false, true);
+        EXPECT_FALSE(marker(5)->getToggleState()) << "the sources are highlighted";
+
+        if (std::string(c.name).find("row") != std::string::npos)
+            browser().setView(CPresetBrowser::kListView);
+        c.chooseAgain();
+        EXPECT_EQ(values(plugin->getCurrentChunk()), stored) << "P5 as stored, again";
+        EXPECT_FALSE(support.isPresetModified());
+        idle();
+        EXPECT_EQ(toolbarPresetName(), "P5");
+        expectShown(5, "chosen again");
+        int lit = 0;
+        for (const auto& m : browser().getMapView().getMarkers())
+            lit += m.getToggleState();
+        EXPECT_EQ(lit, 1) << "P5's marker alone";
+        EXPECT_EQ(browser().getBackHistory(), backBefore);
+        EXPECT_TRUE(browser().getForwardHistory().empty());
+    }
 
     AEffect* fx = plugin->getAeffect();
     fx->dispatcher(fx, effEditClose, 0, 0, nullptr, 0.0f);

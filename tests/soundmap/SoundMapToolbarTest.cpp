@@ -124,7 +124,7 @@ TEST_F(SoundMapToolbarTest, ThreePressesPendingChangesAndTheCloseButton)
     {
         Toolbar toolbar;
         toolbar.setButton(&button);
-        toolbar.presetChangedSoundMap(1001001);  // before any window: waits
+        toolbar.presetChangedSoundMap(1001001, false);  // before any window: waits
         toolbar.idleSoundMap();
         EXPECT_TRUE(toolbar.isPresetChangePending());
 
@@ -153,8 +153,8 @@ TEST_F(SoundMapToolbarTest, ThreePressesPendingChangesAndTheCloseButton)
         EXPECT_EQ(button.getValue(), 0.0f);
         EXPECT_EQ(toolbar.hiddenReports, 1);
         // Changes while hidden: only the last arrives, once shown.
-        toolbar.presetChangedSoundMap(1001002);
-        toolbar.presetChangedSoundMap(1001003);
+        toolbar.presetChangedSoundMap(1001002, false);
+        toolbar.presetChangedSoundMap(1001003, false);
         toolbar.idleSoundMap();
         EXPECT_TRUE(toolbar.isPresetChangePending());
         EXPECT_EQ(browserOf(toolbar).getCurrentPreset()->presetId, 1001001);

@@ -9,6 +9,7 @@
 #if defined(KLEO_INSTRUMENT) && defined(KLEO_VST_EDITOR)
 
 #include "CPresetCache.h"
+#include "CPresetListComponent.h"
 #include "EditorHostProcess.h"
 #include "GeneratedLibrary.h"
 #include "SoundMapTestSupport.h"
@@ -17,6 +18,7 @@
 #include "PrivateXServer.h"
 #include "TempDataFolder.h"
 #include "WindowSystem.h"
+#include "XClipboard.h"
 #include "XWindowManager.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -116,23 +119,56 @@ protected:
     // and of the shown "Sound MAP" window, or empty ones.
     std::pair<std::string, std::string> openMap(EditorHost& host)
     {
-        const std::string editor = windowId(host.waitFor("window 0 "));
-        if (host.waitFor("open 0") != "open 0 1")
-            return {};
-        host.send("sync");
-        if (host.waitFor("synced").empty())
-            return {};
+        const std::string editor = openedEditor(host);
+        return editor.empty() ? std::pair<std::string, std::string>() : std::make_pair(editor, mapOf(host, editor));
+    }
+    // The map button clicked in the editor's window: the shown "Sound MAP" window, or empty.
+    static std::string mapOf(EditorHost& host, const std::string& editor)
+    {
         const auto middle = mapButton().getCentre();
-        if (std::system(("xdotool mousemove --window " + editor + " " + std::to_string(middle.x) + " "
-                         + std::to_string(middle.y) + " click 1 getmouselocation >/dev/null").c_str()) != 0)
+        if (!xdotool("mousemove --window " + editor + " " + std::to_string(middle.x) + " " + std::to_string(middle.y)
+                     + " click 1 getmouselocation"))
             return {};
         std::string map;
         if (!idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); }))
             return {};
-        return {editor, map};
+        return map;
     }
 
     std::unique_ptr<XWindowManager> manager;
+
+    // A command of xdotool's; false when it failed.
+    static bool xdotool(const std::string& command)
+    {
+        return std::system(("xdotool " + command + " >/dev/null").c_str()) == 0;
+    }
+    // A few of the host's idles, for what the last events caused.
+    static bool settle(EditorHost& host)
+    {
+        host.send("idle 6");
+        return !host.waitFor("idled").empty();
+    }
+    // The editor's window once it opened and idled, or empty.
+    static std::string openedEditor(EditorHost& host)
+    {
+        const std::string editor = windowId(host.waitFor("window 0 "));
+        if (host.waitFor("open 0") != "open 0 1")
+            return {};
+        host.send("sync");
+        return host.waitFor("synced").empty() ? std::string() : editor;
+    }
+    // The editor's window once it opened on "Map_00" (the first bank's first preset, chosen in the
+    // toolbar's bank menu with the keys), or empty.
+    static std::string editorOnMap00(EditorHost& host)
+    {
+        const std::string editor = openedEditor(host);
+        const auto& m = kleo::editor::kBankMenu;
+        const bool chosen = !editor.empty()
+                            && xdotool("mousemove --window " + editor + " " + std::to_string((m.left + m.right) / 2)
+                                       + " " + std::to_string((m.top + m.bottom) / 2) + " click 1")
+                            && settle(host) && xdotool("key Down Right Right Return") && settle(host);
+        return chosen ? editor : std::string();
+    }
 
     // Twelve presets of four types and their map, the markers spread over the window's view.
     void writeLibraryAndMap()
@@ -242,24 +278,9 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
         return;
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string editor = windowId(host.waitFor("window 0 "));
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
-    auto xdotool = [](const std::string& command) {
-        return std::system(("xdotool " + command + " >/dev/null").c_str()) == 0;
-    };
-    auto settle = [&] {
-        host.send("idle 6");
-        return !host.waitFor("idled").empty();
-    };
-    // The bank menu, down to the first bank's first preset, with the keys.
-    const auto& m = kleo::editor::kBankMenu;
-    ASSERT_TRUE(xdotool("mousemove --window " + editor + " " + std::to_string((m.left + m.right) / 2) + " "
-                        + std::to_string((m.top + m.bottom) / 2) + " click 1"));
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(xdotool("key Down Right Right Return"));
-    ASSERT_TRUE(settle());
+    const std::string editor = editorOnMap00(host);
+    ASSERT_FALSE(editor.empty());
+    auto settle = [&] { return SoundMapUnderX::settle(host); };
 
     // Every file of the library (the map's own files aside), and the folder of each preset.
     const fs::path library = temp.dataFolder() / "save";
@@ -286,11 +307,8 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
             field = {c.left, c.top, c.right - c.left, c.bottom - c.top};
     const juce::Image named = screenshot(editor, "morph-save-toolbar-chosen").getClippedImage(field).createCopy();
 
-    const auto middle = mapButton().getCentre();
-    ASSERT_TRUE(xdotool("mousemove --window " + editor + " " + std::to_string(middle.x) + " "
-                        + std::to_string(middle.y) + " click 1"));
-    std::string map;
-    ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
+    const std::string map = mapOf(host, editor);
+    ASSERT_FALSE(map.empty()) << "no Sound MAP window shown";
     ASSERT_TRUE(settle());
     // Between "Map_05", "Map_06", "Map_02" and "Map_09" (the map's view starts below the window's
     // 30-pixel bar); "Map_00" is far from there.
@@ -344,6 +362,120 @@ TEST_F(SoundMapUnderX, AClickBetweenMarkersThenSaveWritesOnlyIntoTheChosenPreset
     EXPECT_EQ(host.finish(), 0);
 }
 
+// A user on "Map_00" blends it on the map, then goes back to it as it is stored, the three ways a
+// user tries (all with xdotool): one click on its row in the list, a double-click there, a click
+// on its marker on the map. Each time the instrument's 48 parameters are the preset's again, the
+// toolbar and the map's bar name it without the mark, and its marker is lit as before the blend.
+// (Before, each did nothing: the blend stayed, the toolbar kept "*", and Save stored the blend.)
+// The map's name field then gives the name to Ctrl+A and Ctrl+C.
+TEST_F(SoundMapUnderX, AfterAMorphTheChosenPresetClickedAgainIsLoadedAsStored)
+{
+    KLEO_PRIVATE_X_SERVER(xserver);
+    juce::ScopedJuceInitialiser_GUI gui;
+    writeLibraryAndMap();
+    if (HasFatalFailure())
+        return;
+    EditorHost host({KLEO_INSTRUMENT});
+    ASSERT_TRUE(host.running());
+    const std::string editor = editorOnMap00(host);
+    ASSERT_FALSE(editor.empty());
+    auto settle = [&] { return SoundMapUnderX::settle(host); };
+    auto clickAt = [&](const std::string& window, juce::Point<int> p, const std::string& how = "click 1") {
+        return xdotool("mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " "
+                       + how);
+    };
+    constexpr int kHostParameters = 48;
+    auto parameters = [&] {
+        std::vector<float> out;
+        for (int i = 0; i < kHostParameters; ++i)
+        {
+            host.send("get 0 " + std::to_string(i));
+            const std::string line = host.waitFor("value 0 " + std::to_string(i) + " ");
+            out.push_back(line.empty() ? -1.0f : std::stof(line.substr(line.rfind(' ') + 1)));
+        }
+        return out;
+    };
+    const std::vector<float> stored = parameters();
+    ASSERT_NEAR(stored[26], 0.1f, 1e-6f) << "Map_00's cut-off, as its file holds it";
+
+    juce::Rectangle<int> field;
+    for (const auto& c : kleo::editor::kBarControls)
+        if (c.tag == kleo::editor::kTagPresetName)
+            field = {c.left, c.top, c.right - c.left, c.bottom - c.top};
+    auto toolbarName = [&](const std::string& name) {
+        return screenshot(editor, "choose-again-toolbar-" + name).getClippedImage(field).createCopy();
+    };
+    const juce::Image named = toolbarName("stored");
+
+    const std::string map = mapOf(host, editor);
+    ASSERT_FALSE(map.empty()) << "no Sound MAP window shown";
+    // Off the toolbar's names, as a user drags it.
+    ASSERT_TRUE(xdotool("windowmove --sync " + map + " 300 200"));
+    ASSERT_TRUE(settle());
+    // The map's bar: its name field; Map_00's marker (at 40, 60 on the map, below the bar).
+    const juce::Rectangle<int> mapName{87, 7, 137, 19};
+    const juce::Rectangle<int> marker{40, 30 + 60, 16, 16};
+    const juce::Image mapShown = screenshot(map, "choose-again-map-stored");
+    const juce::Image mapNamed = mapShown.getClippedImage(mapName).createCopy();
+    const juce::Image lit = mapShown.getClippedImage(marker).createCopy();
+    // The list's rows, as the window lays them out (the list below the 30-pixel bar).
+    CPresetListComponent layout(nullptr);
+    layout.setBounds(0, 0, 512, 512);
+    const juce::Point<int> firstRow = layout.getTable().getRowPosition(0, true).getCentre().translated(0, 30);
+
+    struct Way
+    {
+        const char* name;
+        std::function<bool()> chooseAgain;
+    };
+    const Way ways[] = {
+        {"a click on its row in the list",
+         [&] { return clickAt(map, {577, 16}) && settle() && clickAt(map, firstRow); }},
+        {"a double-click on its row",
+         [&] { return clickAt(map, {577, 16}) && settle() && clickAt(map, firstRow, "click --repeat 2 --delay 80 1"); }},
+        // The pointer then leaves the marker, which it would light.
+        {"a click on its marker",
+         [&] { return clickAt(map, marker.getCentre()) && settle() && xdotool("mousemove --window " + map + " 450 500"); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        // The map view, and a press between "Map_05", "Map_06", "Map_02" and "Map_09".
+        ASSERT_TRUE(clickAt(map, {540, 16}));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(clickAt(map, {240, 230}));
+        ASSERT_TRUE(settle());
+        ASSERT_NE(parameters(), stored) << "the blend is playing";
+        EXPECT_TRUE(idleUntil(host, [&] { return !sameImage(toolbarName("morphed"), named); }))
+            << "the toolbar marks the blend";
+        EXPECT_TRUE(idleUntil(host, [&] {
+            return !sameImage(screenshot(map, "choose-again-map-morphed").getClippedImage(mapName).createCopy(), mapNamed);
+        })) << "the map's bar marks it too";
+
+        ASSERT_TRUE(way.chooseAgain());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(parameters(), stored) << "Map_00 as its file holds it";
+        EXPECT_TRUE(idleUntil(host, [&] { return sameImage(toolbarName("again"), named); }))
+            << "the toolbar names Map_00 without the mark";
+        const juce::Image again = screenshot(map, "choose-again-map-again");
+        EXPECT_TRUE(sameImage(again.getClippedImage(mapName).createCopy(), mapNamed)) << "so does the map's bar";
+        if (std::string(way.name).find("marker") != std::string::npos)
+        {
+            EXPECT_TRUE(sameImage(again.getClippedImage(marker).createCopy(), lit)) << "its marker lit as before the blend";
+        }
+    }
+
+    // The map's name field only shows: Ctrl+A and Ctrl+C take the name from it to the clipboard.
+    XClipboard clipboard;
+    ASSERT_TRUE(clipboard.open());
+    ASSERT_TRUE(clickAt(map, mapName.getCentre()));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(xdotool("key --delay 30 ctrl+a ctrl+c"));
+    EXPECT_TRUE(idleUntil(host, [&] { return clipboard.ownedElsewhere(); })) << "the map holds the clipboard";
+    EXPECT_EQ(clipboard.read().value_or("(none)"), "Map_00");
+    EXPECT_EQ(host.finish(), 0);
+}
+
 // A user rebuilds the map of a large library and the host closes the plug-in while the build
 // runs: right-click on the map, "Rebuild map..." (the menu's first entry), OK in the question,
 // then, the progress window up, the host quits (editor closed, effClose, the shared object
@@ -362,17 +494,8 @@ TEST_F(SoundMapUnderX, AHostThatClosesThePlugInDuringARebuildEndsCleanly)
 
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
-    const std::string editor = windowId(host.waitFor("window 0 "));
-    ASSERT_EQ(host.waitFor("open 0"), "open 0 1");
-    host.send("sync");
-    ASSERT_FALSE(host.waitFor("synced").empty());
-    const auto middle = mapButton().getCentre();
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + editor + " " + std::to_string(middle.x) + " "
-                           + std::to_string(middle.y) + " click 1 getmouselocation >/dev/null")
-                              .c_str()),
-              0);
-    std::string map;
-    ASSERT_TRUE(idleUntil(host, [&] { return !(map = soundMapWindow(true)).empty(); })) << "no Sound MAP window shown";
+    const auto [editor, map] = openMap(host);
+    ASSERT_FALSE(map.empty()) << "no Sound MAP window shown";
 
     // The map's menu, its first entry chosen with the keys, as the menu takes them.
     ASSERT_EQ(std::system(("xdotool mousemove --window " + map + " 200 200 click 3 getmouselocation >/dev/null").c_str()), 0);

@@ -567,7 +567,8 @@ TEST_F(FrameTest, HostKeysAreUsedOnlyByATextFieldThatEdits)
         {"tab: the field has no use for it", 0, VKEY_TAB, 0, false},
         {"a function key the field does not name", 0, 40, 0, false},
         {"an X key symbol of the keypad", 0xffb1, 0, 0, false},
-        {"a control code", 3, 0, 0, false},
+        {"a control code: Ctrl+C, the field's copy", 3, 0, 0, true},
+        {"a line code: no letter's", '\n', 0, 0, false},
     };
     for (const auto& c : cases)
     {
@@ -586,6 +587,44 @@ TEST_F(FrameTest, HostKeysAreUsedOnlyByATextFieldThatEdits)
     EXPECT_TRUE(up(0, VKEY_RETURN));
     EXPECT_FALSE(down(' ', VKEY_SPACE)) << "the host's again";
     EXPECT_FALSE(up(0, VKEY_RETURN)) << "one release per press";
+}
+
+// A host that hands its keys over one by one (Ardour) sends the modifier keys as keys of their
+// own, with no modifier bits on the keys between: the field applies those it holds down, and lets
+// the host keep the modifier keys themselves.
+TEST_F(FrameTest, ModifierKeysAHostSendsAloneApplyToTheKeysBetween)
+{
+    auto* edit = new CTextEdit(CRect(20, 30, 180, 50), &listener, 5001, "Bank");
+    frame->addView(edit);
+    auto key = [&](bool press, VstInt32 character, unsigned char virt = 0) {
+        VstKeyCode code{character, virt, 0};
+        return press ? editor.onKeyDown(code) : editor.onKeyUp(code);
+    };
+    press(30, 40);
+    ASSERT_TRUE(edit->isEditing());
+    auto* field = vstgui_juce::textEditorOf(*edit);
+    field->moveCaretToEnd(false);
+
+    EXPECT_FALSE(key(true, 0, VKEY_CONTROL)) << "the host keeps Ctrl";
+    EXPECT_TRUE(key(true, 'a')) << "Ctrl+A: all selected";
+    EXPECT_TRUE(key(false, 'a'));
+    EXPECT_FALSE(key(false, 0, VKEY_CONTROL));
+    EXPECT_TRUE(key(true, 'Z', 0)) << "a letter again, over the selection";
+    EXPECT_EQ(field->getText(), "Z");
+    EXPECT_FALSE(key(true, 0, VKEY_SHIFT));
+    EXPECT_TRUE(key(true, 0, VKEY_LEFT)) << "Shift+Left: a selection";
+    EXPECT_FALSE(key(false, 0, VKEY_SHIFT));
+    EXPECT_EQ(field->getHighlightedText(), "Z");
+
+    // A Ctrl the host never released (its window lost the keyboard meanwhile) is forgotten with
+    // the edit, which a press elsewhere ends.
+    EXPECT_FALSE(key(true, 0, VKEY_CONTROL));
+    press(5, 90);
+    ASSERT_FALSE(edit->isEditing());
+    press(30, 40);
+    ASSERT_TRUE(edit->isEditing());
+    EXPECT_TRUE(key(true, 'b'));
+    EXPECT_EQ(vstgui_juce::textEditorOf(*edit)->getText(), "b");
 }
 
 TEST_F(FrameTest, TooltipShowsAfterTheDelayOnTheTestClock)
