@@ -14,6 +14,7 @@
 #include "COptionMenu.h"
 #include "CTextEdit.h"
 #include "EditorTestSupport.h"
+#include "FileSizeLimit.h"
 #include "KleoBitmapResources.h"
 #include "KleoVarnVBar.h"
 #include "KleoVarnVGuiInterface.h"
@@ -575,17 +576,14 @@ TEST_F(ToolbarTest, ARenameStorageRefusesKeepsTheOldNamesAndSaysSo)
 {
     openFour();
     go(2, 0, 0);
-    // Storage cannot write the preset's name file: a folder stands where it goes.
-    fs::path nameFile;
-    for (const auto& entry : fs::recursive_directory_iterator(temp.dataFolder() / "save"))
-        if (entry.is_regular_file() && entry.path().filename() == "NomInstrument"
-            && std::string(TempDataFolder::readFile(entry.path()).c_str()).rfind("l1", 0) == 0)
-            nameFile = entry.path();
-    ASSERT_FALSE(nameFile.empty());
-    fs::remove(nameFile);
-    fs::create_directory(nameFile);
-
-    type(5003, "Renamed");
+    // Storage cannot write the preset's name file: the disk takes no byte more, as a full one.
+    // (The library itself is as the tree read it: a name file that is no longer a file would be
+    // a change made outside the plug-in, which a write reads again first.)
+    {
+        kleo::test::FileSizeLimit full(0);
+        ASSERT_TRUE(full.set());
+        type(5003, "Renamed");
+    }
     EXPECT_THAT(dialogs.shown, ElementsAre("warning|Unable to rename|The new name could not be stored."));
     EXPECT_EQ(std::string(textEdit(5003)->getText()), "l1");
     char b[24], sb[24], p[24];

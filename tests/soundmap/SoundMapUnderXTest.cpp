@@ -490,7 +490,17 @@ TEST_F(SoundMapUnderX, AHostThatClosesThePlugInDuringARebuildEndsCleanly)
     writeGeneratedLibrary(temp.dataFolder(), {.presets = 3000, .types = 12, .seed = 5});
     const auto save = temp.dataFolder() / "save";
     writeBytes(save / "presetCache.dat", "1001001,1,1,1,0,0,old,map\n");
-    writeBytes(save / "mapBackground.png", "an old picture");
+    // A whole picture (one the map could not read would be drawn again from the cache as the map
+    // opens, which is not what this case looks at).
+    std::string oldPicture;
+    {
+        juce::Image picture(juce::Image::RGB, 8, 8, true);
+        picture.clear(picture.getBounds(), juce::Colours::darkseagreen);
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, png));
+        oldPicture.assign(static_cast<const char*>(png.getData()), png.getDataSize());
+    }
+    writeBytes(save / "mapBackground.png", oldPicture);
 
     EditorHost host({KLEO_INSTRUMENT});
     ASSERT_TRUE(host.running());
@@ -524,7 +534,7 @@ TEST_F(SoundMapUnderX, AHostThatClosesThePlugInDuringARebuildEndsCleanly)
     EXPECT_EQ(host.finish(), 0);
     EXPECT_EQ(host.linesStarting("done").size(), 1u);
     EXPECT_EQ(readBytes(save / "presetCache.dat"), "1001001,1,1,1,0,0,old,map\n");
-    EXPECT_EQ(readBytes(save / "mapBackground.png"), "an old picture");
+    EXPECT_TRUE(readBytes(save / "mapBackground.png") == oldPicture) << "the map's picture was written";
 }
 
 // Under a window manager, the map's menu on a window left alone a few seconds: its first
