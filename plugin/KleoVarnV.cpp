@@ -296,6 +296,7 @@ void KleoVarnV::construct()
     selectStartPreset();
 
     m_params->SetAutomationCurves();
+    m_started.store(true, std::memory_order_release);
 }
 
 void KleoVarnV::setSelectorWord(int id, long index, long count)
@@ -516,7 +517,10 @@ VstInt32 KleoVarnV::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 
 void KleoVarnV::setChunk(const ParamProgramme& chunk)
 {
+    // A morph puts the blend in place at once, the user's own change.
+    const HostValues before = m_params->hostValues();
     KleoVarnVSoundMap::setChunk(chunk);
+    soundLoaded(before);
 }
 
 void KleoVarnV::setEditor(AEffEditor* newEditor)
@@ -705,9 +709,25 @@ bool KleoVarnV::endEdit(int id)
     return id >= 0 && id < CParamManager::kHostParameters && AudioEffect::endEdit(id);
 }
 
-bool KleoVarnV::updateDisplay()
+// A host that takes the display request reads every parameter again (Qtractor 0.9 does, and
+// keeps no edit of its own for it). One that does not (Ardour 7.3 answers 0 and only marks its
+// session changed; its generic controls follow an automate call alone) is told of each parameter
+// the load moved, once. Ardour takes those calls on its audio thread only: the VST base holds the
+// ones made elsewhere for the next block, and sends the ones a MIDI program change makes on the
+// audio thread at once.
+void KleoVarnV::soundLoaded(const HostValues& before)
 {
-    return AudioEffectX::updateDisplay();
+    if (!m_started.load(std::memory_order_acquire))
+        return;
+    if (AudioEffectX::updateDisplay())
+        return;
+    for (int i = 0; i < kHostParameters; ++i)
+    {
+        const float now = m_params->getParameter(i);
+        const float was = before[static_cast<std::size_t>(i)];
+        if (std::memcmp(&now, &was, sizeof now) != 0)
+            notifyAutomated(i, now);
+    }
 }
 
 void KleoVarnV::notifyAutomated(int index, float value)

@@ -296,7 +296,7 @@ private:
     bool GetCurrentConfigId(int* id) override;
     bool GetDefaultConfigId(int* id) override;
     void LoadConfig(int id) override;
-    bool updateDisplay() override;
+    void soundLoaded(const HostValues& before) override;
 
     // IPresetSelection, forwarded to the navigation once it exists.
     long GetNbrFichiers() override;
@@ -367,6 +367,9 @@ private:
     bool m_midiBlocked = false;  // set while processEvents runs under the process lock
     long m_clockSteps = 0;
     std::atomic<bool> m_reconfiguring{false};
+    // Set once construction is over: the loads of the instance's start are its own, and the host
+    // hears of none of them.
+    std::atomic<bool> m_started{false};
     std::atomic<bool> m_engineReady{false};
     std::atomic<bool> m_midiActivity{false};
     std::atomic<double> m_tempo{kStartTempo};

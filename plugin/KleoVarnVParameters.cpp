@@ -292,6 +292,14 @@ float KleoVarnVParameters::getParameter(int id) const
     return m_manager.getParameter(id, m_record.get());
 }
 
+IHostDisplay::HostValues KleoVarnVParameters::hostValues() const
+{
+    IHostDisplay::HostValues values{};
+    for (int id = 0; id < kHostParameters; ++id)
+        values[static_cast<std::size_t>(id)] = getParameter(id);
+    return values;
+}
+
 void KleoVarnVParameters::setParameterFromHost(int index, float value)
 {
     if (index >= 0 && index < kHostParameters)
@@ -1476,8 +1484,10 @@ void KleoVarnVParameters::setProgram(long program)
                 if (float* trail = m_links.engine->GetAutomationRecorderRemanenceTable(k))
                     CurvePoints::Fill(trail, 0, kRemanenceValues, CurvePoints::kNoPosition);
         }
+        // The host hears nothing of a re-send: whoever rewrote the record tells it, when it must
+        // (IHostDisplay).
         for (int id = 0; id < kHostParameters; ++id)
-            setParameterAutomated(id, getParameter(id));
+            setParameter(id, getParameter(id));
         m_loading.store(true, std::memory_order_release);
         for (int id = kParamFirstInternal; id <= CParamManager::kMaxId; ++id)
             setParameter(id, getParameter(id));
