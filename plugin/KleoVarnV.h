@@ -288,6 +288,10 @@ private:
     void teardown();
     static void faultPoint(ConstructionStep step);
     void selectStartPreset();
+    // The first preset named `name` in a factory (read-only) bank, by its indices in the tree.
+    bool findFactoryPreset(const char* name, long& bank, long& subBank, long& preset) const;
+    // On the host's main thread, while the build's own start sound was not in the library.
+    void takeLateStartPreset();
     void setSelectorWord(int id, long index, long count);
 
     // IParameterHost, IProcessState, IControlMapConfig, IHostDisplay
@@ -370,6 +374,10 @@ private:
     // Set once construction is over: the loads of the instance's start are its own, and the host
     // hears of none of them.
     std::atomic<bool> m_started{false};
+    // The build's own start sound was missing when the instance started; the tree's picture it
+    // was last looked for in (main thread only).
+    std::atomic<bool> m_startPending{false};
+    std::uint64_t m_startGeneration = 0;
     std::atomic<bool> m_engineReady{false};
     std::atomic<bool> m_midiActivity{false};
     std::atomic<double> m_tempo{kStartTempo};
