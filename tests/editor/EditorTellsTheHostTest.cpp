@@ -9,7 +9,7 @@
 #include "KleoVarnVClosedControlPanel.h"
 #include "KleoVarnVFrontLayout.h"
 #include "KleoVarnVInterface.h"
-#include "KleoVarnVTestSupport.h"
+#include "HostCallTestSupport.h"
 #include "KleoVarnVpanel.h"
 #include "PanelMouseFixture.h"
 
@@ -29,20 +29,7 @@ class EditorTellsTheHost : public PanelMouseTest
 protected:
     void SetUp() override
     {
-        writeBank(temp.dataFolder(), 0, "Mine",
-                  {{"Leads", {{"One", [](ParamProgramme& r) {
-                                   r.CUT_OFF = 0.3f;
-                                   r.EMPHASIS = 0.6f;
-                               }},
-                              {"Two", [](ParamProgramme& r) {
-                                   r.CUT_OFF = 0.7f;
-                                   r.EMPHASIS = 0.6f;
-                               }},
-                              {"Three", [](ParamProgramme& r) {
-                                   r.CUT_OFF = 0.7f;
-                                   r.EMPHASIS = 0.2f;
-                                   r.VOLUME = 0.8f;
-                               }}}}});
+        writeStepLibrary(temp.dataFolder());
         openEditor();
         bar = edit()->getToolbar();
         ASSERT_NE(bar, nullptr);

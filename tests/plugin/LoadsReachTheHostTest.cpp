@@ -6,10 +6,10 @@
 // as an undo entry and marks its session changed: a load that told it all 48 parameters marked
 // every session it opened and left 48 undo entries per preset step.
 #include "FakeVstHost.h"
+#include "HostCallTestSupport.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
-#include "KleoVarnVTestSupport.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +34,7 @@ class LoadsReachTheHost : public TempDataFolderTest
 protected:
     void SetUp() override
     {
-        // Each preset differs from the one before it in known host parameters, and "Two" in an
-        // internal setting the host has no parameter for.
-        writeBank(temp.dataFolder(), 0, "Mine",
-                  {{"Leads", {{"One", [](ParamProgramme& r) {
-                                   r.CUT_OFF = 0.3f;
-                                   r.EMPHASIS = 0.6f;
-                               }},
-                              {"Two", [](ParamProgramme& r) {
-                                   r.CUT_OFF = 0.7f;
-                                   r.EMPHASIS = 0.6f;
-                                   r.NBR_VOIES = 4.0f;
-                               }},
-                              {"Three", [](ParamProgramme& r) {
-                                   r.CUT_OFF = 0.7f;
-                                   r.EMPHASIS = 0.2f;
-                                   r.VOLUME = 0.8f;
-                               }}}}});
+        writeStepLibrary(temp.dataFolder());
         host.other = [this](VstInt32 opcode, VstInt32, VstIntPtr, void*, float) -> VstIntPtr {
             return opcode == audioMasterUpdateDisplay ? displayAnswer : 0;
         };
@@ -68,20 +52,9 @@ protected:
         std::thread::id id;
         std::thread audio([&] {
             id = std::this_thread::get_id();
-            std::vector<VstMidiEvent> events(midi.size());
-            std::vector<unsigned char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
-            auto* all = reinterpret_cast<VstEvents*>(list.data());
-            all->numEvents = static_cast<VstInt32>(midi.size());
-            for (std::size_t i = 0; i < midi.size(); ++i)
-            {
-                events[i].type = kVstMidiType;
-                events[i].byteSize = sizeof(VstMidiEvent);
-                for (std::size_t b = 0; b < 3; ++b)
-                    events[i].midiData[b] = static_cast<char>(midi[i][b]);
-                all->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-            }
+            MidiEventList events(midi);
             AEffect* fx = plugin.getAeffect();
-            fx->dispatcher(fx, effProcessEvents, 0, 0, all, 0.0f);
+            fx->dispatcher(fx, effProcessEvents, 0, 0, events.get(), 0.0f);
             std::vector<float> left(256), right(256);
             float* outputs[2] = {left.data(), right.data()};
             fx->processReplacing(fx, nullptr, outputs, 256);

@@ -4,6 +4,7 @@
 // leave it off; and the mark written on a host's audio thread (automation, a MIDI program
 // change's load) while the editor's thread reads it and loads presets of its own.
 #include "FakeVstHost.h"
+#include "HostCallTestSupport.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
@@ -120,19 +121,8 @@ protected:
     // One block of a host's audio thread, with its MIDI events.
     void block(const std::vector<std::array<unsigned char, 3>>& midi)
     {
-        std::vector<VstMidiEvent> events(midi.size());
-        std::vector<unsigned char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
-        auto* all = reinterpret_cast<VstEvents*>(list.data());
-        all->numEvents = static_cast<VstInt32>(midi.size());
-        for (std::size_t i = 0; i < midi.size(); ++i)
-        {
-            events[i].type = kVstMidiType;
-            events[i].byteSize = sizeof(VstMidiEvent);
-            for (int b = 0; b < 3; ++b)
-                events[i].midiData[b] = static_cast<char>(midi[i][static_cast<std::size_t>(b)]);
-            all->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-        }
-        plugin->processEvents(all);
+        MidiEventList events(midi);
+        plugin->processEvents(events.get());
         std::vector<float> left(256), right(256);
         float* outputs[2] = {left.data(), right.data()};
         plugin->processReplacing(nullptr, outputs, 256);
