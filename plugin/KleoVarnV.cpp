@@ -15,6 +15,7 @@
 #include "PluginSpecific.h"
 #include "PresetTree.h"
 #include "Singleton.h"
+#include "ThreadContract.h"
 #include "VstText.h"
 #include "juce_kleoPreferencesManagerImplementation.h"
 
@@ -289,6 +290,7 @@ void KleoVarnV::construct()
     selectStartPreset();
 
     m_params->SetAutomationCurves();
+    m_started.store(true, std::memory_order_release);
 }
 
 void KleoVarnV::setSelectorWord(int id, long index, long count)
@@ -308,22 +310,81 @@ VstIntPtr KleoVarnV::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value
     // Any call on the host's main thread: banks the auto-load wrote in the background join the
     // library, and a library that another process or build changed is read again.
     if (m_presets != nullptr && m_presets->onOwnerThread())
+    {
         m_presets->finishAutoLoad(false);
+        // Not inside an audio callback (an offline host renders on its main thread).
+        if (m_startPending.load(std::memory_order_acquire) && !kleo::threads::onRenderThread())
+            takeLateStartPreset();
+    }
     return AudioEffectX::dispatcher(opcode, index, value, ptr, opt);
+}
+
+// The factory bank may come after the instance: its import runs in the background while another
+// process holds the library. An instance that still stands on the sound it started with, as it
+// started, then moves to its build's own; a restored session, a load, a morph or an edit keep
+// what they made.
+void KleoVarnV::takeLateStartPreset()
+{
+    if (m_params->isPresetModified())
+    {
+        m_startPending.store(false, std::memory_order_release);
+        return;
+    }
+    const std::uint64_t generation = m_tree->GetSnapshot()->generation;
+    if (generation == m_startGeneration)
+        return;
+    m_startGeneration = generation;
+    long bank = 0, subBank = 0, preset = 0;
+    if (!findFactoryPreset(kleoVarnVBuild().startPreset, bank, subBank, preset))
+        return;
+    m_startPending.store(false, std::memory_order_release);
+    m_presets->SetIndicePreset(bank, subBank, preset);
+    if (IKleoVarnVEdit* edit = getKleoEditor())
+        edit->programChanged();
+}
+
+bool KleoVarnV::findFactoryPreset(const char* name, long& bank, long& subBank, long& preset) const
+{
+    if (name == nullptr || m_tree == nullptr)
+        return false;
+    const auto snap = m_tree->GetSnapshot();
+    for (std::size_t b = 0; b < snap->banks.size(); ++b)
+    {
+        if (snap->banks[b].user)
+            continue;
+        const auto& subs = snap->banks[b].subBanks;
+        for (std::size_t s = 0; s < subs.size(); ++s)
+            for (std::size_t p = 0; p < subs[s].presets.size(); ++p)
+                if (subs[s].presets[p].name == name)
+                {
+                    bank = static_cast<long>(b);
+                    subBank = static_cast<long>(s);
+                    preset = static_cast<long>(p);
+                    return true;
+                }
+    }
+    return false;
 }
 
 void KleoVarnV::selectStartPreset()
 {
     const long banks = m_presets->GetNbrFichiers();
-    const long bank = banks - 1;
+    // The build's own start sound where the factory bank has it; else the library's start
+    // preset, and the build's own sound once the factory bank arrives (takeLateStartPreset).
+    long bank = banks - 1, subBank = kStartSubBank, preset = kStartPreset;
+    const char* own = kleoVarnVBuild().startPreset;
+    const bool found = findFactoryPreset(own, bank, subBank, preset);
+    m_startPending.store(own != nullptr && !found, std::memory_order_release);
+    if (m_startPending.load(std::memory_order_relaxed))
+        m_startGeneration = m_tree->GetSnapshot()->generation;
     const long subBanks = m_presets->GetNbrBanque(bank);
-    const long presets = m_presets->GetNbrInstrument(bank, kStartSubBank);
+    const long presets = m_presets->GetNbrInstrument(bank, subBank);
     m_presets->SelectBank(bank, banks);
-    m_presets->SelectSubBank(kStartSubBank, subBanks);
-    m_presets->SelectPreset(kStartPreset, presets);
+    m_presets->SelectSubBank(subBank, subBanks);
+    m_presets->SelectPreset(preset, presets);
     setSelectorWord(kParamBankSelector, bank, banks);
-    setSelectorWord(kParamSubBankSelector, kStartSubBank, subBanks);
-    setSelectorWord(kParamPresetSelector, kStartPreset, presets);
+    setSelectorWord(kParamSubBankSelector, subBank, subBanks);
+    setSelectorWord(kParamPresetSelector, preset, presets);
     // With no preset to read (a fresh machine: no data folder content) the engine would keep
     // its own start values, every mixer level 0 among them; the record's defaults are sent
     // instead, so the instance plays its default sound.
@@ -490,6 +551,7 @@ VstInt32 KleoVarnV::getChunk(void** data, bool isPreset)
 VstInt32 KleoVarnV::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
     std::lock_guard<std::recursive_mutex> guard(m_recordGuard);
+    m_startPending.store(false, std::memory_order_release);
     const auto result = static_cast<VstInt32>(m_params->setChunk(data, byteSize, isPreset));
     // Parameter changes that came while the record was rewritten land after it, even when no
     // block follows.
@@ -509,7 +571,10 @@ VstInt32 KleoVarnV::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 
 void KleoVarnV::setChunk(const ParamProgramme& chunk)
 {
+    // A morph puts the blend in place at once, the user's own change.
+    const HostValues before = m_params->hostValues();
     KleoVarnVSoundMap::setChunk(chunk);
+    soundLoaded(before);
 }
 
 void KleoVarnV::setEditor(AEffEditor* newEditor)
@@ -698,9 +763,26 @@ bool KleoVarnV::endEdit(int id)
     return id >= 0 && id < CParamManager::kHostParameters && AudioEffect::endEdit(id);
 }
 
-bool KleoVarnV::updateDisplay()
+// A host that takes the display request reads every parameter again (Qtractor 0.9 does, and
+// keeps no edit of its own for it). One that does not (Ardour 7.3 answers 0 and only marks its
+// session changed; its generic controls follow an automate call alone) is told of each parameter
+// the load moved, once. Ardour takes those calls on its audio thread only: the VST base holds the
+// ones made elsewhere for the next block, and sends the ones a MIDI program change makes on the
+// audio thread at once.
+void KleoVarnV::soundLoaded(const HostValues& before)
 {
-    return AudioEffectX::updateDisplay();
+    if (!m_started.load(std::memory_order_acquire))
+        return;
+    m_startPending.store(false, std::memory_order_release);
+    if (AudioEffectX::updateDisplay())
+        return;
+    for (int i = 0; i < kHostParameters; ++i)
+    {
+        const float now = m_params->getParameter(i);
+        const float was = before[static_cast<std::size_t>(i)];
+        if (std::memcmp(&now, &was, sizeof now) != 0)
+            notifyAutomated(i, now);
+    }
 }
 
 void KleoVarnV::notifyAutomated(int index, float value)

@@ -288,6 +288,10 @@ private:
     void teardown();
     static void faultPoint(ConstructionStep step);
     void selectStartPreset();
+    // The first preset named `name` in a factory (read-only) bank, by its indices in the tree.
+    bool findFactoryPreset(const char* name, long& bank, long& subBank, long& preset) const;
+    // On the host's main thread, while the build's own start sound was not in the library.
+    void takeLateStartPreset();
     void setSelectorWord(int id, long index, long count);
 
     // IParameterHost, IProcessState, IControlMapConfig, IHostDisplay
@@ -296,7 +300,7 @@ private:
     bool GetCurrentConfigId(int* id) override;
     bool GetDefaultConfigId(int* id) override;
     void LoadConfig(int id) override;
-    bool updateDisplay() override;
+    void soundLoaded(const HostValues& before) override;
 
     // IPresetSelection, forwarded to the navigation once it exists.
     long GetNbrFichiers() override;
@@ -367,6 +371,13 @@ private:
     bool m_midiBlocked = false;  // set while processEvents runs under the process lock
     long m_clockSteps = 0;
     std::atomic<bool> m_reconfiguring{false};
+    // Set once construction is over: the loads of the instance's start are its own, and the host
+    // hears of none of them.
+    std::atomic<bool> m_started{false};
+    // The build's own start sound was missing when the instance started; the tree's picture it
+    // was last looked for in (main thread only).
+    std::atomic<bool> m_startPending{false};
+    std::uint64_t m_startGeneration = 0;
     std::atomic<bool> m_engineReady{false};
     std::atomic<bool> m_midiActivity{false};
     std::atomic<double> m_tempo{kStartTempo};

@@ -43,11 +43,26 @@ const CParamManager& sharedManager()
     return manager;
 }
 
-// Whether a store left a word as it was: bit for bit (a NaN sent back as it was read), or equal
-// as numbers (0.0 for -0.0).
+// What a host's text keeps of a value: Qtractor writes 6 significant digits into its session
+// and sends them back after the chunk (0.551883101 comes back as 0.551883). Six digits are off
+// by at most 5e-6 of the value; hosts that write a fixed count of decimals lose the value's
+// digits below 1e-6 whatever its size, which matters for values near 0. A knob's smallest step
+// and a change at the 4th digit stay far above both.
+constexpr float kHostTextRelative = 1.0e-5f;
+constexpr float kHostTextAbsolute = 1.0e-6f;
+
+// Whether a stored value is still the one before, for the preset's modified mark: bit for bit
+// (a NaN sent back as it was read), equal as numbers (0.0 for -0.0), or within what a host's
+// text keeps of it.
 bool sameStoredValue(float before, float after)
 {
-    return before == after || std::memcmp(&before, &after, sizeof before) == 0;
+    if (before == after || std::memcmp(&before, &after, sizeof before) == 0)
+        return true;
+    if (!std::isfinite(before) || !std::isfinite(after))
+        return false;
+    const float difference = std::fabs(before - after);
+    return difference <= kHostTextAbsolute ||
+           difference <= kHostTextRelative * std::max(std::fabs(before), std::fabs(after));
 }
 
 float clampUnit(float v, float low, float high)
@@ -275,6 +290,14 @@ void KleoVarnVParameters::markAgainst(const ParamProgramme* stored)
 float KleoVarnVParameters::getParameter(int id) const
 {
     return m_manager.getParameter(id, m_record.get());
+}
+
+IHostDisplay::HostValues KleoVarnVParameters::hostValues() const
+{
+    IHostDisplay::HostValues values{};
+    for (int id = 0; id < kHostParameters; ++id)
+        values[static_cast<std::size_t>(id)] = getParameter(id);
+    return values;
 }
 
 void KleoVarnVParameters::setParameterFromHost(int index, float value)
@@ -1461,8 +1484,10 @@ void KleoVarnVParameters::setProgram(long program)
                 if (float* trail = m_links.engine->GetAutomationRecorderRemanenceTable(k))
                     CurvePoints::Fill(trail, 0, kRemanenceValues, CurvePoints::kNoPosition);
         }
+        // The host hears nothing of a re-send: whoever rewrote the record tells it, when it must
+        // (IHostDisplay).
         for (int id = 0; id < kHostParameters; ++id)
-            setParameterAutomated(id, getParameter(id));
+            setParameter(id, getParameter(id));
         m_loading.store(true, std::memory_order_release);
         for (int id = kParamFirstInternal; id <= CParamManager::kMaxId; ++id)
             setParameter(id, getParameter(id));

@@ -3,6 +3,7 @@
 #include "CParamManager.h"
 #include "IControlMapConfig.h"
 #include "IEngineCommands.h"
+#include "IHostDisplay.h"
 #include "IParameterEditor.h"
 #include "IParameterHost.h"
 #include "IPresetSelection.h"
@@ -125,6 +126,8 @@ public:
     // The same, against another record's waveforms.
     float keptValueIn(const ParamProgramme& record, int id, float value) const;
     float getParameter(int id) const;
+    // The host parameters' values (ids 0..47) as the record holds them now.
+    IHostDisplay::HostValues hostValues() const;
     // Whether every sound parameter holds what a load of `stored` (a preset's record as its file
     // gives it) would leave in the record.
     bool holdsSoundOf(const ParamProgramme& stored) const;
@@ -184,6 +187,8 @@ public:
     // The host chunk and the program. setChunk: any thread but the render thread.
     long getChunk(void** data, bool isPreset);
     long setChunk(const void* data, int byteSize, bool isPreset);
+    // Re-sends the whole record to the engine and the editor, not to the host: a restore is the
+    // host's own, and a load the user starts tells the host itself, once (IHostDisplay).
     void setProgram(long program);
     long getProgram() const { return m_program.load(std::memory_order_relaxed); }
     void KleoVarnVDefaut();

@@ -583,6 +583,7 @@ long KleoVarnVPresets::ReadModularParameter()
         return 1;
 
     ParamProgramme& record = params->getRecord();
+    const IHostDisplay::HostValues before = params->hostValues();
     std::unique_ptr<CCPFileIO> file(tree->OuvrirFichierMultiPatchLecture(fileBank, fileSubBank, filePreset));
     if (file == nullptr)
     {
@@ -623,7 +624,7 @@ long KleoVarnVPresets::ReadModularParameter()
     // The re-send above marked every value it set: the sound is the stored preset's.
     params->setPresetClean();
     if (m_links.host != nullptr)
-        m_links.host->updateDisplay();
+        m_links.host->soundLoaded(before);
     return 0;
 }
 

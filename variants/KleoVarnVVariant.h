@@ -27,6 +27,10 @@ struct KleoVarnVVariant
     const char* aboutEdition;
     // The build time that the about box's message shows.
     const char* aboutBuildTime;
+    // The factory preset a new instance starts on, found by its name in the factory bank
+    // whatever its sub-bank; null: the library's start preset (the last bank, its sub-bank 1,
+    // its preset 69). The effect starts on a sound that takes the host's input.
+    const char* startPreset;
 };
 
 constexpr std::int32_t kleoVariantId(char a, char b, char c)
@@ -37,10 +41,10 @@ constexpr std::int32_t kleoVariantId(char a, char b, char c)
 }
 
 inline constexpr KleoVarnVVariant kKleoVarnVInstrument{
-    true, 2, kleoVariantId('K', 'V', 'N'), "Kleovarn V Trelline 64", "", "18:06:19"};
+    true, 2, kleoVariantId('K', 'V', 'N'), "Kleovarn V Trelline 64", "", "18:06:19", nullptr};
 
 inline constexpr KleoVarnVVariant kKleoVarnVEffect{
-    false, 1, kleoVariantId('K', 'V', 'E'), "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"};
+    false, 1, kleoVariantId('K', 'V', 'E'), "Kleovarn V Trelline Efx 64", " EFX", "18:10:00", "Input_Filter"};
 
 // The record of the build this code is linked into. Programs that link the plug-in library
 // without choosing (the tests, the tools) get the instrument's.

@@ -121,8 +121,15 @@ VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value
 
 VstIntPtr AudioEffect::callHostEdit(VstInt32 opcode, VstInt32 index, float value)
 {
-    if (!editCallsDeferred || kleo::threads::onRenderThread() || audioMaster == nullptr)
+    if (!editCallsDeferred || audioMaster == nullptr)
         return callHost(opcode, index, 0, nullptr, value);
+    if (kleo::threads::onRenderThread())
+    {
+        // What other threads said before goes first (a MIDI program change's values after a drag
+        // that is still waiting), so the host ends up with the last value said.
+        deliverEditCalls();
+        return callHost(opcode, index, 0, nullptr, value);
+    }
     editCalls.push({opcode, index, value});
     return 1;
 }

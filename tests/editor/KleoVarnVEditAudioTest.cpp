@@ -60,6 +60,9 @@ TEST_F(EditorTest, TheAudioThreadReachesTheOpenEditorWithoutAllocating)
     blocks.emplace_back(Block{{0, 0x90, 67, 80}});
     std::vector<float> left(512), right(512);
     long allocations = -1;
+    // The fake host's own record of the calls it gets (the time, the idle) grows on the thread
+    // that calls it: room is made first, so the count sees the plug-in's allocations alone.
+    host.calls.reserve(host.calls.size() + 1024);
     std::thread audio([&] {
         float* outputs[2] = {left.data(), right.data()};
         plugin->processReplacing(nullptr, outputs, 512);  // makes this the engine's render thread

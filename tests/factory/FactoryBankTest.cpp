@@ -3,6 +3,7 @@
 // auto-load. It arrives as a read-only factory bank sorted first, each sub-bank of the type its
 // name gives it on the sound map; installing again and starting again add nothing, and the user's
 // bank stays byte for byte as it was.
+#include "FactoryInstall.h"
 #include "FactoryLibrary.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVPresets.h"
@@ -43,11 +44,6 @@ fs::path bankFolder(const TempDataFolder& temp, const std::string& name)
     return {};
 }
 
-void install()
-{
-    const std::string command = std::string("\"") + KLEO_FACTORY_INSTALL + "\" \"" + KLEO_FACTORY_BANK + "\" > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 TEST(FactoryBankTest, ArrivesOnceAsAReadOnlyFactoryBankOfTypedSubBanks)
 {
@@ -75,7 +71,7 @@ TEST(FactoryBankTest, ArrivesOnceAsAReadOnlyFactoryBankOfTypedSubBanks)
     for (int start = 0; start < 2; ++start)
     {
         SCOPED_TRACE(start == 0 ? "first install and start" : "second install and start");
-        install();
+        installFactoryBank();
         auto plugin = makeInstance();
         ASSERT_NE(plugin, nullptr);
         KleoVarnVPresets& presets = *plugin->getPresets();

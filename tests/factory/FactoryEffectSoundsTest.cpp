@@ -3,7 +3,10 @@
 // sine's frequency, follows its level (a quarter of the input, a quarter of the output), is silent
 // when the input is, and silent without a note, which opens it. The library ships such sounds:
 // with the effect inserted on a track, every sound it shipped played its own oscillators.
+#include "FactoryInstall.h"
 #include "FactoryLibrary.h"
+#include "KleoVarnVTestSupport.h"
+#include "LiveInstance.h"
 #include "KleoOfflineHost.h"
 #include "TempDataFolder.h"
 
@@ -150,6 +153,101 @@ TEST_P(FactoryEffectSoundsTest, TheOutputFollowsTheInputWhileANoteOpensIt)
     EXPECT_NEAR(loud.rmsDb - quiet.rmsDb, kLevelStepDb, kLevelToleranceDb) << "the output does not follow the input's level";
     EXPECT_LE(silentIn.rmsDb, loud.rmsDb - kMinQuietDb) << "it sounds with no input";
     EXPECT_LE(noNote.rmsDb, loud.rmsDb - kMinQuietDb) << "it passes the input with no note";
+}
+
+// What an instance stands on: the preset name its chunk carries.
+std::string presetOf(KleoOfflineHost& host)
+{
+    const std::vector<std::uint8_t> chunk = host.getChunk();
+    ParamProgramme record{};
+    std::memcpy(&record, chunk.data(), std::min(chunk.size(), sizeof record));
+    char bank[ParamProgramme::kNameSize], subBank[ParamProgramme::kNameSize], preset[ParamProgramme::kNameSize];
+    record.getOriginNames(bank, subBank, preset);
+    return preset;
+}
+
+// A plug-in as a user inserts it: a new instance that no session restores.
+RenderedAudio playFresh(const char* path, const HostInput& input, bool note, std::string* preset = nullptr)
+{
+    KleoOfflineHost host;
+    if (!host.load(path))
+    {
+        ADD_FAILURE() << host.error();
+        return {};
+    }
+    if (preset != nullptr)
+        *preset = presetOf(host);
+    std::vector<TimedMidi> events;
+    if (note)
+        events = {{0, 0x90, 60, 100}, {static_cast<std::int64_t>(kHeldSeconds * kRate), 0x80, 60, 0}};
+    return host.render(events, static_cast<std::int64_t>(kSeconds * kRate), {}, input);
+}
+
+// Where a user starts: the effect inserted on a track, a sine at its inputs, one note. A fresh
+// effect started on a synthesizer bass that ignored the input; it starts on its first input
+// sound. The instrument keeps its start sound, which plays its own oscillators.
+TEST(FactoryEffectStartTest, AFreshEffectFollowsItsInputAndTheInstrumentKeepsItsStartSound)
+{
+    TempDataFolder home;
+    kleo::test::installFactoryBank();
+    std::string effectStart, instrumentStart;
+    const Measure loud = measure(playFresh(KLEO_EFFECT_PLUGIN_PATH, sine(kLoud), true, &effectStart));
+    const Measure quiet = measure(playFresh(KLEO_EFFECT_PLUGIN_PATH, sine(kQuiet), true));
+    EXPECT_EQ(effectStart, "Input_Filter");
+    EXPECT_GT(loud.rmsDb, -40.0) << "the input does not come through";
+    EXPECT_GE(loud.sineShare, kMinSineShare) << "the output does not hold the input's frequency";
+    EXPECT_GE(quiet.sineShare, kMinSineShare);
+    EXPECT_NEAR(loud.rmsDb - quiet.rmsDb, kLevelStepDb, kLevelToleranceDb) << "the output does not follow the input's level";
+
+    const Measure instrument = measure(playFresh(KLEO_PLUGIN_PATH, HostInput{}, true, &instrumentStart));
+    EXPECT_NE(instrumentStart, "Input_Filter");
+    bool known = false;
+    for (const FactorySound& s : library())
+        if (s.name == instrumentStart)
+        {
+            known = true;
+            EXPECT_FALSE(takesInput(s.record)) << instrumentStart;
+        }
+    EXPECT_TRUE(known) << "the instrument starts on a factory sound: " << instrumentStart;
+    EXPECT_GT(instrument.rmsDb, -40.0) << "the instrument's start sound plays with no input";
+}
+
+// The factory bank may come after the effect: another process held the library as the instance
+// started, or the bank was installed since. The instance starts on the library's start preset,
+// and takes its input sound once the bank is in, at the host's next call; an instance the user
+// has edited meanwhile keeps what it has.
+TEST(FactoryEffectStartTest, AnEffectStartedBeforeTheFactoryBankTakesItsInputSoundOnceItComes)
+{
+    for (const bool edited : {false, true})
+    {
+        SCOPED_TRACE(edited ? "edited before the bank came" : "untouched");
+        TempDataFolder home;
+        kleo::test::writeBank(home.dataFolder(), 0, "Mine", {{"Leads", {{"My_Lead", [](ParamProgramme& r) { r.CUT_OFF = 0.3f; }}}}});
+        KleoOfflineHost effect;
+        ASSERT_TRUE(effect.load(KLEO_EFFECT_PLUGIN_PATH)) << effect.error();
+        ASSERT_EQ(presetOf(effect), "My_Lead");
+        if (edited)
+            effect.setParameter(kParamCutOff, 0.9f);
+
+        // The bank arrives through another instance, of another build of the library's code.
+        kleo::test::installFactoryBank();
+        auto importer = kleo::test::makeInstance();
+        ASSERT_NE(importer, nullptr);
+        importer.reset();
+
+        effect.dispatch(effGetProgram);
+        EXPECT_EQ(presetOf(effect), edited ? "My_Lead" : "Input_Filter");
+        if (edited)
+            EXPECT_EQ(effect.getParameter(kParamCutOff), 0.9f);
+        else
+        {
+            std::vector<TimedMidi> events = {{0, 0x90, 60, 100},
+                                             {static_cast<std::int64_t>(kHeldSeconds * kRate), 0x80, 60, 0}};
+            const Measure m = measure(effect.render(events, static_cast<std::int64_t>(kSeconds * kRate), {}, sine(kLoud)));
+            EXPECT_GE(m.sineShare, kMinSineShare) << "the output does not hold the input's frequency";
+            EXPECT_GT(m.rmsDb, -40.0);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, FactoryEffectSoundsTest, ::testing::ValuesIn(inputSounds()),

@@ -40,7 +40,14 @@ public:
         for (VstInt32 i = 0; i < frames; ++i)
             outputs[0][i] = outputs[1][i] = 0.0f;
     }
+    VstInt32 processEvents(VstEvents*) override
+    {
+        if (duringEvents)
+            duringEvents(*this);
+        return 1;
+    }
     std::function<void(EditProbe&)> duringProcess;
+    std::function<void(EditProbe&)> duringEvents;
 };
 
 class NoEditor : public AEffEditor
@@ -149,6 +156,31 @@ TEST(HostEditCalls, InArdourCallsMadeOnTheAudioThreadGoAtOnce)
     };
     processBlock(effect);
     EXPECT_EQ(editCalls(host), (std::vector<Seen>{{kBegin, 1, 0}, {kAutomate, 3, 0.5f}}));
+}
+
+// A host hands the block's MIDI over before it asks for the block: a program change there tells
+// the host its values at once, while a drag the editor made just before still waits for the
+// block. The host must end with the audio thread's value, the last one said.
+TEST(HostEditCalls, InArdourWhatWaitsGoesBeforeTheAudioThreadsOwnCalls)
+{
+    FakeVstHost host;
+    host.vendor = AudioEffect::kArdourVendor;
+    EditProbe effect(FakeVstHost::callback);
+    drag(effect);
+    effect.duringEvents = [](EditProbe& e) { e.setParameterAutomated(2, 0.125f); };
+    AEffect* e = effect.getAeffect();
+    VstEvents none{};
+    host.calls.reserve(host.calls.size() + 64);
+    kleo::test::g_allocations = 0;
+    kleo::test::t_countAllocations = true;
+    e->dispatcher(e, effProcessEvents, 0, 0, &none, 0.0f);
+    kleo::test::t_countAllocations = false;
+    EXPECT_EQ(kleo::test::g_allocations.load(), 0) << "the audio thread allocates nothing";
+    std::vector<Seen> want = kDrag;
+    want.push_back({kAutomate, 2, 0.125f});
+    EXPECT_EQ(editCalls(host), want);
+    processBlock(effect);
+    EXPECT_EQ(editCalls(host), want) << "nothing said twice";
 }
 
 TEST(HostEditCalls, AHostThatRunsNoAudioForAWhileGetsEveryGestureAndTheLastValues)

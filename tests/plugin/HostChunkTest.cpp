@@ -236,10 +236,8 @@ TEST(HostChunk, RestoreOrderAndWhoHearsWhat)
     EXPECT_EQ(rig.engine.callsOutsideExclusive, 0);
     EXPECT_EQ(watch.loaded, std::vector<int>{3});
 
-    // The host hears 0..47 in order, nothing else; the editor hears every id re-sent.
-    ASSERT_EQ(rig.host.automated.size(), 48u);
-    for (int id = 0; id < 48; ++id)
-        EXPECT_EQ(rig.host.automated[static_cast<std::size_t>(id)].first, id);
+    // The host hears nothing of its own restore; the editor hears every id re-sent.
+    EXPECT_TRUE(rig.host.automated.empty());
     std::vector<bool> told(235, false);
     for (const auto& [id, value] : rig.editor.told)
         told.at(static_cast<std::size_t>(id)) = true;

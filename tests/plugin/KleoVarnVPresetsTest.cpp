@@ -203,12 +203,12 @@ TEST_F(KleoVarnVPresetsTest, StartLoadsTheFirstPresetWithItsNames)
     EXPECT_EQ(r.savedNames(), r.newNames());
     EXPECT_STREQ(r.params.getRecord().originPath, "Alpha/Bass/b1");
     // The load restarted the engine, re-sent the record inside its exclusive section and told
-    // the host.
+    // the host's side once, with the values it found; the re-send itself told the host nothing.
     EXPECT_EQ(r.loads(), 1);
     EXPECT_EQ(r.engine.callsOutsideExclusive, 0);
-    EXPECT_EQ(r.display.count(), 1);
-    EXPECT_NE(std::find(r.host.automated.begin(), r.host.automated.end(), std::make_pair(0, 0.11f)),
-              r.host.automated.end());
+    ASSERT_EQ(r.display.count(), 1);
+    EXPECT_EQ(r.display.before[0][kParamVolume], KleoVarnVParameters::defaultValue(kParamVolume));
+    EXPECT_TRUE(r.host.automated.empty());
 }
 
 TEST_F(KleoVarnVPresetsTest, EveryCommandWrapsItsIndicesAndLoadsOnce)

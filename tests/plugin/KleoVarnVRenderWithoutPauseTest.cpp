@@ -328,39 +328,40 @@ TEST_F(KleoVarnVRenderWithoutPause, HostParametersOnTheRenderThreadDuringChunkRe
     }
 }
 
-// A host parameter change made on the render thread in the middle of a chunk restore on another
-// thread neither waits for the restore nor writes into the record being rewritten: it lands once
-// the restore is done, with no block needed to carry it.
+// A host parameter change made on the render thread while a load is still under way on another
+// thread (the load tells the host of the parameters it moved, here a morph's blend to a host that
+// does not read them again) neither waits for the load nor is lost under it: it lands once the
+// load is done, with no block needed to carry it.
 TEST_F(KleoVarnVRenderWithoutPause, AHostParameterChangeDuringARestoreLandsAfterIt)
 {
     auto k = make();
     AEffect* fx = k->getAeffect();
     hostBlock(fx, nullptr);
-    auto chunk = editChunk(chunkOf(fx), [](ParamProgramme& r) { r.CUT_OFF = 0.75f; });
+    ParamProgramme blend = k->getParameters().getRecord();
+    blend.CUT_OFF = 0.75f;
 
     std::mutex lock;
     std::condition_variable changed;
     bool asked = false, made = false;
-    // The restore tells the host of parameter 0 while it re-sends the record: the change is
-    // asked for right then, and the restore goes on only once it was made (or after the
-    // watchdog, when the change waits for the restore).
+    // The load tells the host of the cut-off: the change is asked for right then, and the load
+    // goes on only once it was made (or after the watchdog, when the change waits for the load).
     bool madeInTime = false;
-    float duringRestore = -1.0f;
     host.hook = [&](VstInt32 opcode, VstInt32 index) -> VstIntPtr {
-        if (opcode != audioMasterAutomate || index != kParamVolume || asked)
+        if (opcode != audioMasterAutomate || index != kParamCutOff || asked)
             return 0;
         std::unique_lock<std::mutex> hold(lock);
         asked = true;
         changed.notify_all();
         madeInTime = changed.wait_for(hold, kWatchdog, [&] { return made; });
-        duringRestore = k->getParameter(kParamCutOff);
         return 0;
     };
-    // The host's audio thread: it rendered, then makes the change when asked.
+    // The host's audio thread: it rendered, then makes the change when asked (a load that never
+    // asks fails below rather than leaving the thread waiting).
     std::thread audio([&] {
         hostBlock(fx, nullptr);
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return asked; });
+        if (!changed.wait_for(hold, kWatchdog, [&] { return asked; }))
+            return;
         hold.unlock();
         fx->setParameter(fx, kParamCutOff, 0.125f);
         hold.lock();
@@ -368,11 +369,10 @@ TEST_F(KleoVarnVRenderWithoutPause, AHostParameterChangeDuringARestoreLandsAfter
         changed.notify_all();
     });
 
-    restore(fx, chunk);
+    k->setChunk(blend);
     audio.join();
     host.hook = nullptr;
     ASSERT_TRUE(asked);
-    EXPECT_TRUE(madeInTime) << "the host's audio thread waited for the restore";
-    EXPECT_EQ(duringRestore, 0.75f) << "the change was written into the record being rewritten";
-    EXPECT_EQ(k->getParameter(kParamCutOff), 0.125f) << "the change was lost";
+    EXPECT_TRUE(madeInTime) << "the host's audio thread waited for the load";
+    EXPECT_EQ(k->getParameter(kParamCutOff), 0.125f) << "the change was lost under the load";
 }

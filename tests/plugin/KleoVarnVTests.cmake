@@ -20,8 +20,10 @@ if(TARGET KleoVarnVHeadlessTest)
 endif()
 
 # Instance tests that build instances in-process with the fake host callback: the cross-thread ones
-# (they also run under ThreadSanitizer, where the shared object is not built) and the modified mark's.
-foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest PresetModifiedMarkTest AutoLoadThreadTest)
+# (they also run under ThreadSanitizer, where the shared object is not built), the modified mark's
+# and what loads tell the host.
+foreach(n KleoVarnVThreadTest KleoVarnVRecorderStressTest KleoVarnVRenderWithoutPauseTest PresetModifiedMarkTest AutoLoadThreadTest
+        LoadsReachTheHostTest)
     if(TARGET ${n})
         target_include_directories(${n} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform)
     endif()

@@ -4,6 +4,7 @@
 // leave it off; and the mark written on a host's audio thread (automation, a MIDI program
 // change's load) while the editor's thread reads it and loads presets of its own.
 #include "FakeVstHost.h"
+#include "HostCallTestSupport.h"
 #include "KleoVarnV.h"
 #include "KleoVarnVParameters.h"
 #include "KleoVarnVPresets.h"
@@ -15,6 +16,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -39,6 +42,15 @@ protected:
                               {"Saw", [](ParamProgramme& r) {
                                    r.WAVE_OSC1 = 0.45f;
                                    r.WIDTH_OSC1 = 0.3f;
+                               }},
+                              // Values whose 7th digit a host's 6-digit text loses: 0.100000499
+                              // is the worst case of the rounding, 3.1e-7 a value near 0.
+                              {"Fine", [](ParamProgramme& r) {
+                                   r.CUT_OFF = 0.551883101f;
+                                   r.EMPHASIS = 0.123456789f;
+                                   r.TEMPS_ATTAQUE_VCA = 0.100000499f;
+                                   r.AMOUNT = 3.14159265e-7f;
+                                   r.DEPTH_CHORUS = 0.999999881f;
                                }}}}});
         plugin.reset(newInstance());
         ASSERT_NE(plugin, nullptr);
@@ -46,6 +58,23 @@ protected:
     }
     static KleoVarnV* newInstance() { return static_cast<KleoVarnV*>(createEffectInstance(FakeVstHost::callback)); }
     bool marked() { return plugin->getParameters().isPresetModified(); }
+    // A value as a host's text gives it back: 6 significant digits (Qtractor's session), or 6
+    // decimals.
+    static float asText(float value, const char* format = "%.6g")
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, format, static_cast<double>(value));
+        return std::strtof(text, nullptr);
+    }
+    // Every id of the record sent again, each value as `change` makes it.
+    void sendEveryIdAgain(const std::function<float(int id, float value)>& change)
+    {
+        AEffect* fx = plugin->getAeffect();
+        for (int i = 0; i < fx->numParams; ++i)
+            fx->setParameter(fx, i, change(i, fx->getParameter(fx, i)));
+        for (int id = kParamFirstInternal; id <= kParamLastRecordId; ++id)
+            plugin->setParameter(id, change(id, plugin->getParameter(id)));
+    }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr)
     {
         return dispatchTo(*plugin, opcode, index, value, ptr);
@@ -92,19 +121,8 @@ protected:
     // One block of a host's audio thread, with its MIDI events.
     void block(const std::vector<std::array<unsigned char, 3>>& midi)
     {
-        std::vector<VstMidiEvent> events(midi.size());
-        std::vector<unsigned char> list(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*));
-        auto* all = reinterpret_cast<VstEvents*>(list.data());
-        all->numEvents = static_cast<VstInt32>(midi.size());
-        for (std::size_t i = 0; i < midi.size(); ++i)
-        {
-            events[i].type = kVstMidiType;
-            events[i].byteSize = sizeof(VstMidiEvent);
-            for (int b = 0; b < 3; ++b)
-                events[i].midiData[b] = static_cast<char>(midi[i][static_cast<std::size_t>(b)]);
-            all->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-        }
-        plugin->processEvents(all);
+        MidiEventList events(midi);
+        plugin->processEvents(events.get());
         std::vector<float> left(256), right(256);
         float* outputs[2] = {left.data(), right.data()};
         plugin->processReplacing(nullptr, outputs, 256);
@@ -210,6 +228,20 @@ TEST_F(PresetModifiedMark, OnlyAChangeOfTheStoredValueSetsIt)
          },
          true},
         {"a width under a square", 0, [&] { fx->setParameter(fx, kParamWidthOsc1, 0.3f); }, true},
+        {"every id sent again rounded to 6 significant digits (Qtractor's session)", 3,
+         [&] { sendEveryIdAgain([](int, float v) { return asText(v); }); }, false},
+        {"every id sent again with 6 decimals", 3, [&] { sendEveryIdAgain([](int, float v) { return asText(v, "%.6f"); }); },
+         false},
+        {"a value differing at the 4th digit among values sent rounded", 3,
+         [&] {
+             sendEveryIdAgain([](int id, float v) { return id == kParamCutOff ? asText(v + 1.0e-4f) : asText(v); });
+         },
+         true},
+        {"a knob moved by one fine step", 3,
+         [&] { fx->setParameter(fx, kParamDepthChorus, fx->getParameter(fx, kParamDepthChorus) - 1.0f / 2000.0f); },
+         true},
+        {"a value near 0 moved by one fine step", 3,
+         [&] { fx->setParameter(fx, kParamAmount, fx->getParameter(fx, kParamAmount) + 1.0f / 2000.0f); }, true},
     };
     for (const auto& c : cases)
     {
@@ -236,27 +268,41 @@ TEST_F(PresetModifiedMark, ASessionOpenedIntoAFreshInstanceIsMarkedOnlyWhenItWas
     };
     const Case cases[] = {
         {"a preset as loaded", 1, [] {}, false},
+        {"a preset whose values have 7 digits", 3, [] {}, false},
         {"the preset a fresh instance starts on", 0, [] {}, false},
         {"a sawtooth whose file holds another width", 2, [] {}, false},
         {"a sawtooth sent a width it does not keep", 2, [&] { plugin->setParameterAutomated(kParamWidthOsc1, 0.8f); }, false},
         {"an edited sound", 1, [&] { plugin->setParameterAutomated(kParamEmphasis, 0.6f); }, true},
         {"an edit of an internal setting", 1, [&] { plugin->setParameter(kParamNbrVoies, 4.0f); }, true},
     };
-    for (const bool chunkFirst : {true, false})
+    struct Order
+    {
+        const char* name;
+        bool chunkFirst;
+        bool asHostText;  // the controls as Qtractor's session text keeps them
+    };
+    const Order orders[] = {{"chunk first", true, false},
+                            {"controls first", false, false},
+                            {"chunk first, controls with 6 significant digits", true, true}};
+    for (const Order& order : orders)
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(std::string(c.saved) + (chunkFirst ? ", chunk first" : ", controls first"));
+            SCOPED_TRACE(std::string(c.saved) + ", " + order.name);
             plugin->getPresets()->SetIndicePreset(0, 0, c.preset);
             c.edit();
             ASSERT_EQ(marked(), c.marked) << "as saved";
-            const Session session = save(*plugin);
+            Session session = save(*plugin);
+            if (order.asHostText)
+                for (float& v : session.values)
+                    v = asText(v);
             std::unique_ptr<KleoVarnV> fresh(newInstance());
             ASSERT_NE(fresh, nullptr);
             ASSERT_FALSE(fresh->getParameters().isPresetModified()) << "a new instance";
-            restore(*fresh, session, chunkFirst);
+            restore(*fresh, session, order.chunkFirst);
             EXPECT_EQ(fresh->getParameters().isPresetModified(), c.marked);
-            EXPECT_EQ(std::memcmp(&fresh->getParameters().getRecord(), session.chunk.data(), 740), 0)
-                << "the sound the session holds";
+            if (!order.asHostText)
+                EXPECT_EQ(std::memcmp(&fresh->getParameters().getRecord(), session.chunk.data(), 740), 0)
+                    << "the sound the session holds";
             AEffect* fx = fresh->getAeffect();
             fx->setParameter(fx, kParamCutOff, 0.123f);
             EXPECT_TRUE(fresh->getParameters().isPresetModified()) << "the first edit after it";

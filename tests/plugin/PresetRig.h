@@ -44,16 +44,18 @@ private:
     IUserDialogs* previous_ = nullptr;
 };
 
-// Counts the host's display refreshes and what the process lock read while they happened.
+// Counts the loads the host is told of, what the process lock read while it was told, and the
+// values each load found.
 class DisplaySpy : public IHostDisplay
 {
 public:
     std::atomic<int32_t>* lock = nullptr;
     std::vector<int> lockSeen;
-    bool updateDisplay() override
+    std::vector<HostValues> before;
+    void soundLoaded(const HostValues& values) override
     {
         lockSeen.push_back(lock != nullptr ? lock->load() : -1);
-        return true;
+        before.push_back(values);
     }
     int count() const { return static_cast<int>(lockSeen.size()); }
 };

@@ -112,16 +112,13 @@ TEST_F(ValuesHeldToRange, APresetFilesValuesAreHeldWhenItIsRead)
     std::map<int, float> told;
     for (const auto& [id, value] : editor.told)
         told[id] = value;
-    std::map<int, float> automated;
-    for (const auto& [id, value] : r.host.automated)
-        automated[id] = value;
     for (const OutOfRange& c : kDamaged)
     {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(r.params.getParameter(c.id), c.held) << "the record";
         EXPECT_EQ(told.at(c.id), c.held) << "the editor";
         if (c.id < kParamHostCount)
-            EXPECT_EQ(automated.at(c.id), c.held) << "the host";
+            EXPECT_EQ(r.params.getParameterFromHost(c.id), c.held) << "what the host reads";
     }
     EXPECT_EQ(r.params.getParameter(kParamLevelOsc1), 0.25f);
     EXPECT_EQ(r.params.getParameter(kParamModeZone), 2.5f);

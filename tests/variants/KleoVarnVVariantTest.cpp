@@ -17,10 +17,12 @@ TEST(KleoVarnVVariant, EachBuildCarriesItsOwnSettings)
         std::int32_t category;
         std::int32_t uniqueId;
         std::string effectName, aboutEdition, aboutBuildTime;
+        const char* startPreset;
     };
     const Case cases[] = {
-        {"instrument", kKleoVarnVInstrument, true, 2, 0x004B564E, "Kleovarn V Trelline 64", "", "18:06:19"},
-        {"effect", kKleoVarnVEffect, false, 1, 0x004B5645, "Kleovarn V Trelline Efx 64", " EFX", "18:10:00"},
+        {"instrument", kKleoVarnVInstrument, true, 2, 0x004B564E, "Kleovarn V Trelline 64", "", "18:06:19", nullptr},
+        {"effect", kKleoVarnVEffect, false, 1, 0x004B5645, "Kleovarn V Trelline Efx 64", " EFX", "18:10:00",
+         "Input_Filter"},
     };
     for (const Case& c : cases)
     {
@@ -31,6 +33,10 @@ TEST(KleoVarnVVariant, EachBuildCarriesItsOwnSettings)
         EXPECT_EQ(c.record.effectName, c.effectName);
         EXPECT_EQ(c.record.aboutEdition, c.aboutEdition);
         EXPECT_EQ(c.record.aboutBuildTime, c.aboutBuildTime);
+        if (c.startPreset == nullptr)
+            EXPECT_EQ(c.record.startPreset, nullptr);
+        else
+            EXPECT_STREQ(c.record.startPreset, c.startPreset);
     }
 }
 
