@@ -148,6 +148,9 @@ pid_t threadNamed(const std::string& name)
 // such a sleep still waits its whole period before its first call.
 TEST(JuceStartupTest, TheLibrarysTimerThreadSleepsWhileNoTimerRuns)
 {
+#if !KLEO_JUCE_TIMER_THREAD_CHANGED
+    GTEST_SKIP() << "the build could not change the library's timer thread (see the configure warning)";
+#endif
     using namespace std::chrono_literals;
     using kleo::test::wakeUpsOver;
     juceInit();
