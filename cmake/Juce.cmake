@@ -27,8 +27,9 @@ find_package(JUCE CONFIG QUIET)
 if(JUCE_FOUND AND NOT TARGET kleo_juce)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
-    # A change to the library's own source, about wake-ups: see cmake/JuceChanges.cmake.
+    # Two changes to the library's own source, both about wake-ups: see cmake/JuceChanges.cmake.
     kleo_change_juce_timer_thread(juce_events _timer_changed)
+    kleo_change_juce_window_paint_timer(juce_gui_basics _window_changed)
     add_library(kleo_juce_base STATIC)
     target_link_libraries(kleo_juce_base PUBLIC
         juce::juce_core juce::juce_data_structures juce::juce_events juce::juce_graphics
@@ -37,9 +38,12 @@ if(JUCE_FOUND AND NOT TARGET kleo_juce)
         JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=0 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_XRANDR=0)
-    # Whether the build made its change (the tests of its behaviour skip, saying so, without it).
+    # Which changes the build made (the tests of their behaviour skip, saying so, without them).
     if(_timer_changed)
         target_compile_definitions(kleo_juce_base PUBLIC KLEO_JUCE_TIMER_THREAD_CHANGED=1)
+    endif()
+    if(_window_changed)
+        target_compile_definitions(kleo_juce_base PUBLIC KLEO_JUCE_WINDOW_PAINT_TIMER_CHANGED=1)
     endif()
 
     # The window module's own sources and definition only: the modules under it are kleo_juce_base's,

@@ -1,14 +1,23 @@
-# The build changes one place of JUCE 7 (docs/DEVELOPING.md, "What the build changes in JUCE"):
-# the timer thread (events module, timers/juce_Timer.cpp): once the process has started any timer,
-# it looks at its timers every 100 ms for the life of the process, also when none is left, so a
-# plug-in whose editor was opened once woke its host ten times a second for good. Changed: with no
-# timer the thread sleeps until one starts (starting one wakes it) and counts that sleep as no
-# time, so the new timer's first period is whole.
+# The build changes two places of JUCE 7, both about waking the process when nothing happens
+# (docs/DEVELOPING.md, "What the build changes in JUCE"):
+#  - the timer thread (events module, timers/juce_Timer.cpp): once the process has started any
+#    timer, it looks at its timers every 100 ms for the life of the process, also when none is
+#    left, so a plug-in whose editor was opened once woke its host ten times a second for good.
+#    Changed: with no timer the thread sleeps until one starts (starting one wakes it) and counts
+#    that sleep as no time, so the new timer's first period is whole;
+#  - the Linux window (window module, native/juce_linux_Windowing.cpp): every window runs a paint
+#    timer at the display's frame rate (100 Hz where the server names none) for as long as it
+#    exists, also when nothing changes, so an open editor that shows no change woke its process
+#    some 90 times a second. Changed: the timer stops when there is nothing left to paint and
+#    nobody waits for the display's frames, and a repaint starts it again. (The library also
+#    frees a window's paint image three seconds after its last paint from that timer; a stopped
+#    timer keeps the image until the next paint or the window's end.)
+#
 # Each module is compiled from a copy of its unity source that includes a changed copy of that
 # one file; everything else is the library's own source. Where the text to change is not found
 # word for word (a distribution's patch, another release), the build warns and compiles the
 # module as the library has it: the plug-in works the same, only those wake-ups come back, and
-# the benchmark that counts them (BM_RestAfterEditor) reports their goals missed.
+# the benchmarks that count them (BM_RestAfterEditor, BM_OpenEditor) report their goals missed.
 # Also usable from a test project: the functions only need the module targets.
 
 # kleo_change_juce_source(<module target> <file> <what> <result var> <old var> <new var> [<old var> <new var>]...)
@@ -101,5 +110,64 @@ function(kleo_change_juce_timer_thread target result)
         "            }\n")
     kleo_change_juce_source(${target} "timers/juce_Timer.cpp"
                             "the timer thread sleeps while no timer runs" _changed _poll _sleep)
+    set(${result} ${_changed} PARENT_SCOPE)
+endfunction()
+
+# The Linux window's paint timer: runs only while there is something to paint. <result var> as
+# above.
+function(kleo_change_juce_window_paint_timer target result)
+    string(CONCAT _manager_repaint
+        "        void repaint (Rectangle<int> area)\n"
+        "        {\n"
+        "            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n"
+        "        }\n")
+    string(CONCAT _manager_repaint_idle
+        "        void repaint (Rectangle<int> area)\n"
+        "        {\n"
+        "            regionsNeedingRepaint.add (area * peer.currentScaleFactor);\n"
+        "        }\n"
+        "\n"
+        "        // Added by the build (cmake/JuceChanges.cmake): nothing left to paint, and no paint on\n"
+        "        // its way to the window.\n"
+        "        bool isIdle() const\n"
+        "        {\n"
+        "            return regionsNeedingRepaint.isEmpty()\n"
+        "                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;\n"
+        "        }\n")
+    string(CONCAT _peer_repaint
+        "    void repaint (const Rectangle<int>& area) override\n"
+        "    {\n"
+        "        if (repainter != nullptr)\n"
+        "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n"
+        "    }\n")
+    string(CONCAT _peer_repaint_starts
+        "    void repaint (const Rectangle<int>& area) override\n"
+        "    {\n"
+        "        if (repainter != nullptr)\n"
+        "            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n"
+        "\n"
+        "        // Changed by the build (cmake/JuceChanges.cmake): the paint timer runs while there is\n"
+        "        // something to paint.\n"
+        "        if (! vBlankManager.isTimerRunning())\n"
+        "            updateVBlankTimer();\n"
+        "    }\n")
+    string(CONCAT _vblank
+        "        if (repainter != nullptr)\n"
+        "            repainter->dispatchDeferredRepaints();\n"
+        "    }\n")
+    string(CONCAT _vblank_stops
+        "        if (repainter != nullptr)\n"
+        "            repainter->dispatchDeferredRepaints();\n"
+        "\n"
+        "        // Changed by the build (cmake/JuceChanges.cmake): with nothing left to paint and nobody\n"
+        "        // waiting for the display's frames, the timer stops until the next repaint.\n"
+        "        if (vBlankListeners.isEmpty() && (repainter == nullptr || repainter->isIdle()))\n"
+        "            vBlankManager.stopTimer();\n"
+        "    }\n")
+    kleo_change_juce_source(${target} "native/juce_linux_Windowing.cpp"
+                            "a window's paint timer runs only while there is something to paint" _changed
+                            _manager_repaint _manager_repaint_idle
+                            _peer_repaint _peer_repaint_starts
+                            _vblank _vblank_stops)
     set(${result} ${_changed} PARENT_SCOPE)
 endfunction()

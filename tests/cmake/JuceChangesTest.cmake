@@ -91,10 +91,19 @@ function(check name module function file old new expect)
     endif()
 endfunction()
 
-# The timer thread's wait as a point release might have it.
+# The timer thread's wait as a point release might have it, and the window's paint pass with one
+# of its three places rewritten or written twice.
 check(timer_as_made_for juce_events kleo_change_juce_timer_thread "timers/juce_Timer.cpp" "" "" changed)
 check(timer_wait_changed juce_events kleo_change_juce_timer_thread "timers/juce_Timer.cpp"
       "wait (jlimit (1, 100, timeUntilFirstTimer));" "wait (jlimit (1, 50, timeUntilFirstTimer));" stock)
+check(window_as_made_for juce_gui_basics kleo_change_juce_window_paint_timer "native/juce_linux_Windowing.cpp"
+      "" "" changed)
+check(window_vblank_changed juce_gui_basics kleo_change_juce_window_paint_timer "native/juce_linux_Windowing.cpp"
+      "            repainter->dispatchDeferredRepaints();" "            repainter->dispatchDeferredRepaints (true);" stock)
+check(window_repaint_twice juce_gui_basics kleo_change_juce_window_paint_timer "native/juce_linux_Windowing.cpp"
+      "    void performAnyPendingRepaintsNow() override"
+      "    void repaint (const Rectangle<int>& area) override\n    {\n        if (repainter != nullptr)\n            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));\n    }\n\n    void performAnyPendingRepaintsNow() override"
+      stock)
 
 file(REMOVE_RECURSE "${_scratch}")
 if(NOT _failures STREQUAL "")

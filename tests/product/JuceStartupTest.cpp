@@ -12,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -168,6 +170,67 @@ TEST(JuceStartupTest, TheLibrarysTimerThreadSleepsWhileNoTimerRuns)
     ASSERT_TRUE(second.waitUntilFired());
     // Late under load perhaps, never early: the rest before the start is not counted.
     EXPECT_GE(std::chrono::steady_clock::now() - started, 350ms);
+    juceTerminate();
+}
+
+// A window of the library that shows no change wakes nobody: its paint timer, which would call
+// its paint pass at the display's frame rate for as long as it exists, stops when nothing is left
+// to paint. A repaint starts it again: the window is painted without anyone's help (here the
+// library runs on our own thread, which only sleeps until a message comes), and then it stops.
+TEST(JuceStartupUnderX, AWindowThatShowsNoChangeWakesNobody)
+{
+#if !KLEO_JUCE_WINDOW_PAINT_TIMER_CHANGED
+    GTEST_SKIP() << "the build could not change the library's window paint timer (see the configure warning)";
+#endif
+    using namespace std::chrono_literals;
+    KLEO_PRIVATE_X_SERVER(server);
+    juceInit();
+    struct Counted : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(juce::Colours::darkblue);
+            ++paints;
+        }
+        std::atomic<int> paints{0};
+    };
+    std::unique_ptr<Counted> window;
+    pid_t messageThread = 0;
+    KleoMessageThread::runOnMessageThread([&] {
+        messageThread = gettid();
+        window = std::make_unique<Counted>();
+        window->setBounds(20, 20, 160, 90);
+        window->addToDesktop(0);
+        window->setVisible(true);
+    });
+    // The limit only ends a hung run.
+    const auto paintedAfter = [&](int count) {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (window->paints.load() <= count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return window->paints.load() > count;
+    };
+    ASSERT_TRUE(paintedAfter(0)) << "the window's first paint";
+    const pid_t timerThread = threadNamed("JUCE Timer");
+    ASSERT_NE(timerThread, 0) << "the paint went through the window's timer";
+    // Both threads' sleeps over an interval; at the display's frame rate they would be some 200.
+    const auto wakeUps = [&] {
+        std::this_thread::sleep_for(300ms);  // what the last paint set going ends first
+        const long before = kleo::test::voluntarySwitches(messageThread) + kleo::test::voluntarySwitches(timerThread);
+        std::this_thread::sleep_for(1000ms);
+        return kleo::test::voluntarySwitches(messageThread) + kleo::test::voluntarySwitches(timerThread) - before;
+    };
+    constexpr long kAtMostWhenIdle = 3;  // a sleep each thread may still be on its way into, and one
+    EXPECT_LE(wakeUps(), kAtMostWhenIdle) << "after the first paint";
+
+    int painted = 0;
+    KleoMessageThread::runOnMessageThread([&] {
+        painted = window->paints.load();
+        window->repaint();
+    });
+    EXPECT_TRUE(paintedAfter(painted)) << "a repaint is painted by the window's own timer";
+    EXPECT_LE(wakeUps(), kAtMostWhenIdle) << "after the repaint";
+    KleoMessageThread::runOnMessageThread([&] { window.reset(); });
     juceTerminate();
 }
 
