@@ -103,8 +103,11 @@ TEST(JuceStartupTest, TerminateDeletesEveryTopLevelWindow)
 }
 
 // The tooltip window asks the display where the pointer is several times a second for as long as it
-// exists: it lives only while an editor is open, so that a plug-in nobody looks at sleeps.
-TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorIsOpen)
+// exists. The editor draws tooltips of its own; the library's are for its top-level windows (the
+// sound map and its dialogs): the tooltip window lives only while an editor is open and such a
+// window is on the screen, so that neither a plug-in nobody looks at nor an open editor alone is
+// woken by it. The editors' idle looks.
+TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorShowsAWindowOfTheLibrary)
 {
     using namespace std::chrono_literals;
     using kleo::test::wakeUpsOver;
@@ -113,23 +116,54 @@ TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorIsOpen)
     pid_t tid = 0;
     KleoMessageThread::runOnMessageThread([&] { tid = gettid(); });
     constexpr long kAtMostWhenIdle = 2;  // the one sleep the thread may still be on its way into
-    constexpr long kAtLeastWhenPolled = 3;  // some 16 polls in two seconds
+    std::unique_ptr<juce::DocumentWindow> map;
+    const auto showWindow = [&] {
+        KleoMessageThread::runOnMessageThread([&] {
+            map = std::make_unique<juce::DocumentWindow>("Sound MAP", juce::Colours::grey, 0);
+            map->setBounds(10, 10, 200, 100);
+            map->setVisible(true);
+        });
+    };
+    const auto closeWindow = [&] { KleoMessageThread::runOnMessageThread([&] { map.reset(); }); };
+    // What a change set going (a window's last paints, a poll the library's timer had already
+    // sent) ends before a count.
+    const auto settle = [] {
+        std::this_thread::sleep_for(300ms);
+        KleoMessageThread::runOnMessageThread([] {});
+    };
 
     EXPECT_LE(wakeUpsOver(tid, 500ms), kAtMostWhenIdle) << "no editor yet";
     juceStartWindowing();
-    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "one editor open";
+    juceWindowingIdle();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "an editor open, no window of the library";
+    settle();
+    EXPECT_LE(wakeUpsOver(tid, 1000ms), kAtMostWhenIdle) << "an editor open, no window of the library";
+    showWindow();
+    juceWindowingIdle();
+    EXPECT_TRUE(juceHasTooltipWindow()) << "an editor shows a window of the library";
     juceStartWindowing();
     juceEndWindowing();
-    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "one of two editors closed";
+    juceWindowingIdle();
+    EXPECT_TRUE(juceHasTooltipWindow()) << "one of two editors closed";
+    closeWindow();
+    juceWindowingIdle();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "the window closed";
+    settle();
+    EXPECT_LE(wakeUpsOver(tid, 1000ms), kAtMostWhenIdle) << "the window closed";
+    showWindow();
+    juceWindowingIdle();
+    EXPECT_TRUE(juceHasTooltipWindow()) << "a window shown again";
     juceEndWindowing();
-    // A poll the library's timer had already sent runs before this.
-    KleoMessageThread::runOnMessageThread([] {});
-    EXPECT_LE(wakeUpsOver(tid, 500ms), kAtMostWhenIdle) << "every editor closed";
-    // An extra close changes nothing; the next opening has tooltips again.
+    EXPECT_FALSE(juceHasTooltipWindow()) << "every editor closed, the window still there";
+    // An extra close changes nothing; the next opening with the window shown has tooltips again.
     juceEndWindowing();
     juceStartWindowing();
-    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "an editor open again";
+    EXPECT_TRUE(juceHasTooltipWindow()) << "an editor open again";
+    closeWindow();
+    juceWindowingIdle();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "the window closed again";
     juceTerminate();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "the library stopped";
 }
 
 // The id of this process's thread of that name (the library names its threads), or 0.
