@@ -5,6 +5,7 @@
 // voice-sample and real-time factor, beside the engine's own benchmark (EngineBench.cpp).
 #ifdef KLEO_PLUGIN_PATH
 
+#include "BenchHome.h"
 #include "KleoBenchmarkPatches.h"
 #include "KleoOfflineHost.h"
 #include "ParamProgramme.h"
@@ -25,34 +26,10 @@ using kleo::bench::PatchKind;
 
 constexpr double kRate = 44100.0;
 
-// The plug-in keeps its data and preferences below KLEO_HOME: a folder of the benchmark's own,
-// removed at exit, so a run never touches the user's library.
-class BenchHome
-{
-public:
-    BenchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kleo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-        {
-            root = pattern;
-            ::setenv("KLEO_HOME", root.c_str(), 1);
-        }
-    }
-    ~BenchHome()
-    {
-        std::error_code ec;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ec);
-    }
-
-private:
-    std::string root;
-};
-
 void ensureHome()
 {
-    static BenchHome home;
+    static const kleo::bench::BenchHome home("kleo-bench");
+    home.useInThisProcess();
 }
 
 std::vector<std::uint8_t> chunkOf(PatchKind kind, int voices)

@@ -5,6 +5,7 @@
 // sample.
 #ifdef KLEO_EFFECT_PATH
 
+#include "BenchHome.h"
 #include "KleoOfflineHost.h"
 #include "ParamProgramme.h"
 
@@ -22,30 +23,6 @@ namespace
 using namespace kleo::host;
 
 constexpr double kRate = 44100.0;
-
-// Data and preferences below a folder of the benchmark's own, removed at exit.
-class InputBenchHome
-{
-public:
-    InputBenchHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kleo-bench-input-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-        {
-            root = pattern;
-            ::setenv("KLEO_HOME", root.c_str(), 1);
-        }
-    }
-    ~InputBenchHome()
-    {
-        std::error_code ec;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ec);
-    }
-
-private:
-    std::string root;
-};
 
 std::vector<std::uint8_t> inputPatch()
 {
@@ -67,7 +44,8 @@ std::vector<std::uint8_t> inputPatch()
 
 void BM_EffectInput(benchmark::State& state)
 {
-    static InputBenchHome home;
+    static const kleo::bench::BenchHome home("kleo-bench-input");
+    home.useInThisProcess();
     const auto block = static_cast<std::int32_t>(state.range(0));
     HostOptions options;
     options.sampleRate = kRate;

@@ -8,11 +8,20 @@
 //    for a second and closed, as a host leaves a plug-in whose window the user looked at (goal: at
 //    most "goal wake-ups/s", 1); the instrument alone, four instruments, and the instrument with
 //    the effect in one process. Needs an X display (the benchmark command gives it one);
+//  - BM_OpenEditor/<case>: an editor open in an X window and idled by its host at 30 Hz, the user
+//    touching nothing: every thread of the process, the host's own included, its "% of a core"
+//    (goal: at most "goal % of a core", 1.5) and "wake-ups/s" (goal: at most "goal wake-ups/s",
+//    60; the host's idle alone is 30 of them), the waits among them ("waits/s": the rest are
+//    the scheduler's, more on a busy machine), each thread's share ("<name> wake-ups/s"), and
+//    the same host loop's own figures with nothing loaded ("host alone ..."), for comparison.
+//    The instrument alone, and the instrument with the effect in one process. Needs an X display;
 //  - BM_RestMemory/instances:8: resident memory of the first instance and of each further one
 //    (goal: at most "goal MB per further", 8, at 44.1 kHz), the time of an open, and what each
 //    instance adds while the host plays silence through it.
 // The benchmark's own time is the probe's run; only the counters are the measure.
 #if defined(KLEO_PLUGIN_PATH) && defined(KLEO_REST_PROBE_PATH)
+
+#include "BenchHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,40 +45,14 @@ constexpr double kSilenceSeconds = 6.0;  // longer than the echo's longest line
 constexpr double kGoalCorePercent = 0.1;
 constexpr double kGoalMbPerFurther = 8.0;
 constexpr double kGoalWakeUpsAfterEditor = 1.0;
-
-// A data folder of the probe's own, with the factory bank where a user's install puts it.
-class ProbeHome
-{
-public:
-    ProbeHome()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kleo-restbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            return;
-        root = pattern;
-#ifdef KLEO_FACTORY_BANK
-        std::error_code ec;
-        const auto autoload = root / "data" / "autoload";
-        std::filesystem::create_directories(autoload, ec);
-        std::filesystem::copy_file(KLEO_FACTORY_BANK, autoload / "Trelline.kleobank", ec);
-#endif
-    }
-    ~ProbeHome()
-    {
-        std::error_code ec;
-        if (!root.empty())
-            std::filesystem::remove_all(root, ec);
-    }
-    const std::filesystem::path& path() const { return root; }
-
-private:
-    std::filesystem::path root;
-};
+constexpr double kGoalOpenEditorCorePercent = 1.5;
+constexpr double kGoalOpenEditorWakeUps = 60.0;
 
 // Runs the probe and reads its "key value" lines; empty with `error` set when it failed.
 std::map<std::string, double> runProbe(const std::vector<std::string>& args, std::string& error)
 {
-    ProbeHome home;
+    // A data folder of the probe's own, with the factory bank where a user's install puts it.
+    const kleo::bench::BenchHome home("kleo-restbench", kleo::bench::BenchHome::Factory::kInstalled);
     if (home.path().empty())
     {
         error = "no temporary folder";
@@ -148,20 +131,29 @@ void BM_RestIdle(benchmark::State& state)
 }
 BENCHMARK(BM_RestIdle)->ArgName("instances")->Arg(1)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Runs the probe's editor mode `mode` over the plug-ins given, once; empty, with the benchmark
+// skipped, when it failed.
+std::map<std::string, double> runEditorProbe(benchmark::State& state, const char* mode,
+                                             const std::vector<std::string>& plugins)
+{
+    std::string error;
+    std::vector<std::string> args{mode, std::to_string(kIdleSeconds)};
+    args.insert(args.end(), plugins.begin(), plugins.end());
+    auto v = runProbe(args, error);
+    if (v.empty())
+        state.SkipWithError((error + " (an X display is needed)").c_str());
+    else
+        state.SetIterationTime(v["seconds"]);
+    return v;
+}
+
 void BM_RestAfterEditor(benchmark::State& state, std::vector<std::string> plugins)
 {
     for (auto _ : state)
     {
-        std::string error;
-        std::vector<std::string> args{"editor", std::to_string(kIdleSeconds)};
-        args.insert(args.end(), plugins.begin(), plugins.end());
-        auto v = runProbe(args, error);
+        auto v = runEditorProbe(state, "editor", plugins);
         if (v.empty())
-        {
-            state.SkipWithError((error + " (an X display is needed)").c_str());
             return;
-        }
-        state.SetIterationTime(v["seconds"]);
         state.counters["wake-ups/s"] = v["wakeups"];
         state.counters["goal wake-ups/s"] = kGoalWakeUpsAfterEditor;
         state.counters["% of a core"] = v["cpu_percent"];
@@ -174,6 +166,33 @@ BENCHMARK_CAPTURE(BM_RestAfterEditor, four_instruments,
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #ifdef KLEO_EFFECT_PATH
 BENCHMARK_CAPTURE(BM_RestAfterEditor, instrument_and_effect, std::vector<std::string>{KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#endif
+
+void BM_OpenEditor(benchmark::State& state, std::vector<std::string> plugins)
+{
+    for (auto _ : state)
+    {
+        auto v = runEditorProbe(state, "open", plugins);
+        if (v.empty())
+            return;
+        state.counters["% of a core"] = v["cpu_percent"];
+        state.counters["goal % of a core"] = kGoalOpenEditorCorePercent;
+        state.counters["wake-ups/s"] = v["wakeups"];
+        state.counters["goal wake-ups/s"] = kGoalOpenEditorWakeUps;
+        state.counters["waits/s"] = v["voluntary"];
+        state.counters["host alone % of a core"] = v["host_cpu_percent"];
+        state.counters["host alone wake-ups/s"] = v["host_wakeups"];
+        const std::string prefix = "thread_";
+        for (const auto& [key, value] : v)
+            if (key.compare(0, prefix.size(), prefix) == 0 && value > 0.0)
+                state.counters[key.substr(prefix.size()) + " wake-ups/s"] = value;
+    }
+}
+BENCHMARK_CAPTURE(BM_OpenEditor, instrument, std::vector<std::string>{KLEO_PLUGIN_PATH})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+#ifdef KLEO_EFFECT_PATH
+BENCHMARK_CAPTURE(BM_OpenEditor, instrument_and_effect, std::vector<std::string>{KLEO_PLUGIN_PATH, KLEO_EFFECT_PATH})
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 #endif
 

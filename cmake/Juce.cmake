@@ -21,78 +21,15 @@ function(kleo_use_juce target)
     endforeach()
 endfunction()
 
-# JUCE 7's timer thread, once the process has started any timer, looks at its timers every 100 ms
-# for the life of the process, also when none is left: a plug-in whose editor was opened once
-# woke its host ten times a second for good. The events module is compiled from a copy of its
-# unity source, made here, in which that one wait is changed: with no timer the thread sleeps
-# until one starts (starting one wakes it) and counts that sleep as no time, so the new timer's
-# first period is whole. Everything else is the library's own source. Configuring stops when the
-# library's source is not the one this change was made for.
-function(kleo_events_module_without_idle_polls)
-    get_target_property(_unity juce_events INTERFACE_SOURCES)
-    list(LENGTH _unity _count)
-    if(NOT _count EQUAL 1 OR NOT _unity MATCHES "juce_events\\.cpp$")
-        message(FATAL_ERROR "JUCE's events module has sources other than juce_events.cpp: ${_unity}")
-    endif()
-    get_filename_component(_module "${_unity}" DIRECTORY)
-    set(_out "${CMAKE_BINARY_DIR}/juce-events")
-
-    file(READ "${_module}/timers/juce_Timer.cpp" _timer)
-    string(REPLACE "\r" "" _timer "${_timer}")
-    string(CONCAT _poll
-        "            // don't wait for too long because running this loop also helps keep the\n"
-        "            // Time::getApproximateMillisecondTimer value stay up-to-date\n"
-        "            wait (jlimit (1, 100, timeUntilFirstTimer));\n")
-    string(FIND "${_timer}" "${_poll}" _at)
-    if(_at LESS 0)
-        message(FATAL_ERROR "${_module}/timers/juce_Timer.cpp: the timer thread's wait was not found; "
-                            "cmake/Juce.cmake knows JUCE 7.0.5's")
-    endif()
-    string(CONCAT _sleep
-        "            // Changed by the build (cmake/Juce.cmake): with no timer, sleep until one starts.\n"
-        "            bool noTimers;\n"
-        "            {\n"
-        "                const LockType::ScopedLockType sl (lock);\n"
-        "                noTimers = timers.empty();\n"
-        "            }\n"
-        "\n"
-        "            if (noTimers)\n"
-        "            {\n"
-        "                wait (-1);\n"
-        "                lastTime = Time::getMillisecondCounter();\n"
-        "            }\n"
-        "            else\n"
-        "            {\n"
-        "                // don't wait for too long because running this loop also helps keep the\n"
-        "                // Time::getApproximateMillisecondTimer value stay up-to-date\n"
-        "                wait (jlimit (1, 100, timeUntilFirstTimer));\n"
-        "            }\n")
-    string(REPLACE "${_poll}" "${_sleep}" _timer "${_timer}")
-    file(WRITE "${_out}/juce_Timer.cpp.new" "${_timer}")
-    configure_file("${_out}/juce_Timer.cpp.new" "${_out}/juce_Timer.cpp" COPYONLY)
-
-    # The unity source with its includes made absolute and the timer's taken from the copy.
-    file(READ "${_unity}" _events)
-    string(REPLACE "\r" "" _events "${_events}")
-    string(REPLACE "#include \"" "#include \"${_module}/" _events "${_events}")
-    set(_timer_include "#include \"${_module}/timers/juce_Timer.cpp\"")
-    string(FIND "${_events}" "${_timer_include}" _at)
-    if(_at LESS 0)
-        message(FATAL_ERROR "${_unity}: the timer's include was not found")
-    endif()
-    string(REPLACE "${_timer_include}" "#include \"${_out}/juce_Timer.cpp\"" _events "${_events}")
-    file(WRITE "${_out}/juce_events.cpp.new" "${_events}")
-    configure_file("${_out}/juce_events.cpp.new" "${_out}/juce_events.cpp" COPYONLY)
-    set_property(TARGET juce_events PROPERTY INTERFACE_SOURCES "${_out}/juce_events.cpp")
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${_unity}" "${_module}/timers/juce_Timer.cpp")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/JuceChanges.cmake)
 
 find_package(JUCE CONFIG QUIET)
 if(JUCE_FOUND AND NOT TARGET kleo_juce)
     find_package(PNG REQUIRED)
     find_package(JPEG REQUIRED)
-    kleo_events_module_without_idle_polls()
+    # Two changes to the library's own source, both about wake-ups: see cmake/JuceChanges.cmake.
+    kleo_change_juce_timer_thread(juce_events _timer_changed)
+    kleo_change_juce_window_paint_timer(juce_gui_basics _window_changed)
     add_library(kleo_juce_base STATIC)
     target_link_libraries(kleo_juce_base PUBLIC
         juce::juce_core juce::juce_data_structures juce::juce_events juce::juce_graphics
@@ -101,6 +38,13 @@ if(JUCE_FOUND AND NOT TARGET kleo_juce)
         JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=0 JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
         JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_XRANDR=0)
+    # Which changes the build made (the tests of their behaviour skip, saying so, without them).
+    if(_timer_changed)
+        target_compile_definitions(kleo_juce_base PUBLIC KLEO_JUCE_TIMER_THREAD_CHANGED=1)
+    endif()
+    if(_window_changed)
+        target_compile_definitions(kleo_juce_base PUBLIC KLEO_JUCE_WINDOW_PAINT_TIMER_CHANGED=1)
+    endif()
 
     # The window module's own sources and definition only: the modules under it are kleo_juce_base's,
     # taken as an archive (its module targets would bring their sources again).

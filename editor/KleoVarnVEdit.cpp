@@ -291,6 +291,8 @@ void KleoVarnVEdit::idle()
     }
     if (toolbar != nullptr)
         toolbar->idle();
+    if (holdsWindowing)
+        juceWindowingIdle();
     if (isEditorOpen() && frame != nullptr && frame->isOpen())
         tellAutoLoadNotices();
 

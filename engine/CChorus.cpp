@@ -2,6 +2,7 @@
 
 #include "KleoTables.h"
 #include "OnePole.h"
+#include "SilenceLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@ constexpr float kRatio2 = 0.707106f;
 constexpr float kRatio3 = 0.707106f * 0.5f;
 // The stereo offset swings over 0 .. 2 x 50 x spread ms.
 constexpr float kSpreadMs = 50.0f;
+// The LFO multiplier reaches 4^depth, depth at most 1.
+constexpr float kMostMultiplier = 4.0f;
 
 float SmoothingCoefficient(float samplesPerMs)
 {
@@ -50,6 +53,7 @@ long CChorus::Init(ParamChorus* record)
     m_mult[0] = m_mult[1] = m_mult[2] = 0.0f;
     m_spread = 0.1f;
     m_offsetL = m_offsetR = 0.0f;
+    m_quietRun.SetCleared();
 
     ParamGestionFifo mode;
     mode.mode = CGestionFifo::kSpline;
@@ -137,6 +141,7 @@ void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* o
     float mult0 = m_mult[0], mult1 = m_mult[1], mult2 = m_mult[2];
     float offsetL = m_offsetL, offsetR = m_offsetR;
     CLfoSin lfo0 = m_lfo[0], lfo1 = m_lfo[1], lfo2 = m_lfo[2], stereo = m_stereoLfo;
+    float peak = 0.0f;
     for (long i = 0; i < count; ++i)
     {
         Smooth(wet, m_wetTarget, k);
@@ -148,6 +153,7 @@ void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* o
         const float x = (inL + inR) * 0.5f;
         lineL.EntreeFifo(x);
         lineR.EntreeFifo(x);
+        peak = std::max(peak, std::fabs(x));
 
         // Each multiplier is updated after its taps are read: a tap uses the previous
         // sample's LFO value.
@@ -192,12 +198,54 @@ void CChorus::Traitement(float* inLeft, float* inRight, float* outLeft, float* o
     m_lfo[1] = lfo1;
     m_lfo[2] = lfo2;
     m_stereoLfo = stereo;
+    m_quietRun.Note(peak, count);
+}
+
+bool CChorus::IsSilent() const
+{
+    // The longest tap: the base delay at the LFO's widest, plus the stereo offset's widest.
+    const float longestMs =
+        std::max(std::max(m_base, m_baseTarget), 0.0f) * kMostMultiplier + 2.0f * kSpreadMs * std::fabs(m_spread);
+    return m_quietRun.Covers(static_cast<long>(longestMs * m_S));
+}
+
+void CChorus::PassSilence(long count)
+{
+    if (count <= 0)
+        return;
+    m_line[0].AdvanceSilence(count);
+    m_line[1].AdvanceSilence(count);
+    m_wet = m_wetTarget;
+    m_dry = m_dryTarget;
+    m_depth = m_depthTarget;
+    m_base = m_baseTarget;
+    // The LFOs run on, as Traitement runs them: the next sound meets the sweep where it would
+    // have been.
+    m_lfo[0].Advance(count);
+    m_mult[0] = m_lfo[0].SortieLfoPuissance(m_depth);
+    if (m_taps >= 2)
+    {
+        m_lfo[1].Advance(count);
+        m_mult[1] = m_lfo[1].SortieLfoPuissance(m_depth);
+    }
+    if (m_taps >= 3)
+    {
+        m_lfo[2].Advance(count);
+        m_mult[2] = m_lfo[2].SortieLfoPuissance(m_depth);
+    }
+    m_stereoLfo.Advance(count);
+    const float v = m_stereoLfo.GetValeur();
+    const float r = kSpreadMs * m_spread;
+    m_offsetL = v * r + r;
+    m_offsetR = r - v * r;
+    m_quietRun.NoteSilence(count);
 }
 
 void CChorus::ReStart()
 {
     m_line[0].ReInitFifo();
     m_line[1].ReInitFifo();
+    m_quietRun.SetCleared();
 }
 
 void CChorus::ChgtFreq(float sampleRate)

@@ -2,6 +2,7 @@
 
 #include "CGestionFifo.h"
 #include "CLfoSin.h"
+#include "SilenceLevel.h"
 
 #include <cstdint>
 
@@ -39,6 +40,12 @@ public:
     long Parametrage(ParamChorus* record, long code);
     // The engine passes the same buffers as input and output (in place).
     void Traitement(float* inLeft, float* inRight, float* outLeft, float* outRight, long count);
+    // Whether everything the taps can reach went into the lines under kSilenceLevel: with silence
+    // coming in, the output stays under it for good.
+    bool IsSilent() const;
+    // `count` samples of silence through the chorus without computing them: the lines take zeros,
+    // smoothed settings land on their targets, the LFOs run on.
+    void PassSilence(long count);
     void ReStart();
     void ChgtFreq(float sampleRate);
     // ChgtFreq, and both lines sized for the rate (CGestionFifo::SizeForRate): allocates, so only
@@ -74,4 +81,6 @@ private:
     float m_mult[3] = {0.0f, 0.0f, 0.0f};
     float m_spread = 0.1f;
     float m_offsetL = 0.0f, m_offsetR = 0.0f;
+    // What went into the lines since the last sample at or above kSilenceLevel.
+    kleo::QuietRun m_quietRun;
 };

@@ -1,6 +1,7 @@
 #include "CDelai.h"
 
 #include "OnePole.h"
+#include "SilenceLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,7 @@ long CDelai::Init(float sampleRate, long blockLength)
         m_time[c] = m_timeTarget[c] = 1000.0f;
     }
     m_crossfade = 1.0f;
+    m_quietRun.SetCleared();
 
     ParamGestionFifo mode;
     mode.mode = CGestionFifo::kTruncated;
@@ -111,22 +113,28 @@ void CDelai::TraitementStereo(float* inLeft, float* inRight, float* outLeft, flo
         const float wet = m_wet, dry = 1.0f - m_wet;
         const float fbL = m_feedback[0], fbR = m_feedback[1];
         const float tL = m_time[0], tR = m_time[1];
+        float peak = 0.0f;
         for (long i = 0; i < count; ++i)
         {
             const float inL = inLeft[i], inR = inRight[i];
             const float dL = lineL.SortieFifo(tL);
             const float dR = lineR.SortieFifo(tR);
-            lineL.EntreeFifo(inL + dL * fbL);
-            lineR.EntreeFifo(inR + dR * fbR);
+            const float wL = inL + dL * fbL;
+            const float wR = inR + dR * fbR;
+            lineL.EntreeFifo(wL);
+            lineR.EntreeFifo(wR);
+            peak = std::max(peak, std::max(std::fabs(wL), std::fabs(wR)));
             outLeft[i] = dry * inL + dL * wet;
             outRight[i] = dry * inR + dR * wet;
         }
+        m_quietRun.Note(peak, count);
         return;
     }
 
     if (m_crossfade == 1.0f)
         m_crossfade = 0.0f;
     const float k = m_k;
+    float peak = 0.0f;
     for (long i = 0; i < count; ++i)
     {
         m_wet -= (m_wet - m_wetTarget) * k;
@@ -138,11 +146,15 @@ void CDelai::TraitementStereo(float* inLeft, float* inRight, float* outLeft, flo
         const float inL = inLeft[i], inR = inRight[i];
         const float uL = lineL.SortieFifo(m_time[0]) * (1.0f - x) + lineL.SortieFifo(m_timeTarget[0]) * x;
         const float uR = lineR.SortieFifo(m_time[1]) * (1.0f - x) + lineR.SortieFifo(m_timeTarget[1]) * x;
-        lineL.EntreeFifo(inL + uL * m_feedback[0]);
-        lineR.EntreeFifo(inR + uR * m_feedback[1]);
+        const float wL = inL + uL * m_feedback[0];
+        const float wR = inR + uR * m_feedback[1];
+        lineL.EntreeFifo(wL);
+        lineR.EntreeFifo(wR);
+        peak = std::max(peak, std::max(std::fabs(wL), std::fabs(wR)));
         outLeft[i] = (1.0f - m_wet) * inL + uL * m_wet;
         outRight[i] = (1.0f - m_wet) * inR + uR * m_wet;
     }
+    m_quietRun.Note(peak, count);
     if (m_crossfade > 0.99f)
     {
         m_crossfade = 1.0f;
@@ -151,10 +163,33 @@ void CDelai::TraitementStereo(float* inLeft, float* inRight, float* outLeft, flo
     }
 }
 
+bool CDelai::IsSilent() const
+{
+    // The oldest sample a tap reads lies its delay back.
+    const float longest = std::max(std::max(m_time[0], m_time[1]), std::max(m_timeTarget[0], m_timeTarget[1]));
+    return m_quietRun.Covers(static_cast<long>(longest * m_S));
+}
+
+void CDelai::PassSilence(long count)
+{
+    if (count <= 0)
+        return;
+    m_line[0].AdvanceSilence(count);
+    m_line[1].AdvanceSilence(count);
+    m_wet = m_wetTarget;
+    m_feedback[0] = m_feedbackTarget[0];
+    m_feedback[1] = m_feedbackTarget[1];
+    m_time[0] = m_timeTarget[0];
+    m_time[1] = m_timeTarget[1];
+    m_crossfade = 1.0f;
+    m_quietRun.NoteSilence(count);
+}
+
 void CDelai::ReStart()
 {
     m_line[0].ReInitFifo();
     m_line[1].ReInitFifo();
+    m_quietRun.SetCleared();
 }
 
 void CDelai::ChgtFreq(float sampleRate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CGestionFifo.h"
+#include "SilenceLevel.h"
 
 #include <cstdint>
 
@@ -38,6 +39,12 @@ public:
     long Parametrage(ParamDelaiSte* record, long code);
     // The engine passes the same buffers as input and output (in place).
     void TraitementStereo(float* inLeft, float* inRight, float* outLeft, float* outRight, long count);
+    // Whether everything the taps can reach went into the lines under kSilenceLevel: with silence
+    // coming in, the output stays under it for good.
+    bool IsSilent() const;
+    // `count` samples of silence through the delay without computing them: the lines take zeros,
+    // smoothed settings and a crossfade land where silence would have taken them.
+    void PassSilence(long count);
     void ReStart();
     void ChgtFreq(float sampleRate);
     // ChgtFreq, and both lines sized for the rate (CGestionFifo::SizeForRate): allocates, so only
@@ -71,6 +78,8 @@ private:
     float m_time[2] = {1000.0f, 1000.0f};
     float m_timeTarget[2] = {1000.0f, 1000.0f};
     float m_crossfade = 1.0f;  // 1: no crossfade running
+    // What went into the lines since the last sample at or above kSilenceLevel.
+    kleo::QuietRun m_quietRun;
 
     CGestionFifo m_line[2];
 };

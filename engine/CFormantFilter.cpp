@@ -92,6 +92,35 @@ void CFormantFilter::DoComputeFilterCoefs(long band)
     c.a2 = (1.0f - alpha) / norm;
 }
 
+void CFormantFilter::SmoothSettings()
+{
+    // Lands on the target once within 1e-5: a mix smoothed towards 0 would otherwise end as a
+    // denormal that scales every band output.
+    const float target = m_dryWetTarget.load(std::memory_order_relaxed);
+    m_dryWet += (target - m_dryWet) * kDryWetSmoothing;
+    if (std::fabs(m_dryWet - target) <= 1e-5f)
+        m_dryWet = target;
+
+    for (int k = 0; k < kBands; ++k)
+    {
+        Coefs& c = m_coefs[k];
+        const Coefs& t = m_target[k];
+        c.b0 += (t.b0 - c.b0) * kCoefSmoothing;
+        c.b1 += (t.b1 - c.b1) * kCoefSmoothing;
+        c.b2 += (t.b2 - c.b2) * kCoefSmoothing;
+        c.a1 += (t.a1 - c.a1) * kCoefSmoothing;
+        c.a2 += (t.a2 - c.a2) * kCoefSmoothing;
+    }
+}
+
+void CFormantFilter::PassSilence()
+{
+    SmoothSettings();
+    for (auto& band : m_state)
+        for (auto& s : band)
+            s = State{};
+}
+
 void CFormantFilter::DoStereoProcess(float* left, float* right, long count)
 {
     if (left == nullptr || right == nullptr || count <= 0)
@@ -105,25 +134,9 @@ void CFormantFilter::DoStereoProcess(float* left, float* right, long count)
             s.y2 = Guard(s.y2);
         }
 
-    // Lands on the target once within 1e-5: a mix smoothed towards 0 would otherwise end as a
-    // denormal that scales every band output.
-    const float target = m_dryWetTarget.load(std::memory_order_relaxed);
-    m_dryWet += (target - m_dryWet) * kDryWetSmoothing;
-    if (std::fabs(m_dryWet - target) <= 1e-5f)
-        m_dryWet = target;
+    SmoothSettings();
     const float m = m_dryWet;
     const float dry = 1.0f - m;
-
-    for (int k = 0; k < kBands; ++k)
-    {
-        Coefs& c = m_coefs[k];
-        const Coefs& t = m_target[k];
-        c.b0 += (t.b0 - c.b0) * kCoefSmoothing;
-        c.b1 += (t.b1 - c.b1) * kCoefSmoothing;
-        c.b2 += (t.b2 - c.b2) * kCoefSmoothing;
-        c.a1 += (t.a1 - c.a1) * kCoefSmoothing;
-        c.a2 += (t.a2 - c.a2) * kCoefSmoothing;
-    }
 
     float gain[kBands];
     gain[0] = kBaseGain * m;

@@ -19,6 +19,9 @@ public:
     void SetBandFrequency(int band, float hz);
     void DoComputeFilterCoefs(long band);
     void DoStereoProcess(float* left, float* right, long count);
+    // A block of silence without computing it: the settings move as a block moves them, and the
+    // bands hold silence (the engine passes silence only once their ringing has died away).
+    void PassSilence();
 
     float GetBandFrequency(int band) const { return m_frequency[band]; }
     float GetBandwidth(int band) const { return m_bandwidth[band].load(std::memory_order_relaxed); }
@@ -26,6 +29,9 @@ public:
     float GetDryWetCible() const { return m_dryWetTarget.load(std::memory_order_relaxed); }
 
 private:
+    // One block's move of the mix and the coefficients towards their targets.
+    void SmoothSettings();
+
     struct Coefs
     {
         float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

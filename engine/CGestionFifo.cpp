@@ -168,6 +168,30 @@ float CGestionFifo::GetDelaiMax() const
     return static_cast<float>(m_capacity - kReadGuard) / m_S;
 }
 
+void CGestionFifo::AdvanceSilence(long count)
+{
+    // A line that holds only silence reads as silence wherever its taps are: nothing moves.
+    if (m_buffer == nullptr || m_silent || count <= 0)
+        return;
+    for (long left = count; left > 0;)
+    {
+        const long run = std::min(left, 2 * m_capacity - m_write);
+        std::fill(m_buffer + m_write, m_buffer + m_write + run, 0.0f);
+        std::fill(m_buffer + m_write - m_capacity, m_buffer + m_write - m_capacity + run, 0.0f);
+        m_write += run;
+        left -= run;
+        m_newest = m_write - 1;
+        if (m_write >= 2 * m_capacity)
+        {
+            m_write = m_capacity;
+            ++m_laps;
+        }
+    }
+    m_zerosIn = std::min(m_zerosIn + count, m_capacity);
+    if (m_zerosIn >= m_capacity)
+        m_silent = true;
+}
+
 float CGestionFifo::SortieFifoLineaire(float delayMs)
 {
     if (m_buffer == nullptr)

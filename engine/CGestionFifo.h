@@ -57,6 +57,9 @@ public:
 
     void EntreeFifo(float sample);
     float SortieFifo(float delayMs);
+    // `count` samples of silence in, as EntreeFifo(0) would take them, without a call per sample:
+    // zeros where the writes go, and once a whole line of them has gone in, nothing at all.
+    void AdvanceSilence(long count);
 
     float SortieFifoLineaire(float delayMs);
     float SortieFifoTronc(float delayMs);
@@ -111,6 +114,8 @@ private:
     bool m_silent = true;
     long m_soundFrom = 0;
     long m_laps = 0;
+    // Zeros AdvanceSilence wrote since the last EntreeFifo: a whole line of them is silence.
+    long m_zerosIn = 0;
     long m_write = 0;   // a, runs over C .. 2C - 1; its mirror is a - C
     long m_newest = 0;  // n
     long m_mode = kSpline;
@@ -136,6 +141,7 @@ inline void CGestionFifo::EntreeFifo(float sample)
         m_soundFrom = m_write - m_capacity;
         m_laps = 0;
     }
+    m_zerosIn = 0;
     m_buffer[m_write] = x;
     m_buffer[m_write - m_capacity] = x;
     Advance();

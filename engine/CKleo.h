@@ -225,6 +225,10 @@ public:
     void SetLogisticState(double x) { m_logistic = x; }
     // Test seam: deterministic sample-and-hold values.
     void SeedRandomSource(int32_t a, int32_t b) { m_random.Init(a, b); }
+    // Test seam: false renders every block in full, as an engine without the silence path.
+    void AllowRest(bool allowed) { m_restAllowed = allowed; }
+    // Test seam: how many blocks the silence path has passed (render thread).
+    long GetRestedBlocks() const { return m_restedBlocks; }
 
 private:
     // The engine's own modulation inputs, in the order of their patch ports from kInGlide.
@@ -320,6 +324,17 @@ private:
     void GestionAmontModulation(long voice, float wheel);
     float EngineInputSum(int which, long voice) const;
     void RenderBlock(float* L, float* R);
+    // The silence path. Once no voice sounds, no input comes and the effects' tails have fallen
+    // under kSilenceLevel for as far back as each effect reaches, a block is silence without running
+    // the modules or the effects: notes, the arpeggiator, the input, the envelopes and the
+    // controllers still run (a note that comes plays in that very block, as it always did), the
+    // effects' lines take zeros and their settings and LFOs move as silence moves them, the
+    // instrument LFO runs. The voices' modules wait where they were: they start again from
+    // their state, under envelopes that start at zero.
+    bool Resting() const;
+    void RestBlock(float* L, float* R);
+    // The last step of a block, rendered or not: trigger flags cleared, gates and overload told.
+    void EndBlock();
     void HandOut(float* L, float* R, long* count, long* more, bool add);
     void MakeFixedPatch();
     void FreeBuffers();
@@ -391,6 +406,12 @@ private:
     long m_bendOn = 0, m_testTone = 0;
     double m_testPhase = 0;
     long m_variant = 0;
+    // Samples since the voices' sum was last anything but silence, or the vocal filter's output
+    // last reached kSilenceLevel (the silence path's own count; the chorus and the delay keep
+    // theirs).
+    long m_quietSamples = 0;
+    bool m_restAllowed = true;
+    long m_restedBlocks = 0;
 
     // Note ring (written by code 1, drained at the start of a block).
     long m_ringNote[kRingSize], m_ringVelocity[kRingSize];

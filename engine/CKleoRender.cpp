@@ -14,13 +14,17 @@
 //     6) recorders, then the modules in a fixed order: LFO, noise, oscillators 3, 1, 2, mixer,
 //     matrix, filter, amplifier; 7) the test tone, then each sounding voice panned and summed
 //     at a quarter of its level; 8) vocal filter, chorus, delay; 9) the block's trigger flags
-//     cleared, the gate mask and overload published.
+//     cleared, the gate mask and overload published. A block with nothing to play (no voice
+//     sounds, no input comes, the effects' tails have died away: Resting) is silence after
+//     step 5, the instrument LFO run and the effects' lines passed zeros (RestBlock), then step 9.
 //   Invariants: the order of step 6 is fixed (a module reads what the ones before it wrote this
 //     block); nothing is patched or applied in the middle of a block; a host call hands out at
 //     most what it asked for and keeps the rest of a block for the next call.
 //   Constants that shape the sound (change only with a render diff): kWheelCurve, kFixedPatch,
 //     the 0.25 voice gain, the controllers' time constants (CKleo.cpp), the spread formula.
 #include "CKleo.h"
+
+#include "SilenceLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +58,11 @@ constexpr long kFixedPatch[][2] = {{kOutOsc1, mixerChannelInput(0)},
 
 // The mixer's channels 5 and 6 make the modulation mix (oscillator 3 and noise).
 constexpr long kModulationMixChannel = 5;
+
+// How long the vocal filter's output stays quiet, with silence coming in, before its bands count
+// as silent: two periods of its lowest band (20 Hz), so a slow ring is not taken for its pause.
+constexpr double kFormantQuietSeconds = 0.1;
+constexpr long kLongQuiet = 1L << 40;
 
 constexpr uint8_t kMarkA = 1, kMarkB = 2, kMarkC = 4;
 
@@ -545,6 +554,11 @@ void CKleo::RenderBlock(float* L, float* R)
     }
     else
         std::fill(m_bufExtIn.samples, m_bufExtIn.samples + N, 0.0f);
+    float inputPeak = 0.0f;
+    if (m_inPresent)
+        for (long i = 0; i < N; ++i)
+            inputPeak = std::max(inputPeak, std::fabs(m_bufExtIn.samples[i]));
+    const bool inputQuiet = inputPeak < kleo::kSilenceLevel;
 
     // 4. Envelopes.
     m_envFilter.ReleaseOn(m_releaseOn);
@@ -559,6 +573,12 @@ void CKleo::RenderBlock(float* L, float* R)
     m_bufWheel.samples[0] = m_wheel;
     m_bufFoot.samples[0] = m_foot;
     m_bufBend.samples[0] = m_bend;
+
+    if (inputQuiet && Resting())
+    {
+        RestBlock(L, R);
+        return;
+    }
 
     // 6. Loop bound and voice spread.
     long highest = -1;
@@ -746,11 +766,54 @@ void CKleo::RenderBlock(float* L, float* R)
     // 14-15. Vocal filter, chorus, delay.
     m_formant->SetNbrVoies(m_voiceCount, summed);
     m_formant->DoStereoProcess(L, R, N);
+    float formantPeak = 0.0f;
+    for (long i = 0; i < N; ++i)
+        formantPeak = std::max(formantPeak, std::max(std::fabs(L[i]), std::fabs(R[i])));
+    const bool quiet = summed == 0 && m_testTone != 1 && inputQuiet && formantPeak < kleo::kSilenceLevel;
+    m_quietSamples = quiet ? std::min(m_quietSamples + N, kLongQuiet) : 0;
     if (m_chorusOn)
         m_chorus.Traitement(L, R, L, R, N);
     if (m_delayOn)
         m_delay.TraitementStereo(L, R, L, R, N);
 
+    EndBlock();
+}
+
+bool CKleo::Resting() const
+{
+    if (!m_restAllowed || m_testTone == 1 || m_quietSamples < static_cast<long>(kFormantQuietSeconds * m_fs))
+        return false;
+    for (long v = 0; v < kMaxVoices; ++v)
+    {
+        if (m_voiceState[v] != kStateIdle)
+            return false;
+        // A note that came in this block has its envelope started already.
+        const long env = m_envAmp.SortieEtat(v);
+        if (env != CAdsr::kFinished && env != CAdsr::kIdle)
+            return false;
+    }
+    return (m_chorusOn == 0 || m_chorus.IsSilent()) && (m_delayOn == 0 || m_delay.IsSilent());
+}
+
+void CKleo::RestBlock(float* L, float* R)
+{
+    const long N = m_N;
+    std::fill(L, L + N, 0.0f);
+    std::fill(R, R + N, 0.0f);
+    ++m_restedBlocks;
+    // The instrument's LFO is one for all voices and keys no note: it runs on, so a note that
+    // comes meets it where it would have been (and a tempo-locked one stays on the beat).
+    m_lfo.GestionLfo();
+    m_formant->PassSilence();
+    if (m_chorusOn)
+        m_chorus.PassSilence(N);
+    if (m_delayOn)
+        m_delay.PassSilence(N);
+    EndBlock();
+}
+
+void CKleo::EndBlock()
+{
     // 16. Trigger flags last one block.
     uint32_t gates = 0;
     for (long v = 0; v < kMaxVoices; ++v)

@@ -30,6 +30,8 @@ public:
     long Init(const ParamLfoSin* record, long code);
     long Parametrage(const ParamLfoSin* record, long code);
     void GestionLfo();
+    // `calls` calls of GestionLfo with no value read between them (the chorus passing silence).
+    void Advance(long calls);
     // 4^(depth x current value), read from the exponential table.
     float SortieLfoPuissance(float depth) const;
     void ChgtFreq(float sampleRate);
@@ -49,6 +51,8 @@ private:
     const float* sine_ = nullptr;
     long sineSize_ = 0;
     const float* exp_ = nullptr;  // shared, kExpTableSize entries
+
+    void ReadValue();
 };
 
 // Once per sample in the chorus, so inline.
@@ -60,6 +64,27 @@ inline void CLfoSin::GestionLfo()
     phase_ += size * stepTime_ * rate_;
     if (phase_ > size - 1.0f)
         phase_ = kleo::WrapTablePhase(phase_, size);
+    ReadValue();
+}
+
+inline void CLfoSin::Advance(long calls)
+{
+    if (!sine_ || calls <= 0)
+        return;
+    // Step by step, as GestionLfo steps: the phase lands on the very value the calls would have
+    // left (a sum in one go rounds elsewhere, and a chorus's comb moves with the smallest shift).
+    const float size = static_cast<float>(sineSize_);
+    for (long i = 0; i < calls; ++i)
+    {
+        phase_ += size * stepTime_ * rate_;
+        if (phase_ > size - 1.0f)
+            phase_ = kleo::WrapTablePhase(phase_, size);
+    }
+    ReadValue();
+}
+
+inline void CLfoSin::ReadValue()
+{
     if (!std::isfinite(phase_))
         phase_ = 0.0f;
     // Truncation, not floor: a phase just below 0 reads entry 0 and extrapolates towards

@@ -214,6 +214,20 @@ void Formant2DInterpolator::DoStereoProcess(float* left, float* right, long coun
     // wherever the listener was put last.
     if (m_on.load(std::memory_order_relaxed) == 0)
         return;
+    UpdateBands();
+    m_filter.DoStereoProcess(left, right, count);
+}
+
+void Formant2DInterpolator::PassSilence()
+{
+    if (m_on.load(std::memory_order_relaxed) == 0)
+        return;
+    UpdateBands();
+    m_filter.PassSilence();
+}
+
+void Formant2DInterpolator::UpdateBands()
+{
 
     Formant2DPoint& listener = m_points[kListener];
     float x, y;
@@ -269,6 +283,4 @@ void Formant2DInterpolator::DoStereoProcess(float* left, float* right, long coun
         m_filter.SetBandFrequency(k, hz);
         m_filter.DoComputeFilterCoefs(k);
     }
-
-    m_filter.DoStereoProcess(left, right, count);
 }

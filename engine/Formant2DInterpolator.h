@@ -32,6 +32,9 @@ public:
     Formant2DInterpolator& operator=(const Formant2DInterpolator&) = delete;
 
     void DoStereoProcess(float* left, float* right, long count);
+    // A block of silence without computing it: the listener, the vowels' weights and the bands
+    // move as a block moves them (the pad shows the same), the filter holds silence.
+    void PassSilence();
 
     // A negative index addresses no point: setters do nothing, the getter answers false.
     void SetPointCoordonates(long index, float x, float y);
@@ -67,6 +70,8 @@ public:
     float GetPoids(int vowel) const { return m_smoothed[vowel]; }
 
 private:
+    // One block's move of the listener (the LFO's turn), the vowels' weights and the bands.
+    void UpdateBands();
     Formant2DPoint* Point(long index);
     void UpdateRadius();
     void ComputeWeights(float xm, float ym);

@@ -31,10 +31,13 @@ void handDialogsToStorage()
 // without one it waits for the first editor.
 bool windowing = false;
 
-// Editors open in the process. The tooltip window lives only while there is one: it asks the
-// display where the pointer is eight times a second for as long as it exists, which would keep a
-// plug-in that nobody looks at awake (some 80 wake-ups and over 1 % of a core a second). Every
-// window that shows tooltips belongs to an open editor.
+// Editors open in the process. The library's tooltip window asks the display where the pointer is
+// eight times a second for as long as it exists (its own timer, and the desktop's for its pointer
+// listener), which would keep a plug-in nobody looks at awake (some 80 wake-ups and over 1 % of a
+// core a second), and an open editor too. The editor shows tooltips of its own; the library's are
+// for the controls of its top-level windows (the sound map and its dialogs). So the tooltip window
+// lives only while an editor is open and one of those windows is on the screen; the editors' idle
+// looks (updateTooltipWindow).
 int windowUsers = 0;
 
 void startWindowing()
@@ -54,20 +57,39 @@ void deleteTooltipWindow()
     tooltipWindow = nullptr;
 }
 
+bool anyTopLevelWindowShown()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* w = juce::TopLevelWindow::getTopLevelWindow(i); w != nullptr && w->isOnDesktop() && w->isVisible())
+            return true;
+    return false;
+}
+
+void updateTooltipWindow()
+{
+    if (windowing && windowUsers > 0 && anyTopLevelWindowShown())
+    {
+        if (tooltipWindow == nullptr)
+            tooltipWindow = new juce::TooltipWindow(nullptr, 300);
+    }
+    else
+        deleteTooltipWindow();
+}
+
 void beginWindowUse()
 {
     startWindowing();
     if (!windowing)
         return;
     ++windowUsers;
-    if (tooltipWindow == nullptr)
-        tooltipWindow = new juce::TooltipWindow(nullptr, 300);
+    updateTooltipWindow();
 }
 
 void endWindowUse()
 {
-    if (windowUsers > 0 && --windowUsers == 0)
-        deleteTooltipWindow();
+    if (windowUsers > 0)
+        --windowUsers;
+    updateTooltipWindow();
 }
 
 void startOnMessageThread()
@@ -149,6 +171,18 @@ void juceStartWindowing()
 void juceEndWindowing()
 {
     KleoMessageThread::runOnMessageThread(&endWindowUse);
+}
+
+void juceWindowingIdle()
+{
+    KleoMessageThread::runOnMessageThread(&updateTooltipWindow);
+}
+
+bool juceHasTooltipWindow()
+{
+    bool exists = false;
+    KleoMessageThread::runOnMessageThread([&] { exists = tooltipWindow != nullptr; });
+    return exists;
 }
 
 void jucePostDeletePeerHandling()

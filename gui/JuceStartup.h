@@ -15,10 +15,15 @@ void juceInit();
 
 // Every editor calls it before it opens, in a window or off-screen, and juceEndWindowing once after
 // it closes. The first opening sets the default look-and-feel where juceInit left it for want of a
-// display (it opens the library's connection to the display); while any editor is open the tooltip
-// window (300 ms delay) exists. Does nothing before juceInit.
+// display (it opens the library's connection to the display). Does nothing before juceInit.
 void juceStartWindowing();
 void juceEndWindowing();
+// Every open editor calls it at its idle: the library's tooltip window (300 ms delay) exists while
+// an editor is open and one of the library's top-level windows (the sound map, a dialog) is on the
+// screen, and no longer, since it asks the display where the pointer is eight times a second.
+void juceWindowingIdle();
+// Whether the tooltip window exists now (tests).
+bool juceHasTooltipWindow();
 
 // Deletes the tooltip window and every top-level window (handling the system's notifications after
 // each), then stops the library.

@@ -185,7 +185,7 @@ void* callStdFunction(void* userData)
 
 // The library's approximate clock (what it times double clicks, button repeats and its caches
 // with) moves only when something reads the exact one. Its timer thread no longer reads it every
-// 100 ms while no timer runs (cmake/Juce.cmake), so whoever dispatches the library's messages reads
+// 100 ms while no timer runs (cmake/JuceChanges.cmake), so whoever dispatches the library's messages reads
 // it first: the first event after a long rest is timed from now.
 void refreshApproximateClock()
 {

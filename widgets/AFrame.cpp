@@ -38,6 +38,7 @@ AFrame::~AFrame()
 void AFrame::setContentPanel(APanel* panel)
 {
     contentPanel = panel;
+    positionTold = nullptr;
     if (panel != nullptr)
         panel->setFrame(this);
 }
@@ -246,8 +247,15 @@ void AFrame::idlevst(int x, int y)
 
 void AFrame::setCurrentPosition(int x, int y)
 {
-    if (contentPanel != nullptr)
-        contentPanel->currentPositionChanged(x, y - scrollOffset);
+    if (contentPanel == nullptr)
+        return;
+    const int treeY = y - scrollOffset;
+    if (positionTold == contentPanel && positionX == x && positionY == treeY)
+        return;
+    positionTold = contentPanel;
+    positionX = x;
+    positionY = treeY;
+    contentPanel->currentPositionChanged(x, treeY);
 }
 
 // ---- scrolling and size -------------------------------------------------------------------------------------------

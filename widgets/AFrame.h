@@ -75,7 +75,9 @@ public:
     int getOffsetY() const { return static_cast<int>(size.top) + originY; }
 
     void trackMouse(int x, int y);
-    // The editor's screen position, passed to the tree at every idle.
+    // The editor's screen position, as the editor finds it at every idle: passed to the tree when
+    // it moved (or the view scrolled, or the tree is new), so an idle of an editor that stays put
+    // walks no widget for it.
     void setCurrentPosition(int x, int y);
     // The pointer position of the last move the frame reported (frame coordinates).
     const CPoint& getLastMovePoint() const { return lastMovePoint; }
@@ -116,6 +118,10 @@ private:
     std::set<CView*> extraViews;
     int trackX = 0;
     int trackY = 0;
+    // The position the tree last heard, and which tree heard it.
+    const APanel* positionTold = nullptr;
+    int positionX = 0;
+    int positionY = 0;
     int mouseDown = 0;
     int viewWidth = 0;
     int viewHeight = 0;

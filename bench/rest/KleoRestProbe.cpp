@@ -13,6 +13,16 @@
 //       then, over SECONDS in which the host calls nothing, the same figures as idle:
 //       cpu_percent and wakeups, of every thread of the process but the host's own. Exit status
 //       3 without an X display.
+//   kleo_rest_probe open SECONDS PLUGIN [PLUGIN ...]
+//       the same editors, left open: after a second of settling, over SECONDS in which the host
+//       idles every editor at 30 Hz and reads its own window events (as a Linux host does while
+//       the user looks at an editor and touches nothing), the figures of every thread of the
+//       process, the host's own included (it runs the editors' idle): cpu_percent; wakeups, each
+//       time a thread was switched out (its waits, and the times the scheduler took the core
+//       from it); voluntary, the waits alone; and for each thread name, "thread_<name>" (spaces
+//       as "_"), that name's wake-ups per second; and, for comparison, host_cpu_percent and
+//       host_wakeups, the same loop's own figures measured first, with nothing loaded. Exit
+//       status 3 without an X display.
 //   kleo_rest_probe memory PLUGIN N SECONDS
 //       first_mb      resident memory the first instance added (the library's start included)
 //       further_mb    resident memory each further instance added, on average; further_max_mb
@@ -32,10 +42,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -90,22 +102,70 @@ double cpuSeconds()
     return ns * 1e-9;
 }
 
+// The name of a thread of the process, spaces as "_" (one word of the output's "key value" lines).
+std::string threadName(const std::string& id)
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/self/task/" + id + "/comm"), name);
+    for (char& c : name)
+        if (c == ' ')
+            c = '_';
+    return name.empty() ? "?" : name;
+}
+
+// Switches of one thread: the waits it went into, and the times the scheduler took the core from
+// it (each one is a wake-up to come).
+struct Switches
+{
+    long voluntary = 0;
+    long involuntary = 0;
+};
+
+Switches switchesOf(const std::string& id)
+{
+    Switches s;
+    const std::string voluntary = "voluntary_ctxt_switches:";
+    const std::string involuntary = "nonvoluntary_ctxt_switches:";
+    std::ifstream status("/proc/self/task/" + id + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, voluntary.size(), voluntary) == 0)
+            s.voluntary = std::stol(line.substr(voluntary.size()));
+        else if (line.compare(0, involuntary.size(), involuntary) == 0)
+            s.involuntary = std::stol(line.substr(involuntary.size()));
+    return s;
+}
+
 // Sleeps of every thread but the calling one: each wait a thread went into.
 long sleeps()
 {
     const std::string self = std::to_string(gettid());
-    const std::string key = "voluntary_ctxt_switches:";
     long total = 0;
     for (const auto& id : threadIds())
-    {
-        if (id == self)
-            continue;
-        std::ifstream status("/proc/self/task/" + id + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.compare(0, key.size(), key) == 0)
-                total += std::stol(line.substr(key.size()));
-    }
+        if (id != self)
+            total += switchesOf(id).voluntary;
     return total;
+}
+
+// What every thread of the process has done so far, by thread id.
+struct ThreadCounts
+{
+    std::string name;
+    Switches switches;
+    double cpuNs = 0.0;
+};
+
+std::map<std::string, ThreadCounts> everyThread()
+{
+    std::map<std::string, ThreadCounts> all;
+    for (const auto& id : threadIds())
+    {
+        ThreadCounts c;
+        c.name = threadName(id);
+        c.switches = switchesOf(id);
+        std::ifstream("/proc/self/task/" + id + "/schedstat") >> c.cpuNs;
+        all[id] = c;
+    }
+    return all;
 }
 
 double millisecondsSince(Clock::time_point start)
@@ -219,15 +279,16 @@ private:
     std::vector<Window> windows;
 };
 
-int afterEditor(const std::vector<std::string>& plugins, double seconds)
+// An instance of each plug-in, its editor open in a window of its own; the exit status when that
+// failed (1, or 3 without an X display), else 0.
+int openEveryEditor(EditorWindows& windows, const std::vector<std::string>& plugins,
+                    std::vector<std::unique_ptr<KleoOfflineHost>>& hosts)
 {
-    EditorWindows windows;
     if (!windows.available())
     {
         std::fprintf(stderr, "no X display\n");
         return 3;
     }
-    std::vector<std::unique_ptr<KleoOfflineHost>> hosts;
     for (const auto& plugin : plugins)
         if (!loadInstances(plugin, 1, hosts))
             return 1;
@@ -237,6 +298,15 @@ int afterEditor(const std::vector<std::string>& plugins, double seconds)
             std::fprintf(stderr, "instance %zu: the editor did not open\n", i + 1);
             return 1;
         }
+    return 0;
+}
+
+int afterEditor(const std::vector<std::string>& plugins, double seconds)
+{
+    EditorWindows windows;
+    std::vector<std::unique_ptr<KleoOfflineHost>> hosts;
+    if (const int failed = openEveryEditor(windows, plugins, hosts))
+        return failed;
     // A second of looking at the editors.
     for (int idles = 0; idles < 30; ++idles)
     {
@@ -249,6 +319,113 @@ int afterEditor(const std::vector<std::string>& plugins, double seconds)
         host->dispatch(effEditClose);
     windows.destroyAll();
     measureRest(seconds);
+    return 0;
+}
+
+// What every thread of the process did between two looks.
+struct Spent
+{
+    double cpuPercent = 0.0;
+    double wakeUps = 0.0;    // per second, waits and preemptions
+    double voluntary = 0.0;  // per second, waits alone
+    std::map<std::string, double> wakeUpsByName;
+};
+
+Spent spentBetween(const std::map<std::string, ThreadCounts>& before, const std::map<std::string, ThreadCounts>& after,
+                   double seconds)
+{
+    Spent spent;
+    double cpuNs = 0.0;
+    long voluntary = 0, involuntary = 0;
+    std::map<std::string, long> byName;
+    for (const auto& [id, now] : after)
+    {
+        const auto was = before.find(id);
+        const ThreadCounts zero;
+        const ThreadCounts& then = was != before.end() ? was->second : zero;
+        const long v = now.switches.voluntary - then.switches.voluntary;
+        const long n = now.switches.involuntary - then.switches.involuntary;
+        voluntary += v;
+        involuntary += n;
+        cpuNs += now.cpuNs - then.cpuNs;
+        byName[now.name] += v + n;
+    }
+    spent.cpuPercent = 100.0 * cpuNs * 1e-9 / seconds;
+    spent.wakeUps = static_cast<double>(voluntary + involuntary) / seconds;
+    spent.voluntary = static_cast<double>(voluntary) / seconds;
+    for (const auto& [name, count] : byName)
+        spent.wakeUpsByName[name] = static_cast<double>(count) / seconds;
+    return spent;
+}
+
+// A host's idle loop at 30 Hz: its own window events, then every editor's idle.
+class HostIdleLoop
+{
+public:
+    HostIdleLoop(EditorWindows& windows, std::vector<std::unique_ptr<KleoOfflineHost>>& hosts)
+        : windows(windows), hosts(hosts)
+    {
+    }
+
+    void runFor(double seconds)
+    {
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (Clock::now() < end)
+        {
+            windows.handleEvents();
+            for (auto& host : hosts)
+                host->dispatch(effEditIdle);
+            next += kPeriod;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    // What the process spends over `seconds` of the loop.
+    Spent measure(double seconds)
+    {
+        const auto before = everyThread();
+        const auto start = Clock::now();
+        runFor(seconds);
+        const double elapsed = millisecondsSince(start) * 1e-3;
+        lastSeconds = elapsed;
+        return spentBetween(before, everyThread(), elapsed);
+    }
+
+    double lastSeconds = 0.0;
+
+private:
+    static constexpr auto kPeriod = std::chrono::microseconds(1000000 / 30);
+    EditorWindows& windows;
+    std::vector<std::unique_ptr<KleoOfflineHost>>& hosts;
+    Clock::time_point next = Clock::now();
+};
+
+// The editors left open and idled at a host's rate; see the file comment.
+int openEditors(const std::vector<std::string>& plugins, double seconds)
+{
+    EditorWindows windows;
+    std::vector<std::unique_ptr<KleoOfflineHost>> hosts;
+    // The host's loop alone first, with nothing loaded: what a host costs that idles at 30 Hz here.
+    Spent hostAlone;
+    if (windows.available())
+        hostAlone = HostIdleLoop(windows, hosts).measure(std::min(seconds, 2.0));
+    if (const int failed = openEveryEditor(windows, plugins, hosts))
+        return failed;
+    HostIdleLoop loop(windows, hosts);
+    // The first paint, the tree's first look and the window manager's first events end first.
+    loop.runFor(1.0);
+    const Spent open = loop.measure(seconds);
+    std::printf("cpu_percent %.5f\n", open.cpuPercent);
+    std::printf("wakeups %.3f\n", open.wakeUps);
+    std::printf("voluntary %.3f\n", open.voluntary);
+    for (const auto& [name, rate] : open.wakeUpsByName)
+        std::printf("thread_%s %.3f\n", name.c_str(), rate);
+    std::printf("host_cpu_percent %.5f\n", hostAlone.cpuPercent);
+    std::printf("host_wakeups %.3f\n", hostAlone.wakeUps);
+    std::printf("seconds %.3f\n", loop.lastSeconds);
+    for (auto& host : hosts)
+        host->dispatch(effEditClose);
+    windows.destroyAll();
     return 0;
 }
 
@@ -287,17 +464,18 @@ int memory(const std::string& plugin, int count, double seconds)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 4 && std::string(argv[1]) == "editor")
+    if (argc >= 4 && (std::string(argv[1]) == "editor" || std::string(argv[1]) == "open"))
     {
         const double seconds = std::atof(argv[2]);
         if (!(seconds >= 0.0))
             return 2;
-        return afterEditor(std::vector<std::string>(argv + 3, argv + argc), seconds);
+        const std::vector<std::string> plugins(argv + 3, argv + argc);
+        return std::string(argv[1]) == "open" ? openEditors(plugins, seconds) : afterEditor(plugins, seconds);
     }
     if (argc != 5)
     {
         std::fprintf(stderr, "usage: %s idle|memory PLUGIN INSTANCES SECONDS\n"
-                             "       %s editor SECONDS PLUGIN [PLUGIN ...]\n",
+                             "       %s editor|open SECONDS PLUGIN [PLUGIN ...]\n",
                      argv[0], argv[0]);
         return 2;
     }

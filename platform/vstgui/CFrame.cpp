@@ -5,6 +5,8 @@
 #include "FramePeer.h"
 #include "VSTGUIJuce.h"
 
+#include <utility>
+
 using namespace vstgui_detail;
 
 namespace
@@ -83,11 +85,12 @@ void CFrame::idle()
         tooltipSupport->idle(this);
     updateBackingImage();
     if (auto* peer = d->getPeer())
-    {
         peer->performAnyPendingRepaintsNow();
-        // What this idle drew is on screen when the host's idle returns.
+    // What this idle (or a paint since the last one) drew is on screen when the host's idle
+    // returns. The wait for the server is only for a change: an idle that showed nothing new asks
+    // nothing of it, and a host idling an unchanged editor 30 times a second is not woken by it.
+    if (std::exchange(d->shownSinceIdle, false))
         x11Flush();
-    }
     inIdle = false;
 }
 

@@ -274,6 +274,7 @@ void CFrame::Peer::paint(juce::Graphics& g)
     owner.updateBackingImage();
     painting = false;
     g.drawImageAt(backing, 0, 0);
+    shownSinceIdle = true;
     const juce::RectangleList<int> drawn = std::move(drawnWhilePainting);
     drawnWhilePainting.clear();
     for (const auto& area : drawn)

@@ -17,6 +17,8 @@ struct CFrame::Peer : juce::Component
     juce::Image backing;
     bool embedded = false;
     bool painting = false;
+    // A paint put the backing image on screen since the frame's last idle ended.
+    bool shownSinceIdle = false;
     // Areas of the backing image that a paint brought up to date (views marked dirty since the
     // last idle); that paint shows only its own area, so these are asked for again after it.
     juce::RectangleList<int> drawnWhilePainting;

@@ -1,9 +1,11 @@
-// What the process costs at rest once its editors have closed, counted over every thread of the
-// process but the host's own (the editor host tool's main thread, which goes on idling itself):
-// the GUI library's timers, which the open editors use, wake the process while an editor is open
-// and must not go on waking it after the last one closed; an editor opened again gets its timers
-// back. The instrument alone, and the instrument with the effect in one process (each with a copy
-// of the GUI library of its own), in the editor host tool on an X server of the test's own.
+// What the process costs while its editors are open and show no change, and at rest once they
+// have closed, counted over every thread of the process but the host's own (the editor host
+// tool's main thread, which goes on idling the editors): no timer of the GUI library wakes the
+// process then (the windows' paint timers stop when nothing is left to paint, the tooltip window
+// lives only while a window of the library shows), neither before a close nor after it, nor once
+// the editors opened again. The instrument alone, and the instrument with the effect in one
+// process (each with a copy of the GUI library of its own), in the editor host tool on an X
+// server of the test's own.
 #if defined(KLEO_INSTRUMENT) && defined(KLEO_EFFECT) && defined(KLEO_VST_EDITOR)
 
 #include "EditorHostProcess.h"
@@ -82,24 +84,36 @@ INSTANTIATE_TEST_SUITE_P(Plugins, RestAfterEditorUnderX,
                          [](const auto& info) { return info.param.size() == 1 ? "Instrument" : "InstrumentAndEffect"; });
 } // namespace
 
-TEST_P(RestAfterEditorUnderX, NoTimerWakesTheProcessOnceTheLastEditorClosed)
+TEST_P(RestAfterEditorUnderX, NoTimerWakesTheProcessWhileTheEditorsShowNoChangeNorOnceTheyClosed)
 {
+#if !KLEO_JUCE_TIMER_THREAD_CHANGED || !KLEO_JUCE_WINDOW_PAINT_TIMER_CHANGED
+    GTEST_SKIP() << "the build could not change the library's timers (see the configure warning)";
+#endif
     using namespace std::chrono_literals;
     // The goal is one wake-up a second at most; two seconds leave room for a sleep a thread was on
-    // its way into. An open editor's timers (the tooltip window's alone) wake it some 16 times.
+    // its way into. The windows' paint timers alone woke an open editor's process some 180 times.
     constexpr long kAtMostAtRest = 3;
-    constexpr long kAtLeastWhileOpen = 6;
     KLEO_PRIVATE_X_SERVER(xserver);
     const auto& plugins = GetParam();
     EditorHost host(plugins);
     ASSERT_TRUE(host.running());
-    for (std::size_t k = 0; k < plugins.size(); ++k)
-        ASSERT_EQ(host.waitFor("open " + std::to_string(k)), "open " + std::to_string(k) + " 1");
-    host.send("idle 30");
-    ASSERT_FALSE(host.waitFor("idled").empty());
-
+    const auto openAndLook = [&] {
+        for (std::size_t k = 0; k < plugins.size(); ++k)
+            ASSERT_EQ(host.waitFor("open " + std::to_string(k)), "open " + std::to_string(k) + " 1");
+        host.send("idle 30");
+        ASSERT_FALSE(host.waitFor("idled").empty());
+        // What the opening set going ends first: the first paints and the pages' settling, which
+        // take a second or more in a sanitizer build, and the first look at the preset tree, at
+        // the 42nd idle, whose names the toolbar shows. Quiet for a second and a half then; the
+        // limit only ends a hung run.
+        for (int i = 0, quiet = 0; i < 60 && quiet < 3; ++i)
+            quiet = wakeUpsOver(host.processId(), 500ms).total <= 1 ? quiet + 1 : 0;
+    };
+    openAndLook();
+    if (HasFatalFailure())
+        return;
     const WakeUps open = wakeUpsOver(host.processId(), 2000ms);
-    EXPECT_GE(open.total, kAtLeastWhileOpen) << "editors open:" << open.threads;
+    EXPECT_LE(open.total, kAtMostAtRest) << "editors open:" << open.threads;
 
     host.send("close");
     for (std::size_t k = 0; k < plugins.size(); ++k)
@@ -110,12 +124,11 @@ TEST_P(RestAfterEditorUnderX, NoTimerWakesTheProcessOnceTheLastEditorClosed)
     EXPECT_LE(closed.total, kAtMostAtRest) << "every editor closed:" << closed.threads;
 
     host.send("open");
-    for (std::size_t k = 0; k < plugins.size(); ++k)
-        ASSERT_EQ(host.waitFor("open " + std::to_string(k)), "open " + std::to_string(k) + " 1");
-    host.send("idle 30");
-    ASSERT_FALSE(host.waitFor("idled").empty());
+    openAndLook();
+    if (HasFatalFailure())
+        return;
     const WakeUps reopened = wakeUpsOver(host.processId(), 2000ms);
-    EXPECT_GE(reopened.total, kAtLeastWhileOpen) << "the editors open again have their timers:" << reopened.threads;
+    EXPECT_LE(reopened.total, kAtMostAtRest) << "the editors open again:" << reopened.threads;
     EXPECT_EQ(host.finish(), 0);
 }
 

@@ -28,31 +28,6 @@ void setRate(EngineFixture& f, float rate)
     f.command(kEngineSampleRate);
 }
 
-// Both echo times, no feedback, the given wet share; on.
-void delayOn(EngineFixture& f, float ms, float wet, float feedback = 0.0f)
-{
-    f.p.sync = 0;
-    f.p.tempo = 120.0f;
-    f.p.ratio = 1.0f;
-    f.p.period = ms;
-    f.p.level = feedback;
-    f.command(kEngineDelayRight);
-    f.command(kEngineDelayLeft);
-    f.p.amount = wet;
-    f.p.option = 1;
-    f.command(kEngineDelayLevel);
-}
-
-void chorusOn(EngineFixture& f)
-{
-    f.p.amount = 0.4f;
-    f.p.speed = 0.8f;
-    f.p.shape = 2;
-    f.p.dryWet = 0.5f;
-    f.p.option = 1;
-    f.command(kEngineChorus);
-}
-
 // A 10 ms note (50 ms release) at the start of the render, then silence: its onset in samples.
 long blipOnset(EngineFixture& f, float rate, long length)
 {
@@ -108,7 +83,7 @@ TEST(CKleoEffectLines, EchoTimesAtEveryRate)
         EngineFixture echo;
         setRate(echo, c.rate);
         echo.soundingPatch();
-        delayOn(echo, c.ms, 1.0f);
+        echo.delayOn(c.ms, 1.0f);
         renderLeft(echo, 100 * CKleo::kBlock);  // the delay's smoothing settles on silence
         const long echoOnset = blipOnset(echo, c.rate, length);
         ASSERT_GE(dryOnset, 0);
@@ -127,8 +102,8 @@ TEST(CKleoEffectLines, ARateChangeDropsWhatTheLinesHeld)
         SCOPED_TRACE(rate);
         EngineFixture f;
         f.soundingPatch();
-        delayOn(f, 1000.0f, 1.0f, 0.5f);
-        chorusOn(f);
+        f.delayOn(1000.0f, 1.0f, 0.5f);
+        f.chorusOn(0.4f);
         f.noteOn(69, 126);
         renderLeft(f, 4410);
         f.noteOff(69);
@@ -173,8 +148,8 @@ TEST(CKleoEffectLines, SoundAtEveryRateIsUnchanged)
         f.engine->SeedRandomSource(12345, 67890);
         setRate(f, r.rate);
         f.soundingPatch();
-        chorusOn(f);
-        delayOn(f, 700.0f, 0.4f, 0.6f);
+        f.chorusOn(0.4f);
+        f.delayOn(700.0f, 0.4f, 0.6f);
         std::uint64_t h = hashOf({});
         auto play = [&](float seconds) {
             std::vector<float> L, R;

@@ -172,3 +172,25 @@ TEST(CLfoSin, WithoutATableUsesTheSharedSine)
     EXPECT_NEAR(kleo::test::peak(x), 1.0, 1e-4);
     lfo.Fin();
 }
+
+// Advance(n) leaves the LFO exactly where n calls would have, wrap-arounds and a fast rate
+// included: the chorus passes silence with it and must meet the next sound on the same sweep.
+TEST(CLfoSin, AdvanceLandsWhereTheCallsWould)
+{
+    const struct
+    {
+        float rate;
+        long calls;
+    } cases[] = {{0.8f, 1}, {0.8f, 44}, {0.8f, 441000}, {17.0f, 100003}, {0.0f, 500}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.calls);
+        SinRig stepped(1, c.rate), advanced(1, c.rate);
+        stepped.run(123);
+        advanced.run(123);
+        stepped.run(static_cast<std::size_t>(c.calls));
+        advanced.lfo.Advance(c.calls);
+        EXPECT_EQ(advanced.lfo.GetValeur(), stepped.lfo.GetValeur());
+        EXPECT_EQ(advanced.run(5), stepped.run(5));
+    }
+}

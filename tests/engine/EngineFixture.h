@@ -84,6 +84,32 @@ public:
         command(kEngineDetune);
     }
 
+    // Both echo times at `ms`, the given wet share and feedback; on.
+    void delayOn(float ms, float wet, float feedback = 0.0f)
+    {
+        p.sync = 0;
+        p.tempo = 120.0f;
+        p.ratio = 1.0f;
+        p.period = ms;
+        p.level = feedback;
+        command(kEngineDelayRight);
+        command(kEngineDelayLeft);
+        p.amount = wet;
+        p.option = 1;
+        command(kEngineDelayLevel);
+    }
+
+    // The chorus on at the given depth: speed 0.8, three taps, half wet.
+    void chorusOn(float depth)
+    {
+        p.amount = depth;
+        p.speed = 0.8f;
+        p.shape = 2;
+        p.dryWet = 0.5f;
+        p.option = 1;
+        command(kEngineChorus);
+    }
+
     // Renders n samples through host blocks of hostBlock samples, each filled as a plug-in
     // fills it (asking until it is full).
     void render(std::vector<float>& L, std::vector<float>& R, long n, long hostBlock = 256)

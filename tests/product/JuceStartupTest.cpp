@@ -12,7 +12,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -101,8 +103,11 @@ TEST(JuceStartupTest, TerminateDeletesEveryTopLevelWindow)
 }
 
 // The tooltip window asks the display where the pointer is several times a second for as long as it
-// exists: it lives only while an editor is open, so that a plug-in nobody looks at sleeps.
-TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorIsOpen)
+// exists. The editor draws tooltips of its own; the library's are for its top-level windows (the
+// sound map and its dialogs): the tooltip window lives only while an editor is open and such a
+// window is on the screen, so that neither a plug-in nobody looks at nor an open editor alone is
+// woken by it. The editors' idle looks.
+TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorShowsAWindowOfTheLibrary)
 {
     using namespace std::chrono_literals;
     using kleo::test::wakeUpsOver;
@@ -111,23 +116,54 @@ TEST(JuceStartupUnderX, TheTooltipWindowLivesOnlyWhileAnEditorIsOpen)
     pid_t tid = 0;
     KleoMessageThread::runOnMessageThread([&] { tid = gettid(); });
     constexpr long kAtMostWhenIdle = 2;  // the one sleep the thread may still be on its way into
-    constexpr long kAtLeastWhenPolled = 3;  // some 16 polls in two seconds
+    std::unique_ptr<juce::DocumentWindow> map;
+    const auto showWindow = [&] {
+        KleoMessageThread::runOnMessageThread([&] {
+            map = std::make_unique<juce::DocumentWindow>("Sound MAP", juce::Colours::grey, 0);
+            map->setBounds(10, 10, 200, 100);
+            map->setVisible(true);
+        });
+    };
+    const auto closeWindow = [&] { KleoMessageThread::runOnMessageThread([&] { map.reset(); }); };
+    // What a change set going (a window's last paints, a poll the library's timer had already
+    // sent) ends before a count.
+    const auto settle = [] {
+        std::this_thread::sleep_for(300ms);
+        KleoMessageThread::runOnMessageThread([] {});
+    };
 
     EXPECT_LE(wakeUpsOver(tid, 500ms), kAtMostWhenIdle) << "no editor yet";
     juceStartWindowing();
-    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "one editor open";
+    juceWindowingIdle();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "an editor open, no window of the library";
+    settle();
+    EXPECT_LE(wakeUpsOver(tid, 1000ms), kAtMostWhenIdle) << "an editor open, no window of the library";
+    showWindow();
+    juceWindowingIdle();
+    EXPECT_TRUE(juceHasTooltipWindow()) << "an editor shows a window of the library";
     juceStartWindowing();
     juceEndWindowing();
-    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "one of two editors closed";
+    juceWindowingIdle();
+    EXPECT_TRUE(juceHasTooltipWindow()) << "one of two editors closed";
+    closeWindow();
+    juceWindowingIdle();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "the window closed";
+    settle();
+    EXPECT_LE(wakeUpsOver(tid, 1000ms), kAtMostWhenIdle) << "the window closed";
+    showWindow();
+    juceWindowingIdle();
+    EXPECT_TRUE(juceHasTooltipWindow()) << "a window shown again";
     juceEndWindowing();
-    // A poll the library's timer had already sent runs before this.
-    KleoMessageThread::runOnMessageThread([] {});
-    EXPECT_LE(wakeUpsOver(tid, 500ms), kAtMostWhenIdle) << "every editor closed";
-    // An extra close changes nothing; the next opening has tooltips again.
+    EXPECT_FALSE(juceHasTooltipWindow()) << "every editor closed, the window still there";
+    // An extra close changes nothing; the next opening with the window shown has tooltips again.
     juceEndWindowing();
     juceStartWindowing();
-    EXPECT_GE(wakeUpsOver(tid, 2000ms), kAtLeastWhenPolled) << "an editor open again";
+    EXPECT_TRUE(juceHasTooltipWindow()) << "an editor open again";
+    closeWindow();
+    juceWindowingIdle();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "the window closed again";
     juceTerminate();
+    EXPECT_FALSE(juceHasTooltipWindow()) << "the library stopped";
 }
 
 // The id of this process's thread of that name (the library names its threads), or 0.
@@ -148,6 +184,9 @@ pid_t threadNamed(const std::string& name)
 // such a sleep still waits its whole period before its first call.
 TEST(JuceStartupTest, TheLibrarysTimerThreadSleepsWhileNoTimerRuns)
 {
+#if !KLEO_JUCE_TIMER_THREAD_CHANGED
+    GTEST_SKIP() << "the build could not change the library's timer thread (see the configure warning)";
+#endif
     using namespace std::chrono_literals;
     using kleo::test::wakeUpsOver;
     juceInit();
@@ -165,6 +204,67 @@ TEST(JuceStartupTest, TheLibrarysTimerThreadSleepsWhileNoTimerRuns)
     ASSERT_TRUE(second.waitUntilFired());
     // Late under load perhaps, never early: the rest before the start is not counted.
     EXPECT_GE(std::chrono::steady_clock::now() - started, 350ms);
+    juceTerminate();
+}
+
+// A window of the library that shows no change wakes nobody: its paint timer, which would call
+// its paint pass at the display's frame rate for as long as it exists, stops when nothing is left
+// to paint. A repaint starts it again: the window is painted without anyone's help (here the
+// library runs on our own thread, which only sleeps until a message comes), and then it stops.
+TEST(JuceStartupUnderX, AWindowThatShowsNoChangeWakesNobody)
+{
+#if !KLEO_JUCE_WINDOW_PAINT_TIMER_CHANGED
+    GTEST_SKIP() << "the build could not change the library's window paint timer (see the configure warning)";
+#endif
+    using namespace std::chrono_literals;
+    KLEO_PRIVATE_X_SERVER(server);
+    juceInit();
+    struct Counted : juce::Component
+    {
+        void paint(juce::Graphics& g) override
+        {
+            g.fillAll(juce::Colours::darkblue);
+            ++paints;
+        }
+        std::atomic<int> paints{0};
+    };
+    std::unique_ptr<Counted> window;
+    pid_t messageThread = 0;
+    KleoMessageThread::runOnMessageThread([&] {
+        messageThread = gettid();
+        window = std::make_unique<Counted>();
+        window->setBounds(20, 20, 160, 90);
+        window->addToDesktop(0);
+        window->setVisible(true);
+    });
+    // The limit only ends a hung run.
+    const auto paintedAfter = [&](int count) {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (window->paints.load() <= count && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return window->paints.load() > count;
+    };
+    ASSERT_TRUE(paintedAfter(0)) << "the window's first paint";
+    const pid_t timerThread = threadNamed("JUCE Timer");
+    ASSERT_NE(timerThread, 0) << "the paint went through the window's timer";
+    // Both threads' sleeps over an interval; at the display's frame rate they would be some 200.
+    const auto wakeUps = [&] {
+        std::this_thread::sleep_for(300ms);  // what the last paint set going ends first
+        const long before = kleo::test::voluntarySwitches(messageThread) + kleo::test::voluntarySwitches(timerThread);
+        std::this_thread::sleep_for(1000ms);
+        return kleo::test::voluntarySwitches(messageThread) + kleo::test::voluntarySwitches(timerThread) - before;
+    };
+    constexpr long kAtMostWhenIdle = 3;  // a sleep each thread may still be on its way into, and one
+    EXPECT_LE(wakeUps(), kAtMostWhenIdle) << "after the first paint";
+
+    int painted = 0;
+    KleoMessageThread::runOnMessageThread([&] {
+        painted = window->paints.load();
+        window->repaint();
+    });
+    EXPECT_TRUE(paintedAfter(painted)) << "a repaint is painted by the window's own timer";
+    EXPECT_LE(wakeUps(), kAtMostWhenIdle) << "after the repaint";
+    KleoMessageThread::runOnMessageThread([&] { window.reset(); });
     juceTerminate();
 }
 

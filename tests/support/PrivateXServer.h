@@ -110,14 +110,19 @@ private:
 };
 } // namespace kleo::test
 
-// In a test body: a private X server for the rest of the test, or a skip (a failure where
-// KLEO_REQUIRE_X is set) when none can run.
-#define KLEO_PRIVATE_X_SERVER(server)                                                              \
-    ::kleo::test::PrivateXServer server;                                                           \
-    if (!server.running())                                                                         \
+// In a test body or a fixture's SetUp: a skip (a failure where KLEO_REQUIRE_X is set) when the
+// server could not run.
+#define KLEO_REQUIRE_X_SERVER(server)                                                              \
+    if (!(server).running())                                                                       \
     {                                                                                              \
         const std::string why = ::kleo::test::PrivateXServer::missing();                           \
         if (::kleo::test::PrivateXServer::required())                                              \
             FAIL() << "X tests must run here: " << (why.empty() ? "Xvfb did not start" : why);    \
         GTEST_SKIP() << (why.empty() ? "Xvfb did not start" : why);                                \
     }
+
+// In a test body: a private X server for the rest of the test, or a skip (a failure where
+// KLEO_REQUIRE_X is set) when none can run.
+#define KLEO_PRIVATE_X_SERVER(server)                                                              \
+    ::kleo::test::PrivateXServer server;                                                           \
+    KLEO_REQUIRE_X_SERVER(server)

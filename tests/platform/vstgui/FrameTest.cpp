@@ -4,6 +4,7 @@
 // and tooltips on a test clock; and one case in a host's window on an X server of its own, for
 // what reaches the screen.
 #include "PrivateXServer.h"
+#include "ThreadWakeUps.h"
 #include "VstguiTestSupport.h"
 #include "WindowSystem.h"
 #include "XScreenshot.h"
@@ -11,8 +12,10 @@
 // Xlib's event-type macro would hide the library's key class.
 #undef KeyPress
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kleo::test;
@@ -236,34 +239,42 @@ TEST_F(FrameTest, OnlyDirtyViewsRedrawAndInvalidAreasShowWhatIsUnderThem)
     EXPECT_TRUE(sameRGB(image.getPixelAt(50, 50), kGrey));
 }
 
-// A view marked dirty between two idles (by a window event or a posted call, say), and the window
-// system's request to paint another area of the frame (uncovered by a window that went) served by
-// the GUI library before the next idle: that paint draws every dirty view into the backing image
-// but shows only its own area. The view changed must still reach the window at a following idle.
-TEST(FrameUnderX, AViewMarkedBetweenIdlesReachesTheWindowThoughAPaintOfAnotherAreaCameFirst)
+// The frame in a host's window of 200 x 100 on an X server of the test's own, with what reaches
+// the screen seen in screenshots.
+class FrameUnderX : public ::testing::Test
 {
-    KLEO_PRIVATE_X_SERVER(xserver);
-    WindowSystem windows;
-    ASSERT_TRUE(windows.open());
-    // The library after the server: it opens its display when it starts.
-    juce::ScopedJuceInitialiser_GUI gui;
-    Display* display = windows.connection();
-    const Window host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-    XMapWindow(display, host);
-    XSync(display, False);
-    auto frame = std::make_unique<CFrame>(CRect(0, 0, 200, 100), reinterpret_cast<void*>(host), nullptr);
-    ASSERT_TRUE(frame->isOpen());
-    auto* a = new ProbeView(CRect(0, 0, 100, 100), kRedCColor);
-    auto* b = new ProbeView(CRect(100, 0, 200, 100), kBlueCColor);
-    frame->addView(a);
-    frame->addView(b);
-    const auto shows = [&](juce::Colour left, const char* name) {
+protected:
+    void SetUp() override
+    {
+        KLEO_REQUIRE_X_SERVER(xserver);
+        ASSERT_TRUE(windows.open());
+        // The library after the server: it opens its display when it starts.
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        display = windows.connection();
+        host = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+        XMapWindow(display, host);
+        XSync(display, False);
+        frame = std::make_unique<CFrame>(CRect(0, 0, 200, 100), reinterpret_cast<void*>(host), nullptr);
+        ASSERT_TRUE(frame->isOpen());
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        gui.reset();
+    }
+
+    // Whether the window shows `colour` at (x, y) (the screenshot kept under `name`).
+    bool shows(int x, int y, juce::Colour colour, const char* name)
+    {
         const juce::Image shown = screenshot(std::to_string(host), name);
-        return shown.isValid() && sameRGB(shown.getPixelAt(50, 50), left) && sameRGB(shown.getPixelAt(150, 50), kBlue);
-    };
+        return shown.isValid() && sameRGB(shown.getPixelAt(x, y), colour);
+    }
+
     // The host's idle (window events and the library's own paints that wait, then the frame's
     // idle) until `done` holds; the limit only ends a hung run.
-    const auto idleUntil = [&](auto done) {
+    template <typename Done>
+    bool idleUntil(Done done)
+    {
         for (int i = 0; i < 600; ++i)
         {
             if (done())
@@ -272,8 +283,30 @@ TEST(FrameUnderX, AViewMarkedBetweenIdlesReachesTheWindowThoughAPaintOfAnotherAr
             frame->idle();
         }
         return done();
+    }
+
+    PrivateXServer xserver;
+    WindowSystem windows;
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    Display* display = nullptr;
+    Window host = 0;
+    std::unique_ptr<CFrame> frame;
+};
+
+// A view marked dirty between two idles (by a window event or a posted call, say), and the window
+// system's request to paint another area of the frame (uncovered by a window that went) served by
+// the GUI library before the next idle: that paint draws every dirty view into the backing image
+// but shows only its own area. The view changed must still reach the window at a following idle.
+TEST_F(FrameUnderX, AViewMarkedBetweenIdlesReachesTheWindowThoughAPaintOfAnotherAreaCameFirst)
+{
+    auto* a = new ProbeView(CRect(0, 0, 100, 100), kRedCColor);
+    auto* b = new ProbeView(CRect(100, 0, 200, 100), kBlueCColor);
+    frame->addView(a);
+    frame->addView(b);
+    const auto both = [&](juce::Colour left, const char* name) {
+        return shows(50, 50, left, name) && shows(150, 50, kBlue, name);
     };
-    ASSERT_TRUE(idleUntil([&] { return shows(kRed, "frame-embedded"); }));
+    ASSERT_TRUE(idleUntil([&] { return both(kRed, "frame-embedded"); }));
 
     a->color = kGreenCColor;
     a->setDirty();
@@ -289,8 +322,46 @@ TEST(FrameUnderX, AViewMarkedBetweenIdlesReachesTheWindowThoughAPaintOfAnotherAr
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     ASSERT_FALSE(a->isDirty()) << "the library did not paint the area asked for";
     EXPECT_EQ(a->draws, 2);
-    EXPECT_TRUE(idleUntil([&] { return shows(kGreen, "frame-changed-behind-a-paint"); }))
+    EXPECT_TRUE(idleUntil([&] { return both(kGreen, "frame-changed-behind-a-paint"); }))
         << "the window keeps the view's old picture";
+}
+
+// A host idles an open editor many times a second, mostly with nothing new to show. Such an idle
+// asks nothing of the X server (the wait for its answer was a wake-up of the host's thread at every
+// idle); an idle that shows a change has it on the screen when it returns, with no idle or event
+// after it.
+TEST_F(FrameUnderX, AnIdleWaitsForTheServerOnlyWhenItShowsAChange)
+{
+    auto* view = new ProbeView(CRect(0, 0, 200, 100), kRedCColor);
+    frame->addView(view);
+    ASSERT_TRUE(idleUntil([&] { return shows(100, 50, kRed, "frame-idle-first"); }));
+    for (int i = 0; i < 5; ++i)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        frame->idle();
+    }
+
+    // At a host's pace: the server has gone to sleep between two idles, as it has in a host, so a
+    // wait for its answer is a sleep of this thread too. The host's own sleeps are counted apart.
+    constexpr int kIdles = 30;
+    const pid_t self = gettid();
+    long hostSleeps = 0;
+    long all = 0;
+    for (int i = 0; i < kIdles; ++i)
+    {
+        const long beforeSleep = voluntarySwitches(self);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const long beforeIdle = voluntarySwitches(self);
+        frame->idle();
+        hostSleeps += beforeIdle - beforeSleep;
+        all += voluntarySwitches(self) - beforeSleep;
+    }
+    EXPECT_LE(all - hostSleeps, 2) << "thirty idles with nothing to show";
+
+    view->color = kGreenCColor;
+    view->setDirty();
+    frame->idle();
+    EXPECT_TRUE(shows(100, 50, kGreen, "frame-idle-change")) << "the change is on the screen when the idle returns";
 }
 
 TEST_F(FrameTest, ButtonsReportTheirValuesInsideOneEditGesture)
