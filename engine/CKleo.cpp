@@ -558,6 +558,15 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
             m_chorus.SizeForRate(m_fs);
         }
         ChgtFreqEch();
+        // A new phrase starts 200 ms after the last one began, at every rate; the time counted
+        // so far keeps its meaning.
+        {
+            const long threshold = static_cast<long>(m_S * 200.0f / m_N);
+            m_blockCounter = m_blockCounter > m_referenceThreshold
+                                 ? threshold + 1
+                                 : m_blockCounter * threshold / std::max(1L, m_referenceThreshold);
+            m_referenceThreshold = threshold;
+        }
         break;
     case kEngineFilter:
         m_cutOff[v] = p->cutOff;

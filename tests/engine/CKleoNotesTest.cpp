@@ -193,3 +193,32 @@ TEST(CKleoNoteTiming, TwoVoicesOfOneKeySumAlikeAtEveryRate)
         EXPECT_NEAR(levelOfSecondStrike(96000.0f, delta), at44, 0.3);
     }
 }
+
+// A note becomes the reference of a new phrase (the note a poly voice glides from, and the
+// arpeggiator's restart) when 200 ms have passed since the last phrase began, at every rate: at
+// 96 kHz as at 44.1 kHz a note 150 ms after the first joins its phrase and one 250 ms after
+// starts the next. The engine starts at 44.1 kHz and is then told the host's rate.
+TEST(CKleoNoteTiming, APhraseLasts200MillisecondsAtEveryRate)
+{
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE(rate);
+        EngineFixture f;
+        f.p.sampleRate = rate;
+        f.command(kEngineSampleRate);
+        f.setVoices(8);
+        f.setMode(1);
+        const auto blocksFor = [rate](double seconds) { return static_cast<int>(std::lround(seconds * rate / CKleo::kBlock)); };
+        f.noteOn(60);
+        f.block();
+        EXPECT_EQ(f.engine->GetReferenceNote(), 60);
+        f.blocks(blocksFor(0.150));
+        f.noteOn(64);
+        f.block();
+        EXPECT_EQ(f.engine->GetReferenceNote(), 60) << "150 ms after the phrase began";
+        f.blocks(blocksFor(0.100));
+        f.noteOn(67);
+        f.block();
+        EXPECT_EQ(f.engine->GetReferenceNote(), 67) << "250 ms after the phrase began";
+    }
+}
