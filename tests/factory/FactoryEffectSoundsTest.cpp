@@ -158,6 +158,38 @@ TEST_P(FactoryEffectSoundsTest, TheOutputFollowsTheInputWhileANoteOpensIt)
     EXPECT_LE(noNote.rmsDb, loud.rmsDb - kMinQuietDb) << "it passes the input with no note";
 }
 
+// A narrow-band input meets the filters' peaks (the vowels' formants, a resonance) at full gain: a
+// sine peaking at -9 dBFS, a semitone at a time from 50 Hz to 2 kHz (0.15 s each, one note held
+// over all of it), stays at or below -1 dBFS at every step.
+TEST_P(FactoryEffectSoundsTest, ASineSweptAcrossTheFiltersStaysUnderFullScale)
+{
+    const FactorySound& s = library().at(GetParam());
+    constexpr double kAmplitude = 0.35481338923;  // -9 dBFS
+    constexpr double kStepSeconds = 0.15;
+    constexpr int kSteps = 65;  // 50 Hz to 2.1 kHz
+    const auto stepFrames = static_cast<std::size_t>(kStepSeconds * kRate);
+    HostInput in;
+    in.left.resize(kSteps * stepFrames);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < in.left.size(); ++i)
+    {
+        const double hz = 50.0 * std::pow(2.0, double(i / stepFrames) / 12.0);
+        phase += 2.0 * 3.14159265358979323846 * hz / kRate;
+        in.left[i] = static_cast<float>(kAmplitude * std::sin(phase));
+    }
+    in.right = in.left;
+    const RenderedAudio out = play(s, in, {{0, 0x90, 60, 100}}, static_cast<std::int64_t>(in.left.size()));
+    ASSERT_EQ(out.left.size(), in.left.size());
+    for (int k = 0; k < kSteps; ++k)
+    {
+        double peak = 0.0;
+        for (std::size_t i = k * stepFrames; i < (k + 1) * stepFrames; ++i)
+            peak = std::max({peak, double(std::fabs(out.left[i])), double(std::fabs(out.right[i]))});
+        EXPECT_LE(20.0 * std::log10(peak + 1e-12), -1.0)
+            << "a sine of " << 50.0 * std::pow(2.0, k / 12.0) << " Hz at -9 dBFS";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sounds, FactoryEffectSoundsTest, ::testing::ValuesIn(inputSounds()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              const FactorySound& s = library().at(info.param);
