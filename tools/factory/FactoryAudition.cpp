@@ -398,7 +398,7 @@ double PlayersHearing::worstOverLineDb() const
 }
 
 PlayersHearing hearAsPlayers(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk, bool input,
-                             bool readsVelocity, bool vowels, std::string* error)
+                             bool readsVelocity, bool vowels, std::string* error, PlayersPart part)
 {
     PlayersHearing h;
     const auto one = [&](Phrase phrase, int velocity, double rate, double line) -> Audition {
@@ -416,21 +416,26 @@ PlayersHearing hearAsPlayers(const std::string& pluginPath, const std::vector<st
         h.peaks.push_back({phrase, velocity, rate, a.front().peakDb, line});
         return a.front();
     };
+    const bool rates = part != PlayersPart::kPeaks;
+    const bool peaks = part != PlayersPart::kRates;
     for (int k = 0; k < 3; ++k)
     {
         const double rate = kPlayersRates[k];
-        h.repeatsDb[k] = one(Phrase::kFastRepeats, 0, rate, kPlayersLineDb).heardRmsDb;
-        h.heldDb[k] = one(Phrase::kOneNote, 0, rate, kPlayersLineAt100Db).heardRmsDb;
+        if (rates)
+        {
+            h.repeatsDb[k] = one(Phrase::kFastRepeats, 0, rate, kPlayersLineDb).heardRmsDb;
+            h.heldDb[k] = one(Phrase::kOneNote, 0, rate, kPlayersLineAt100Db).heardRmsDb;
+        }
         if (!h.finite)
             return h;
-        if (k == 1)
+        if (k == 1 || !peaks)
             continue;  // the peaks' lines are drawn at 44.1 and 96 kHz
         one(Phrase::kTwoHandChord, 0, rate, kPlayersLineAt100Db);
         if (readsVelocity)
             one(Phrase::kTwoHandChord, 127, rate, kPlayersLineDb);
         one(Phrase::kKeyboardEnds, 0, rate, kPlayersLineDb);
     }
-    if (vowels)
+    if (vowels && peaks)
         one(Phrase::kSingleNotes, 0, kPlayersRates[0], kPlayersLineDb);
     return h;
 }

@@ -140,7 +140,18 @@ struct PlayersHearing
     double worstOverLineDb() const;
 };
 
+// Which of the phrases to play: all of them, only the fast repeated notes and the held note at the
+// three rates (what compares the rates, with their peaks), or only the others (peaks alone). The
+// check plays the two parts in separate tests, so they render side by side.
+enum class PlayersPart
+{
+    kAll,
+    kRates,
+    kPeaks,
+};
+
 // `vowels`: play the single notes too. Empty peaks, with `error` set, when the plug-in does not load.
 PlayersHearing hearAsPlayers(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk, bool input,
-                             bool readsVelocity, bool vowels, std::string* error = nullptr);
+                             bool readsVelocity, bool vowels, std::string* error = nullptr,
+                             PlayersPart part = PlayersPart::kAll);
 }  // namespace kleo::factory
