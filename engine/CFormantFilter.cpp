@@ -1,5 +1,7 @@
 #include "CFormantFilter.h"
 
+#include "OnePole.h"
+
 #include <cmath>
 
 namespace
@@ -23,8 +25,8 @@ inline float Guard(float v)
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kLn2 = 0.6931472f;
-constexpr float kDryWetSmoothing = 0.01f;  // per block
-constexpr float kCoefSmoothing = 0.5f;     // per block
+constexpr float kDryWetSmoothing = 0.01f;  // per block of 44 samples at 44.1 kHz
+constexpr float kCoefSmoothing = 0.5f;     // per block of 44 samples at 44.1 kHz
 // Band gain k is kBaseGain x kGainStep^k: 5, 3, 1.8, 1.08, 0.648.
 constexpr float kBaseGain = 5.0f;
 constexpr float kGainStep = 0.6f;
@@ -58,6 +60,8 @@ void CFormantFilter::ChgtFreq(float sampleRate)
         return;
     m_fs = sampleRate;
     m_invFs = 1.0f / sampleRate;
+    m_dryWetSmoothing = kleo::BlockShareAtRate(kDryWetSmoothing, sampleRate);
+    m_coefSmoothing = kleo::BlockShareAtRate(kCoefSmoothing, sampleRate);
 }
 
 void CFormantFilter::SetBandFrequency(int band, float hz)
@@ -97,7 +101,7 @@ void CFormantFilter::SmoothSettings()
     // Lands on the target once within 1e-5: a mix smoothed towards 0 would otherwise end as a
     // denormal that scales every band output.
     const float target = m_dryWetTarget.load(std::memory_order_relaxed);
-    m_dryWet += (target - m_dryWet) * kDryWetSmoothing;
+    m_dryWet += (target - m_dryWet) * m_dryWetSmoothing;
     if (std::fabs(m_dryWet - target) <= 1e-5f)
         m_dryWet = target;
 
@@ -105,11 +109,11 @@ void CFormantFilter::SmoothSettings()
     {
         Coefs& c = m_coefs[k];
         const Coefs& t = m_target[k];
-        c.b0 += (t.b0 - c.b0) * kCoefSmoothing;
-        c.b1 += (t.b1 - c.b1) * kCoefSmoothing;
-        c.b2 += (t.b2 - c.b2) * kCoefSmoothing;
-        c.a1 += (t.a1 - c.a1) * kCoefSmoothing;
-        c.a2 += (t.a2 - c.a2) * kCoefSmoothing;
+        c.b0 += (t.b0 - c.b0) * m_coefSmoothing;
+        c.b1 += (t.b1 - c.b1) * m_coefSmoothing;
+        c.b2 += (t.b2 - c.b2) * m_coefSmoothing;
+        c.a1 += (t.a1 - c.a1) * m_coefSmoothing;
+        c.a2 += (t.a2 - c.a2) * m_coefSmoothing;
     }
 }
 

@@ -45,6 +45,10 @@ private:
     float m_dryWet = 0.5f;
     float m_fs = 44100.0f;
     float m_invFs = 1.0f / 44100.0f;
+    // The smoothings' shares per block at this rate: a block is a shorter time at a higher rate,
+    // and each smoothing takes the time it takes at 44.1 kHz.
+    float m_dryWetSmoothing = 0.01f;
+    float m_coefSmoothing = 0.5f;
 
     float m_frequency[kBands];
     std::atomic<float> m_bandwidth[kBands];  // B: the band is 0.1 x B octaves wide

@@ -73,6 +73,7 @@ CKleo::CKleo() : m_messages(200)
     }
     std::fill(std::begin(m_ringNote), std::end(m_ringNote), -1L);
     std::fill(std::begin(m_ringVelocity), std::end(m_ringVelocity), 0L);
+    std::fill(std::begin(m_ringLate), std::end(m_ringLate), 0L);
     std::fill(std::begin(m_heldList), std::end(m_heldList), -1L);
     ArpClear();
 }
@@ -262,6 +263,7 @@ long CKleo::Init(ParamKleo* p)
         m_touchTarget[v] = m_touch[v] = 0.0f;
         m_velocityValue[v] = 0.0f;
         m_voicePitch[v] = 440.0f;
+        m_voiceLate[v] = 0.0f;
         m_glidePos[v] = 60.0f;
         m_glideStep[v] = 0.0f;
         m_bendMarks[v] = 0;
@@ -307,6 +309,7 @@ long CKleo::Init(ParamKleo* p)
     m_ringWrite = m_ringRead = 0;
     std::fill(std::begin(m_ringNote), std::end(m_ringNote), -1L);
     std::fill(std::begin(m_ringVelocity), std::end(m_ringVelocity), 0L);
+    std::fill(std::begin(m_ringLate), std::end(m_ringLate), 0L);
     std::fill(std::begin(m_heldList), std::end(m_heldList), -1L);
     m_heldCount = m_voicesStarted = m_keysDown = 0;
     m_lastVoice = 0;
@@ -534,7 +537,9 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
     {
     case kEngineNote:
         if (p->op == kEngineNoteOn)
-            WriteNote(std::clamp<long>(p->note, 21, 127), std::clamp<long>(p->velocity, 0, 126));
+            // The next block starts after the samples already rendered ahead of the caller.
+            WriteNote(std::clamp<long>(p->note, 21, 127), std::clamp<long>(p->velocity, 0, 126),
+                      std::clamp<long>(p->late, 0, kInputBufferSize) + m_outCount);
         else if (p->note >= 0 || p->note == -1)
             // A note-off of a negative note other than -1 would read back as a note-on.
             WriteNote(p->note == -1 ? -1 : -p->note, p->velocity);
@@ -553,6 +558,15 @@ void CKleo::ApplyParametrage(ParamKleo* p, long code)
             m_chorus.SizeForRate(m_fs);
         }
         ChgtFreqEch();
+        // A new phrase starts 200 ms after the last one began, at every rate; the time counted
+        // so far keeps its meaning.
+        {
+            const long threshold = static_cast<long>(m_S * 200.0f / m_N);
+            m_blockCounter = m_blockCounter > m_referenceThreshold
+                                 ? threshold + 1
+                                 : m_blockCounter * threshold / std::max(1L, m_referenceThreshold);
+            m_referenceThreshold = threshold;
+        }
         break;
     case kEngineFilter:
         m_cutOff[v] = p->cutOff;

@@ -287,7 +287,7 @@ private:
     void TellVoiceState(long v, long state);
     void RecomputeRatio(long v);
     void RecomputeRates();
-    void WriteNote(long note, long velocity);
+    void WriteNote(long note, long velocity, long late = 0);
 
     // Notes and voices.
     void DrainNoteRing();
@@ -414,7 +414,7 @@ private:
     long m_restedBlocks = 0;
 
     // Note ring (written by code 1, drained at the start of a block).
-    long m_ringNote[kRingSize], m_ringVelocity[kRingSize];
+    long m_ringNote[kRingSize], m_ringVelocity[kRingSize], m_ringLate[kRingSize];
     long m_ringWrite = 0, m_ringRead = 0;
 
     // Voices.
@@ -423,6 +423,13 @@ private:
     float m_velocityValue[kMaxVoices];
     float m_voicePitch[kMaxVoices];
     float m_glidePos[kMaxVoices], m_glideStep[kMaxVoices];
+    // A note starts a voice at the start of a block, a little after its own time. How much after
+    // (samples; negative when before) for the note being started, and for each voice's last
+    // note: its oscillators start as far into their cycles as they would have run by the block's
+    // start, so voices that sound together keep the phases their notes' times give them, whatever
+    // the block's length in time (the sample rate).
+    float m_noteLate = 0.0f;
+    float m_voiceLate[kMaxVoices] = {};
     long m_lastVoice = 0;
     long m_heldList[kHeldNotes];
     long m_heldCount = 0, m_voicesStarted = 0, m_keysDown = 0;

@@ -260,6 +260,12 @@ void CKleo::ArpStep()
     const long n = listB ? m_arpNotesB[m_arpStep] : m_arpNotesA[m_arpStep];
     const long vel = listB ? m_arpVelB[m_arpStep] : m_arpVelA[m_arpStep];
     if (n > 0 && vel > 0)
+    {
+        // The phase was moved on by this block before the comparison: the step fell due that
+        // far before the block's end, and starts at its start.
+        m_noteLate = (m_arpPhase - m_blockMs) * m_S;
         NoteOnPolyphonique(ArpNote(n), vel, m_voiceMode, &m_lastVoice, &m_heldCount, &m_voicesStarted, m_heldList,
                            m_referenceNote);
+        m_noteLate = 0.0f;
+    }
 }

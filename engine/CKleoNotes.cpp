@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-void CKleo::WriteNote(long note, long velocity)
+void CKleo::WriteNote(long note, long velocity, long late)
 {
     // A full ring refuses the newest entry instead of wrapping onto unread ones, so it can
     // never read as empty and never loses the note-offs already in it.
@@ -15,6 +15,7 @@ void CKleo::WriteNote(long note, long velocity)
         return;
     m_ringNote[m_ringWrite] = note;
     m_ringVelocity[m_ringWrite] = velocity;
+    m_ringLate[m_ringWrite] = late;
     m_ringWrite = next;
 }
 
@@ -29,14 +30,17 @@ void CKleo::DrainNoteRing()
     {
         const long note = m_ringNote[m_ringRead];
         const long velocity = m_ringVelocity[m_ringRead];
+        m_noteLate = static_cast<float>(m_ringLate[m_ringRead]);
         m_ringNote[m_ringRead] = -1;
         m_ringVelocity[m_ringRead] = 0;
+        m_ringLate[m_ringRead] = 0;
         m_ringRead = (m_ringRead + 1) % kRingSize;
         if (note >= 1)
             GestionNoteOn(note, velocity);
         else
             GestionNoteOff(note == -1 ? -1 : -note, velocity);
     }
+    m_noteLate = 0.0f;
 }
 
 double CKleo::NextLogistic()
@@ -103,6 +107,7 @@ void CKleo::FillVelocity(long v)
 void CKleo::NoteOn(long note, long v, long wasFree)
 {
     m_voicePitch[v] = m_tables->noteFrequency[std::clamp(note, 0L, 127L)];
+    m_voiceLate[v] = m_noteLate;
     FillVelocity(v);
     TriggOnOff(&m_bufTrigger[v], 1, v, wasFree ? 0 : 1);
     m_glideStep[v] = 127.0f / m_glideDivisor;

@@ -642,6 +642,7 @@ void CKleo::RenderBlock(float* L, float* R)
 
         m_pOsc.voice = v;
         m_pOsc.voiceState = state;
+        m_pOsc.startLate = m_voiceLate[v];
         m_pOsc.frequency = m_oscRatio[0][v] * J;
         m_pOsc.width = m_oscWidth[0][v];
         m_pOsc.syncMode = 0;

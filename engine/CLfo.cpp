@@ -80,6 +80,7 @@ long CLfo::Init(const ParamLfo* record, long code, float sampleRate)
     ramp_ = shaped_ = 0.0;
     rising_ = 0;
     random_ = static_cast<double>(0.1f);
+    randomElapsed_ = 0.0;
     randomFactor_ = 0.9999999;
     holdElapsed_ = held_ = 0.0f;
     cycle_ = 0;
@@ -246,6 +247,15 @@ void CLfo::RunRampCore(double h)
         ramp_ = 0.0;
 }
 
+void CLfo::NextRandom()
+{
+    random_ = 4.0 * randomFactor_ * random_ * (1.0 - random_);
+    if (random_ == 0.0)
+        random_ = 1e-6;
+    else if (random_ == 1.0)
+        random_ = 0.999999;
+}
+
 void CLfo::GestionLfo()
 {
     if (!outputStorage_)
@@ -260,12 +270,21 @@ void CLfo::GestionLfo()
         return;
     }
 
-    // Logistic map: chaotic for the 0.999999 factor of the non-sawtooth shapes.
-    random_ = 4.0 * randomFactor_ * random_ * (1.0 - random_);
-    if (random_ == 0.0)
-        random_ = 1e-6;
-    else if (random_ == 1.0)
-        random_ = 0.999999;
+    // Logistic map: chaotic for the 0.999999 factor of the non-sawtooth shapes. The random shape
+    // takes one step per block of 44.1 kHz, whatever the rate's block; the sample-and-hold one
+    // step per hold. Both draw the same values at every rate.
+    const double h = static_cast<double>(blockLength_) / sampleRate_;
+    if (waveform_ == kWaveNoise)
+    {
+        // randomElapsed_: the time since the step last due; a step falls due at every
+        // kRandomStep from the first block on.
+        constexpr double kRandomStep = 44.0 / 44100.0;
+        if (!(randomElapsed_ < 64.0 * kRandomStep))
+            randomElapsed_ = kRandomStep;  // a rate no host uses: one step, never a long loop
+        for (; randomElapsed_ >= 0.0; randomElapsed_ -= kRandomStep)
+            NextRandom();
+        randomElapsed_ += h;
+    }
 
     const float p = ClampModulation(voiceScale_ * ModulationSum(rateSlots_));
     const float amountSum = ClampModulation(voiceScale_ * ModulationSum(amountSlots_));
@@ -288,7 +307,6 @@ void CLfo::GestionLfo()
         RecomputeShape();
     }
 
-    const double h = static_cast<double>(blockLength_) / sampleRate_;
     float* out = output_.samples;
     out[-1] = out[0];
 
@@ -320,7 +338,10 @@ void CLfo::GestionLfo()
         if (holdElapsed_ > holdPeriod_)
         {
             cycle_ = 1;
-            holdElapsed_ = 0.0f;
+            // The time past the hold's end counts towards the next: the holds keep their
+            // length in time, not a whole number of blocks of the rate in use.
+            holdElapsed_ = holdElapsed_ - holdPeriod_ < holdPeriod_ ? holdElapsed_ - holdPeriod_ : 0.0f;
+            NextRandom();
             held_ = static_cast<float>(random_);
         }
         out[0] = held_ * amount_;

@@ -81,6 +81,7 @@ public:
     float GetAmplitude() const { return amount_; }
 
 private:
+    void NextRandom();  // one step of the logistic map
     using Slots = ModulationSlots<BufferAudio, kSlots>;
 
     float BaseFrequency() const;
@@ -121,6 +122,9 @@ private:
     long rising_ = 0;
 
     double random_ = 0.1;
+    // Time (s) since the random shape last moved on: it moves once per 44-sample block of
+    // 44.1 kHz, so it draws the same values at every rate.
+    double randomElapsed_ = 0.0;
     double randomFactor_ = 0.9999999;
 
     float holdElapsed_ = 0.0f;

@@ -3,6 +3,7 @@
 #include "ModuleGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <new>
 
@@ -22,6 +23,13 @@ constexpr float kDcTake = 0.01f;
 constexpr float kOutputScale = 0.25f;
 
 constexpr long kDefaultBlock = 44;
+// The rate the generator was drawn at, and its pink filter's low sections there: pole and weight
+// of each (a sum falling 3 dB per octave).
+constexpr double kDesignRate = 44100.0;
+constexpr double kPinkPoles[5] = {0.99886, 0.99332, 0.969, 0.8665, 0.55};
+constexpr double kPinkWeights[5] = {0.00555179, 0.0750759, 0.153852, 0.3104856, 0.5329522};
+// The top of the band a stream keeps at any rate above 44.1 kHz (that rate's own limit).
+constexpr double kBandTopHz = 20000.0;
 constexpr long kDefaultHistory = 12;
 
 long clampLong(long x, long lo, long hi)
@@ -47,9 +55,10 @@ long CNoise::Init(ParamNoise* record, long mode, float sampleRate)
     m_voiceCount = shape.voices;
     m_blockLength = n;
     m_history = g;
+    ChgtFreq(static_cast<float>(kDesignRate));
     ChgtFreq(sampleRate);
 
-    m_bufferLength = g + kVoices + n;
+    m_bufferLength = g + kMaxLag + n;
     m_buffer = new (std::nothrow) float[static_cast<size_t>(m_bufferLength)];
     if (m_buffer == nullptr)
     {
@@ -65,11 +74,10 @@ long CNoise::Init(ParamNoise* record, long mode, float sampleRate)
         out.kind = BufferAudio::kSamples;
         out.history = g;
         out.length = n;
-        // Voice v starts v samples before the newest block: it hears the stream v samples late.
-        out.samples = m_buffer + g + kVoices - v;
         m_voiceUsers[v] = 0;
         m_voiceValue[v] = 18;
     }
+    PlaceVoices();
     m_users = 0;
     m_needsClearing = false;
     m_x = kSeed;
@@ -81,11 +89,58 @@ long CNoise::Init(ParamNoise* record, long mode, float sampleRate)
 
 void CNoise::ChgtFreq(float sampleRate)
 {
-    // The noise does not depend on the rate; it is kept for the common module interface.
-    if (sampleRate > 0.0f)
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+        return;
+    m_sampleRate = sampleRate;
+    m_samplePeriod = 1.0f / sampleRate;
+    // The generator was drawn at 44.1 kHz. At another rate a sample stands for a different
+    // share of a second: the same level per sample would spread the same power over a wider
+    // band (3.4 dB less below 20 kHz at 96 kHz), and a one-pole section's corner would move
+    // with the rate. At 44.1 kHz every value below is the one drawn there.
+    const double r = kDesignRate / static_cast<double>(sampleRate);
+    m_density = r == 1.0 ? 1.0 : std::sqrt(1.0 / r);
+    for (int i = 0; i < 5; ++i)
     {
-        m_sampleRate = sampleRate;
-        m_samplePeriod = 1.0f / sampleRate;
+        const double pole = r == 1.0 ? kPinkPoles[i] : std::pow(kPinkPoles[i], r);
+        m_pinkPole[i] = pole;
+        m_pinkWeight[i] = r == 1.0 ? kPinkWeights[i] : kPinkWeights[i] * (1.0 - pole) / (1.0 - kPinkPoles[i]);
+    }
+    m_dcKeep = r == 1.0 ? static_cast<double>(kDcKeep) : std::pow(static_cast<double>(kDcKeep), r);
+    m_dcTake = r == 1.0 ? static_cast<double>(kDcTake) : 1.0 - m_dcKeep;
+    m_bandLimited = sampleRate > 1.1 * kDesignRate;
+    if (m_bandLimited)
+    {
+        // Butterworth: the two sections' Q of a fourth-order response.
+        const double qs[2] = {0.54119610, 1.30656296};
+        const double w = 2.0 * 3.14159265358979323846 * kBandTopHz / static_cast<double>(sampleRate);
+        for (int k = 0; k < 2; ++k)
+        {
+            const double alpha = std::sin(w) / (2.0 * qs[k]);
+            const double c = std::cos(w);
+            const double a0 = 1.0 + alpha;
+            Section& s = m_band[k];
+            s.b0 = (1.0 - c) / 2.0 / a0;
+            s.b1 = (1.0 - c) / a0;
+            s.b2 = s.b0;
+            s.a1 = -2.0 * c / a0;
+            s.a2 = (1.0 - alpha) / a0;
+            s.z1 = s.z2 = 0.0;
+        }
+    }
+    PlaceVoices();
+}
+
+void CNoise::PlaceVoices()
+{
+    if (m_buffer == nullptr)
+        return;
+    // Voice v starts v samples of 44.1 kHz before the newest block: it hears the stream that
+    // much later, and lowpassed noise from two voices is as alike at every rate.
+    const double perVoice = static_cast<double>(m_sampleRate) / kDesignRate;
+    for (int v = 0; v < kVoices; ++v)
+    {
+        const long lag = std::min(kMaxLag, static_cast<long>(std::lround(v * perVoice)));
+        m_outputs[v].samples = m_buffer + m_history + kMaxLag - lag;
     }
 }
 
@@ -118,30 +173,40 @@ void CNoise::Render(float* out, long count)
     for (long i = 0; i < count; ++i)
     {
         m_x = kLogisticFactor * m_x * (1.0 - m_x);
-        const double w = 2.0 * m_x - 1.0;
+        const double w = (2.0 * m_x - 1.0) * m_density;
         float value;
         if (m_type == kWhite)
         {
-            m_dc = kDcKeep * m_dc + kDcTake * w;
+            m_dc = m_dcKeep * m_dc + m_dcTake * w;
             value = static_cast<float>((w - m_dc) * kOutputScale);
         }
         else
         {
             // Seven one-pole sections whose sum falls 3 dB per octave. The first section's
             // weight is deliberately small: it thins the lowest octaves, which the DC blocker
-            // below removes anyway.
+            // below removes anyway. The last two and the direct term shape the top octave.
             double* b = m_pink;
-            b[0] = 0.99886 * b[0] + 0.00555179 * w;
-            b[1] = 0.99332 * b[1] + 0.0750759 * w;
-            b[2] = 0.969 * b[2] + 0.153852 * w;
-            b[3] = 0.8665 * b[3] + 0.3104856 * w;
-            b[4] = 0.55 * b[4] + 0.5329522 * w;
+            for (int k = 0; k < 5; ++k)
+                b[k] = m_pinkPole[k] * b[k] + m_pinkWeight[k] * w;
             b[5] = -0.7616 * b[5] - 0.016898 * w;
             const float p = static_cast<float>((b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + 0.5362 * w) *
                                                kOutputScale);
             b[6] = 0.115926 * w;
-            m_dc = kDcKeep * m_dc + kDcTake * p;
+            m_dc = m_dcKeep * m_dc + m_dcTake * p;
             value = static_cast<float>((p - m_dc) * kOutputScale);
+        }
+        if (m_bandLimited)
+        {
+            double x = value;
+            for (Section& s : m_band)
+            {
+                // Transposed direct form II.
+                const double y = s.b0 * x + s.z1;
+                s.z1 = s.b1 * x - s.a1 * y + s.z2;
+                s.z2 = s.b2 * x - s.a2 * y;
+                x = y;
+            }
+            value = static_cast<float>(x);
         }
         out[i] = value;
     }
@@ -160,8 +225,8 @@ void CNoise::GestionNoise()
         }
         return;
     }
-    // Keep the last G + 32 samples: they are the history of voice 0 and the lag of the others.
-    const long keep = m_history + kVoices;
+    // Keep the last G + kMaxLag samples: the history of voice 0 and the lag of the others.
+    const long keep = m_history + kMaxLag;
     std::copy(m_buffer + m_blockLength, m_buffer + m_blockLength + keep, m_buffer);
     Render(m_buffer + keep, m_blockLength);
 }

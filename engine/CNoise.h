@@ -16,8 +16,8 @@ struct ParamNoise
 };
 
 // The engine's noise: one chaotic stream serving every voice, white or pink. Voice v reads
-// the stream v samples later than voice 0, so voices get differently timed noise from a
-// single generator.
+// the stream v samples later than voice 0 (at 44.1 kHz; as long later in time at any rate),
+// so voices get differently timed noise from a single generator.
 class CNoise
 {
 public:
@@ -28,6 +28,8 @@ public:
     static constexpr long kCodeNoiseType = 39;
     static constexpr int64_t kWhite = 3;
     static constexpr int64_t kPink = 5;
+    // The longest lag of a voice behind voice 0 at the highest rate the engine takes (768 kHz).
+    static constexpr long kMaxLag = 540;
 
     CNoise() = default;
     ~CNoise();
@@ -55,6 +57,8 @@ public:
 
 private:
     void Render(float* out, long count);
+    // Points each voice's output at its lag behind the newest block, for the rate in use.
+    void PlaceVoices();
 
     float m_sampleRate = 44100.0f;
     float m_samplePeriod = 1.0f / 44100.0f;
@@ -76,4 +80,23 @@ private:
     double m_x = 0.1;
     double m_pink[7] = {};
     double m_dc = 0.0;
+
+    // What makes the noise sound alike at every rate (ChgtFreq): each sample's share of the
+    // level, so the level per hertz is that of 44.1 kHz; the low sections of the pink filter and
+    // the DC blocker with their corners at the same frequencies.
+    double m_density = 1.0;
+    double m_pinkPole[5] = {};
+    double m_pinkWeight[5] = {};
+    double m_dcKeep = 0.0;
+    double m_dcTake = 0.0;
+    // Above 44.1 kHz the stream keeps to the band it has there: a fourth-order low-pass at
+    // kBandTopHz (two biquad sections) takes off what a 44.1 kHz stream cannot hold, which a
+    // soft clip or a filter wide open would otherwise fold or pass.
+    struct Section
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double z1 = 0.0, z2 = 0.0;
+    };
+    bool m_bandLimited = false;
+    Section m_band[2];
 };

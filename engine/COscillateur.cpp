@@ -199,6 +199,7 @@ struct COscillateur::Voice
     float widthParam = 0.1f;
     int64_t syncReceived = 0;
     int64_t syncInForce = 0;
+    double startLate = 0.0;  // samples, from the engine: see ParamOscillateur::startLate
 
     double f = 1.0;       // effective frequency, Hz
     double period = 1.0;  // s, the one the cycle geometry was computed for
@@ -449,6 +450,7 @@ long COscillateur::Parametrage(ParamOscillateur* record, long code)
         vc.f0 = f0;
         vc.widthParam = width;
         vc.syncReceived = record->syncMode;
+        vc.startLate = std::clamp(static_cast<double>(finiteOr(record->startLate, 0.0f)), -1e6, 1e6);
         vc.audio.constant = constant ? 1 : 0;
         m_constantOutput = constant;
         if (m_shared)
@@ -458,6 +460,7 @@ long COscillateur::Parametrage(ParamOscillateur* record, long code)
             v0.f0 = f0;
             v0.widthParam = width;
             v0.syncReceived = 0;
+            v0.startLate = vc.startLate;
             v0.audio.constant = 1;
         }
         break;
@@ -885,7 +888,10 @@ void COscillateur::CalculParametres(Voice& vc)
     {
         vc.wasReset = true;
         vc.triWarmup = 4 * m_table.quarter + 1;  // 4Q silent samples, then the integrator starts
-        vc.phi = 0.5 - NextStartPhase();
+        // The drawn start, then as many samples on as the note waited for this block.
+        double start = NextStartPhase() + vc.startLate * vc.inc;
+        start -= std::floor(start);
+        vc.phi = 0.5 - start;
         const double w = vc.widthInUse;
         if (vc.phi < vc.pulseThreshold)
         {

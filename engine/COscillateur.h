@@ -24,6 +24,9 @@ struct ParamOscillateur
     float modMixAmount = 0.0f;        // code 14: depth of the modulation-mix pitch input
     float bendRangeOctaves = 1.0f;    // code 13
     int64_t constantOutput = 0;       // code 3: 1 when the oscillator serves as a slow modulator
+    // Code 3: samples the voice's note fell due before this block (negative: after its start).
+    // A voice that starts begins this far into its cycle.
+    float startLate = 0.0f;
     int64_t shared = 0;               // code 15: one voice drives every voice
     // Init: square-level convention (0 pulse +0.5/-0.5, 1 pulse 0/-1).
     // Code 10: sawtooth polarity (0 rising, the default; 1 falling).

@@ -1,5 +1,7 @@
 #include "Formant2DInterpolator.h"
 
+#include "OnePole.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -29,7 +31,7 @@ float Clamp01(float v)
 }
 
 constexpr float kCentre = 0.5f;
-constexpr float kLfoAngleScale = 0.02f;  // radians per block for a rate value of 1
+constexpr float kLfoAngleScale = 0.02f;  // radians per block (44 samples at 44.1 kHz) for a rate value of 1
 
 // Default vowel positions on the pad: A, E, I, O, U.
 constexpr float kVowelPositions[5][2] = {{0.5f, 0.1f}, {0.7f, 0.3f}, {0.6f, 0.7f}, {0.4f, 0.7f}, {0.3f, 0.3f}};
@@ -117,7 +119,7 @@ void Formant2DInterpolator::SetLfoState(float value)
 void Formant2DInterpolator::SetLfoRate(float value)
 {
     m_lfoRate.store(value, std::memory_order_relaxed);
-    const float a = value * kLfoAngleScale;
+    const float a = value * kLfoAngleScale * m_blockAngleScale.load(std::memory_order_relaxed);
     m_rotation.store(PackPair(std::cos(a), std::sin(a)), std::memory_order_relaxed);
 }
 
@@ -160,6 +162,10 @@ void Formant2DInterpolator::ChgtFreq(float sampleRate)
         return;
     m_fs = sampleRate;
     m_filter.ChgtFreq(sampleRate);
+    // The vowel LFO turns, and the weights glide, in the time they take at 44.1 kHz.
+    m_weightSmoothing = kleo::BlockShareAtRate(kWeightSmoothing, sampleRate);
+    m_blockAngleScale.store(kleo::BlockAngleAtRate(1.0f, sampleRate), std::memory_order_relaxed);
+    SetLfoRate(m_lfoRate.load(std::memory_order_relaxed));
 }
 
 float Formant2DInterpolator::ModulationSum(int k, bool& found) const
@@ -269,7 +275,7 @@ void Formant2DInterpolator::UpdateBands()
 
     for (int i = 0; i < kVowels; ++i)
     {
-        float s = m_smoothed[i] + (m_weights[i] - m_smoothed[i]) * kWeightSmoothing;
+        float s = m_smoothed[i] + (m_weights[i] - m_smoothed[i]) * m_weightSmoothing;
         if (std::isnan(s))
             s = 1.0f;
         m_smoothed[i] = s;

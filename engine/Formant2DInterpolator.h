@@ -44,7 +44,7 @@ public:
     bool GetFormantPointRadius(float* radius);
 
     void SetLfoState(float value);  // on when > 0.5
-    void SetLfoRate(float value);   // rotation of value x 0.02 radians per block
+    void SetLfoRate(float value);   // rotation of value x 0.02 radians per block of 44.1 kHz
 
     void SetEtat(long on);          // the vocal-filter switch; marks the weights for recomputation
     long GetEtat() const { return m_on.load(std::memory_order_relaxed); }
@@ -82,7 +82,7 @@ private:
 
     float m_weights[kVowels] = {};
     float m_smoothed[kVowels] = {};
-    static constexpr float kWeightSmoothing = 0.9f;
+    static constexpr float kWeightSmoothing = 0.9f;  // per block of 44 samples at 44.1 kHz
 
     std::atomic<long> m_on{0};
     std::atomic<bool> m_dirty{true};
@@ -94,8 +94,10 @@ private:
     std::atomic<bool> m_lfoOn{false};
     std::atomic<float> m_lfoRate{0.0f};
     std::atomic<uint64_t> m_rotation;  // cos and sin of the per-block angle, set together
+    std::atomic<float> m_blockAngleScale{1.0f};  // a block's angle at this rate, against 44.1 kHz
 
     float m_fs = 44100.0f;
+    float m_weightSmoothing = kWeightSmoothing;  // per block at this rate
     long m_voiceCount = kMaxVoices;
     long m_soundingVoices = 0;
 

@@ -11,6 +11,7 @@ struct ParamKleo
     int64_t op = 0;           // code 1: 104 note on, else note off; elsewhere an on/off value
     int64_t note = 0;
     int64_t velocity = 0;
+    int64_t late = 0;         // code 1: samples the note waited, past its time, before it was given
     int64_t voiceMode = 3;
     int64_t legato = 0;
     float envelope[6] = {};   // attack ms, decay ms, release ms (<0 holds), two unused, sustain

@@ -241,6 +241,9 @@ public:
     bool initProcess();
     void ProgrammationControler(long controller, long value);
     void MiseAJourControler();
+    // A note to the engine and the editor; `late`: samples since the note's time in the host's
+    // block (0 for a note of the editor's keyboard, which has no time of its own).
+    void playNote(int note, int velocity, long late);
     void EnregistrementMidi(long controller, float value);
     void receivedNRPN(int number, int value) override;
     void receivedPitchBendRange(int semitones) override;

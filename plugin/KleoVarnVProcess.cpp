@@ -274,9 +274,15 @@ void KleoVarnV::engineCommand(ParamKleo& p, long code)
 
 void KleoVarnV::TraitEvenement(int note, int velocity, int)
 {
+    playNote(note, velocity, 0);
+}
+
+void KleoVarnV::playNote(int note, int velocity, long late)
+{
     ParamKleo p;
     p.note = note;
     p.velocity = velocity;
+    p.late = late;
     IKleoVarnVEdit* edit = getKleoEditor();
     if (velocity != 0)
     {
@@ -502,7 +508,9 @@ void KleoVarnV::renderBlock(float** inputs, float** outputs, VstInt32 frames)
         while (m_queueRead < m_queueCount && m_queue[m_queueRead].offset <= p)
         {
             const QueuedEvent& e = m_queue[m_queueRead];
-            TraitEvenement(e.note, e.velocity, e.channel);
+            // Given where the walk stands, a little after the event's own time: the engine starts
+            // the note's voice as if it had started then.
+            playNote(e.note, e.velocity, p - e.offset);
             ++m_queueRead;
         }
         MiseAJourControler();

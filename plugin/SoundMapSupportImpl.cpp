@@ -52,6 +52,8 @@ void SoundMapSupportImpl::fillInstMap()
         {"Sequenced", 8},    {"Sequences", 8},     {"Sequences_arp", 8}, {"Tolvane", 9},
         {"Guitar", 10},      {"Guitars", 10},      {"Organ", 11},       {"Keyboards", 11},
         {"Rk_Keyboards", 11},
+        // The factory's sounds that play the audio input, with the effects.
+        {"Audio_Input", 4},
     };
     m_instMap.clear();
     for (const auto& [name, type] : kTypes)

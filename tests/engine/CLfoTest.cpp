@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -539,4 +540,61 @@ TEST(CLfo, DefaultsWithoutCodeFiveAndTheSharedSineTable)
     }
     EXPECT_NEAR(frequencyOf(x), 5.0, 0.015);
     lfo.Fin();
+}
+
+// The random and sample-and-hold shapes draw their values in time, not in blocks (a block is a
+// shorter time at a higher rate): over five seconds both draw the same values, in the same order,
+// at 48 and 96 kHz as at 44.1 kHz, and the sample-and-hold starts each within a 44.1 kHz block of
+// its time there.
+TEST(CLfo, RandomShapesDrawTheSameValuesAtEveryRate)
+{
+    struct Change
+    {
+        double seconds;
+        float value;
+    };
+    const auto run = [](long wave, float rate) {
+        ParamLfo rec;
+        std::vector<float> sine(kT + 1, 0.0f);
+        rec.blockLength = kN;
+        rec.historyLength = kG;
+        rec.voiceCount = 32;
+        rec.sineTableSize = kT;
+        rec.sineTable = sine.data();
+        CLfo lfo;
+        EXPECT_EQ(lfo.Init(&rec, CLfo::kCodeVoiceCount, kFs), 0);
+        lfo.ChgtFreq(rate);
+        BufferAudio* out = lfo.GetAdrOutput(CLfo::kOutputLfo);
+        rec.waveform = wave;
+        rec.freeRate = 7.0f;
+        lfo.Parametrage(&rec, CLfo::kCodeSettings);
+        std::vector<Change> changes;
+        const long blocks = std::lround(5.0 * rate / kN);
+        for (long b = 0; b < blocks; ++b)
+        {
+            lfo.GestionLfo();
+            if (changes.empty() || out->samples[0] != changes.back().value)
+                changes.push_back({double(b) * kN / rate, out->samples[0]});
+        }
+        lfo.Fin();
+        return changes;
+    };
+    for (long wave : {CLfo::kWaveSampleHold, CLfo::kWaveNoise})
+    {
+        const auto at44 = run(wave, 44100.0f);
+        ASSERT_GT(at44.size(), 30u);
+        for (float rate : {48000.0f, 96000.0f})
+        {
+            SCOPED_TRACE(std::string(wave == CLfo::kWaveNoise ? "random" : "sample and hold") + " at "
+                         + std::to_string(rate));
+            const auto other = run(wave, rate);
+            ASSERT_GE(other.size(), at44.size() - 1);
+            for (std::size_t i = 0; i < at44.size() && at44[i].seconds < 4.9; ++i)
+            {
+                ASSERT_EQ(other[i].value, at44[i].value) << "value " << i;
+                if (wave == CLfo::kWaveSampleHold)
+                    EXPECT_NEAR(other[i].seconds, at44[i].seconds, kH) << "hold " << i;
+            }
+        }
+    }
 }

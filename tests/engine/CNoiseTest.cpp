@@ -25,12 +25,13 @@ struct Noise
     ParamNoise rec;
     BufferAudio* voice0 = nullptr;
 
-    explicit Noise(int64_t type = CNoise::kWhite)
+    explicit Noise(int64_t type = CNoise::kWhite, float rate = kRate)
     {
         rec.voiceCount = 32;
         rec.blockLength = kBlock;
         rec.history = kHistory;
         EXPECT_EQ(noise.Init(&rec, CNoise::kInit, kRate), 0);
+        noise.ChgtFreq(rate);
         voice0 = noise.GetAdrOutput(0);
         setType(type);
     }
@@ -247,4 +248,59 @@ TEST(CNoise, CommandsAndInitLimits)
     EXPECT_EQ(broken.Init(&rec, CNoise::kInit, kRate), 1);
     EXPECT_EQ(broken.GetAdrOutput(0), nullptr);
     broken.GestionNoise();  // harmless after a failed Init
+}
+
+// A sample stands for a smaller share of a second at a higher rate: the noise keeps its level per
+// hertz, so what is heard of it (and of the filter it feeds) is the same at 48 and 96 kHz as at
+// 44.1 kHz, for white and pink alike, in every octave from 200 Hz up to 16 kHz; and above 20 kHz,
+// which 44.1 kHz cannot hold, a higher rate keeps little of it.
+TEST(CNoise, SoundsAlikeAtEveryRate)
+{
+    struct Band
+    {
+        double lo, hi;
+    };
+    const Band heard[] = {{200, 400}, {400, 800}, {800, 1600}, {1600, 3200}, {3200, 6400}, {6400, 12800}, {12800, 16000}};
+    for (int64_t type : {CNoise::kWhite, CNoise::kPink})
+    {
+        const char* name = type == CNoise::kWhite ? "white" : "pink";
+        // Power per hertz (dB): a bin of the spectrum spans rate / segment.
+        const auto density = [](const std::vector<float>& x, float rate, Band b) {
+            return bandPowerDb(x, rate, b.lo, b.hi) - 10.0 * std::log10(rate / 44100.0);
+        };
+        Noise n44(type, 44100.0f);
+        const auto x44 = n44.render(441000);
+        for (float rate : {48000.0f, 96000.0f})
+        {
+            Noise n(type, rate);
+            const auto x = n.render(static_cast<size_t>(rate) * 10);
+            for (const Band& b : heard)
+                EXPECT_NEAR(density(x, rate, b), density(x44, 44100.0f, b), 0.75)
+                    << name << " at " << rate << " Hz, from " << b.lo << " to " << b.hi << " Hz";
+            if (rate > 90000.0f)
+                EXPECT_LT(density(x, rate, {30000, 40000}), density(x, rate, {1600, 3200}) - 30.0)
+                    << name << ": above what 44.1 kHz holds";
+        }
+    }
+}
+
+// Voices hear the one stream at lags of whole samples of 44.1 kHz, kept in time at every rate:
+// voice 5 lags 5 samples at 44.1 kHz and 11 at 96 kHz (5 x 96 / 44.1, rounded). Lowpassed noise
+// of two voices is then as much alike at every rate, and a chord of noise as loud.
+TEST(CNoise, VoicesLagAsLongInTimeAtEveryRate)
+{
+    for (const auto& [rate, lag] : {std::pair{44100.0f, 5L}, std::pair{96000.0f, 11L}, std::pair{192000.0f, 22L}})
+    {
+        Noise n(CNoise::kPink, rate);
+        BufferAudio* voice5 = n.noise.GetAdrOutput(5);
+        std::vector<float> v0, v5;
+        for (int b = 0; b < 20; ++b)
+        {
+            n.noise.GestionNoise();
+            v0.insert(v0.end(), n.voice0->samples, n.voice0->samples + kBlock);
+            v5.insert(v5.end(), voice5->samples, voice5->samples + kBlock);
+        }
+        for (size_t i = static_cast<size_t>(lag); i < v0.size(); ++i)
+            ASSERT_EQ(v5[i], v0[i - lag]) << rate << " Hz, sample " << i;
+    }
 }

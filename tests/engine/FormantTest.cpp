@@ -516,3 +516,48 @@ TEST(FormantInterpolator, EditorPollsWhileAudioMovesTheListener)
     editor.join();
     EXPECT_EQ(offCircle.load(), 0);
 }
+
+// The vowel LFO, the listener's glide between vowels and the dry/wet mix move once per 44-sample
+// block, and a block is a shorter time at a higher rate: each moves as far in the same time at 48
+// and 96 kHz as at 44.1 kHz. 50 ms of blocks at each rate, the listener turning from the right
+// edge and the mix going from dry to wet.
+TEST(FormantInterpolator, MovesAsFastInTimeAtEveryRate)
+{
+    struct Moved
+    {
+        double angle;
+        float dryWet;
+    };
+    const auto fiftyMs = [](float rate) {
+        Formant2DInterpolator pad;
+        pad.ChgtFreq(rate);
+        pad.SetPointCoordonates(kListener, 0.8f, 0.5f);
+        pad.SetLfoRate(0.5f);
+        pad.SetLfoState(1.0f);
+        pad.SetEtat(1);
+        pad.SetDryWet(0.0f);
+        RunSilence([&pad](float* l, float* r, long n) { pad.DoStereoProcess(l, r, n); }, 2000);
+        pad.SetDryWet(1.0f);
+        const double angleBefore = [&] {
+            float x, y;
+            pad.GetPointCoordonates(kListener, &x, &y);
+            return std::atan2(y - 0.5, x - 0.5);
+        }();
+        const int blocks = static_cast<int>(std::lround(0.05 * rate / kBlock));
+        RunSilence([&pad](float* l, float* r, long n) { pad.DoStereoProcess(l, r, n); }, blocks);
+        float x, y;
+        pad.GetPointCoordonates(kListener, &x, &y);
+        double turned = std::atan2(y - 0.5, x - 0.5) - angleBefore;
+        while (turned < 0.0)
+            turned += 2.0 * M_PI;
+        return Moved{turned, pad.GetFormantFilter()->GetDryWet()};
+    };
+    const Moved at44 = fiftyMs(44100.0f);
+    for (float rate : {48000.0f, 96000.0f})
+    {
+        SCOPED_TRACE(rate);
+        const Moved other = fiftyMs(rate);
+        EXPECT_NEAR(other.angle, at44.angle, 0.02 * at44.angle);
+        EXPECT_NEAR(other.dryWet, at44.dryWet, 0.01);
+    }
+}

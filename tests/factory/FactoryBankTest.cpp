@@ -62,7 +62,7 @@ TEST(FactoryBankTest, ArrivesOnceAsAReadOnlyFactoryBankOfTypedSubBanks)
     };
     const Expected expected[] = {{"Pads", 1},       {"Basses", 2},    {"Leads", 3},   {"Effects", 4},
                                  {"FM", 5},         {"Brass", 6},     {"Percussion", 7}, {"Sequences", 8},
-                                 {"Tolvane", 9},    {"Guitars", 10},  {"Keyboards", 11}, {"EFX", 4}};
+                                 {"Tolvane", 9},    {"Guitars", 10},  {"Keyboards", 11}, {kleo::factory::kInputSubBank, 4}};
     std::map<std::string, int> soundsIn;
     for (const auto& s : kleo::factory::readFactoryLibrary(KLEO_FACTORY_SOURCE))
         ++soundsIn[s.subBank];

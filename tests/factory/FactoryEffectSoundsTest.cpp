@@ -63,7 +63,7 @@ HostInput sine(double amplitude)
 }
 
 // The effect as a user meets it: a new instance of the effect build, the sound sent as a chunk.
-RenderedAudio play(const FactorySound& s, const HostInput& input, bool note)
+RenderedAudio play(const FactorySound& s, const HostInput& input, std::vector<TimedMidi> events, std::int64_t frames)
 {
     KleoOfflineHost host;
     if (!host.load(KLEO_EFFECT_PLUGIN_PATH))
@@ -74,10 +74,16 @@ RenderedAudio play(const FactorySound& s, const HostInput& input, bool note)
     std::vector<std::uint8_t> chunk(sizeof s.record);
     std::memcpy(chunk.data(), &s.record, sizeof s.record);
     host.setChunk(chunk);
+    return host.render(std::move(events), frames, {}, input);
+}
+
+// Middle C held for kHeldSeconds, or no note.
+RenderedAudio play(const FactorySound& s, const HostInput& input, bool note)
+{
     std::vector<TimedMidi> events;
     if (note)
         events = {{0, 0x90, 60, 100}, {static_cast<std::int64_t>(kHeldSeconds * kRate), 0x80, 60, 0}};
-    return host.render(events, static_cast<std::int64_t>(kSeconds * kRate), {}, input);
+    return play(s, input, std::move(events), static_cast<std::int64_t>(kSeconds * kRate));
 }
 
 struct Measure
@@ -250,12 +256,88 @@ TEST(FactoryEffectStartTest, AnEffectStartedBeforeTheFactoryBankTakesItsInputSou
     }
 }
 
+// A narrow-band input meets the filters' peaks (the vowels' formants, a resonance) at full gain: a
+// sine peaking at -9 dBFS, a semitone at a time from 50 Hz to 2 kHz (0.15 s each, one note held
+// over all of it), stays at or below -1 dBFS at every step.
+TEST_P(FactoryEffectSoundsTest, ASineSweptAcrossTheFiltersStaysUnderFullScale)
+{
+    const FactorySound& s = library().at(GetParam());
+    constexpr double kAmplitude = 0.35481338923;  // -9 dBFS
+    constexpr double kStepSeconds = 0.15;
+    constexpr int kSteps = 65;  // 50 Hz to 2.1 kHz
+    const auto stepFrames = static_cast<std::size_t>(kStepSeconds * kRate);
+    HostInput in;
+    in.left.resize(kSteps * stepFrames);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < in.left.size(); ++i)
+    {
+        const double hz = 50.0 * std::pow(2.0, double(i / stepFrames) / 12.0);
+        phase += 2.0 * 3.14159265358979323846 * hz / kRate;
+        in.left[i] = static_cast<float>(kAmplitude * std::sin(phase));
+    }
+    in.right = in.left;
+    const RenderedAudio out = play(s, in, {{0, 0x90, 60, 100}}, static_cast<std::int64_t>(in.left.size()));
+    ASSERT_EQ(out.left.size(), in.left.size());
+    for (int k = 0; k < kSteps; ++k)
+    {
+        double peak = 0.0;
+        for (std::size_t i = k * stepFrames; i < (k + 1) * stepFrames; ++i)
+            peak = std::max({peak, double(std::fabs(out.left[i])), double(std::fabs(out.right[i]))});
+        EXPECT_LE(20.0 * std::log10(peak + 1e-12), -1.0)
+            << "a sine of " << 50.0 * std::pow(2.0, k / 12.0) << " Hz at -9 dBFS";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sounds, FactoryEffectSoundsTest, ::testing::ValuesIn(inputSounds()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              const FactorySound& s = library().at(info.param);
                              return s.subBank + "_" + s.name;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FactoryEffectSoundsTest);
+
+// The gate: the arpeggiator opens and closes the input, a step at a time (an eighth at 120 beats a
+// minute), on a sine and on noise alike. In every quarter second after the first steps the loudest
+// and the quietest 10 ms differ by 20 dB or more.
+TEST(FactoryEffectLibraryTest, TheGateChopsTheInput)
+{
+    const auto found = std::find_if(library().begin(), library().end(),
+                                    [](const FactorySound& s) { return s.name == "Input_Gate"; });
+    ASSERT_NE(found, library().end());
+    constexpr double kGateSeconds = 3.0;
+    const auto frames = static_cast<std::size_t>(kGateSeconds * kRate);
+    HostInput sineIn, noiseIn;
+    sineIn.left.resize(frames);
+    noiseIn.left.resize(frames);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < frames; ++i)
+    {
+        sineIn.left[i] = static_cast<float>(0.25 * std::sin(2.0 * 3.14159265358979323846 * kSineHz * double(i) / kRate));
+        state = state * 1664525u + 1013904223u;
+        noiseIn.left[i] = static_cast<float>(0.25 * (double(state >> 8) / 8388608.0 - 1.0));
+    }
+    sineIn.right = sineIn.left;
+    noiseIn.right = noiseIn.left;
+    for (const HostInput* in : {&sineIn, &noiseIn})
+    {
+        SCOPED_TRACE(in == &sineIn ? "a sine" : "noise");
+        const RenderedAudio out = play(*found, *in, {{0, 0x90, 60, 100}}, static_cast<std::int64_t>(frames));
+        ASSERT_EQ(out.left.size(), frames);
+        const auto window = static_cast<std::size_t>(0.01 * kRate);
+        std::vector<double> levels;
+        for (std::size_t first = 0; first + window <= frames; first += window)
+        {
+            double sum = 0.0;
+            for (std::size_t i = first; i < first + window; ++i)
+                sum += double(out.left[i]) * out.left[i] + double(out.right[i]) * out.right[i];
+            levels.push_back(10.0 * std::log10(sum / double(2 * window) + 1e-20));
+        }
+        for (std::size_t span = 50; span + 25 <= levels.size() - 25; span += 25)
+        {
+            const auto [low, high] = std::minmax_element(levels.begin() + span, levels.begin() + span + 25);
+            EXPECT_GE(*high - *low, 20.0) << "from " << span * 0.01 << " s";
+        }
+    }
+}
 
 // What the effect is for, each in one sound at least: a filter that a note sweeps, the vowels, the
 // echo and the chorus, over the input.

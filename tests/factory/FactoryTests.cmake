@@ -1,7 +1,10 @@
 # The factory library's tests: every sound played through the built instrument as a host plays
-# it (the offline host), the sounds that take the input through the built effect, the packed bank
-# installed and imported by an instance, and the MIDI control folder the install puts beside it.
-foreach(n FactorySoundsTest FactoryEffectSoundsTest FactoryBankTest FactoryControlFolderTest)
+# it (the offline host), with the audition's phrases and with the phrases players use at several
+# rates, the sounds that take the input through the built effect, the packed bank installed and
+# imported by an instance (and shown by its toolbar), and the MIDI control folder the install puts
+# beside it.
+foreach(n FactorySoundsTest FactoryPhrasesTest FactoryEffectSoundsTest FactoryBankTest FactoryControlFolderTest
+          FactoryToolbarTest)
     if(TARGET ${n})
         add_dependencies(${n} kleovarn_vst kleovarn_fx_vst kleo_factory_bank kleo_factory_install)
         target_link_libraries(${n} PRIVATE ${CMAKE_DL_LIBS})
@@ -14,3 +17,11 @@ foreach(n FactorySoundsTest FactoryEffectSoundsTest FactoryBankTest FactoryContr
             KLEO_FACTORY_INSTALL="$<TARGET_FILE:kleo_factory_install>")
     endif()
 endforeach()
+
+# The toolbar's test builds an instance with its editor in-process, as the editor's tests do.
+if(TARGET FactoryToolbarTest)
+    target_link_libraries(FactoryToolbarTest PRIVATE kleo_editor)
+    target_include_directories(FactoryToolbarTest PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/widgets
+                               ${CMAKE_CURRENT_SOURCE_DIR}/editor)
+    target_compile_definitions(FactoryToolbarTest PRIVATE KLEO_PNG_DIR="${CMAKE_CURRENT_BINARY_DIR}/png")
+endif()

@@ -59,7 +59,8 @@ TEST(SoundMapSupportImplTest, InstrumentTypesComeFromTheWholeSubBankName)
     };
     const Case cases[] = {{"Pads", 1},      {"pads", 0},     {"Rk_Leads", 3}, {"Tolvane", 9},   {"Basses2", 2},
                           {"Sequences_arp", 8}, {"WoodWinds", 6}, {"Organ", 11}, {"Guitars", 10}, {"SFX", 4},
-                          {"Synth", 5},     {"Percussives", 7}, {"Pads ", 0},  {"", 0},          {"Strings", 0}};
+                          {"Synth", 5},     {"Percussives", 7}, {"Pads ", 0},  {"", 0},          {"Strings", 0},
+                          {"Audio_Input", 4}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

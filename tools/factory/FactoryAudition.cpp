@@ -49,6 +49,7 @@ double diffRms(const std::vector<float>& x, std::size_t first, std::size_t count
 struct Spectrum
 {
     double highBandShare = 0.0;
+    double heardShare = 0.0;
     double centroidHz = 0.0;
 };
 
@@ -65,7 +66,8 @@ Spectrum spectrumOf(const host::RenderedAudio& audio)
     auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (kSegment / 2 + 1)));
     const fftwf_plan plan = fftwf_plan_dft_r2c_1d(kSegment, in, out, FFTW_ESTIMATE);
     const auto edge = static_cast<int>(std::ceil(kHighBandHz * kSegment / audio.sampleRate));
-    double high = 0.0, all = 0.0, moment = 0.0;
+    const auto heardEdge = edge - 1;
+    double high = 0.0, all = 0.0, moment = 0.0, heard = 0.0;
     for (const std::vector<float>* side : {&audio.left, &audio.right})
         for (std::size_t first = 0; first + kSegment <= side->size(); first += kSegment / 2)
         {
@@ -79,6 +81,8 @@ Spectrum spectrumOf(const host::RenderedAudio& audio)
                 moment += p * k;
                 if (k >= edge)
                     high += p;
+                if (k <= heardEdge)
+                    heard += p;
             }
         }
     fftwf_destroy_plan(plan);
@@ -88,6 +92,7 @@ Spectrum spectrumOf(const host::RenderedAudio& audio)
     if (all > 0.0)
     {
         s.highBandShare = high / all;
+        s.heardShare = heard / all;
         s.centroidHz = moment / all * audio.sampleRate / kSegment;
     }
     return s;
@@ -112,6 +117,63 @@ double stepRatioOf(const host::RenderedAudio& audio, std::size_t from)
     }
     return ratio;
 }
+
+// The phrases players use that the first four leave out, in seconds: each note's key, velocity,
+// start and length. Note-offs come before note-ons of the same moment, as a player's legato
+// from one key to the next.
+struct TimedNote
+{
+    int key, velocity;
+    double on, seconds;
+};
+
+std::vector<TimedNote> shortPhraseNotes(Phrase phrase)
+{
+    std::vector<TimedNote> notes;
+    switch (phrase)
+    {
+    case Phrase::kFastRepeats:
+        for (int i = 0; i < 32; ++i)
+            notes.push_back({60, 127, 0.090 * i, 0.060});
+        break;
+    case Phrase::kTwoHandChord:
+        for (int key : {36, 43, 48, 52, 67, 72, 76, 84})
+            notes.push_back({key, 100, 0.0, 2.5});
+        break;
+    case Phrase::kKeyboardEnds:
+        // A0, C8, both; the ends of MIDI's range alone and together; then the top note held and
+        // left straight for both ends of the keyboard.
+        notes = {{21, 127, 0.0, 0.3},   {108, 127, 0.35, 0.3}, {21, 127, 0.7, 0.3},   {108, 127, 0.7, 0.3},
+                 {0, 127, 1.05, 0.3},   {127, 127, 1.4, 0.3},  {0, 127, 1.75, 0.3},   {127, 127, 1.75, 0.3},
+                 {127, 127, 2.1, 0.3},  {21, 127, 2.4, 0.3},   {108, 127, 2.4, 0.3}};
+        break;
+    case Phrase::kSingleNotes:
+        for (int key = 36; key <= 96; ++key)
+            notes.push_back({key, 127, 0.12 * (key - 36), 0.1});
+        break;
+    default: break;
+    }
+    return notes;
+}
+
+std::vector<host::TimedMidi> shortPhrase(Phrase phrase, double sampleRate, std::int64_t* length)
+{
+    std::vector<host::TimedMidi> out;
+    std::int64_t end = 0;
+    const auto frame = [sampleRate](double t) { return static_cast<std::int64_t>(std::llround(t * sampleRate)); };
+    for (const TimedNote& n : shortPhraseNotes(phrase))
+    {
+        const auto key = static_cast<std::uint8_t>(n.key);
+        out.push_back({frame(n.on), 0x90, key, static_cast<std::uint8_t>(n.velocity)});
+        out.push_back({frame(n.on + n.seconds), 0x80, key, 0});
+        end = std::max(end, frame(n.on + n.seconds));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const host::TimedMidi& a, const host::TimedMidi& b) {
+        return a.frame < b.frame || (a.frame == b.frame && (a.status & 0xF0) == 0x80 && (b.status & 0xF0) == 0x90);
+    });
+    *length = end;
+    return out;
+}
 }  // namespace
 
 const char* phraseName(Phrase phrase)
@@ -122,6 +184,10 @@ const char* phraseName(Phrase phrase)
     case Phrase::kChord: return "4-note chord";
     case Phrase::kDemo: return "demo phrase";
     case Phrase::kOneNote: return "one note";
+    case Phrase::kFastRepeats: return "fast repeated notes";
+    case Phrase::kTwoHandChord: return "two-hand chord";
+    case Phrase::kKeyboardEnds: return "the keyboard's ends";
+    case Phrase::kSingleNotes: return "single notes from C2 to C7";
     }
     return "?";
 }
@@ -180,9 +246,18 @@ std::vector<host::TimedMidi> phraseEvents(Phrase phrase, double sampleRate, std:
         if (frames != nullptr)
             *frames = 2 * length;
         break;
+    case Phrase::kFastRepeats:
+    case Phrase::kTwoHandChord:
+    case Phrase::kKeyboardEnds:
+    case Phrase::kSingleNotes: out = shortPhrase(phrase, sampleRate, &length); break;
     }
     if (frames != nullptr && (phrase == Phrase::kChord || phrase == Phrase::kDemo))
         *frames = length + static_cast<std::int64_t>(std::llround(kTailSeconds * sampleRate));
+    // The short phrases keep half a second of their tails: a note-on's peaks and an echo's
+    // first repeats, and they are played at several rates.
+    if (frames != nullptr && (phrase == Phrase::kFastRepeats || phrase == Phrase::kTwoHandChord
+                              || phrase == Phrase::kKeyboardEnds || phrase == Phrase::kSingleNotes))
+        *frames = length + static_cast<std::int64_t>(std::llround(0.5 * sampleRate));
     if (velocity > 0)
         for (host::TimedMidi& e : out)
             if ((e.status & 0xF0) == 0x90 && e.data2 > 0)
@@ -213,9 +288,12 @@ Audition measure(const host::RenderedAudio& audio)
         peak = std::max({peak, double(std::fabs(l[i])), i < r.size() ? double(std::fabs(r[i])) : 0.0});
     a.loudestSecondDb = toDb(loudest);
     a.peakDb = toDb(peak);
+    a.rmsDb = toDb(std::max(rms(l, 0, l.size()), rms(r, 0, r.size())));
     a.onsetDb = toDb(std::max(rms(l, 0, rate / 4), rms(r, 0, rate / 4)));
     const Spectrum spectrum = spectrumOf(audio);
     a.highBandShare = spectrum.highBandShare;
+    // A render shorter than one analysis segment has no spectrum: all of it counts.
+    a.heardRmsDb = a.rmsDb + (spectrum.heardShare > 0.0 ? 10.0 * std::log10(spectrum.heardShare) : 0.0);
     a.centroidHz = spectrum.centroidHz;
     a.stepRatio = stepRatioOf(audio, rate / 10);
 
@@ -288,7 +366,9 @@ std::vector<Audition> auditionFresh(const std::string& pluginPath, const std::ve
 std::vector<Audition> auditionInTurn(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk,
                                      const std::vector<Phrase>& phrases, std::string* error, const Playing& playing)
 {
-    host::KleoOfflineHost host;
+    host::HostOptions options;
+    options.sampleRate = playing.sampleRate;
+    host::KleoOfflineHost host(options);
     if (!host.load(pluginPath))
     {
         if (error != nullptr)
@@ -307,5 +387,56 @@ float featureDistance(const std::vector<float>& a, const std::vector<float>& b)
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         d = std::max(d, std::fabs(a[i] - b[i]));
     return d;
+}
+
+double PlayersHearing::worstOverLineDb() const
+{
+    double worst = -200.0;
+    for (const Peak& p : peaks)
+        worst = std::max(worst, p.peakDb - p.lineDb);
+    return worst;
+}
+
+PlayersHearing hearAsPlayers(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk, bool input,
+                             bool readsVelocity, bool vowels, std::string* error, PlayersPart part)
+{
+    PlayersHearing h;
+    const auto one = [&](Phrase phrase, int velocity, double rate, double line) -> Audition {
+        Playing playing;
+        playing.input = input;
+        playing.velocity = velocity;
+        playing.sampleRate = rate;
+        const std::vector<Audition> a = auditionFresh(pluginPath, chunk, {phrase}, error, playing);
+        if (a.empty())
+        {
+            h.finite = false;
+            return {};
+        }
+        h.finite = h.finite && a.front().finite;
+        h.peaks.push_back({phrase, velocity, rate, a.front().peakDb, line});
+        return a.front();
+    };
+    const bool rates = part != PlayersPart::kPeaks;
+    const bool peaks = part != PlayersPart::kRates;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double rate = kPlayersRates[k];
+        if (rates)
+        {
+            h.repeatsDb[k] = one(Phrase::kFastRepeats, 0, rate, kPlayersLineDb).heardRmsDb;
+            h.heldDb[k] = one(Phrase::kOneNote, 0, rate, kPlayersLineAt100Db).heardRmsDb;
+        }
+        if (!h.finite)
+            return h;
+        if (k == 1 || !peaks)
+            continue;  // the peaks' lines are drawn at 44.1 and 96 kHz
+        one(Phrase::kTwoHandChord, 0, rate, kPlayersLineAt100Db);
+        if (readsVelocity)
+            one(Phrase::kTwoHandChord, 127, rate, kPlayersLineDb);
+        one(Phrase::kKeyboardEnds, 0, rate, kPlayersLineDb);
+    }
+    if (vowels && peaks)
+        one(Phrase::kSingleNotes, 0, kPlayersRates[0], kPlayersLineDb);
+    return h;
 }
 }  // namespace kleo::factory

@@ -26,6 +26,11 @@ enum class Phrase
     kChord,            // four notes struck together at velocity 100, held, then the tail
     kDemo,             // the offline host's built-in four bars (bass, chords, melody), then the tail
     kOneNote,          // middle C held for a second, then the tail: what one touch of a key gives
+    // Phrases players use beyond those, each short:
+    kFastRepeats,      // middle C struck 32 times, 60 ms each, one every 90 ms, at velocity 127
+    kTwoHandChord,     // both hands: 36, 43, 48, 52 and 67, 72, 76, 84 struck together, held
+    kKeyboardEnds,     // at velocity 127: A0, C8, both, notes 0 and 127, then 127 straight to A0 and C8
+    kSingleNotes,      // every key from C2 to C7 alone, at velocity 127: where a note meets a formant
 };
 
 const char* phraseName(Phrase phrase);
@@ -42,6 +47,7 @@ struct Playing
 {
     int velocity = 0;    // 1..127: every note at this velocity; 0: the phrase's own velocities
     bool input = false;  // the demo's drum loop and drone (in time with the phrase) on the inputs
+    double sampleRate = 44100.0;  // the host's rate, for the instances auditionFresh and auditionInTurn make
 };
 
 // Any of the phrases, with its render's length in `frames`.
@@ -56,6 +62,10 @@ struct Audition
     bool finite = true;
     double loudestSecondDb = -200.0;  // RMS of the loudest one-second window, dBFS, louder side
     double peakDb = -200.0;
+    double rmsDb = -200.0;            // RMS of the whole render, dBFS, louder side
+    // The same below kHighBandHz: what is heard of it. Above it lies what the rates render
+    // differently (the top octave up to their Nyquist frequency).
+    double heardRmsDb = -200.0;
     double onsetDb = -200.0;          // RMS of the first quarter second after the first note-on
     double highBandShare = 0.0;       // share (0..1) of the render's energy above kHighBandHz
     double centroidHz = 0.0;          // spectral centroid of the render: its brightness
@@ -100,4 +110,48 @@ std::vector<Audition> auditionInTurn(const std::string& pluginPath, const std::v
 // The largest difference between two feature vectors (dB); two sounds whose vectors differ by
 // less than a decibel everywhere sound alike.
 float featureDistance(const std::vector<float>& a, const std::vector<float>& b);
+
+// The phrases players use beyond the audition's, each played by a new instance: fast repeated
+// notes and one held note at 44.1, 48 and 96 kHz (what is heard of them, to compare the rates),
+// the two-hand chord at velocity 100 (and 127 for a sound that reads the velocity) and the
+// keyboard's ends at 44.1 and 96 kHz, and for a sound with the vowel filter single notes across
+// the keyboard. Every render's peak is held to its line: kPlayersLineDb, or kPlayersLineAt100Db for
+// a phrase played at velocity 100.
+inline constexpr double kPlayersRates[] = {44100.0, 48000.0, 96000.0};
+inline constexpr double kPlayersLineDb = 0.0;
+inline constexpr double kPlayersLineAt100Db = -1.0;
+
+struct PlayersHearing
+{
+    bool finite = true;
+    // What is heard (RMS below kHighBandHz, dBFS) at each of kPlayersRates.
+    double repeatsDb[3] = {-200.0, -200.0, -200.0};
+    double heldDb[3] = {-200.0, -200.0, -200.0};
+    struct Peak
+    {
+        Phrase phrase;
+        int velocity;       // 0: the phrase's own
+        double sampleRate;
+        double peakDb;
+        double lineDb;
+    };
+    std::vector<Peak> peaks;
+    // The most a peak passes its line by (dB; negative when all stay under).
+    double worstOverLineDb() const;
+};
+
+// Which of the phrases to play: all of them, only the fast repeated notes and the held note at the
+// three rates (what compares the rates, with their peaks), or only the others (peaks alone). The
+// check plays the two parts in separate tests, so they render side by side.
+enum class PlayersPart
+{
+    kAll,
+    kRates,
+    kPeaks,
+};
+
+// `vowels`: play the single notes too. Empty peaks, with `error` set, when the plug-in does not load.
+PlayersHearing hearAsPlayers(const std::string& pluginPath, const std::vector<std::uint8_t>& chunk, bool input,
+                             bool readsVelocity, bool vowels, std::string* error = nullptr,
+                             PlayersPart part = PlayersPart::kAll);
 }  // namespace kleo::factory

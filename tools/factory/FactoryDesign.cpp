@@ -1,6 +1,7 @@
 #include "FactoryDesign.h"
 
 #include "ChoiceLists.h"
+#include "FactoryLibrary.h"
 
 #include <cmath>
 #include <cstring>
@@ -276,7 +277,7 @@ using Maker = std::function<Patch(int)>;
 // type it shares.
 void settleIdleSettings(ParamProgramme& r, const std::string& subBank, int subBankNumber)
 {
-    const float v = subBank == "EFX" ? 0.3f : static_cast<float>(subBankNumber - 1) / 10.0f;
+    const float v = subBank == kInputSubBank ? 0.3f : static_cast<float>(subBankNumber - 1) / 10.0f;
     bool lfoRead = false, osc3Read = false;
     if (r.TRAPPE_MODUL > 0.5f)
         for (int row = 0; row < ParamProgrammeV1::kUsedMatrixRows; ++row)
@@ -842,7 +843,7 @@ std::vector<SoundRecipe> designFactorySounds()
             keyboard);
     // The effect build's sounds: its input, opened by notes. Named for the build ("Efx") and of the
     // sound map's effects type.
-    addBank(out, "EFX", {"Input_Filter", "Input_Vowels", "Input_Echo", "Input_Chorus", "Input_Gate", "Input_Wah"},
+    addBank(out, kInputSubBank, {"Input_Filter", "Input_Vowels", "Input_Echo", "Input_Chorus", "Input_Gate", "Input_Wah"},
             inputEffect);
     return out;
 }

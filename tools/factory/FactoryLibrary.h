@@ -15,6 +15,9 @@ namespace kleo::factory
 inline constexpr const char* kBankName = "Trelline";
 inline constexpr const char* kBankFile = "Trelline.kleobank";
 inline constexpr const char* kAuthor = "Kleovarn_Trelline";
+// The sub-bank of the sounds that play the host's audio input in place of the oscillators (silent
+// without one, in the instrument as in the effect): its name says so where a user meets them.
+inline constexpr const char* kInputSubBank = "Audio_Input";
 
 struct FactorySound
 {

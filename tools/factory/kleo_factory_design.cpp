@@ -7,11 +7,15 @@
 // turned down until it does not. With --survey it changes nothing and prints, one line a sound,
 // what the factory check measures: the loudest second, the peaks of each phrase by a new instance,
 // in turn and at velocity 127, one note at velocity 127 against 30 (level in dB and the ratio of
-// the spectral centroids) and the largest step ratio of the demo's phrase.
+// the spectral centroids) and the largest step ratio of the demo's phrase. With --players it prints
+// what the check of the phrases players use measures, and with --players-level it turns down each
+// sound whose peaks there pass their lines (see playersFolder).
 //
 //   kleo_factory_design PLUGIN.so OUT_FOLDER [SUB-BANK/NAME...]
 //   kleo_factory_design --level PLUGIN.so FOLDER [SUB-BANK/NAME...]
 //   kleo_factory_design --survey PLUGIN.so FOLDER [SUB-BANK/NAME...]
+//   kleo_factory_design --players PLUGIN.so FOLDER [SUB-BANK/NAME...]
+//   kleo_factory_design --players-level PLUGIN.so FOLDER [SUB-BANK/NAME...]
 //
 // With names, only those sounds are written again (their files keep their places).
 // Exit status: 0 written, 1 bad arguments, 2 the plug-in did not load, 3 the folder's sounds
@@ -227,13 +231,79 @@ int surveyFolder(const std::string& plugin, const std::filesystem::path& folder,
     }
     return 0;
 }
+bool hasVowels(const ParamProgramme& r)
+{
+    return r.ON_FORMANT_FILTER > 0.5f;
+}
+
+kleo::factory::PlayersHearing hearAsPlayers(const std::string& plugin, const ParamProgramme& r)
+{
+    return kleo::factory::hearAsPlayers(plugin, bytesOf(r), kleo::factory::takesInput(r),
+                                        kleo::factory::readsVelocity(r), hasVowels(r));
+}
+
+void reportPlayers(const std::string& subBank, const std::string& name, const ParamProgramme& r,
+                   const kleo::factory::PlayersHearing& h)
+{
+    std::printf("%-11s %-16s vol %.3f", subBank.c_str(), name.c_str(), double(r.VOLUME));
+    for (const auto& p : h.peaks)
+        std::printf(" %s%s@%.0fk %.1f", kleo::factory::phraseName(p.phrase), p.velocity == 127 ? " v127" : "",
+                    p.sampleRate / 1000.0, p.peakDb);
+    std::printf(" | over line %+.1f | repeats %.1f %+.2f %+.2f held %.1f %+.2f %+.2f%s\n", h.worstOverLineDb(),
+                h.repeatsDb[0], h.repeatsDb[1] - h.repeatsDb[0], h.repeatsDb[2] - h.repeatsDb[0], h.heldDb[0],
+                h.heldDb[1] - h.heldDb[0], h.heldDb[2] - h.heldDb[0], h.finite ? "" : " NOT FINITE");
+    std::fflush(stdout);
+}
+
+// --players: what the check of the phrases players use measures, one line a sound: each phrase's
+// peak (by rate and velocity), the most a peak passes its line by, and what is heard of the fast
+// repeated notes and of one held note at 44.1 kHz and at 48 and 96 kHz against it. With
+// --players-level each sound whose peaks pass their lines, or come within a decibel of them, is
+// turned down until they keep that decibel, as --level does for the audition's phrases.
+int playersFolder(const std::string& plugin, const std::filesystem::path& folder, const std::vector<std::string>& only,
+                  bool level)
+{
+    std::vector<kleo::factory::FactorySound> sounds;
+    try
+    {
+        sounds = kleo::factory::readFactoryLibrary(folder);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 3;
+    }
+    constexpr double kMarginDb = 1.0;
+    for (auto& s : sounds)
+    {
+        if (!only.empty() && std::find(only.begin(), only.end(), s.subBank + "/" + s.name) == only.end())
+            continue;
+        ParamProgramme& r = s.record;
+        const float before = r.VOLUME;
+        kleo::factory::PlayersHearing h = hearAsPlayers(plugin, r);
+        if (h.peaks.empty())
+            return 2;
+        for (int step = 0; level && step < 8 && h.finite && h.worstOverLineDb() > -kMarginDb && r.VOLUME > 0.02f; ++step)
+        {
+            r.VOLUME = knobOf(gainOf(r.VOLUME)
+                              * static_cast<float>(std::pow(10.0, (-kMarginDb - h.worstOverLineDb() - 0.1) / 20.0)));
+            h = hearAsPlayers(plugin, r);
+        }
+        if (r.VOLUME != before && !writeSound(s.file, s.subBank, s.name, r))
+            return 4;
+        reportPlayers(s.subBank, s.name, r, h);
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool survey = argc > 1 && std::strcmp(argv[1], "--survey") == 0;
     const bool level = argc > 1 && std::strcmp(argv[1], "--level") == 0;
-    if (level || survey)
+    const bool players = argc > 1 && std::strcmp(argv[1], "--players") == 0;
+    const bool playersLevel = argc > 1 && std::strcmp(argv[1], "--players-level") == 0;
+    if (level || survey || players || playersLevel)
     {
         --argc;
         ++argv;
@@ -253,6 +323,8 @@ int main(int argc, char** argv)
     }
     const std::string plugin = argv[1];
     const std::filesystem::path out = argv[2];
+    if (players || playersLevel)
+        return playersFolder(plugin, out, std::vector<std::string>(argv + 3, argv + argc), playersLevel);
     if (survey)
         return surveyFolder(plugin, out, std::vector<std::string>(argv + 3, argv + argc));
     if (level)
