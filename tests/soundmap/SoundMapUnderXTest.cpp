@@ -461,7 +461,11 @@ TEST_F(SoundMapUnderX, AfterAMorphTheChosenPresetClickedAgainIsLoadedAsStored)
         EXPECT_TRUE(sameImage(again.getClippedImage(mapName).createCopy(), mapNamed)) << "so does the map's bar";
         if (std::string(way.name).find("marker") != std::string::npos)
         {
-            EXPECT_TRUE(sameImage(again.getClippedImage(marker).createCopy(), lit)) << "its marker lit as before the blend";
+            // The pointer's leaving is painted at the map's next paint, which may come after the
+            // shot above.
+            EXPECT_TRUE(idleUntil(host, [&] {
+                return sameImage(screenshot(map, "choose-again-map-marker").getClippedImage(marker).createCopy(), lit);
+            })) << "its marker lit as before the blend";
         }
     }
 
