@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -476,7 +477,11 @@ TEST_F(SoundMapUnderX, AfterAMorphTheChosenPresetClickedAgainIsLoadedAsStored)
     ASSERT_TRUE(settle());
     ASSERT_TRUE(xdotool("key --delay 30 ctrl+a ctrl+c"));
     EXPECT_TRUE(idleUntil(host, [&] { return clipboard.ownedElsewhere(); })) << "the map holds the clipboard";
-    EXPECT_EQ(clipboard.read().value_or("(none)"), "Map_00");
+    // The map's window answers the request at a pass of the host's event loop: the host idles
+    // while the clipboard is read.
+    auto copied = std::async(std::launch::async, [&] { return clipboard.read(); });
+    idleUntil(host, [&] { return copied.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_EQ(copied.get().value_or("(none)"), "Map_00");
     EXPECT_EQ(host.finish(), 0);
 }
 
